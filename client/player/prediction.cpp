@@ -5,6 +5,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
 #include "brodel1/math/mathlib.h"
+#include "client/animation/bone_setup.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/engine_interfaces.h"
@@ -443,10 +444,15 @@ void CPrediction::_Update(bool newWorldUpdate, bool validFrame, int incomingAckn
 		player->SetEyeAngles(viewAngles);
 		return;
 	}
+	// The commands move models: bones set up before them are stale, and setting them up is allowed meanwhile.
+	InvalidateAllBoneCaches();
+	AllowBoneAccess(true, true);
 	RemoveStalePredictedEntities(incomingAcknowledged);
 	if (newWorldUpdate)
 		ForEachPredictable([](C_BaseEntity* entity) { entity->RestoreData("RestoreOriginalEntityState", -1, PC_EVERYTHING); });
-	if (PerformPrediction(newWorldUpdate, player, incomingAcknowledged, outgoingCommand))
+	const bool completed = PerformPrediction(newWorldUpdate, player, incomingAcknowledged, outgoingCommand);
+	AllowBoneAccess(false, false);
+	if (completed)
 	{
 		player->SetLocalAngles(viewAngles);
 		CalcIdealPitch(player, player->GetLocalOrigin(), player->GetLocalAngles(), player->GetViewOffset());
@@ -477,7 +483,12 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		}
 		else
 		{
+			// The reset histories start a tick before the player's next command.
+			const float savedTime = g_engineGlobals->curtime;
+			g_engineGlobals->curtime =
+				player->GetTickBase() * g_engineGlobals->interval_per_tick - g_engineGlobals->interval_per_tick;
 			ForEachPredictable([](C_BaseEntity* entity) { entity->ResetLatched(); });
+			g_engineGlobals->curtime = savedTime;
 		}
 	}
 	else

@@ -174,7 +174,7 @@ void CAI_Spotlight::CreateSpotlightEntities()
 	CBeam* beam = CBeam::BeamCreate(BEAM_SPRITE, BEAM_WIDTH);
 	if (!beam)
 		return;
-	beam->m_spawnflags |= BEAM_SPAWNFLAG_TEMPORARY;
+	beam->AddSpawnFlags(BEAM_SPAWNFLAG_TEMPORARY);
 	beam->SetColor(255, 255, 255);
 	beam->SetHaloTexture(m_nHaloSprite);
 	beam->SetHaloScale(HALO_SCALE);

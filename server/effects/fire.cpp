@@ -88,7 +88,7 @@ private:
 	int m_count = 0;
 };
 
-bool PositionBlocked(const Vector& position, int fireType)
+bool FireSystem_PositionBlocked(const Vector& position, int fireType)
 {
 	if (fireType == FIRE_NATURAL)
 		return false;
@@ -98,7 +98,7 @@ bool PositionBlocked(const Vector& position, int fireType)
 	return trace.fraction != 1.0f || trace.startsolid;
 }
 
-bool PickFirePosition(Vector& position, float testRadius, int fireType, int flags)
+bool FireSystem_PickFirePosition(Vector& position, float testRadius, int fireType, int flags)
 {
 	if (!FireSystem_NoBurningFireNear(position, testRadius))
 		return false;
@@ -110,14 +110,14 @@ bool PickFirePosition(Vector& position, float testRadius, int fireType, int flag
 		if (trace.allsolid || trace.startsolid || trace.fraction == 1.0f || !DidHitWorld(trace))
 			return false;
 	}
-	if (!PositionBlocked(position, fireType))
+	if (!FireSystem_PositionBlocked(position, fireType))
 		return true;
 	// A plasma fire against a wall may sit one short step away, never further.
 	const Vector offsets[] = {{10, 0, 0}, {10, 10, 0}, {10, -10, 0}, {-10, -10, 0}};
 	for (const Vector& offset : offsets)
 	{
 		const Vector candidate = position + offset;
-		if (FireSystem_NoBurningFireNear(candidate, testRadius) && !PositionBlocked(candidate, fireType))
+		if (FireSystem_NoBurningFireNear(candidate, testRadius) && !FireSystem_PositionBlocked(candidate, fireType))
 		{
 			position = candidate;
 			return true;
@@ -339,7 +339,7 @@ void CFire::StartFire()
 	// Lit by hand, the effect shows at once; only that bit is put back afterwards, so a
 	// fire that now has fuel keeps the mark that removes it when it goes out.
 	const int startOn = m_spawnflags & SF_FIRE_START_ON;
-	m_spawnflags |= SF_FIRE_START_ON;
+	AddSpawnFlags(SF_FIRE_START_ON);
 	Setup(position, m_flFireSize, m_flAttackTime, static_cast<float>(m_iHealth), m_spawnflags, m_nFireType);
 	BeginBurning();
 	NetworkSet(m_spawnflags, (m_spawnflags & ~SF_FIRE_START_ON) | startOn);
@@ -777,7 +777,7 @@ bool FireSystem_StartFire(const Vector& position, float fireHeight, float attack
 {
 	QV_PROFILE("FireSystem_StartFire1");
 	Vector spot = position;
-	if (!PickFirePosition(spot, kNewFireTestRadius, fireType, flags))
+	if (!FireSystem_PickFirePosition(spot, kNewFireTestRadius, fireType, flags))
 	{
 		CFire* near[kMaxNeighbourFires];
 		const int count = FireSystem_FindFires(near, kMaxNeighbourFires, true, position, kNewFireTestRadius);

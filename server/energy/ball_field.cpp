@@ -187,7 +187,7 @@ void CFuncCombineBallSpawner::SpawnOneBall()
 	ball->SetSpawner(this);
 	ball->SetAbsVelocity(up * EngineRandomFloat(m_flMinSpeed, m_flMaxSpeed));
 	if ((m_spawnflags & SF_SPAWNER_POWER_SUPPLY))
-		ball->m_spawnflags |= SF_COMBINE_BALL_BOUNCING_IN_SPAWNER;
+		ball->AddSpawnFlags(SF_COMBINE_BALL_BOUNCING_IN_SPAWNER);
 	DispatchSpawn(ball);
 }
 
@@ -215,7 +215,7 @@ void CFuncCombineBallSpawner::GrabBallTouch(CBaseEntity* other)
 	if (Now() - ball->CaptureTimeForSpawner() < 0.5f)
 		return;
 
-	ball->m_spawnflags |= SF_COMBINE_BALL_BOUNCING_IN_SPAWNER;
+	ball->AddSpawnFlags(SF_COMBINE_BALL_BOUNCING_IN_SPAWNER);
 	ball->TellSpawnerToReplace();
 	ball->SetOwnerEntity(nullptr);
 	ball->SetSpawner(this);

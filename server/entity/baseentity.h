@@ -748,6 +748,23 @@ public:
 	TimedDebugText* m_pTimedOverlay = nullptr;
 	int m_nSimulationTick = -1;
 	int m_spawnflags = 0;
+	// Spawn flags travel to clients on some entities: a change tells the network.
+	void AddSpawnFlags(int flags)
+	{
+		if ((m_spawnflags | flags) != m_spawnflags)
+		{
+			m_spawnflags |= flags;
+			NetworkStateChanged();
+		}
+	}
+	void RemoveSpawnFlags(int flags)
+	{
+		if (m_spawnflags & flags)
+		{
+			m_spawnflags &= ~flags;
+			NetworkStateChanged();
+		}
+	}
 	int m_iEFlags = 0;
 	int m_fFlags = 0;
 	string_t m_iName;

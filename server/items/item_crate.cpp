@@ -111,7 +111,7 @@ void CItem_ItemCrate::OnBreaking(const Vector&, const Vector& angularImpulse, CB
 		if (item->ClassMatches("item_dynamic_resupply"))
 		{
 			if (i == 0)
-				item->m_spawnflags |= kResupplyAlwaysSpawn;
+				item->AddSpawnFlags(kResupplyAlwaysSpawn);
 			item->SetNextThink(Now());
 		}
 	}

@@ -118,7 +118,7 @@ DATA_END()
 CItem_DynamicResupply::CItem_DynamicResupply()
 	: m_flDesiredHealth{1.0f, 0.3f}, m_flDesiredAmmo{0.5f, 0.5f, 0.1f, 0.4f, 0.5f, 0.0f, 0.1f, 0.0f, 0.0f}
 {
-	m_spawnflags |= SF_DYNAMICRESUPPLY_USE_MASTER;
+	AddSpawnFlags(SF_DYNAMICRESUPPLY_USE_MASTER);
 }
 
 void CItem_DynamicResupply::Precache()

@@ -406,13 +406,13 @@ void CNPC_Combine::DelaySquadAltFireAttack(float seconds)
 
 void CNPC_Combine::InputLookOff(InputData&)
 {
-	m_spawnflags |= SF_COMBINE_NO_LOOK;
+	AddSpawnFlags(SF_COMBINE_NO_LOOK);
 	NetworkStateChanged();
 }
 
 void CNPC_Combine::InputLookOn(InputData&)
 {
-	m_spawnflags &= ~SF_COMBINE_NO_LOOK;
+	RemoveSpawnFlags(SF_COMBINE_NO_LOOK);
 	NetworkStateChanged();
 }
 void CNPC_Combine::InputStartPatrolling(InputData&) { m_bShouldPatrol = true; }

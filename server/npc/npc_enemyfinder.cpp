@@ -88,7 +88,7 @@ void CNPC_EnemyFinder::Spawn()
 
 void CNPC_EnemyFinder::StartNPC()
 {
-	m_spawnflags |= SF_NPC_NO_FALL_TO_GROUND;
+	AddSpawnFlags(SF_NPC_NO_FALL_TO_GROUND);
 	NetworkStateChanged();
 	BaseClass::StartNPC();
 	if (IsSinglePlayer() && m_PlayerFreePass.GetParams().duration > 0.1f)

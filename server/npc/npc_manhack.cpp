@@ -240,7 +240,7 @@ void CNPC_Manhack::OnStateChange(NPC_STATE oldState, NPC_STATE newState)
 		m_vNoiseMod = Vector(0, 0, EngineRandomFloat(1.7f, 2.3f));
 	if (newState != NPC_STATE_IDLE && (m_spawnflags & SF_NPC_GAG) && m_nEnginePitch1 < 0)
 	{
-		m_spawnflags &= ~SF_NPC_GAG;
+		RemoveSpawnFlags(SF_NPC_GAG);
 		StartEngineSound();
 	}
 }
@@ -311,7 +311,7 @@ void CNPC_Manhack::CreateEyeGlows()
 		sprite->SetTransparency(5, 255, 0, 0, 128, 14);
 		sprite->SetBrightness(164, 0.1f);
 		sprite->SetScale(0.25f, 0.1f);
-		sprite->m_spawnflags |= SF_SPRITE_TEMPORARY;
+		sprite->AddSpawnFlags(SF_SPRITE_TEMPORARY);
 		*glow.handle = sprite;
 	}
 }

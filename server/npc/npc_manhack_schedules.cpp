@@ -360,7 +360,7 @@ void CNPC_Manhack::HandleAnimEvent(animevent_t* event)
 		StartEngineSound();
 		SetBodygroup(1, 1);
 		AddFlag(FL_FLY);
-		m_spawnflags &= ~SF_MANHACK_PACKED_UP;
+		RemoveSpawnFlags(SF_MANHACK_PACKED_UP);
 		m_flNextBurstTime = Now() + FLT_MAX;
 		break;
 	case MANHACK_AE_DONE_UNPACKING:

@@ -259,7 +259,7 @@ void CNPC_MetroPolice::Spawn()
 	m_nIdleChatterType = 1;
 	m_bSimpleCops = (m_spawnflags & SF_METROPOLICE_SIMPLE_VERSION) != 0;
 	if (m_spawnflags & SF_METROPOLICE_NOCHATTER)
-		m_spawnflags |= SF_NPC_GAG;
+		AddSpawnFlags(SF_NPC_GAG);
 	const int health =
 		m_bSimpleCops ? sk_metropolice_simple_health.GetInt() : sk_metropolice_health.GetInt();
 	SetHealth(health);
@@ -303,7 +303,7 @@ void CNPC_MetroPolice::Spawn()
 	if ((m_spawnflags & SF_METROPOLICE_ALWAYS_STITCH) && !Weapon_OwnsThisType("weapon_smg1"))
 	{
 		Warning("Warning! Metrocop is trying to use the stitch behavior but he has no smg1!\n");
-		m_spawnflags &= ~SF_METROPOLICE_ALWAYS_STITCH;
+		RemoveSpawnFlags(SF_METROPOLICE_ALWAYS_STITCH);
 	}
 	m_nNumWarnings = 0;
 	m_bPlayerTooClose = false;
@@ -457,7 +457,7 @@ void CNPC_MetroPolice::InputEnableManhackToss(InputData&)
 {
 	if (m_spawnflags & SF_METROPOLICE_NO_MANHACK_DEPLOY)
 	{
-		m_spawnflags &= ~SF_METROPOLICE_NO_MANHACK_DEPLOY;
+		RemoveSpawnFlags(SF_METROPOLICE_NO_MANHACK_DEPLOY);
 		NetworkStateChanged();
 	}
 }
@@ -731,7 +731,7 @@ void CNPC_MetroPolice::StartDeployManhack()
 		GetAttachment(hand, position, angles);
 	manhack->SetAbsOrigin(position);
 	manhack->SetAbsAngles(angles);
-	manhack->m_spawnflags |= kManhackCarriedFlags;
+	manhack->AddSpawnFlags(kManhackCarriedFlags);
 	DispatchSpawn(manhack);
 	manhack->SetParent(this, hand);
 	m_hManhack = manhack;
@@ -742,7 +742,7 @@ void CNPC_MetroPolice::ReleaseManhack()
 	auto* manhack = dynamic_cast<CAI_BaseNPC*>(m_hManhack.Get());
 	if (!manhack)
 		return;
-	manhack->m_spawnflags &= ~SF_MANHACK_CARRIED;
+	manhack->RemoveSpawnFlags(SF_MANHACK_CARRIED);
 	manhack->CreateVPhysics();
 	manhack->RemoveSolidFlags(kSolidNotSolid);
 	manhack->SetMoveType(MOVETYPE_VPHYSICS);
@@ -751,7 +751,7 @@ void CNPC_MetroPolice::ReleaseManhack()
 	manhack->SetParent(nullptr);
 	manhack->SetAbsOrigin(at);
 	manhack->SetAbsAngles(facing);
-	manhack->m_spawnflags &= ~kManhackStateNoiseFlag;
+	manhack->RemoveSpawnFlags(kManhackStateNoiseFlag);
 	manhack->ClearSchedule();
 	if (CBaseEntity* enemy = GetEnemy())
 	{

@@ -133,7 +133,7 @@ void CNPC_MetroPolice::SignalSquadResistance()
 	int it = 0;
 	for (CAI_BaseNPC* member = squad->GetFirstMember(&it, true); member; member = squad->GetNextMember(&it, true))
 	{
-		member->m_spawnflags &= ~SF_METROPOLICE_ARREST_ENEMY;
+		member->RemoveSpawnFlags(SF_METROPOLICE_ARREST_ENEMY);
 		member->NetworkStateChanged();
 		member->SetCondition(COND_METROPOLICE_ENEMY_RESISTING_ARREST);
 	}

@@ -207,7 +207,7 @@ void CNPC_Launcher::LaunchMissile(CBaseEntity* enemy)
 
 void CNPC_Launcher::InputTurnOn(InputData&) { StartLaunching(); }
 void CNPC_Launcher::InputTurnOff(InputData&) { SetThink(nullptr); }
-void CNPC_Launcher::InputLOSCheckOn(InputData&) { m_spawnflags |= SF_LAUNCHER_CHECK_LOS; }
+void CNPC_Launcher::InputLOSCheckOn(InputData&) { AddSpawnFlags(SF_LAUNCHER_CHECK_LOS); }
 
 void CNPC_Launcher::InputFireOnce(InputData&)
 {
@@ -286,7 +286,7 @@ void CNPC_MissileDefense::Spawn()
 	CapabilitiesClear();
 	CapabilitiesAdd(bits_CAP_INNATE_RANGE_ATTACK1);
 	AddClassRelationship(CLASS_MISSILE, D_HT, 5);
-	m_spawnflags |= 0x100;
+	AddSpawnFlags(0x100);
 	m_flReloadedTime = Now();
 	InitBoneControllers();
 	InitializeNPC();

@@ -888,7 +888,7 @@ void CNPC_CScanner::SpotlightCreate()
 	CBeam* beam = CBeam::BeamCreate("sprites/glow_test02.vmt", 32.0f);
 	if (!beam)
 		return;
-	beam->m_spawnflags |= 0x8000;
+	beam->AddSpawnFlags(0x8000);
 	beam->SetColor(255, 255, 255);
 	beam->SetHaloTexture(m_nHaloSprite);
 	beam->SetHaloScale(32.0f);

@@ -221,7 +221,7 @@ void CProtoSniper::Spawn()
 	m_NPCState = NPC_STATE_NONE;
 	CapabilitiesClear();
 	CapabilitiesAdd(bits_CAP_INNATE_RANGE_ATTACK1 | 0x80000000);
-	m_spawnflags |= 0x100 | 0x400;
+	AddSpawnFlags(0x100 | 0x400);
 	m_pBeam = nullptr;
 	m_bSweepHighestPriority = false;
 	InitializeNPC();

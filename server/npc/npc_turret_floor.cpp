@@ -170,7 +170,7 @@ void CNPC_FloorTurret::Spawn()
 	m_iEyeAttachment = 2;
 
 	// A floor turret always looks for enemies by itself.
-	m_spawnflags |= SF_FLOOR_TURRET_AUTOACTIVATE;
+	AddSpawnFlags(SF_FLOOR_TURRET_AUTOACTIVATE);
 	NetworkStateChanged();
 	m_bAutoStart = true;
 	m_bEnabled = (m_spawnflags & SF_FLOOR_TURRET_STARTINACTIVE) == 0;

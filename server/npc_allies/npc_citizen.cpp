@@ -191,7 +191,7 @@ bool CNPC_Citizen::ChooseRandomHead()
 		gender = 'm';
 	else if (m_spawnflags & SF_CITIZEN_RANDOM_HEAD_FEMALE)
 		gender = 'f';
-	m_spawnflags &= ~(SF_CITIZEN_RANDOM_HEAD | SF_CITIZEN_RANDOM_HEAD_MALE | SF_CITIZEN_RANDOM_HEAD_FEMALE);
+	RemoveSpawnFlags(SF_CITIZEN_RANDOM_HEAD | SF_CITIZEN_RANDOM_HEAD_MALE | SF_CITIZEN_RANDOM_HEAD_FEMALE);
 	if (m_spawnflags & SF_NPC_CHEAP_MODEL)
 	{
 		m_ModelName = AllocPooledString("models/humans/male_cheaple.mdl");
@@ -561,9 +561,9 @@ int CNPC_Citizen::DrawDebugTextOverlays()
 void CNPC_Citizen::SetSpawnFlag(int flag, bool on)
 {
 	if (on)
-		m_spawnflags |= flag;
+		AddSpawnFlags(flag);
 	else
-		m_spawnflags &= ~flag;
+		RemoveSpawnFlags(flag);
 	NetworkStateChanged();
 }
 

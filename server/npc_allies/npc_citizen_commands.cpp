@@ -142,14 +142,14 @@ void CCommandPoint::InputOutsideTransition(InputData&)
 		const bool gagged = (member->m_spawnflags & SF_NPC_GAG) != 0;
 		if (!gagged)
 		{
-			member->m_spawnflags |= SF_NPC_GAG;
+			member->AddSpawnFlags(SF_NPC_GAG);
 			member->NetworkStateChanged();
 		}
 		CAI_BaseNPC* allies[1] = {member};
 		member->HandleCommanderUse(player, allies, 1);
 		if (!gagged)
 		{
-			member->m_spawnflags &= ~SF_NPC_GAG;
+			member->RemoveSpawnFlags(SF_NPC_GAG);
 			member->NetworkStateChanged();
 		}
 	}

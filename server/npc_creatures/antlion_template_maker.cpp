@@ -218,7 +218,7 @@ void CAntlionTemplateMaker::SpawnOneNPC()
 		hint->Unlock(2.0f);
 	}
 	m_OnSpawnNPC.Set(EHANDLE(child), child, this);
-	child->m_spawnflags |= SF_NPC_MAKER_CHILD_FALL_TO_GROUND;
+	child->AddSpawnFlags(SF_NPC_MAKER_CHILD_FALL_TO_GROUND);
 	BeforeChildSpawn(child);
 	DispatchSpawn(child);
 	child->SetAbsOrigin(spot);

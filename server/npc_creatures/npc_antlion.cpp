@@ -177,7 +177,7 @@ void CNPC_Antlion::Spawn()
 	{
 		AddEffects(EFFECTF_NODRAW);
 		AddFlag(FL_NOTARGET);
-		m_spawnflags |= SF_ANTLION_GAG;
+		AddSpawnFlags(SF_ANTLION_GAG);
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetTakeDamage(0);
 		SetState(NPC_STATE_IDLE);

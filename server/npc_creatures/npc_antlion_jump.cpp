@@ -353,7 +353,7 @@ void CNPC_Antlion::Emerge()
 {
 	m_bStartBurrowed = false;
 	SetWings(false);
-	m_spawnflags &= ~SF_ANTLION_GAG;
+	RemoveSpawnFlags(SF_ANTLION_GAG);
 	RemoveSolidFlags(SOLIDF_NOT_SOLID);
 	SetTakeDamage(2);
 	SetGroundEntity(nullptr);
@@ -369,14 +369,14 @@ void CNPC_Antlion::Emerge()
 void CNPC_Antlion::PrepareBurrow()
 {
 	SetWings(false);
-	m_spawnflags |= SF_ANTLION_GAG;
+	AddSpawnFlags(SF_ANTLION_GAG);
 }
 
 void CNPC_Antlion::Vanish(bool remove)
 {
 	AddEffects(EFFECTF_NODRAW);
 	AddFlag(FL_NOTARGET);
-	m_spawnflags |= SF_ANTLION_GAG;
+	AddSpawnFlags(SF_ANTLION_GAG);
 	if (!remove)
 		return;
 	if (CBaseEntity* owner = GetOwnerEntity())
@@ -408,7 +408,7 @@ void CNPC_Antlion::CreateDust(bool impactEffect)
 void CNPC_Antlion::BurrowUse(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 {
 	SetUse(nullptr);
-	m_spawnflags &= ~SF_ANTLION_GAG;
+	RemoveSpawnFlags(SF_ANTLION_GAG);
 	if (activator && activator->IsPlayer())
 		SetEnemy(activator);
 	SetSchedule(SCHED_ANTLION_WAIT_UNBORROW);

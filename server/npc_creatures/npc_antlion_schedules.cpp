@@ -377,7 +377,7 @@ void CNPC_Antlion::PrescheduleThink()
 		RemoveSolidFlags(SOLIDF_NOT_SOLID);
 		SetTakeDamage(2);
 		RemoveFlag(FL_NOTARGET);
-		m_spawnflags &= ~SF_ANTLION_GAG;
+		RemoveSpawnFlags(SF_ANTLION_GAG);
 	}
 
 	if (HasCondition(COND_NEW_ENEMY))
@@ -499,7 +499,7 @@ bool CNPC_Antlion::TryUnburrowHere()
 {
 	if (!CheckUnburrowClearance(GetAbsOrigin()))
 		return false;
-	m_spawnflags &= ~SF_ANTLION_GAG;
+	RemoveSpawnFlags(SF_ANTLION_GAG);
 	RemoveSolidFlags(SOLIDF_NOT_SOLID);
 	TaskComplete();
 	return true;

@@ -366,7 +366,7 @@ void CNPC_AntlionGuard::Spawn()
 	{
 		AddEffects(EFFECTF_NODRAW);
 		AddFlag(FL_NOTARGET);
-		m_spawnflags |= SF_ANTLIONGUARD_GAG;
+		AddSpawnFlags(SF_ANTLIONGUARD_GAG);
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetTakeDamage(0);
 	}
@@ -473,7 +473,7 @@ void CNPC_AntlionGuard::InputUnburrow(InputData&)
 {
 	if (GetLifeState() != LIFESTATE_ALIVE || !m_bIsBurrowed)
 		return;
-	m_spawnflags &= ~SF_ANTLIONGUARD_GAG;
+	RemoveSpawnFlags(SF_ANTLIONGUARD_GAG);
 	RemoveSolidFlags(SOLIDF_NOT_SOLID);
 	AddSolidFlags(SOLIDF_NOT_STANDABLE);
 	SetTakeDamage(2);

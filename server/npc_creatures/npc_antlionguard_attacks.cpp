@@ -727,7 +727,7 @@ void CNPC_AntlionGuard::SummonAntlions()
 		CBaseEntity* enemy = GetEnemy();
 		const Vector facing = enemy ? FlatDirection(enemy->GetAbsOrigin() - origin, forward) : forward;
 		antlion->SetAbsAngles(QAngle(0, UTIL_VecToYaw(facing), 0));
-		antlion->m_spawnflags |= 0x4 | 0x200;
+		antlion->AddSpawnFlags(0x4 | 0x200);
 		antlion->KeyValue("OnDeath", onDeath);
 		antlion->m_bStartBurrowed = true;
 		DispatchSpawn(antlion);

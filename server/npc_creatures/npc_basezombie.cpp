@@ -565,8 +565,8 @@ bool CNPC_BaseZombie::ReleaseHeadcrab(const Vector& origin, const Vector& veloci
 		}
 		if (GetSquadName()[0])
 			crab->KeyValue("squadname", GetSquadName());
-		crab->m_spawnflags |= SF_NPC_NO_FALL_TO_GROUND |
-							  (m_spawnflags & (SF_NPC_GAG | SF_NPC_LONG_RANGE | SF_NPC_FADE_CORPSE | SF_NPC_ALWAYSTHINK));
+		crab->AddSpawnFlags(SF_NPC_NO_FALL_TO_GROUND |
+							  (m_spawnflags & (SF_NPC_GAG | SF_NPC_LONG_RANGE | SF_NPC_FADE_CORPSE | SF_NPC_ALWAYSTHINK)));
 		crab->SetOwnerEntity(this);
 		crab->SetAbsOrigin(spot);
 		crab->SetAbsAngles(GetAbsAngles());
@@ -880,7 +880,7 @@ void CNPC_BaseZombie::OnStateChange(NPC_STATE oldState, NPC_STATE newState)
 	{
 		if (m_spawnflags & SF_NPC_GAG)
 		{
-			m_spawnflags &= ~SF_NPC_GAG;
+			RemoveSpawnFlags(SF_NPC_GAG);
 			NetworkStateChanged();
 		}
 		++g_zombieAngryCount;

@@ -325,7 +325,7 @@ void CBaseHeadcrab::SetBurrowed(bool burrowed)
 	{
 		AddEffects(EFFECTF_NODRAW);
 		AddFlag(FL_NOTARGET);
-		m_spawnflags |= SF_NPC_GAG;
+		AddSpawnFlags(SF_NPC_GAG);
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetTakeDamage(DAMAGEABLE_NO);
 		m_flFieldOfView = -1.0f;
@@ -337,7 +337,7 @@ void CBaseHeadcrab::SetBurrowed(bool burrowed)
 		RemoveEffects(EFFECTF_NODRAW);
 		UpdateTransmitState();
 		RemoveFlag(FL_NOTARGET);
-		m_spawnflags &= ~SF_NPC_GAG;
+		RemoveSpawnFlags(SF_NPC_GAG);
 		RemoveSolidFlags(SOLIDF_NOT_SOLID);
 		SetTakeDamage(DAMAGEABLE_YES);
 		m_flFieldOfView = 0.5f;
@@ -347,7 +347,7 @@ void CBaseHeadcrab::SetBurrowed(bool burrowed)
 
 void CBaseHeadcrab::Unburrow()
 {
-	m_spawnflags &= ~SF_NPC_GAG;
+	RemoveSpawnFlags(SF_NPC_GAG);
 	RemoveSolidFlags(SOLIDF_NOT_SOLID);
 	SetTakeDamage(DAMAGEABLE_YES);
 	SetGroundEntity(nullptr);

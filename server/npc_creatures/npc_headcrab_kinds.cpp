@@ -502,7 +502,7 @@ void CBlackHeadcrab::HandleAnimEvent(animevent_t* event)
 void CBlackHeadcrab::Eject(const QAngle& angles, float velocityScale, CBaseEntity* enemy)
 {
 	SetGroundEntity(nullptr);
-	m_spawnflags |= SF_NPC_NO_FALL_TO_GROUND;
+	AddSpawnFlags(SF_NPC_NO_FALL_TO_GROUND);
 	m_IdealNPCState = NPC_STATE_ALERT;
 	if (enemy)
 	{

@@ -507,7 +507,7 @@ void CBaseHeadcrab::StartTask(const ScheduleTask* task)
 			TaskFail("TASK_HEADCRAB_FIND_BURROW_IN_POINT: Unable to find burrow in position\n");
 		return;
 	case TASK_HEADCRAB_BURROW:
-		m_spawnflags |= SF_NPC_GAG;
+		AddSpawnFlags(SF_NPC_GAG);
 		TaskComplete();
 		return;
 	case TASK_HEADCRAB_UNBURROW:
@@ -519,7 +519,7 @@ void CBaseHeadcrab::StartTask(const ScheduleTask* task)
 	case TASK_HEADCRAB_CHECK_FOR_UNBURROW:
 		if (ValidBurrowPoint(GetAbsOrigin()))
 		{
-			m_spawnflags &= ~SF_NPC_GAG;
+			RemoveSpawnFlags(SF_NPC_GAG);
 			RemoveSolidFlags(SOLIDF_NOT_SOLID);
 			TaskComplete();
 		}
@@ -577,7 +577,7 @@ void CBaseHeadcrab::RunTask(const ScheduleTask* task)
 		{
 			if (ValidBurrowPoint(GetAbsOrigin()))
 			{
-				m_spawnflags &= ~SF_NPC_GAG;
+				RemoveSpawnFlags(SF_NPC_GAG);
 				RemoveSolidFlags(SOLIDF_NOT_SOLID);
 				TaskComplete();
 			}

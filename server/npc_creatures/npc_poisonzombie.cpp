@@ -237,7 +237,7 @@ void CNPC_PoisonZombie::ThrowCrab()
 	crab->SetAbsOrigin(EyePosition());
 	crab->SetAbsAngles(QAngle(0, 0, 0));
 	crab->SetOwnerEntity(this);
-	crab->m_spawnflags |= SF_NPC_NO_FALL_TO_GROUND;
+	crab->AddSpawnFlags(SF_NPC_NO_FALL_TO_GROUND);
 	DispatchSpawn(crab);
 	crab->SetLocalAngles(GetLocalAngles());
 	crab->SetActivity(ACT_RANGE_ATTACK1);

@@ -220,7 +220,7 @@ void CZombie::Ignite(float lifetime, bool npcOnly, float size, bool calledByLeve
 	if (IsOnFire() || GetLifeState() != LIFESTATE_ALIVE)
 		return;
 	BaseClass::Ignite(lifetime, npcOnly, size, calledByLevelDesigner);
-	m_spawnflags &= ~SF_NPC_GAG;
+	RemoveSpawnFlags(SF_NPC_GAG);
 	MoanSound(g_burningMoan, 3);
 	if (m_pMoanSound)
 	{

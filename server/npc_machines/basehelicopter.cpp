@@ -626,7 +626,7 @@ void CBaseHelicopter::InputActivate(InputData&)
 	if (!(m_spawnflags & SF_AWAITINPUT))
 		return;
 	Startup();
-	m_spawnflags &= ~SF_AWAITINPUT;
+	RemoveSpawnFlags(SF_AWAITINPUT);
 }
 
 void CBaseHelicopter::InputMoveTopSpeed(InputData&)

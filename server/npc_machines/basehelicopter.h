@@ -129,8 +129,8 @@ public:
 	void InputGunOff(InputData& data) { m_fHelicopterFlags &= ~BITS_HELICOPTER_GUN_ON; }
 	void InputMissileOn(InputData& data) { m_fHelicopterFlags |= BITS_HELICOPTER_MISSILE_ON; }
 	void InputMissileOff(InputData& data) { m_fHelicopterFlags &= ~BITS_HELICOPTER_MISSILE_ON; }
-	void InputEnableRotorWash(InputData& data) { m_spawnflags &= ~SF_NOWASH; }
-	void InputDisableRotorWash(InputData& data) { m_spawnflags |= SF_NOWASH; }
+	void InputEnableRotorWash(InputData& data) { RemoveSpawnFlags(SF_NOWASH); }
+	void InputDisableRotorWash(InputData& data) { AddSpawnFlags(SF_NOWASH); }
 	void InputMoveTopSpeed(InputData& data);
 	void InputSetAngles(InputData& data);
 	void InputEnableRotorSound(InputData& data) { m_bSuppressSound = false; }

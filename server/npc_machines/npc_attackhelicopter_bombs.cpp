@@ -382,7 +382,7 @@ CBaseEntity* CNPC_AttackHelicopter::CreateBomb(bool checkFairness, const Vector*
 	if (!bomb)
 		return nullptr;
 	if (mega)
-		bomb->m_spawnflags |= kMegaBomb;
+		bomb->AddSpawnFlags(kMegaBomb);
 	bomb->SetAbsOrigin(drop);
 	bomb->SetOwnerEntity(this);
 	bomb->SetAbsVelocity(bombVelocity);

@@ -212,7 +212,7 @@ void CNPC_CraneDriver::InputForcePickup(InputData& data)
 	m_bForcedPickup = true;
 	m_bForcedDropoff = false;
 	SetCondition(COND_PROVOKED);
-	m_spawnflags &= ~SF_VEHICLEDRIVER_INACTIVE;
+	RemoveSpawnFlags(SF_VEHICLEDRIVER_INACTIVE);
 }
 
 void CNPC_CraneDriver::InputForceDrop(InputData& data)
@@ -229,7 +229,7 @@ void CNPC_CraneDriver::InputForceDrop(InputData& data)
 	m_vecDesiredPosition = spot->GetAbsOrigin();
 	m_flDistanceToTarget = kUnknownDistance;
 	SetCondition(COND_PROVOKED);
-	m_spawnflags &= ~SF_VEHICLEDRIVER_INACTIVE;
+	RemoveSpawnFlags(SF_VEHICLEDRIVER_INACTIVE);
 }
 
 // --- schedules -------------------------------------------------------------------------------------------

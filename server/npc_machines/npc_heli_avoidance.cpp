@@ -115,7 +115,7 @@ CAvoidSphere* CAvoidSphere::Create(CBaseEntity* parent, int attachment, float ra
 		return nullptr;
 	sphere->m_flRadius = radius;
 	if (passBelow)
-		sphere->m_spawnflags |= SF_AVOID_PASS_BELOW;
+		sphere->AddSpawnFlags(SF_AVOID_PASS_BELOW);
 	DispatchSpawn(sphere);
 	if (parent)
 	{

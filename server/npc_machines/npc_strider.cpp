@@ -734,7 +734,7 @@ void CNPC_Strider::SpawnFocusBullseye()
 	if (!focus)
 		return;
 	m_hFocus = focus;
-	focus->m_spawnflags |= 0x30000;
+	focus->AddSpawnFlags(0x30000);
 	focus->SetAbsOrigin(GetAbsOrigin());
 	DispatchSpawn(focus);
 }

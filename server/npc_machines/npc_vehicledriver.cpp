@@ -169,10 +169,10 @@ void CNPC_VehicleDriver::StartNPC()
 {
 	// The driver sits in its vehicle: it never drops to the ground below.
 	const bool stays = (m_spawnflags & SF_NPC_NO_FALL_TO_GROUND) != 0;
-	m_spawnflags |= SF_NPC_NO_FALL_TO_GROUND;
+	AddSpawnFlags(SF_NPC_NO_FALL_TO_GROUND);
 	BaseClass::StartNPC();
 	if (!stays)
-		m_spawnflags &= ~SF_NPC_NO_FALL_TO_GROUND;
+		RemoveSpawnFlags(SF_NPC_NO_FALL_TO_GROUND);
 	SetDriverBox();
 }
 
@@ -310,7 +310,7 @@ void CNPC_VehicleDriver::WakeToAlert()
 
 void CNPC_VehicleDriver::InputStartForward(InputData&)
 {
-	m_spawnflags &= ~SF_VEHICLEDRIVER_INACTIVE;
+	RemoveSpawnFlags(SF_VEHICLEDRIVER_INACTIVE);
 	WakeToAlert();
 	SetCondition(COND_PROVOKED);
 	RecalculateSpeeds();
@@ -320,7 +320,7 @@ void CNPC_VehicleDriver::InputStop(InputData&) { m_flMaxSpeed = 0.0f; }
 
 void CNPC_VehicleDriver::InputStartFiring(InputData&)
 {
-	m_spawnflags &= ~SF_VEHICLEDRIVER_INACTIVE;
+	RemoveSpawnFlags(SF_VEHICLEDRIVER_INACTIVE);
 	SetCondition(COND_PROVOKED);
 	if (!m_pVehicleInterface)
 		return;

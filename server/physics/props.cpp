@@ -431,7 +431,7 @@ Vector CBreakableProp::LaunchAngularImpulse()
 {
 	if (HasInteraction(PROPINT_LAUNCH_SPIN_NONE) || HasInteraction(PROPINT_LAUNCH_SPIN_Z))
 		return Vector();
-	return Vector(EngineRandomFloat(-600.0f, 600.0f), EngineRandomFloat(-600.0f, 600.0f), EngineRandomFloat(-600.0f, 600.0f));
+	return CDefaultPlayerPickupVPhysics::PhysGunLaunchAngularImpulse();
 }
 
 void CBreakableProp::Break(CBaseEntity* breaker, const CTakeDamageInfo& info)

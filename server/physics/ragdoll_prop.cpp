@@ -340,6 +340,29 @@ void CRagdollProp::VPhysicsUpdate(IPhysicsObject*)
 	TouchTriggersAfterMove();
 }
 
+void CRagdollProp::Teleport(const Vector* newPosition, const QAngle* newAngles, const Vector* newVelocity)
+{
+	const Vector origin = newPosition ? *newPosition : GetAbsOrigin();
+	const QAngle angles = newAngles ? *newAngles : GetAbsAngles();
+	Matrix3x4 after, inverse, delta;
+	AnglesToMatrixWithPosition(angles, origin, after);
+	MatrixInvertRigid(EntityToWorldTransform(), inverse);
+	ConcatTransforms(after, inverse, delta);
+	Matrix3x4 pieces[RAGDOLL_MAX_ELEMENTS];
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+		m_ragdoll.list[i].pObject->GetPositionMatrix(&pieces[i]);
+	BaseClass::Teleport(newPosition, newAngles, newVelocity);
+	// The entity's move placed only its own object, piece 0, and that at the entity's angles.
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		Matrix3x4 moved;
+		ConcatTransforms(delta, pieces[i], moved);
+		m_ragdoll.list[i].pObject->SetPositionMatrix(moved, true);
+		if (newVelocity)
+			m_ragdoll.list[i].pObject->SetVelocity(newVelocity, nullptr);
+	}
+}
+
 int CRagdollProp::VPhysicsGetObjectList(IPhysicsObject** list, int listMax)
 {
 	for (int i = 0; i < m_ragdoll.listCount && i < listMax; ++i)

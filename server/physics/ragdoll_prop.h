@@ -48,6 +48,8 @@ public:
 	bool IsRagdoll() override { return true; }
 	// The map-editor link may write its place and pose back.
 	int ObjectCaps() override { return BaseClass::ObjectCaps() | 0x40000000; }
+	// The whole body moves: every piece keeps its place in the entity's frame.
+	void Teleport(const Vector* newPosition, const QAngle* newAngles, const Vector* newVelocity) override;
 	int DrawDebugTextOverlays() override;
 	// The server's hit boxes over the pieces while the box overlay is on.
 	void DrawDebugGeometryOverlays() override;

@@ -1087,6 +1087,24 @@ TEST_F(RagdollTest, ARestoredRagdollHasItsPiecesWhereTheyWereSaved)
 	ExpectNear(restored->CollisionProp()->OBBMaxs(), boxMaxs, 0.05f, "its pieces' boxes came back with it");
 }
 
+TEST_F(RagdollTest, ATeleportedRagdollMovesAsOneBody)
+{
+	CRagdollProp* ragdoll = Placed(kFourPieces, "0 0 100");
+	ASSERT_EQ(ragdoll->Ragdoll().listCount, 4);
+	ragdoll->VPhysicsUpdate(ragdoll->VPhysicsGetObject());
+	Vector before[4];
+	for (int i = 0; i < 4; ++i)
+		before[i] = PiecePosition(ragdoll, i);
+	const Vector shift(100, -50, 20);
+	const Vector target = ragdoll->GetAbsOrigin() + shift;
+	ragdoll->Teleport(&target, nullptr, nullptr);
+	for (int i = 0; i < 4; ++i)
+	{
+		SCOPED_TRACE(i);
+		ExpectNear(PiecePosition(ragdoll, i), before[i] + shift, 0.05f, "moved with the body");
+	}
+}
+
 TEST_F(RagdollTest, ABreakPieceRagdollIsBoundedByItsHitboxesUntilItsFirstUpdate)
 {
 	CBaseEntity* owner = CreateEntityByName("test_ragdoll_body");

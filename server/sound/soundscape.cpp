@@ -39,14 +39,24 @@ public:
 	{
 		m_count = 0;
 		const char* map = g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : "";
-		ConVar* developer = cvar ? cvar->FindVar("developer") : nullptr;
-		std::vector<std::string> names;
-		if (!ReadSoundscapes(filesystem, map, developer && developer->GetInt() != 0, names))
+		if (!ForEachSoundscapeFile(filesystem, map, "CSoundscapeSystem",
+								   [this](const char* path) { AddSoundscapeFile(path); }))
 			Error("Unable to load manifest file '%s'\n", kSoundscapeManifest);
-		for (const std::string& name : names)
-			AddSoundscape(name.c_str());
 		m_activeIndex = -1;
 		return true;
+	}
+
+	// Numbers the file's soundscapes on from the ones already loaded.
+	virtual void AddSoundscapeFile(const char* path)
+	{
+		std::string text;
+		if (!ReadSoundscapeFileText(filesystem, path, text))
+			return;
+		ConVar* developer = cvar ? cvar->FindVar("developer") : nullptr;
+		std::vector<std::string> names;
+		SoundscapeFileNames(path, text.c_str(), developer && developer->GetInt() != 0, names);
+		for (const std::string& name : names)
+			AddSoundscape(name.c_str());
 	}
 
 	void Shutdown() override

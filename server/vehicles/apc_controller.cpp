@@ -117,7 +117,7 @@ void CAPCController::InputActivate(InputData&)
 {
 	if (!IsActive())
 	{
-		m_spawnflags |= SF_APC_CONTROLLER_ACTIVE;
+		AddSpawnFlags(SF_APC_CONTROLLER_ACTIVE);
 		NetworkStateChanged();
 	}
 	SetNextThink(Now() + kThinkInterval);
@@ -125,7 +125,7 @@ void CAPCController::InputActivate(InputData&)
 
 void CAPCController::InputDeactivate(InputData&)
 {
-	m_spawnflags &= ~SF_APC_CONTROLLER_ACTIVE;
+	RemoveSpawnFlags(SF_APC_CONTROLLER_ACTIVE);
 	StopRotateSounds();
 }
 

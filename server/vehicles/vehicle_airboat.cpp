@@ -666,10 +666,24 @@ void CPropAirboat::CreateDangerSounds()
 
 void CPropAirboat::DampenEyePosition(Vector& eye, QAngle& angles)
 {
-	DampenVehicleEye(eye, angles, FrameTime(), m_vecLastEyePos, m_vecLastEyeTarget, m_vecEyeSpeed,
-					 r_AirboatViewDampenFreq.GetFloat(), r_AirboatViewDampenDamp.GetFloat(),
-					 r_AirboatViewZHeight.GetFloat());
+	const float dt = FrameTime();
+	if (dt < 0.000001f)
+	{
+		eye = m_vecLastEyePos;
+		DampenUpMotion(eye, angles, 0.0f);
+		return;
+	}
+	DampenForwardMotion(eye, angles, dt);
+	DampenUpMotion(eye, angles, dt);
 }
+
+void CPropAirboat::DampenForwardMotion(Vector& eye, QAngle& angles, float dt)
+{
+	DampenVehicleEyeForward(eye, angles, dt, m_vecLastEyePos, m_vecLastEyeTarget, m_vecEyeSpeed,
+							r_AirboatViewDampenFreq.GetFloat(), r_AirboatViewDampenDamp.GetFloat());
+}
+
+void CPropAirboat::DampenUpMotion(Vector& eye, QAngle& angles, float) { DampenVehicleEyeUp(eye, angles, r_AirboatViewZHeight.GetFloat()); }
 
 void CPropAirboat::EnterVehicle(CBaseCombatCharacter* passenger)
 {

@@ -41,6 +41,8 @@ public:
 	void VPhysicsFriction(IPhysicsObject* object, float energy, int surfaceProps, int surfacePropsHit) override;
 	bool ShouldEmitWaterImpacts() override;
 	void DampenEyePosition(Vector& eye, QAngle& angles) override;
+	void DampenForwardMotion(Vector& eye, QAngle& angles, float dt);
+	void DampenUpMotion(Vector& eye, QAngle& angles, float dt);
 	void DriveVehicle(float frameTime, CUserCmd* command, int buttonsPressed, int buttonsReleased) override;
 	bool IsOccupied() override { return true; }
 	void FinishEntryExitAnimation(bool exiting) override;

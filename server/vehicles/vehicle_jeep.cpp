@@ -694,9 +694,24 @@ void CPropJeep::ExitVehicle(int role)
 
 void CPropJeep::DampenEyePosition(Vector& eye, QAngle& angles)
 {
-	DampenVehicleEye(eye, angles, FrameTime(), m_vecLastEyePos, m_vecLastEyeTarget, m_vecEyeSpeed,
-					 r_JeepViewDampenFreq.GetFloat(), r_JeepViewDampenDamp.GetFloat(), r_JeepViewZHeight.GetFloat());
+	const float dt = FrameTime();
+	if (dt < 0.000001f)
+	{
+		eye = m_vecLastEyePos;
+		DampenUpMotion(eye, angles, 0.0f);
+		return;
+	}
+	DampenForwardMotion(eye, angles, dt);
+	DampenUpMotion(eye, angles, dt);
 }
+
+void CPropJeep::DampenForwardMotion(Vector& eye, QAngle& angles, float dt)
+{
+	DampenVehicleEyeForward(eye, angles, dt, m_vecLastEyePos, m_vecLastEyeTarget, m_vecEyeSpeed,
+							r_JeepViewDampenFreq.GetFloat(), r_JeepViewDampenDamp.GetFloat());
+}
+
+void CPropJeep::DampenUpMotion(Vector& eye, QAngle& angles, float) { DampenVehicleEyeUp(eye, angles, r_JeepViewZHeight.GetFloat()); }
 
 // --- water ------------------------------------------------------------------------------------------
 
@@ -869,7 +884,7 @@ void CPropJeep::SpawnPerchedSeagull()
 	CBaseEntity* seagull = CBaseEntity::Create("npc_seagull", origin, angles);
 	if (!seagull)
 		return;
-	seagull->m_spawnflags |= 0x200;
+	seagull->AddSpawnFlags(0x200);
 	seagull->SetGroundEntity(this);
 	seagull->AddFlag(FL_ONGROUND);
 	seagull->SetOwnerEntity(this);

@@ -42,6 +42,8 @@ public:
 	void DoImpactEffect(TraceResult& trace, int damageType) override;
 	Vector BodyTarget(const Vector& source, bool noisy = true) override;
 	void DampenEyePosition(Vector& eye, QAngle& angles) override;
+	void DampenForwardMotion(Vector& eye, QAngle& angles, float dt);
+	void DampenUpMotion(Vector& eye, QAngle& angles, float dt);
 	void CreateServerVehicle() override;
 	void DriveVehicle(float frameTime, CUserCmd* command, int buttonsPressed, int buttonsReleased) override;
 	void FinishEntryExitAnimation(bool exiting) override;

@@ -36,37 +36,36 @@ void GetSeatViewPosition(CBaseAnimating* vehicle, CBasePlayer* driver, Vector* o
 	MatrixGetColumn(view, 3, *origin);
 }
 
-void DampenVehicleEye(Vector& eye, const QAngle& angles, float dt, Vector& lastEyePos, Vector& lastEyeTarget,
-					  Vector& eyeSpeed, float frequency, float dampingRatio, float zHeight)
+void DampenVehicleEyeForward(Vector& eye, const QAngle& angles, float dt, Vector& lastEyePos, Vector& lastEyeTarget,
+							 Vector& eyeSpeed, float frequency, float dampingRatio)
 {
-	Vector forward, up;
-	AnglesToVectors(angles, &forward, nullptr, &up);
-	if (dt < 0.000001f)
-		eye = lastEyePos;
-	else
+	Vector forward;
+	AnglesToVectors(angles, &forward, nullptr, nullptr);
+	const Vector predicted = lastEyePos + eyeSpeed * dt;
+	const Vector targetSpeed = (eye - lastEyeTarget) * (1.0f / dt);
+	lastEyeTarget = eye;
+	if ((eye - predicted).Length() > 12.0f)
 	{
-		const Vector predicted = lastEyePos + eyeSpeed * dt;
-		const Vector targetSpeed = (eye - lastEyeTarget) * (1.0f / dt);
-		lastEyeTarget = eye;
-		if ((eye - predicted).Length() > 12.0f)
-		{
-			// Too far off to follow: put the eye 12 units behind (or ahead of) itself and start again there.
-			const float side = DotProduct(targetSpeed, forward) >= 0.0f ? -1.0f : 1.0f;
-			eye += forward * (side * 12.0f);
-			lastEyePos = eye;
-			eyeSpeed = targetSpeed;
-		}
-		else
-		{
-			const float ks = 9.0f * frequency * frequency;
-			const float kd = 4.5f * frequency * dampingRatio;
-			const float k = ks * dt + kd;
-			const float scale = 1.0f / (1.0f + k * dt);
-			eyeSpeed += ((eye - predicted) * (ks * scale) + (targetSpeed - eyeSpeed) * (k * scale)) * dt;
-			lastEyePos = predicted;
-			eye -= forward * DotProduct(eye - predicted, forward);
-		}
+		// Too far off to follow: put the eye 12 units behind (or ahead of) itself and start again there.
+		const float side = DotProduct(targetSpeed, forward) >= 0.0f ? -1.0f : 1.0f;
+		eye += forward * (side * 12.0f);
+		lastEyePos = eye;
+		eyeSpeed = targetSpeed;
+		return;
 	}
+	const float ks = 9.0f * frequency * frequency;
+	const float kd = 4.5f * frequency * dampingRatio;
+	const float k = ks * dt + kd;
+	const float scale = 1.0f / (1.0f + k * dt);
+	eyeSpeed += ((eye - predicted) * (ks * scale) + (targetSpeed - eyeSpeed) * (k * scale)) * dt;
+	lastEyePos = predicted;
+	eye -= forward * DotProduct(eye - predicted, forward);
+}
+
+void DampenVehicleEyeUp(Vector& eye, const QAngle& angles, float zHeight)
+{
+	Vector up;
+	AnglesToVectors(angles, nullptr, nullptr, &up);
 	eye.z += std::max(0.0f, up.z) * zHeight;
 }
 

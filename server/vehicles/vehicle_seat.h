@@ -27,8 +27,9 @@ void GetSeatViewPosition(CBaseAnimating* vehicle, CBasePlayer* driver, Vector* o
 // times how far up the view's up axis points. The three vectors are the
 // vehicle's own saved state. A frame time under a millionth only keeps the
 // last dampened eye and lifts it.
-void DampenVehicleEye(Vector& eye, const QAngle& angles, float dt, Vector& lastEyePos, Vector& lastEyeTarget,
-					  Vector& eyeSpeed, float frequency, float dampingRatio, float zHeight);
+void DampenVehicleEyeForward(Vector& eye, const QAngle& angles, float dt, Vector& lastEyePos, Vector& lastEyeTarget,
+							 Vector& eyeSpeed, float frequency, float dampingRatio);
+void DampenVehicleEyeUp(Vector& eye, const QAngle& angles, float zHeight);
 
 // Bullets hit a vehicle in full only on hit box 1, where the driver sits;
 // elsewhere they pass on 0.0001 of their damage.

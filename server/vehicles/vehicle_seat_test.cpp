@@ -3,6 +3,19 @@
 
 #include "server/vehicles/vehicle_seat.h"
 
+namespace
+{
+// As the jeep and the airboat run the two steps: a frame of no time keeps the last eye.
+void Dampen(Vector& eye, const QAngle& angles, float dt, Vector& last, Vector& target, Vector& speed, float lift)
+{
+	if (dt < 0.000001f)
+		eye = last;
+	else
+		DampenVehicleEyeForward(eye, angles, dt, last, target, speed, 7.0f, 1.0f);
+	DampenVehicleEyeUp(eye, angles, lift);
+}
+} // namespace
+
 // Within 12 units of where the spring expects it the eye loses its offset along
 // the view only; further off it snaps to 12 units behind itself (against the
 // motion) and starts again there; a frame of no time keeps the last eye. The
@@ -31,7 +44,7 @@ TEST(VehicleEyeTest, DampeningAlongTheView)
 	{
 		Vector last = row.last, target = row.target, speed(0, 0, 0);
 		Vector eye = row.eye;
-		DampenVehicleEye(eye, ahead, row.dt, last, target, speed, 7.0f, 1.0f, row.lift);
+		Dampen(eye, ahead, row.dt, last, target, speed, row.lift);
 		EXPECT_NEAR(eye.x, row.expected.x, 1e-3f) << row.what;
 		EXPECT_NEAR(eye.y, row.expected.y, 1e-3f) << row.what;
 		EXPECT_NEAR(eye.z, row.expected.z, 1e-3f) << row.what;
@@ -40,7 +53,7 @@ TEST(VehicleEyeTest, DampeningAlongTheView)
 	for (float pitch : {90.0f, 180.0f})
 	{
 		Vector last(0, 0, 0), target(0, 0, 0), speed(0, 0, 0), eye(0, 0, 0);
-		DampenVehicleEye(eye, QAngle(pitch, 0, 0), 0.0f, last, target, speed, 7.0f, 1.0f, 10.0f);
+		Dampen(eye, QAngle(pitch, 0, 0), 0.0f, last, target, speed, 10.0f);
 		EXPECT_NEAR(eye.z, 0.0f, 1e-3f) << pitch;
 	}
 }

@@ -108,7 +108,7 @@ void StartHeadcrabCrawlFromCanister(CBaseEntity* canister, const char* className
 	auto* crab = dynamic_cast<CBaseHeadcrab*>(CreateEntityByName(className));
 	if (!crab)
 		return;
-	crab->m_spawnflags |= SF_NPC_NO_FALL_TO_GROUND;
+	crab->AddSpawnFlags(SF_NPC_NO_FALL_TO_GROUND);
 	crab->SetOwnerEntity(canister);
 	DispatchSpawn(crab);
 	crab->SetParent(canister, attachment);

@@ -290,7 +290,7 @@ void CFuncTank::Spawn()
 	m_sightOrigin = GetBarrelWorldPosition();
 	if (m_spread < 0 || m_spread > 4)
 		m_spread = 0;
-	m_spawnflags &= ~SF_TANK_AIM_AT_POS;
+	RemoveSpawnFlags(SF_TANK_AIM_AT_POS);
 	if (m_spawnflags & SF_TANK_DAMAGE_KICK)
 		SetTakeDamage(2);
 	if (GetSolid() != SHAPE_NONE)
@@ -743,7 +743,7 @@ void CFuncTank::StartRotSound()
 {
 	if (m_spawnflags & SF_TANK_SOUNDON)
 		return;
-	m_spawnflags |= SF_TANK_SOUNDON;
+	AddSpawnFlags(SF_TANK_SOUNDON);
 	if (m_soundLoopRotate != STRING_NONE)
 		EmitOnChannel(STRING(m_soundLoopRotate), kChanStatic, 0.85f, 75, 0.8f, true);
 	if (m_soundStartRotate != STRING_NONE)
@@ -758,7 +758,7 @@ void CFuncTank::StopRotSound()
 		StopSoundOnEntity(entindex(), kChanStatic, STRING(m_soundLoopRotate));
 	if (m_soundStopRotate != STRING_NONE)
 		EmitOnChannel(STRING(m_soundStopRotate), kChanBody, 1.0f, 75, 0.8f);
-	m_spawnflags &= ~SF_TANK_SOUNDON;
+	RemoveSpawnFlags(SF_TANK_SOUNDON);
 }
 
 int CFuncTank::DrawDebugTextOverlays()
@@ -807,14 +807,14 @@ void CFuncTank::DrawDebugGeometryOverlays()
 
 void CFuncTank::InputActivate(InputData&)
 {
-	m_spawnflags |= SF_TANK_ACTIVE;
+	AddSpawnFlags(SF_TANK_ACTIVE);
 	SetNextThink(Now() + 0.1f);
 	m_fireLast = Now();
 }
 
 void CFuncTank::InputDeactivate(InputData&)
 {
-	m_spawnflags &= ~SF_TANK_ACTIVE;
+	RemoveSpawnFlags(SF_TANK_ACTIVE);
 	m_fireLast = 0.0f;
 	StopRotSound();
 }
@@ -837,7 +837,7 @@ void CFuncTank::InputSetDamage(InputData& data) { m_iBulletDamage = data.value.I
 
 void CFuncTank::InputSetTargetPosition(InputData& data)
 {
-	m_spawnflags |= SF_TANK_AIM_AT_POS;
+	AddSpawnFlags(SF_TANK_AIM_AT_POS);
 	m_hTarget = nullptr;
 	const fieldtype_t type = data.value.FieldType();
 	if (type == FIELD_VECTOR || type == FIELD_POSITION_VECTOR)
@@ -848,7 +848,7 @@ void CFuncTank::InputSetTargetPosition(InputData& data)
 
 void CFuncTank::InputSetTargetDir(InputData& data)
 {
-	m_spawnflags |= SF_TANK_AIM_AT_POS;
+	AddSpawnFlags(SF_TANK_AIM_AT_POS);
 	m_hTarget = nullptr;
 	Vector direction;
 	data.value.Vector3D(direction);
@@ -861,7 +861,7 @@ void CFuncTank::InputSetTargetEntityName(InputData& data)
 	m_hTarget = m_targetEntityName != STRING_NONE
 					? gEntList.FindEntityGenericNearest(STRING(m_targetEntityName), GetAbsOrigin(), 0.0f, this)
 					: nullptr;
-	m_spawnflags &= ~SF_TANK_AIM_AT_POS;
+	RemoveSpawnFlags(SF_TANK_AIM_AT_POS);
 }
 
 void CFuncTank::InputSetTargetEntity(InputData& data)
@@ -869,14 +869,14 @@ void CFuncTank::InputSetTargetEntity(InputData& data)
 	CBaseEntity* entity = data.value.Entity().Get();
 	m_targetEntityName = entity ? entity->GetEntityName() : STRING_NONE;
 	m_hTarget = entity;
-	m_spawnflags &= ~SF_TANK_AIM_AT_POS;
+	RemoveSpawnFlags(SF_TANK_AIM_AT_POS);
 }
 
 void CFuncTank::InputClearTargetEntity(InputData&)
 {
 	m_targetEntityName = STRING_NONE;
 	m_hTarget = nullptr;
-	m_spawnflags &= ~SF_TANK_AIM_AT_POS;
+	RemoveSpawnFlags(SF_TANK_AIM_AT_POS);
 }
 
 void CFuncTank::InputStopFindingNPCs(InputData&) { m_bShouldFindNPCs = false; }

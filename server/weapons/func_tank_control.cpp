@@ -132,7 +132,7 @@ void CFuncTank::PlayerFireFrame()
 			Msg("Ammo Remaining: %d\n", m_iAmmoCount);
 		if (--m_iAmmoCount == 0)
 		{
-			m_spawnflags &= ~SF_TANK_CANCONTROL;
+			RemoveSpawnFlags(SF_TANK_CANCONTROL);
 			EndControl();
 			return;
 		}
@@ -209,13 +209,13 @@ bool CFuncTank::BeginControl(CBaseCombatCharacter* controller)
 	m_hController = controller;
 	if (controller->IsPlayer())
 	{
-		m_spawnflags |= SF_TANK_PLAYER;
+		AddSpawnFlags(SF_TANK_PLAYER);
 		auto* player = static_cast<CBasePlayer*>(static_cast<CBaseEntity*>(controller));
 		player->SetLocal(player->m_Local.m_iHideHUD, player->m_Local.m_iHideHUD | kHideWeaponSelection);
 	}
 	else
 	{
-		m_spawnflags |= SF_TANK_NPC;
+		AddSpawnFlags(SF_TANK_NPC);
 		m_bNPCInRoute = false;
 	}
 	if (CBaseCombatWeapon* weapon = controller->GetActiveWeapon())
@@ -245,12 +245,12 @@ void CFuncTank::EndControl()
 		auto* player = static_cast<CBasePlayer*>(held);
 		player->SetLocal(player->m_Local.m_iHideHUD, player->m_Local.m_iHideHUD & ~kHideWeaponSelection);
 		m_OnLostPlayerController.FireOutput(this, this);
-		m_spawnflags &= ~SF_TANK_PLAYER;
+		RemoveSpawnFlags(SF_TANK_PLAYER);
 	}
 	else
 	{
 		m_OnLostController.FireOutput(this, this);
-		m_spawnflags &= ~SF_TANK_NPC;
+		RemoveSpawnFlags(SF_TANK_NPC);
 	}
 	SetNextThink(-1.0f);
 	m_hController = nullptr;
@@ -443,7 +443,7 @@ void CFuncTank::NpcFire()
 	--m_nBulletCount;
 	if (m_iAmmoCount >= 0 && --m_iAmmoCount == 0)
 	{
-		m_spawnflags &= ~SF_TANK_CANCONTROL;
+		RemoveSpawnFlags(SF_TANK_CANCONTROL);
 		EndControl();
 		return;
 	}

@@ -354,7 +354,7 @@ void CAmbientGeneric::ToggleSound()
 		else
 		{
 			m_fActive = false;
-			m_spawnflags |= SF_AMBIENT_START_SILENT;
+			AddSpawnFlags(SF_AMBIENT_START_SILENT);
 			if (!m_dpv.spindownsav && !m_dpv.fadeoutsav)
 			{
 				SendSound(SND_STOP);

@@ -249,7 +249,7 @@ bool CBaseDoor::CreateVPhysics()
 		return true;
 	}
 	AddSolidFlags(SOLIDF_VOLUME_CONTENTS);
-	m_spawnflags |= SF_DOOR_SILENT;
+	AddSpawnFlags(SF_DOOR_SILENT);
 	VPhysicsInitShadow(false, false);
 	if (!m_pFluidController)
 		m_pFluidController = CreateWaterBrushFluid(this);

@@ -233,8 +233,8 @@ public:
 
 	void Spawn() override;
 	void MoveThink();
-	void InputInvertOn(InputData&) { m_spawnflags |= SF_LOOKDOOR_INVERT; }
-	void InputInvertOff(InputData&) { m_spawnflags &= ~SF_LOOKDOOR_INVERT; }
+	void InputInvertOn(InputData&) { AddSpawnFlags(SF_LOOKDOOR_INVERT); }
+	void InputInvertOff(InputData&) { RemoveSpawnFlags(SF_LOOKDOOR_INVERT); }
 
 	// How far nearness opens the door, 0..1 (0 with the part off).
 	float ProximityPart(const Vector& reference, const Vector& watcher) const;

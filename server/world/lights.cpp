@@ -102,7 +102,7 @@ void CLight::TurnOn()
 	SetStyle(m_iszPattern ? STRING(m_iszPattern) : "m");
 	if (m_spawnflags & SF_LIGHT_START_OFF)
 	{
-		m_spawnflags &= ~SF_LIGHT_START_OFF;
+		RemoveSpawnFlags(SF_LIGHT_START_OFF);
 		NetworkStateChanged();
 	}
 }
@@ -112,7 +112,7 @@ void CLight::TurnOff()
 	SetStyle("a");
 	if (!(m_spawnflags & SF_LIGHT_START_OFF))
 	{
-		m_spawnflags |= SF_LIGHT_START_OFF;
+		AddSpawnFlags(SF_LIGHT_START_OFF);
 		NetworkStateChanged();
 	}
 }
@@ -129,7 +129,7 @@ void CLight::InputSetPattern(InputData& data)
 {
 	m_iszPattern = data.value.FieldType() == FIELD_STRING ? data.value.StringID() : STRING_NONE;
 	SetStyle(m_iszPattern ? STRING(m_iszPattern) : "");
-	m_spawnflags &= ~SF_LIGHT_START_OFF;
+	RemoveSpawnFlags(SF_LIGHT_START_OFF);
 }
 
 void CLight::InputFadeToPattern(InputData& data)
@@ -139,7 +139,7 @@ void CLight::InputFadeToPattern(InputData& data)
 	m_iszPattern = data.value.FieldType() == FIELD_STRING ? data.value.StringID() : STRING_NONE;
 	SetThink(&CLight::FadeThink);
 	SetNextThink(Now());
-	m_spawnflags &= ~SF_LIGHT_START_OFF;
+	RemoveSpawnFlags(SF_LIGHT_START_OFF);
 }
 
 void CLight::FadeThink()

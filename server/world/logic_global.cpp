@@ -136,7 +136,7 @@ public:
 
 	void Spawn() override
 	{
-		m_spawnflags |= SF_REGISTERING;
+		AddSpawnFlags(SF_REGISTERING);
 		SetThink(&CMultiSource::Register);
 		SetNextThink(Now() + 0.1f);
 	}
@@ -160,7 +160,7 @@ public:
 			if (entity->HasTarget(name))
 				m_rgEntities[m_iTotal++] = entity;
 		}
-		m_spawnflags &= ~SF_REGISTERING;
+		RemoveSpawnFlags(SF_REGISTERING);
 	}
 
 	bool IsTriggered(CBaseEntity*) override
@@ -343,7 +343,7 @@ public:
 		{
 			TurnOn();
 			// Turned on once: a restored game does not turn it on again.
-			m_spawnflags &= ~SF_START_ON;
+			RemoveSpawnFlags(SF_START_ON);
 		}
 		else if (m_isOn)
 		{

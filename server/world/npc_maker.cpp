@@ -66,7 +66,7 @@ void CBaseNPCMaker::Spawn()
 	m_nLiveChildren = 0;
 	Precache();
 	if (m_spawnflags & SF_NPCMAKER_INF_CHILD)
-		m_spawnflags |= SF_NPCMAKER_FADE;
+		AddSpawnFlags(SF_NPCMAKER_FADE);
 	if (m_bDisabled)
 	{
 		SetThink(nullptr);
@@ -258,9 +258,9 @@ void CNPCMaker::SpawnOneNPC()
 	m_OnSpawnNPC.Set(EHANDLE(child), child, this);
 	child->SetAbsOrigin(GetAbsOrigin());
 	child->SetAbsAngles(YawOnly(GetAbsAngles()));
-	child->m_spawnflags |= SF_NPC_MAKER_CHILD_FALL_TO_GROUND;
+	child->AddSpawnFlags(SF_NPC_MAKER_CHILD_FALL_TO_GROUND);
 	if (m_spawnflags & SF_NPCMAKER_FADE)
-		child->m_spawnflags |= SF_NPC_MAKER_CHILD_FADE_CORPSE;
+		child->AddSpawnFlags(SF_NPC_MAKER_CHILD_FADE_CORPSE);
 	if (m_spawnEquipment != STRING_NONE)
 		child->KeyValue("additionalequipment", STRING(m_spawnEquipment));
 	if (m_SquadName != STRING_NONE)
@@ -388,10 +388,10 @@ void CTemplateNPCMaker::SpawnOneNPC()
 	}
 	m_OnSpawnNPC.Set(EHANDLE(child), child, this);
 	if (m_spawnflags & SF_NPCMAKER_FADE)
-		child->m_spawnflags |= SF_NPC_MAKER_CHILD_FADE_CORPSE;
-	child->m_spawnflags &= ~SF_NPC_MAKER_CHILD_TEMPLATE;
+		child->AddSpawnFlags(SF_NPC_MAKER_CHILD_FADE_CORPSE);
+	child->RemoveSpawnFlags(SF_NPC_MAKER_CHILD_TEMPLATE);
 	if (!(m_spawnflags & SF_NPCMAKER_NO_DROP))
-		child->m_spawnflags |= SF_NPC_MAKER_CHILD_FALL_TO_GROUND;
+		child->AddSpawnFlags(SF_NPC_MAKER_CHILD_FALL_TO_GROUND);
 	FinishChild(child);
 	AfterChildSpawn(child);
 	ChildMade();
@@ -413,8 +413,8 @@ void CTemplateNPCMaker::MakeNPCInRadius()
 	}
 	child->SetAbsOrigin(spot);
 	m_OnSpawnNPC.Set(EHANDLE(child), child, this);
-	child->m_spawnflags |= SF_NPC_MAKER_CHILD_FALL_TO_GROUND;
-	child->m_spawnflags &= ~SF_NPC_MAKER_CHILD_TEMPLATE;
+	child->AddSpawnFlags(SF_NPC_MAKER_CHILD_FALL_TO_GROUND);
+	child->RemoveSpawnFlags(SF_NPC_MAKER_CHILD_TEMPLATE);
 	FinishChild(child);
 	AfterChildSpawn(child);
 	ChildMade();
@@ -454,8 +454,8 @@ void CTemplateNPCMaker::MakeNPCInLine()
 	}
 	if (!placed)
 		DevMsg("**Failed to place NPC in line!\n");
-	child->m_spawnflags |= SF_NPC_MAKER_CHILD_FALL_TO_GROUND;
-	child->m_spawnflags &= ~SF_NPC_MAKER_CHILD_TEMPLATE;
+	child->AddSpawnFlags(SF_NPC_MAKER_CHILD_FALL_TO_GROUND);
+	child->RemoveSpawnFlags(SF_NPC_MAKER_CHILD_TEMPLATE);
 	FinishChild(child);
 	AfterChildSpawn(child);
 	ChildMade();

@@ -503,7 +503,7 @@ void CFuncTrain::Activate()
 	if (GetSolid() == SHAPE_BSP)
 		VPhysicsInitShadow(false, false);
 	if (m_iName != STRING_NONE)
-		m_spawnflags |= SF_TRAIN_WAIT_RETRIGGER;
+		AddSpawnFlags(SF_TRAIN_WAIT_RETRIGGER);
 	else
 	{
 		SetMoveDone(&CFuncTrain::Next);
@@ -562,7 +562,7 @@ void CFuncTrain::Wait()
 		corner->AcceptInput("InPass", this, this, variant_t(), 0);
 	if ((corner && (corner->m_spawnflags & 0x1)) || IsWaiting())
 	{
-		m_spawnflags |= SF_TRAIN_WAIT_RETRIGGER;
+		AddSpawnFlags(SF_TRAIN_WAIT_RETRIGGER);
 		StopMovementSound();
 		PlayArrivalSound(kChannelVoice);
 		SetMoveDoneTime(-1.0f);
@@ -583,7 +583,7 @@ void CFuncTrain::Start()
 {
 	if (!IsWaiting())
 		return;
-	m_spawnflags &= ~SF_TRAIN_WAIT_RETRIGGER;
+	RemoveSpawnFlags(SF_TRAIN_WAIT_RETRIGGER);
 	Next();
 }
 
@@ -591,7 +591,7 @@ void CFuncTrain::Stop()
 {
 	if (IsWaiting())
 		return;
-	m_spawnflags |= SF_TRAIN_WAIT_RETRIGGER;
+	AddSpawnFlags(SF_TRAIN_WAIT_RETRIGGER);
 	// A later start heads for the same corner again.
 	if (CBaseEntity* heading = m_hEnemy.Get())
 		m_target = heading->GetEntityName();

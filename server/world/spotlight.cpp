@@ -189,7 +189,7 @@ private:
 		CBeam* beam = CBeam::BeamCreate(kBeamMaterial, m_flSpotlightGoalWidth);
 		if (!beam)
 			return;
-		beam->m_spawnflags |= kBeamSpawnFlag;
+		beam->AddSpawnFlags(kBeamSpawnFlag);
 		beam->SetColor(m_clrRender.r, m_clrRender.g, m_clrRender.b);
 		beam->SetHaloTexture(m_nHaloSprite);
 		beam->SetHaloScale(kHaloScale);

@@ -27,9 +27,9 @@ const char kBlockingSound[] = "FuncTrackChange.Blocking";
 void SetTrackEnabled(CPathTrack* track, bool enabled)
 {
 	if (enabled)
-		track->m_spawnflags &= ~CPathTrack::SF_PATH_DISABLED;
+		track->RemoveSpawnFlags(CPathTrack::SF_PATH_DISABLED);
 	else
-		track->m_spawnflags |= CPathTrack::SF_PATH_DISABLED;
+		track->AddSpawnFlags(CPathTrack::SF_PATH_DISABLED);
 }
 
 // The first entity of that name when it is of the expected class; other

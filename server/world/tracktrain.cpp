@@ -416,7 +416,7 @@ void CFuncTrackTrain::ReachTrack(CPathTrack* node)
 {
 	FirePassAlong(this, node, node->GetNext(), true);
 	if (node->m_spawnflags & CPathTrack::SF_PATH_DISABLE_TRAIN)
-		m_spawnflags |= SF_TRACKTRAIN_NOCONTROL;
+		AddSpawnFlags(SF_TRACKTRAIN_NOCONTROL);
 	if ((m_spawnflags & SF_TRACKTRAIN_NOCONTROL) && node->m_flSpeed != 0)
 	{
 		SetTrainSpeed(node->m_flSpeed);

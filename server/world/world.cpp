@@ -223,7 +223,7 @@ void CWorld::ShowChapterTitle()
 		if (CBaseEntity* message = CreateEntityByName("env_message"))
 		{
 			message->KeyValue("message", STRING(m_iszChapterTitle));
-			message->m_spawnflags |= kSpawnFlagMessageOnce;
+			message->AddSpawnFlags(kSpawnFlagMessageOnce);
 			DispatchSpawn(message);
 			message->SetThink(&CBaseEntity::SUB_CallUseToggle);
 			message->SetNextThink(Now() + 1.0f);

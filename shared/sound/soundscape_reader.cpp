@@ -72,8 +72,8 @@ void SoundscapeFileNames(const char* path, const char* text, bool developer, std
 	}
 }
 
-bool ReadSoundscapeFileTexts(IFileSystem* fileSystem, const char* mapName, const char* owner,
-							 std::vector<SoundscapeFileText>& files)
+bool ForEachSoundscapeFile(IFileSystem* fileSystem, const char* mapName, const char* owner,
+						   const std::function<void(const char* path)>& add)
 {
 	std::string mapFile;
 	if (mapName && mapName[0])
@@ -90,22 +90,28 @@ bool ReadSoundscapeFileTexts(IFileSystem* fileSystem, const char* mapName, const
 	bool mapFilePending = !mapFile.empty();
 	for (const std::string& path : paths)
 	{
-		if (ReadText(fileSystem, path.c_str(), nullptr, text))
-			files.push_back({path, text});
+		add(path.c_str());
 		if (mapFilePending && !strcasecmp(path.c_str(), mapFile.c_str()))
 			mapFilePending = false;
 	}
-	if (mapFilePending && fileSystem->FileExists(mapFile.c_str()) && ReadText(fileSystem, mapFile.c_str(), nullptr, text))
-		files.push_back({mapFile, text});
+	if (mapFilePending && fileSystem->FileExists(mapFile.c_str()))
+		add(mapFile.c_str());
 	return true;
 }
 
-bool ReadSoundscapes(IFileSystem* fileSystem, const char* mapName, bool developer, std::vector<std::string>& names)
+bool ReadSoundscapeFileText(IFileSystem* fileSystem, const char* path, std::string& text)
 {
-	std::vector<SoundscapeFileText> files;
-	if (!ReadSoundscapeFileTexts(fileSystem, mapName, "CSoundscapeSystem", files))
-		return false;
-	for (const SoundscapeFileText& file : files)
-		SoundscapeFileNames(file.path.c_str(), file.text.c_str(), developer, names);
-	return true;
+	return ReadText(fileSystem, path, nullptr, text);
+}
+
+bool ReadSoundscapeFileTexts(IFileSystem* fileSystem, const char* mapName, const char* owner,
+							 std::vector<SoundscapeFileText>& files)
+{
+	return ForEachSoundscapeFile(fileSystem, mapName, owner,
+								 [&](const char* path)
+								 {
+									 std::string text;
+									 if (ReadText(fileSystem, path, nullptr, text))
+										 files.push_back({path, text});
+								 });
 }

@@ -3,6 +3,7 @@
 // "file" key each, and each file's top-level blocks are the soundscapes by
 // name. Both libraries number the soundscapes by the same rule from the same
 // files, so an index names the same soundscape on either side.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,14 @@ bool SoundscapeManifestFiles(const char* manifestPath, const char* text, std::ve
 // sub-keys), in order; with developer on, a name holding "{" is reported with
 // the name before it.
 void SoundscapeFileNames(const char* path, const char* text, bool developer, std::vector<std::string>& names);
-// Every soundscape of the manifest's files and then of the map's own file
-// ("scripts/soundscapes_MAP.txt", read last and only when the manifest does not
-// list it and it exists). False, with nothing read, when the manifest cannot be read.
-bool ReadSoundscapes(IFileSystem* fileSystem, const char* mapName, bool developer, std::vector<std::string>& names);
+// Hands `add` each soundscape file in load order: the manifest's, then the
+// map's own ("scripts/soundscapes_MAP.txt"), last and only when the manifest
+// does not list it and it exists. False, with nothing handed, when the manifest
+// cannot be read.
+bool ForEachSoundscapeFile(IFileSystem* fileSystem, const char* mapName, const char* owner,
+						   const std::function<void(const char* path)>& add);
+// One file's text, read without a path id; false when it cannot be opened.
+bool ReadSoundscapeFileText(IFileSystem* fileSystem, const char* path, std::string& text);
 
 struct SoundscapeFileText
 {
