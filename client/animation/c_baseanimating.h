@@ -130,6 +130,7 @@ public:
 	const char* GetHitboxSetName() const;
 	int GetHitboxSetCount() const;
 	int GetBody() const override { return m_nBody; }
+	int GetSkin() const { return m_nSkin; }
 	void DoMuzzleFlash();
 	// The short bright light of one muzzle flash at the first attachment.
 	void CreateMuzzleFlashLight();
@@ -233,6 +234,8 @@ public:
 	C_BaseEntity* GetRagdollShown() const;
 	// Whether the corpse joins the ragdolls that fade when there are too many.
 	virtual bool ShouldFadeCorpse() const { return false; }
+	// While its ragdoll is active the entity is filed with the bodies shots and blasts push.
+	int GetPartitionCategory() override { return m_pRagdoll ? 2 : C_BaseEntity::GetPartitionCategory(); }
 	void VPhysicsUpdate(IPhysicsObject* object) override;
 	int VPhysicsGetObjectList(IPhysicsObject** list, int size) override;
 	void UpdateOnRemove() override;

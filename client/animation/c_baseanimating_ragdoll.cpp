@@ -101,6 +101,9 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 
 	target->m_pRagdoll = NewRagdollFromBones(target, header, m_vecForce, m_nForceBone, posesBefore, posesNow,
 											 posesNow, now - before);
+	// The body's shadow was cast from the animated pose.
+	target->DestroyShadow();
+	target->UpdateShadow();
 	if (target->m_bStoreRagdollPose && target->m_pRagdoll)
 	{
 		Matrix3x4 root;
@@ -116,6 +119,7 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 		target->SetSequence(dying);
 	target->m_nPrevSequence = sequence;
 	target->m_flPlaybackRate = 0.0f;
+	target->EnterPartitionList();
 	if (target->m_pRagdoll)
 	{
 		target->FollowRagdollPhysics();
@@ -156,7 +160,9 @@ void C_BaseAnimating::FollowRagdollPhysics()
 		return;
 	SetAbsOrigin(m_pRagdoll->GetRootOrigin());
 	SetAbsAngles(QAngle(0, 0, 0));
-	m_pRagdoll->GetLocalBounds(m_Collision.m_vecMins, m_Collision.m_vecMaxs);
+	Vector mins, maxs;
+	m_pRagdoll->GetLocalBounds(mins, maxs);
+	m_Collision.SetCollisionBounds(mins, maxs);
 	InvalidatePhysicsRecursive(ANIMATION_CHANGED);
 }
 
