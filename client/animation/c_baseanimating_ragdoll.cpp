@@ -49,6 +49,8 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 		if (!modelName && modelinfo && GetModel())
 			modelName = modelinfo->GetModelName(GetModel());
 		auto* ragdoll = new C_ClientRagdoll(false);
+		// The body's cables go with it to the copy.
+		ReleaseModelRopes();
 		if (!ragdoll->InitializeAsClientEntity(modelName, RENDER_GROUP_OPAQUE))
 		{
 			ragdoll->Release();
@@ -60,6 +62,7 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 		ragdoll->SetAbsAngles(GetAbsAngles());
 		TransferRagdollDissolve(ragdoll, this);
 		TransferRagdollFlame(ragdoll, this);
+		ragdoll->RebuildModelRopes();
 		if (ShouldFadeCorpse())
 		{
 			g_RagdollRetirement.NoteRagdollUse(ragdoll);
@@ -246,6 +249,23 @@ void C_BaseAnimating::UpdateOnRemove()
 	// Before the entity lets its physics object go: the ragdoll owns that one.
 	DropRagdoll();
 	C_BaseEntity::UpdateOnRemove();
+}
+
+bool C_BaseAnimating::Simulate()
+{
+	if (IsEffectActive(EFFECTF_NOINTERP))
+		ResetLatched();
+	return C_BaseEntity::Simulate();
+}
+
+bool C_BaseAnimating::FrameSimulate()
+{
+	// The animation events fire as the entity is drawn: fired from here, a predicted weapon's
+	// view-model sound events play twice.
+	const bool simulated = Simulate();
+	if (GetSequence() != -1 && m_pRagdoll && m_nRenderFX != kDrawFxRagdoll)
+		DropRagdoll();
+	return simulated;
 }
 
 void C_BaseAnimating::UpdateRagdollTransition()

@@ -684,6 +684,13 @@ TEST_F(ClientRagdollEntity, TheRagdollRenderEffectTurnsABodyIntoACopyAndBack)
 	ASSERT_EQ(inPlace->BecomeRagdollOnClient(false), inPlace);
 	inPlace->m_nRenderFX = kDrawFxRagdoll;
 	EXPECT_TRUE(inPlace->IsRagdoll());
+	// Shown as a ragdoll it is bounded by the ragdoll and casts a plain texture shadow.
+	Vector mins, maxs, ragdollMins, ragdollMaxs;
+	inPlace->GetRenderBounds(mins, maxs);
+	inPlace->GetRagdoll()->GetLocalBounds(ragdollMins, ragdollMaxs);
+	EXPECT_EQ(mins, ragdollMins);
+	EXPECT_EQ(maxs, ragdollMaxs);
+	EXPECT_EQ(inPlace->GetShadowCastType(), SHADOW_CAST_RENDER_TO_TEXTURE);
 	inPlace->m_nRenderFX = 0;
 	inPlace->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(inPlace->GetRagdoll(), nullptr);

@@ -846,6 +846,8 @@ protected:
 	// Origin, angles and the automatically interpolated variables; false when nothing was interpolated.
 	bool InterpolateCore(float currentTime);
 
+	// Files the entity in the partition lists its category names.
+	void UpdatePartitionListEntry();
 private:
 	QV_RECV_TABLE_ACCESS(DT_BaseEntity);
 	friend class CHierarchyAccess;
