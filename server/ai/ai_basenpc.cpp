@@ -449,8 +449,9 @@ void CAI_BaseNPC::NPCThink()
 	UpdateSleepState(inPVS);
 
 	bool ranAI = false;
-	// Without the level's node graph nothing an NPC does would mean anything.
-	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE && CAI_NetworkManager::Current())
+	// Until the level's node graph is loaded or built, nothing an NPC does would mean anything.
+	const CAI_NetworkManager* networks = CAI_NetworkManager::Current();
+	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE && networks && networks->m_fInitalized)
 	{
 		QV_PROFILE_BUDGET("NPCs", "NPCs");
 		UpdatePerformAvoidance();
