@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
@@ -391,4 +392,30 @@ TEST_F(GunshipTest, TheHelicopterAndTheGunshipEachHaveTheirOwnSchedulingClass)
 	// The schedules they run are still the NPC base's, found through their own spaces.
 	EXPECT_NE(gunship->GetSchedule(SCHED_IDLE_STAND), nullptr);
 	EXPECT_NE(helicopter->GetSchedule(SCHED_IDLE_STAND), nullptr);
+}
+
+// Every field of the gunship is saved, in the table's order, even those it only keeps.
+TEST_F(GunshipTest, SavesEveryFieldInTheTablesOrder)
+{
+	const char* const expected[] = {
+		"m_flNextGroundAttack", "m_bIsGroundAttacking", "m_bCanGroundAttack", "m_flGroundAttackTime",
+		"m_pRotorWashModel", "m_pSmokeTrail", "m_hGroundAttackTarget", "m_pAirExhaustSound", "m_pAirBlastSound",
+		"m_pCannonSound", "m_vecAngAcceleration", "m_flDeltaT", "m_flTimeNextAttack", "m_flNextSeeEnemySound",
+		"m_flEndDestructTime", "m_flNextRocket", "m_iDoSmokePuff", "m_iAmmoType", "m_iBurstSize", "m_flBurstDelay",
+		"m_fBlindfire", "m_fOmniscient", "m_bIsFiring", "m_iBurstHits", "m_flTimeNextPing", "m_flPenetrationDepth",
+		"m_vecAttackPosition", "m_vecAttackVelocity", "m_pCrashingController", "m_crashCallback", "m_hRagdoll",
+		"m_hCrashTarget", "m_vecHitPos", "m_fPatrolLoopPlaying", "m_bPreFire", "m_bInvulnerable",
+		"m_flNextGunshipCrashFind", "m_bDamageOutputsFired"};
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 600));
+	ASSERT_NE(gunship, nullptr);
+	const datadesc_t* map = gunship->BaseClass::GetDataDescMap();
+	std::vector<std::string> fields;
+	for (int i = 0; i < map->dataNumFields; ++i)
+	{
+		const fielddesc_t& field = map->dataDesc[i];
+		if (field.fieldName && std::string(field.fieldName).compare(0, 2, "m_") == 0 &&
+			std::string(field.fieldName).compare(0, 4, "m_On") != 0)
+			fields.emplace_back(field.fieldName);
+	}
+	EXPECT_EQ(fields, std::vector<std::string>(std::begin(expected), std::end(expected)));
 }
