@@ -159,6 +159,31 @@ TEST(GunshipRules, TrackPullBurstPausesBlastAndHitsBySkill)
 		EXPECT_EQ(CNPC_CombineGunship::HitsToKill(h.increments, h.skill), h.hits) << h.increments << "/" << h.skill;
 }
 
+// A burst's aim point starts aside of where the enemy will be, along the way up to the
+// gunship swung by 15..30 degrees: from high above it starts nearer, and sweeps down.
+TEST_F(GunshipTest, ABurstStartsAsideAlongTheWayUpToTheGunship)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(1000, 0, 0));
+	ASSERT_NE(player, nullptr);
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 1000));
+	ASSERT_NE(gunship, nullptr);
+	player->SetAbsVelocity(Vector(0, 0, 0));
+	gunship->SetEnemy(player);
+	Vector up = gunship->WorldSpaceCenter() - player->GetAbsOrigin();
+	const float rise = up.z / up.Length();
+	const float flat = std::sqrt(1.0f - rise * rise);
+	for (int i = 0; i < 8; ++i)
+	{
+		gunship->StartCannonBurst(15);
+		const Vector start = gunship->GetAttackPosition() - player->GetAbsOrigin();
+		// Nearer than the sweep's 512 (it is closer than 768 + 512 horizontally) by the way's slope.
+		EXPECT_NEAR(std::sqrt(start.x * start.x + start.y * start.y), 512.0f * flat, 1.0f);
+		EXPECT_NEAR(start.z, 0.0f, 0.01f) << "at the enemy's height";
+		EXPECT_NEAR(gunship->GetAttackVelocity().z, -800.0f * rise, 1.0f) << "the sweep heads down the way";
+		gunship->StopCannonBurst();
+	}
+}
+
 TEST_F(GunshipTest, TheCannonWindsUpExceptForRocketsAndSparesTheNear)
 {
 	CBasePlayer* player = ConnectPlayer(Vector(400, 0, 0));
