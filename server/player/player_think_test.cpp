@@ -210,7 +210,6 @@ TEST_F(PlayerThinkTest, TheCorpseRingReusesItsOldestBody)
 {
 	CBasePlayer* player = Connect(1);
 	ASSERT_NE(player, nullptr);
-	InitBodyQueue();
 	for (int death = 0; death < 5; ++death)
 	{
 		player->SetAbsOrigin(Vector(100.0f * death, 0, 0));
