@@ -868,7 +868,8 @@ void CHostDebugOverlay::AddEntityTextOverlay(int entityIndex, int lineOffset, fl
 
 const model_t* CHostModelInfo::GetModel(int modelIndex)
 {
-	return modelIndex >= 0 && modelIndex < static_cast<int>(Models().size()) ? &Models()[modelIndex] : nullptr;
+	// Index 0 is no model.
+	return modelIndex > 0 && modelIndex < static_cast<int>(Models().size()) ? &Models()[modelIndex] : nullptr;
 }
 
 const char* CHostModelInfo::GetModelName(const model_t* model) const
