@@ -868,8 +868,7 @@ void CHostDebugOverlay::AddEntityTextOverlay(int entityIndex, int lineOffset, fl
 
 const model_t* CHostModelInfo::GetModel(int modelIndex)
 {
-	// Index 0 is no model.
-	return modelIndex > 0 && modelIndex < static_cast<int>(Models().size()) ? &Models()[modelIndex] : nullptr;
+	return modelIndex >= 0 && modelIndex < static_cast<int>(Models().size()) ? &Models()[modelIndex] : nullptr;
 }
 
 const char* CHostModelInfo::GetModelName(const model_t* model) const
