@@ -44,8 +44,8 @@ void BM_GetActualShootTrajectoryWithSpreadAndBias(benchmark::State& state)
 	shooter->Weapon_Equip(gun);
 	host.RunTicks(2);
 	// Seen a moment ago: the cone is still wide and the bias still growing.
-	shooter->GetEnemies()->UpdateMemory(enemy, enemy->GetAbsOrigin(), 0.0f, true);
-	shooter->GetEnemies()->SetTimeValidEnemy(enemy, g_engineGlobals->curtime - 0.3f);
+	shooter->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+	shooter->GetEnemies()->SetValidTime(enemy, g_engineGlobals->curtime - 0.3f);
 	shooter->SetEnemy(enemy);
 	const Vector origin = shooter->Weapon_ShootPosition();
 	Vector sum;

@@ -59,7 +59,7 @@ void BM_SenseWith30NPCsAndThePlayerInRange(benchmark::State& state)
 	}
 	SightListCursor it;
 	int seen = 0;
-	for (CBaseEntity* entity = senses->GetFirstSeenEntity(&it); entity; entity = senses->GetNextSeenEntity(&it))
+	for (CBaseEntity* entity = senses->FirstSeen(&it); entity; entity = senses->NextSeen(&it))
 		++seen;
 	state.counters["seen"] = seen;
 	UTIL_Remove(looker);

@@ -22,11 +22,12 @@ RecvPropFloat(RECV_MEMBER(m_flCycle)), RECV_TABLE_END()
 
 										   QV_CLIENT_CLASS_IMPL(C_BaseAnimating, DT_BaseAnimating, CBaseAnimating);
 RECV_TABLE_BEGIN(C_BaseAnimating, DT_BaseAnimating)
-RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropInt(RECV_MEMBER(m_nForceBone)),
+RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RecvPropInt(RECV_MEMBER(m_nSequence)),
+	RecvPropInt(RECV_MEMBER(m_nForceBone)),
 	RecvPropVector(RECV_MEMBER(m_vecForce)), RecvPropInt(RECV_MEMBER(m_nSkin)), RecvPropInt(RECV_MEMBER(m_nBody)),
 	RecvPropInt(RECV_MEMBER(m_nHitboxSet)), RecvPropFloat(RECV_MEMBER(m_flModelWidthScale)),
 	RecvPropFloat(RECV_MEMBER_ARRAY(m_flPoseParameter)),
-	RecvPropArray(STUDIO_MAX_POSE_PARAMS, sizeof(float), "m_flPoseParameter"), RecvPropInt(RECV_MEMBER(m_nSequence)),
+	RecvPropArray(STUDIO_MAX_POSE_PARAMS, sizeof(float), "m_flPoseParameter"),
 	RecvPropFloat(RECV_MEMBER(m_flPlaybackRate)), RecvPropFloat(RECV_MEMBER_ARRAY(m_flEncodedController)),
 	RecvPropArray(STUDIO_MAX_BONE_CTRLS, sizeof(float), "m_flEncodedController"),
 	RecvPropInt(RECV_MEMBER(m_bClientSideAnimation)), RecvPropInt(RECV_MEMBER(m_bClientSideFrameReset)),
@@ -60,6 +61,23 @@ void C_BaseAnimating::ReleaseModelRopes()
 	m_ModelRopeEntities.clear();
 }
 
+void C_BaseAnimating::RebuildModelRopes()
+{
+	ReleaseModelRopes();
+	if (!modelinfo || !GetModel())
+		return;
+	m_ModelRopes = ReadModelRopes(modelinfo->GetModelName(GetModel()), modelinfo->GetModelKeyValueText(GetModel()));
+	for (const CModelRope& record : m_ModelRopes)
+	{
+		KeyValues* keys = new KeyValues(record.name.c_str());
+		for (const auto& key : record.keys)
+			keys->SetString(key.first.c_str(), key.second.c_str());
+		if (C_RopeKeyframe* rope = C_RopeKeyframe::CreateRopeFromKeys(this, keys))
+			m_ModelRopeEntities.push_back(rope->GetRefEHandle());
+		keys->deleteThis();
+	}
+}
+
 const StudioHdr* C_BaseAnimating::GetModelPtr() const
 {
 	const model_t* model = GetModel();
@@ -87,17 +105,7 @@ void C_BaseAnimating::OnNewModel()
 	m_BoneAccess.readableBones = m_BoneAccess.writableBones = 0;
 	m_Attachments.assign(static_cast<size_t>(std::max(StudioHeader_AttachmentCount(header), 0)), Attachment{});
 	m_SequenceTransitions.clear();
-	m_ModelRopes = ReadModelRopes(modelinfo->GetModelName(GetModel()), modelinfo->GetModelKeyValueText(GetModel()));
-	ReleaseModelRopes();
-	for (const CModelRope& record : m_ModelRopes)
-	{
-		KeyValues* keys = new KeyValues(record.name.c_str());
-		for (const auto& key : record.keys)
-			keys->SetString(key.first.c_str(), key.second.c_str());
-		if (C_RopeKeyframe* rope = C_RopeKeyframe::CreateRopeFromKeys(this, keys))
-			m_ModelRopeEntities.push_back(rope->GetRefEHandle());
-		keys->deleteThis();
-	}
+	RebuildModelRopes();
 	m_nEyesAttachment = StudioHdr_FindAttachment(header, "eyes") + 1;
 
 	int poseCount = std::clamp(StudioHeader_PoseParameterCount(header), 0, STUDIO_MAX_POSE_PARAMS);

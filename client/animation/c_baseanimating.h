@@ -130,6 +130,7 @@ public:
 	const char* GetHitboxSetName() const;
 	int GetHitboxSetCount() const;
 	int GetBody() const override { return m_nBody; }
+	int GetSkin() const { return m_nSkin; }
 	void DoMuzzleFlash();
 	// The short bright light of one muzzle flash at the first attachment.
 	void CreateMuzzleFlashLight();
@@ -233,9 +234,16 @@ public:
 	C_BaseEntity* GetRagdollShown() const;
 	// Whether the corpse joins the ragdolls that fade when there are too many.
 	virtual bool ShouldFadeCorpse() const { return false; }
+	// While its ragdoll is active the entity is filed with the bodies shots and blasts push.
+	int GetPartitionCategory() override { return m_pRagdoll ? 2 : C_BaseEntity::GetPartitionCategory(); }
 	void VPhysicsUpdate(IPhysicsObject* object) override;
 	int VPhysicsGetObjectList(IPhysicsObject** list, int size) override;
 	void UpdateOnRemove() override;
+	// A jump (no interpolation) restarts the histories before the entity simulates.
+	bool Simulate() override;
+	// The simulation, then a ragdoll the render effect no longer asks for goes.
+	bool FrameSimulate() override;
+
 	// Keeps bones (bone-to-world, count of them) relative to their parents, or to root for a
 	// bone without one, as the pose the animation blends back from.
 	void StoreRagdollStartPose(int boneCount, const Matrix3x4& root, const Matrix3x4* bones);
@@ -389,6 +397,8 @@ private:
 	std::vector<CModelRope> m_ModelRopes;
 	std::vector<CHandleBase> m_ModelRopeEntities;
 	void ReleaseModelRopes();
+	// The ropes the model's "Cables" keys hang from it, made anew.
+	void RebuildModelRopes();
 	CMouthInfo m_mouth;
 	float m_flLastBoneAccessReport = -1.0f;
 	int m_nClientAnimListIndex = -1;

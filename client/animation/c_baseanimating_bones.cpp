@@ -97,6 +97,8 @@ bool C_BaseAnimating::SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneM
 		if (!(old & BONE_USED_BY_ATTACHMENT) && (mask & BONE_USED_BY_ATTACHMENT))
 			SetupAttachments(header);
 	}
+	// Every set-up, computed or cached, moves the mouth to the voice's envelope.
+	ControlMouth(header);
 
 	if (!boneToWorld)
 		return true;
@@ -136,7 +138,6 @@ void C_BaseAnimating::ComputeBones(const StudioHdr* header, int bonesToCompute, 
 	}
 	BuildTransformations(header, pos, q, rootTransform, bonesToCompute, computed);
 	RemoveFlag(kFlagSettingUpBones);
-	ControlMouth(header);
 }
 
 void C_BaseAnimating::ControlMouth(const StudioHdr* header)
@@ -388,8 +389,7 @@ void C_BaseAnimating::GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QA
 	if (IsEffectActive(kEffectBoneMergeFastCull) && parent)
 	{
 		// Placed at the middle of the followed entity's box.
-		const CCollisionProperty* box = parent->CollisionProp();
-		origin = parent->GetAbsOrigin() + (box->m_vecMins + box->m_vecMaxs) * 0.5f;
+		origin = parent->WorldSpaceCenter();
 		angles = parent->GetRenderAngles();
 		return;
 	}

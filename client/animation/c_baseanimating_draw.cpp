@@ -88,8 +88,6 @@ int C_BaseAnimating::InternalDrawModel(int flags)
 	const model_t* model = GetModel();
 	if (!model)
 		return 0;
-	if (IsRagdoll() && CollisionWireframeWanted())
-		m_pRagdoll->DrawCollisionWireframe();
 	if (!modelinfo || modelinfo->GetModelType(model) != kStudioModelType)
 		return C_BaseEntity::DrawModel(flags);
 	if (!GetModelPtr() || !modelrender)
@@ -105,7 +103,14 @@ int C_BaseAnimating::InternalDrawModel(int flags)
 		info.lightingOffset = &lightingOffset;
 	}
 	const int drawn = modelrender->DrawModel(info);
-	DrawCollisionWireframe();
+	// A shown ragdoll shows its own pieces; a model of one solid shows that one.
+	if (IsRagdoll())
+	{
+		if (CollisionWireframeWanted())
+			m_pRagdoll->DrawCollisionWireframe();
+	}
+	else
+		DrawCollisionWireframe();
 	return drawn;
 }
 
@@ -123,6 +128,11 @@ void C_BaseAnimating::DrawCollisionWireframe()
 
 void C_BaseAnimating::GetRenderBounds(Vector& mins, Vector& maxs)
 {
+	if (IsRagdoll())
+	{
+		m_pRagdoll->GetLocalBounds(mins, maxs);
+		return;
+	}
 	const model_t* model = GetModel();
 	if (!model || !modelinfo)
 	{
@@ -161,10 +171,7 @@ ShadowKind C_BaseAnimating::GetShadowCastType()
 	const StudioHdr* header = GetModel() ? GetModelPtr() : nullptr;
 	if (!header || IsEffectActive(EFFECTF_NODRAW | EFFECTF_NOSHADOW))
 		return SHADOW_CAST_NONE;
-	// A ragdoll's bones move however its sequences say.
-	if (IsRagdoll())
-		return SHADOW_CAST_RENDER_TO_TEXTURE_DYNAMIC;
-	if (StudioHeader_SequenceCount(header) == 0)
+	if (IsRagdoll() || StudioHeader_SequenceCount(header) == 0)
 		return SHADOW_CAST_RENDER_TO_TEXTURE;
 	if (StudioHeader_PoseParameterCount(header) == 0 && StudioHeader_BoneControllerCount(header) == 0 &&
 		StudioHeader_IKChainCount(header) == 0)

@@ -373,6 +373,7 @@ TEST_F(ClientAnimationEvents, AMuzzleFlashParityChangeMakesOneShortLightUnlessLi
 	NextFrame(3.1f);
 	gun.FireAnimationEvents();
 	EXPECT_EQ(flashes.lights.size(), 2u) << "the flash comes with the sequence";
+
 	effects = saved;
 }
 } // namespace

@@ -262,6 +262,13 @@ TEST_F(ClientFrames, TheMouthOpensByItsEnvelopeAndTheHistoryKeepsIt)
 		entity->ControlMouth(Header());
 		EXPECT_NEAR(entity->GetPoseParameter(mouth), c.open, 1e-4f) << int(c.envelope);
 	}
+	// Each bone set-up moves the mouth, one answered from the frame's cache too.
+	entity->GetMouth()->mouthopen = 0;
+	ASSERT_TRUE(entity->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, 1.0f));
+	EXPECT_NEAR(entity->GetPoseParameter(mouth), 0.0f, 1e-4f);
+	entity->GetMouth()->mouthopen = 64;
+	ASSERT_TRUE(entity->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, 1.0f));
+	EXPECT_NEAR(entity->GetPoseParameter(mouth), 1.0f, 1e-4f);
 	UseModel(2, kClock);
 	auto* mute = new CAnimated;
 	mute->InitializeAsClientEntity(nullptr, 0);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/entry/dt_recv.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
 
@@ -97,4 +100,22 @@ TEST_F(ClientModelQueries, AnswersFromTheModelAndNeutralOnesWithout)
 	EXPECT_EQ(bare->GetSequenceActivity(0), -1);
 	EXPECT_STREQ(bare->GetHitboxSetName(), "");
 	EXPECT_EQ(bare->SequenceDuration(0), 0.1f);
+}
+
+// The animated entity's receive table lists its properties in the order the server sends them (an
+// array's element property, named as the array, stands before it).
+TEST(ClientAnimatingTable, PropertiesComeInTheirNetworkOrder)
+{
+	ClientClass* clientClass = FindClientClass("CBaseAnimating");
+	ASSERT_NE(clientClass, nullptr);
+	const RecvTable* table = clientClass->m_pRecvTable;
+	std::vector<std::string> names;
+	for (int i = 0; i < table->m_nProps; ++i)
+		names.push_back(table->m_pProps[i].m_pVarName);
+	const std::vector<std::string> expected = {
+		"baseclass", "m_nSequence", "m_nForceBone", "m_vecForce", "m_nSkin", "m_nBody", "m_nHitboxSet",
+		"m_flModelWidthScale", "m_flPoseParameter", "m_flPoseParameter", "m_flPlaybackRate",
+		"m_flEncodedController", "m_flEncodedController", "m_bClientSideAnimation", "m_bClientSideFrameReset",
+		"m_nNewSequenceParity", "m_nResetEventsParity", "m_nMuzzleFlashParity", "m_hLightingOrigin", "serveranimdata"};
+	EXPECT_EQ(names, expected);
 }

@@ -49,6 +49,8 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 		if (!modelName && modelinfo && GetModel())
 			modelName = modelinfo->GetModelName(GetModel());
 		auto* ragdoll = new C_ClientRagdoll(false);
+		// The body's cables go with it to the copy.
+		ReleaseModelRopes();
 		if (!ragdoll->InitializeAsClientEntity(modelName, RENDER_GROUP_OPAQUE))
 		{
 			ragdoll->Release();
@@ -60,6 +62,7 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 		ragdoll->SetAbsAngles(GetAbsAngles());
 		TransferRagdollDissolve(ragdoll, this);
 		TransferRagdollFlame(ragdoll, this);
+		ragdoll->RebuildModelRopes();
 		if (ShouldFadeCorpse())
 		{
 			g_RagdollRetirement.NoteRagdollUse(ragdoll);
@@ -101,6 +104,9 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 
 	target->m_pRagdoll = NewRagdollFromBones(target, header, m_vecForce, m_nForceBone, posesBefore, posesNow,
 											 posesNow, now - before);
+	// The body's shadow was cast from the animated pose.
+	target->DestroyShadow();
+	target->UpdateShadow();
 	if (target->m_bStoreRagdollPose && target->m_pRagdoll)
 	{
 		Matrix3x4 root;
@@ -116,6 +122,7 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 		target->SetSequence(dying);
 	target->m_nPrevSequence = sequence;
 	target->m_flPlaybackRate = 0.0f;
+	target->EnterPartitionList();
 	if (target->m_pRagdoll)
 	{
 		target->FollowRagdollPhysics();
@@ -156,7 +163,9 @@ void C_BaseAnimating::FollowRagdollPhysics()
 		return;
 	SetAbsOrigin(m_pRagdoll->GetRootOrigin());
 	SetAbsAngles(QAngle(0, 0, 0));
-	m_pRagdoll->GetLocalBounds(m_Collision.m_vecMins, m_Collision.m_vecMaxs);
+	Vector mins, maxs;
+	m_pRagdoll->GetLocalBounds(mins, maxs);
+	m_Collision.SetCollisionBounds(mins, maxs);
 	InvalidatePhysicsRecursive(ANIMATION_CHANGED);
 }
 
@@ -240,6 +249,23 @@ void C_BaseAnimating::UpdateOnRemove()
 	// Before the entity lets its physics object go: the ragdoll owns that one.
 	DropRagdoll();
 	C_BaseEntity::UpdateOnRemove();
+}
+
+bool C_BaseAnimating::Simulate()
+{
+	if (IsEffectActive(EFFECTF_NOINTERP))
+		ResetLatched();
+	return C_BaseEntity::Simulate();
+}
+
+bool C_BaseAnimating::FrameSimulate()
+{
+	// The animation events fire as the entity is drawn: fired from here, a predicted weapon's
+	// view-model sound events play twice.
+	const bool simulated = Simulate();
+	if (GetSequence() != -1 && m_pRagdoll && m_nRenderFX != kDrawFxRagdoll)
+		DropRagdoll();
+	return simulated;
 }
 
 void C_BaseAnimating::UpdateRagdollTransition()

@@ -228,7 +228,7 @@ void C_BaseEntity::OnRestore()
 	m_hGroundEntity.Term();
 	SetGroundEntity(ground);
 	InvalidatePhysicsRecursive(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
-	UpdatePartitionListEntry();
+	EnterPartitionList();
 	UpdateVisibility();
 }
 
@@ -376,7 +376,7 @@ bool C_BaseEntity::IsInHierarchyVisible()
 	return false;
 }
 
-void C_BaseEntity::UpdatePartitionListEntry()
+void C_BaseEntity::EnterPartitionList()
 {
 	if (!partition || m_Collision.m_hPartitionHandle == SPATIAL_INVALID_HANDLE)
 		return;

@@ -180,6 +180,8 @@ public:
 	virtual int ChooseRenderGroup();
 	// 0 the entity's partition lists hold no solid, 1 solid, 2 a ragdoll's.
 	virtual int GetPartitionCategory();
+	// Files the entity in the partition lists its category names.
+	void EnterPartitionList();
 	// Creates or destroys the shadow to match GetShadowCastType.
 	void UpdateShadow();
 	void DestroyShadow();
@@ -276,7 +278,7 @@ public:
 	int m_nHealth = 0;
 	virtual bool IsPlayer() const { return false; }
 	// An entity prediction made while running one of the local player's commands.
-	bool IsClientCreated() const { return m_pPredictionRecord != nullptr; }
+	virtual bool IsClientCreated() const { return m_pPredictionRecord != nullptr; }
 	virtual bool IsLocalPlayer() const { return false; }
 	// Brings the transform, velocity, partition entry and visibility up to date after a restore.
 	virtual void OnRestore();
@@ -844,6 +846,8 @@ protected:
 	// Origin, angles and the automatically interpolated variables; false when nothing was interpolated.
 	bool InterpolateCore(float currentTime);
 
+	// Files the entity in the partition lists its category names.
+	void UpdatePartitionListEntry();
 private:
 	QV_RECV_TABLE_ACCESS(DT_BaseEntity);
 	friend class CHierarchyAccess;
@@ -858,7 +862,6 @@ private:
 	void UnlinkChild(C_BaseEntity* child);
 	void AddToParentedList();
 	void RemoveFromParentedList();
-	void UpdatePartitionListEntry();
 
 	CHandleBase m_hSelfRef;
 	BASEPTR m_pfnThink = nullptr;

@@ -222,7 +222,7 @@ void C_BaseEntity::PostDataUpdate(DataUpdateKind updateType)
 		if (local && ClientEntityFromHandle(m_hOwnerEntity) == local)
 			local->AddToPlayerSimulationList(this);
 	}
-	UpdatePartitionListEntry();
+	EnterPartitionList();
 }
 
 float C_BaseEntity::ProxyRandomValue() { return enginerandom ? enginerandom->RandomFloat(0.0f, 1.0f) : 0.0f; }
@@ -256,7 +256,7 @@ void C_BaseEntity::NotifyShouldTransmit(TransmitChange state)
 		break;
 	case TRANSMIT_CHANGE_START:
 		SetDormant(false);
-		UpdatePartitionListEntry();
+		EnterPartitionList();
 		TakeOverPredictedCopy();
 		break;
 	}

@@ -343,6 +343,8 @@ void CCollisionProperty::MarkSurroundingBoundsDirty()
 		return;
 	m_pOwnerEntity->AddEFlags(EFLAG_DIRTY_SURROUNDING_COLLISION_BOUNDS | EFLAG_DIRTY_PVS_INFORMATION);
 	QueuePartitionRefresh();
+	// A new box is a new silhouette: a shadow drawn into a texture is drawn again.
+	ClientShadowMgr()->MarkTextureDirty(m_pOwnerEntity->GetShadowHandle());
 }
 
 void CCollisionProperty::QueuePartitionRefresh()

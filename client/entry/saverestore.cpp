@@ -103,12 +103,10 @@ public:
 		CUtlVector<C_BaseEntity*> entities = SavedEntities();
 		{
 			// Bones are read while entities bring their positions up to date.
-			bool normal = IsBoneAccessAllowed(false);
-			bool view = IsBoneAccessAllowed(true);
-			AllowBoneAccess(true, true);
+			PushAllowBoneAccess(true, true);
 			for (int i = 0; i < entities.Count(); ++i)
 				entities[i]->OnSave();
-			AllowBoneAccess(normal, view);
+			PopBoneAccess();
 		}
 		int room = ClientEntityList().CountEntities(true);
 		int count = entities.Count() < room ? entities.Count() : room;

@@ -24,7 +24,8 @@ const char* const kSmallGibs[3] = {"models/gibs/antlion_gib_small_1.mdl", "model
 
 // a + (b - a) x a draw of the standard support library's 0..32767 stream.
 float RandRange(float a, float b) { return a + (b - a) * static_cast<float>(UTIL_Rand()) / 32767.0f; }
-Vector RandVector(float a, float b) { return Vector(RandRange(a, b), RandRange(a, b), RandRange(a, b)); }
+// Drawn x, y, z in turn (the arguments of a constructor call would be drawn in the compiler's order).
+Vector RandVector(float a, float b) { return Vector{RandRange(a, b), RandRange(a, b), RandRange(a, b)}; }
 
 int ThrowGibs(const char* const (&models)[3], int count, const Vector& origin, const Vector& normal, float spin,
 			  float speed, float lifetime)

@@ -25,7 +25,7 @@ float Unit() { return static_cast<float>(UTIL_Rand()) / 32767.0f; }
 // Components 2 x draw - 1, normalised.
 Vector RandomDirection()
 {
-	Vector v(2.0f * Unit() - 1.0f, 2.0f * Unit() - 1.0f, 2.0f * Unit() - 1.0f);
+	Vector v{2.0f * Unit() - 1.0f, 2.0f * Unit() - 1.0f, 2.0f * Unit() - 1.0f}; // drawn x, y, z in turn
 	NormalizeVector(v);
 	return v;
 }
@@ -77,7 +77,7 @@ float AR2ExplosionAlpha(float lifetime, float dieTime)
 
 void C_AR2Explosion::OnDataChanged(DataUpdateKind updateType)
 {
-	C_BaseEntity::OnDataChanged(updateType);
+	C_BaseParticleEntity::OnDataChanged(updateType);
 	if (updateType == UPDATE_KIND_CREATED)
 		Start(&g_ParticleMgr, nullptr);
 }

@@ -60,7 +60,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BasePlayer)),
 void C_BaseKRPlayer::DropPrimaryWeapon()
 {
 	if (engine)
-		engine->ClientCmd("DropPrimary");
+		engine->ServerCmd("DropPrimary", true);
 }
 
 void C_BaseKRPlayer::CreateMove(float inputSampleTime, CUserCmd* cmd)
@@ -236,11 +236,14 @@ datadesc_t* KR2LocalPredictionMap()
 const bool s_playerMapName = (GetClassMap().Add("player", "C_BaseKRPlayer", sizeof(C_BaseKRPlayer)), true);
 } // namespace
 
+datadesc_t* C_KR2PlayerLocalData::GetPredictionDescMap() { return KR2LocalPredictionMap(); }
+
 datadesc_t* C_BaseKRPlayer::GetPredictionDescMap()
 {
 	static fielddesc_t fields[] = {
 		DescField(FIELD_EMBEDDED, "m_KR2Local", static_cast<int>(offsetof(C_BaseKRPlayer, m_KR2Local)), 1, 0,
 				  static_cast<int>(sizeof(C_KR2PlayerLocalData)), 0.0f, KR2LocalPredictionMap()),
+		DESC_FIELD(C_BaseKRPlayer, FIELD_BOOLEAN, m_fIsSprinting, FDESC_NETWORKED),
 	};
 	static datadesc_t map = {fields,
 							 static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])),

@@ -11,7 +11,9 @@
 class C_KR2PlayerLocalData
 {
 public:
-	virtual ~C_KR2PlayerLocalData() = default;
+	// The ladder held and the ladder-move record, predicted with the player's movement.
+	virtual datadesc_t* GetPredictionDescMap();
+	virtual void NoteChanged() {}
 
 	float m_flSuitPower = 0.0f;
 	uint8_t m_bZooming = 0;
@@ -32,7 +34,7 @@ public:
 	static const char* ClassName() { return "C_BaseKRPlayer"; }
 
 	// Asks the server to drop the weapon in hand.
-	virtual void DropPrimaryWeapon();
+	void DropPrimaryWeapon() override;
 	// The player's part of a command, then the steering around NPCs unless it drives something.
 	void CreateMove(float inputSampleTime, CUserCmd* cmd) override;
 	// The common field of view plus the zoom, never below the floor (5 in single player, else "default_fov").
@@ -42,7 +44,7 @@ public:
 	bool IsSprinting() const { return m_fIsSprinting != 0; }
 	int ActiveSuitDevices() const override { return m_KR2Local.m_bitsActiveDevices; }
 	// Off the ladder: walking again, with no ladder.
-	void ExitLadder();
+	void ExitLadder() override;
 	void OnDataChanged(DataUpdateKind updateType) override;
 	// The body stands upright whatever the eyes look at: drawn with no pitch, then turned back.
 	int DrawModel(int flags) override;

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "client/entry/c_descfield.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/client_host_test_util.h"
@@ -122,6 +124,32 @@ TEST_F(KRPlayerTest, TheGamesPlayerArrivesAsTheBaseGamesClientPlayer)
 	EXPECT_FALSE(local->m_KR2Local.m_hLadder.IsValid()) << "no ladder arrives as no handle";
 	EXPECT_FALSE(local->IsSprinting());
 	EXPECT_EQ(local->GetHealth(), 100) << "the common player's fields arrive beneath";
+}
+
+TEST_F(KRPlayerTest, DropPrimaryGoesToTheServerAsTheLocalPlayersCommand)
+{
+	// Queued at the client's own console it would be an unknown command there.
+	CHostEngineClient& engineClient = ClientTestHost().EngineClient();
+	engineClient.m_serverCommands.clear();
+	const size_t consoleLines = engineClient.m_commands.size();
+	HostConsole().ExecuteLine("dropprimary");
+	EXPECT_EQ(engineClient.m_serverCommands, std::vector<std::string>{"DropPrimary"});
+	EXPECT_EQ(engineClient.m_commands.size(), consoleLines);
+}
+
+TEST_F(KRPlayerTest, PredictionRestoresTheSprintFlagAndTheLadder)
+{
+	// A command replayed after a sprint ended must not run with the later flag.
+	datadesc_t* map = m_player->GetPredictionDescMap();
+	ASSERT_STREQ(map->dataClassName, "C_BaseKRPlayer");
+	EXPECT_STREQ(map->baseMap->dataClassName, "C_BasePlayer");
+	bool sprint = false;
+	for (int i = 0; i < map->dataNumFields; ++i)
+		if (std::string(map->dataDesc[i].fieldName) == "m_fIsSprinting")
+			sprint = map->dataDesc[i].fieldType == FIELD_BOOLEAN && (map->dataDesc[i].flags & FDESC_NETWORKED);
+	EXPECT_TRUE(sprint);
+	ASSERT_EQ(map->dataDesc[0].td, m_player->m_KR2Local.GetPredictionDescMap());
+	EXPECT_STREQ(map->dataDesc[0].td->dataDesc[0].fieldName, "m_hLadder");
 }
 
 namespace

@@ -116,9 +116,11 @@ void C_CitadelEnergyCore::AddAttractedSparks(float a)
 		position += right * Helper_RandomFloat(-s, s);
 		position += up * Helper_RandomFloat(-s, s);
 		const unsigned char bright = Byte(255.0f * a);
-		const int size = static_cast<int>(Helper_RandomFloat(1.0f, 2.0f));
-		if (!AddGlow(m_pSparkAttractor, "effects/strider_muzzle", position, Vector(0, 0, 8), 0.5f, bright, size, 0))
+		SimpleParticle* p = AddGlow(m_pSparkAttractor, "effects/strider_muzzle", position, Vector(0, 0, 8), 0.5f, bright, 0, 0);
+		if (!p)
 			return;
+		// Drawn after the roll, as the fields are filled.
+		p->m_uchStartSize = static_cast<unsigned char>(static_cast<int>(Helper_RandomFloat(1.0f, 2.0f)));
 	}
 }
 

@@ -13,6 +13,7 @@
 #include "client/effects/meshbuilder.h"
 #include "client/effects/pixelvisibility.h"
 #include "client/entry/client_clock.h"
+#include "client/gameplay/fx_kr2_gunfire.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
@@ -45,20 +46,7 @@ struct GunshipEnvelopeBuilder
 	}
 } s_GunshipEnvelopeBuilder;
 
-void ImpactGunshipCallback(const CEffectData& data)
-{
-	Vector origin, start, direction;
-	short surfaceProp = 0;
-	int material = 0, damageType = 0, hitbox = 0;
-	C_BaseEntity* entity =
-		ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox);
-	TraceResult trace;
-	if (entity && Impact(origin, start, material, damageType, hitbox, entity, trace))
-		PerformImpactEffects(origin, trace, direction, material, 3);
-	if (!entity)
-		trace.fraction = 1.0f;
-	PlayImpactSound(entity, trace, origin, surfaceProp);
-}
+void ImpactGunshipCallback(const CEffectData& data) { ImpactEffectSequence(data, 3); }
 } // namespace
 
 QV_CLIENT_EFFECT("ImpactGunship", ImpactGunshipCallback);

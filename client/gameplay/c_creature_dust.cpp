@@ -75,11 +75,11 @@ void C_TEAntlionDust::PostDataUpdate(DataUpdateKind)
 	const Vector colour = AntlionDustColour(m_vecOrigin);
 	for (int i = 0; i < 48; ++i)
 	{
-		const Vector at = m_vecOrigin + Vector(Helper_RandomFloat(-32.0f, 32.0f), Helper_RandomFloat(-32.0f, 32.0f),
-											   Helper_RandomFloat(-16.0f, 8.0f));
+		const Vector at = m_vecOrigin + Vector{Helper_RandomFloat(-32.0f, 32.0f), Helper_RandomFloat(-32.0f, 32.0f),
+											   Helper_RandomFloat(-16.0f, 8.0f)};
 		auto* p = static_cast<SimpleParticle*>(emitter->AddParticle(sizeof(SimpleParticle), material, at));
 		if (!p)
-			break;
+			continue;
 		p->m_flDieTime = 2.0f;
 		p->m_flLifetime = 0.0f;
 		Vector d = at - m_vecOrigin;
@@ -180,9 +180,11 @@ int C_RotorWashEmitter::EmitWash(const Vector& hitPoint, const Vector& hitNormal
 	if (liquid)
 	{
 		const float k = Helper_RandomFloat(7.5f, 8.5f);
+		// Drawn in turn: as arguments of the call they would be drawn in the compiler's order.
+		const float yaw = Helper_RandomFloat(0.0f, 360.0f);
+		const float yawSpeed = Helper_RandomFloat(-2.0f, 2.0f);
 		FX_AddQuad(hitPoint + hitNormal * 0.5f, hitNormal, 64.0f * k, 128.0f * k, 0.8f, 0.75f * height, 0.0f, 0.75f,
-				   Helper_RandomFloat(0.0f, 360.0f), Helper_RandomFloat(-2.0f, 2.0f), colour, 0.2f,
-				   "effects/splashwake3", 3);
+				   yaw, yawSpeed, colour, 0.2f, "effects/splashwake3", 3);
 	}
 	int made = 0;
 	for (int i = 0; i < 32; ++i)
@@ -192,7 +194,7 @@ int C_RotorWashEmitter::EmitWash(const Vector& hitPoint, const Vector& hitNormal
 		NormalizeVector(d);
 		const Vector at =
 			hitPoint +
-			Vector(Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f)) +
+			Vector{Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f)} +
 			d * 128.0f;
 		auto* p = static_cast<SimpleParticle*>(
 			m_hWashEmitter->AddParticle(sizeof(SimpleParticle), looks[Helper_RandomInt(0, 1)], at));
@@ -203,7 +205,7 @@ int C_RotorWashEmitter::EmitWash(const Vector& hitPoint, const Vector& hitNormal
 		p->m_vecVelocity = d * Helper_RandomFloat(1000.0f, 1500.0f);
 		Vector c = colour;
 		if (contents & 0x10)
-			c = Vector(Helper_RandomFloat(0.4f, 0.6f), Helper_RandomFloat(0.3f, 0.5f), Helper_RandomFloat(0.1f, 0.2f));
+			c = Vector{Helper_RandomFloat(0.4f, 0.6f), Helper_RandomFloat(0.3f, 0.5f), Helper_RandomFloat(0.1f, 0.2f)};
 		for (int k = 0; k < 3; ++k)
 			p->m_uchColor[k] = Channel(c[k]);
 		const int size = Helper_RandomInt(16, 64);

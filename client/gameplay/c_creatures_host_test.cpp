@@ -690,7 +690,11 @@ TEST_F(CreaturesTest, RollermineArcsOnlyWhileOpenAndActive)
 		mine->m_bIsOpen = c.open;
 		mine->m_flActiveTime = c.activeTime;
 		g_engineGlobals->frametime = c.frameTime;
+		ClientTestHost().Materials().BeginFrame(++m_frame);
 		EXPECT_EQ(mine->DrawEffects(), c.drawn);
+		// The glow at the body and one at each end of the arc, even on a model without the
+		// attachments (they then glow at its origin).
+		EXPECT_EQ(DrawsOf("effects/rollerglow"), c.drawn ? 3 : 0);
 		// A beam made without its sprite dies at the next update; the arc lives its 0.1 s.
 		g_engineGlobals->curtime += 0.05f;
 		beams->UpdateTempEntBeams();

@@ -29,11 +29,12 @@ constexpr float kFadeWindow = 10.0f;
 constexpr float kSmallestScale = 0.01f;
 const char* const kGlowMaterials[2] = {"effects/redflare", "effects/yellowflare_noz"};
 
-// A small proxy the size of a sixteenth of the view at unit distance: how much of it shows.
+// How much of a proxy at the flare shows: a screen-space square of half-size 2 at unit distance,
+// its answer easing over a sixteenth of a second.
 float VisibleFraction(const Vector& origin, PixelVisHandle* handle)
 {
 	PixelVisQueryParams params;
-	params.Init(origin, 0.0625f, true);
+	params.Init(origin, 2.0f, true, 0.0625f);
 	return PixelVis_FractionVisible(params, handle);
 }
 
@@ -162,8 +163,8 @@ void C_Flare::Burn(float visible)
 		{
 			smoke->m_flLifetime = 0.0f;
 			smoke->m_flDieTime = 1.0f;
-			smoke->m_vecVelocity = Vector(Helper_RandomFloat(-16.0f, 16.0f), Helper_RandomFloat(-16.0f, 16.0f),
-										  Helper_RandomFloat(8.0f, 16.0f) + 32.0f);
+			smoke->m_vecVelocity = Vector{Helper_RandomFloat(-16.0f, 16.0f), Helper_RandomFloat(-16.0f, 16.0f),
+										  Helper_RandomFloat(8.0f, 16.0f) + 32.0f};
 			const int c = Helper_RandomInt(64, 128);
 			smoke->m_uchColor[0] = Byte(c + 64);
 			smoke->m_uchColor[1] = smoke->m_uchColor[2] = Byte(c);

@@ -79,8 +79,9 @@ void C_EnvStarfield::ClientThink()
 		const float distance = cl_starfield_distance.GetFloat();
 		const float width = cl_starfield_diameter.GetFloat();
 		const Vector start = MainViewOrigin() + MainViewForward() * distance;
-		const Vector target =
-			MainViewOrigin() + MainViewUp() * RandomFloat(-width, width) + MainViewRight() * RandomFloat(-width, width);
+		const float up = RandomFloat(-width, width);
+		const float across = RandomFloat(-width, width);
+		const Vector target = MainViewOrigin() + MainViewUp() * up + MainViewRight() * across;
 		Vector direction = target - start;
 		const float length = NormalizeVector(direction);
 		const Vector position = start + direction * (length * RandomFloat(0.1f, 0.3f));
@@ -134,11 +135,11 @@ bool C_MortarShell::AddSpark(bool warning, float a, float f)
 	if (warning)
 	{
 		const float s = a * m_flRadius * 0.25f;
-		offset = Vector(Helper_RandomFloat(-s, s), Helper_RandomFloat(-s, s), Helper_RandomFloat(-8.0f, 8.0f));
+		offset = Vector{Helper_RandomFloat(-s, s), Helper_RandomFloat(-s, s), Helper_RandomFloat(-8.0f, 8.0f)};
 	}
 	else
-		offset = Vector(Helper_RandomFloat(-48.0f * a, 48.0f * a), Helper_RandomFloat(-48.0f * a, 48.0f * a),
-						Helper_RandomFloat(-8.0f, 8.0f));
+		offset = Vector{Helper_RandomFloat(-48.0f * a, 48.0f * a), Helper_RandomFloat(-48.0f * a, 48.0f * a),
+						Helper_RandomFloat(-8.0f, 8.0f)};
 	auto* p = static_cast<SimpleParticle*>(m_pSparkEmitter->AddParticle(
 		sizeof(SimpleParticle), m_pSparkEmitter->GetPMaterial("effects/spark"), GetAbsOrigin() + offset));
 	if (!p)
@@ -153,8 +154,8 @@ bool C_MortarShell::AddSpark(bool warning, float a, float f)
 	p->m_iFlags = 0;
 	if (warning)
 	{
-		p->m_vecVelocity = Vector(Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f),
-								  Helper_RandomFloat(32.0f, 256.0f) * BiasCurve(f, 0.25f));
+		p->m_vecVelocity = Vector{Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f),
+								  Helper_RandomFloat(32.0f, 256.0f) * BiasCurve(f, 0.25f)};
 		p->m_uchStartSize = static_cast<unsigned char>(static_cast<int>(a * Helper_RandomFloat(4.0f, 8.0f)));
 		p->m_flDieTime = Helper_RandomFloat(0.5f, 1.0f);
 	}

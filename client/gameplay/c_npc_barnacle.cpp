@@ -1,7 +1,6 @@
 #include "client/gameplay/c_npc_barnacle.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "brodel1/keyvalues/keyvalues.h"
@@ -13,6 +12,7 @@
 #include "client/materialproxies/proxybase.h"
 #include "client/view/clientthinklist.h"
 #include "platform/engine/engine_client.h"
+#include "shared/animation/bone_setup.h"
 
 namespace
 {
@@ -28,15 +28,6 @@ void RecvProxy_BarnacleTip(const RecvProxyInput* data, void* object, void*)
 		return;
 	barnacle->m_vecTip = tip;
 	barnacle->CollisionProp()->MarkSurroundingBoundsDirty();
-}
-
-int FindBoneByName(const StudioHdr* header, const char* name)
-{
-	for (int i = 0; i < StudioHeader_BoneCount(header); ++i)
-		if (StudioBone_Name(StudioHeader_Bone(header, i)) &&
-			!strcasecmp(StudioBone_Name(StudioHeader_Bone(header, i)), name))
-			return i;
-	return -1;
 }
 } // namespace
 
@@ -126,8 +117,8 @@ void C_NPC_Barnacle::StandardBlendingRules(const StudioHdr* header, Vector pos[]
 	C_BaseAnimating::StandardBlendingRules(header, pos, q, currentTime, boneMask);
 	if (!header)
 		return;
-	const int first = FindBoneByName(header, "Barnacle.tongue1");
-	const int base = FindBoneByName(header, "Barnacle.base");
+	const int first = StudioHdr_FindBone(header, "Barnacle.tongue1");
+	const int base = StudioHdr_FindBone(header, "Barnacle.base");
 	// A model without the bones (or too few after the first) keeps its blended pose.
 	if (first < 0 || base < 0 || first + 8 > StudioHeader_BoneCount(header))
 		return;

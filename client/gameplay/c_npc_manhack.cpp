@@ -134,7 +134,10 @@ bool C_RollerMine::DrawEffects()
 		return false;
 	const float s = Helper_RandomFloat(4.0f, 6.0f);
 	const int a = Helper_RandomInt(0, 10);
-	const int b = RollerArcEnd(a, Helper_RandomInt(0, 10), Helper_RandomInt(0, 1));
+	int b = Helper_RandomInt(0, 10);
+	// The side is drawn only when the two ends met.
+	if (b == a)
+		b = RollerArcEnd(a, b, Helper_RandomInt(0, 1));
 
 	BeamInfo_t arc;
 	arc.startEntity = this;
@@ -172,10 +175,11 @@ bool C_RollerMine::DrawEffects()
 	const float grey[3] = {g, g, g};
 	for (int attachment : {b, a})
 	{
+		// A model without the attachment glows at its origin, where the lookup leaves the point.
 		Vector at;
 		QAngle unused;
-		if (GetAttachment(attachment, at, unused))
-			DrawHaloQuad(glow, at, Helper_RandomFloat(s, 1.5f * s), grey);
+		GetAttachment(attachment, at, unused);
+		DrawHaloQuad(glow, at, Helper_RandomFloat(s, 1.5f * s), grey);
 	}
 	return true;
 }

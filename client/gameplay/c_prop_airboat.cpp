@@ -18,18 +18,20 @@
 #include "shared/entry/usercmd.h"
 #include "shared/gameplay/ammodef.h"
 
-ConVar r_AirboatViewDampenFreq("r_AirboatViewDampenFreq", "7.0", 0x6100, "Spring frequency of the airboat's camera");
-ConVar r_AirboatViewDampenDamp("r_AirboatViewDampenDamp", "1.0", 0x6100, "Spring damping of the airboat's camera");
-ConVar r_AirboatViewZHeight("r_AirboatViewZHeight", "0.0", 0x6100, "Extra eye height when the airboat is upright");
-ConVar r_AirboatViewBlendTo("r_AirboatViewBlendTo", "1", 0x4000, "Turn the airboat driver's view back to the heading");
-ConVar r_AirboatViewBlendToTime("r_AirboatViewBlendToTime", "1.5", 0x4000,
-								"Seconds of idle mouse before the view turns back");
-ConVar r_AirboatViewBlendToScale("r_AirboatViewBlendToScale", "0.03", 0x4000, "Share turned back per command");
-ConVar r_AirboatPitchCurveZero("r_AirboatPitchCurveZero", "25.0", 0x4000, "Pitch dead zone of the airboat's view");
-ConVar r_AirboatPitchCurveLinear("r_AirboatPitchCurveLinear", "60.0", 0x4000, "Pitch full follow of the view");
-ConVar r_AirboatRollCurveZero("r_AirboatRollCurveZero", "90.0", 0x4000, "Roll dead zone of the airboat's view");
-ConVar r_AirboatRollCurveLinear("r_AirboatRollCurveLinear", "120.0", 0x4000, "Roll full follow of the view");
-ConVar cl_draw_airboat_wake("cl_draw_airboat_wake", "1", 0x4000, "Draw the airboat's water effects");
+// The camera spring (frequency, damping, eye height when upright); turning the view back to the
+// heading (on, seconds of idle mouse, share per command); the view's pitch and roll curves, read
+// when a boat is made; and whether the water effects are drawn.
+ConVar r_AirboatViewDampenFreq("r_AirboatViewDampenFreq", "7.0", 0x6100);
+ConVar r_AirboatViewDampenDamp("r_AirboatViewDampenDamp", "1.0", 0x6100);
+ConVar r_AirboatViewZHeight("r_AirboatViewZHeight", "0.0", 0x6100);
+ConVar r_AirboatViewBlendTo("r_AirboatViewBlendTo", "1", 0x4000);
+ConVar r_AirboatViewBlendToTime("r_AirboatViewBlendToTime", "1.5", 0x4000);
+ConVar r_AirboatViewBlendToScale("r_AirboatViewBlendToScale", "0.03", 0x4000);
+ConVar r_AirboatPitchCurveZero("r_AirboatPitchCurveZero", "25.0", 0x4000);
+ConVar r_AirboatPitchCurveLinear("r_AirboatPitchCurveLinear", "60.0", 0x4000);
+ConVar r_AirboatRollCurveZero("r_AirboatRollCurveZero", "90.0", 0x4000);
+ConVar r_AirboatRollCurveLinear("r_AirboatRollCurveLinear", "120.0", 0x4000);
+ConVar cl_draw_airboat_wake("cl_draw_airboat_wake", "1", 0x4000);
 
 namespace
 {
@@ -124,14 +126,10 @@ void C_PropAirboat::SampleWake(float now, float frameTime)
 	Vector point = GetRenderOrigin();
 	point.z = static_cast<float>(m_nExactWaterLevel);
 	const AirboatWakePoint* newest = m_nWakeCount > 0 ? &WakePoint(m_nWakeCount - 1) : nullptr;
-	Vector newestFlat;
-	if (newest)
-		newestFlat = Vector(newest->pos.x, newest->pos.y, point.z);
-	// The newest point sits 2 above the water: measure from where it was sampled.
-	if (!newest || (point - newestFlat).LengthSqr() > kWakeSpacingSq)
+	// Measured from the newest point as laid, 2 above the water the sample is taken at.
+	if (!newest || (point - newest->pos).LengthSqr() > kWakeSpacingSq)
 	{
-		const float texCoord =
-			newest ? std::fmod(newest->flTexCoord + (point - newestFlat).Length(), 1.0f) : 0.0f;
+		const float texCoord = newest ? std::fmod(newest->flTexCoord + (point - newest->pos).Length(), 1.0f) : 0.0f;
 		if (m_nWakeCount == kMaxWakePoints)
 		{
 			m_nWakeHead = (m_nWakeHead + 1) % kMaxWakePoints;

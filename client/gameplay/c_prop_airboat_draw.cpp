@@ -166,8 +166,9 @@ void C_PropAirboat::DrawPontoonSplash(const Vector& origin, const Vector& direct
 			break;
 		p->m_flLifetime = 0.0f;
 		p->m_flDieTime = 0.25f;
-		Vector velocity(RandRange(-0.4f, 0.4f) + 5.0f * direction.x, RandRange(-0.4f, 0.4f) + 5.0f * direction.y,
-						RandRange(-0.4f, 0.4f) + 5.0f * direction.z + 1.0f);
+		// Drawn x, y, z in turn.
+		Vector velocity{RandRange(-0.4f, 0.4f) + 5.0f * direction.x, RandRange(-0.4f, 0.4f) + 5.0f * direction.y,
+						RandRange(-0.4f, 0.4f) + 5.0f * direction.z + 1.0f};
 		NormalizeVector(velocity);
 		p->m_vecVelocity = velocity * (speed + Helper_RandomFloat(-128.0f, 128.0f));
 		const float light = Helper_RandomFloat(0.75f, 1.25f);

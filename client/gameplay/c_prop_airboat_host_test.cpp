@@ -78,9 +78,10 @@ TEST(AirboatSplash, SixtyASecondWhateverTheFrameRate)
 	EXPECT_EQ(C_PropAirboat::StepSplashClock(0.0f, 1.0f / 60.0f, left), 0);
 }
 
-// The wake: a point 2 above the water each 1/32 s once the boat moved more than
-// 2 units, at most 16 (the oldest dropped), the texture running on by the
-// distance travelled, modulo 1.
+// The wake: a point 2 above the water each 1/32 s once the sample (at the water) lies more
+// than 2 units from the newest point as laid (so any move at an unchanged water level
+// lays one), at most 16 (the oldest dropped), the texture running on by that distance,
+// modulo 1.
 TEST(AirboatWake, RingOfSixteenAlongThePath)
 {
 	ClientTestHost();
@@ -99,23 +100,27 @@ TEST(AirboatWake, RingOfSixteenAlongThePath)
 	EXPECT_EQ(boat->WakePoint(0).flExpireTime, now + 0.5f);
 	EXPECT_LE(std::fabs(boat->WakePoint(0).flWidthJitter), 16.0f);
 
-	boat->SetAbsOrigin(Vector(1.5f, 0, 40));
-	boat->SampleWake(now + 0.01f, 0.02f);
-	EXPECT_EQ(boat->m_nWakeCount, 1) << "too early";
 	boat->SampleWake(now + 0.05f, 0.02f);
-	EXPECT_EQ(boat->m_nWakeCount, 1) << "too close";
+	EXPECT_EQ(boat->m_nWakeCount, 1) << "a boat that has not moved lays nothing (exactly 2 below the newest)";
+	boat->SetAbsOrigin(Vector(1.5f, 0, 40));
+	boat->SampleWake(now + 0.06f, 0.02f);
+	EXPECT_EQ(boat->m_nWakeCount, 1) << "too early";
+	boat->SampleWake(now + 0.1f, 0.02f);
+	ASSERT_EQ(boat->m_nWakeCount, 2) << "1.5 across and 2 down is 2.5 away";
+	EXPECT_NEAR(boat->WakePoint(1).flTexCoord, 0.5f, 1e-4f);
 
-	for (int i = 1; i <= 20; ++i)
+	// Steps of 1.5 across: each new point lies 2.5 from the last as laid, half a texture on.
+	for (int i = 2; i <= 21; ++i)
 	{
-		now += 0.1f;
-		boat->SetAbsOrigin(Vector(3.0f * static_cast<float>(i), 0, 40));
+		now += 0.2f;
+		boat->SetAbsOrigin(Vector(1.5f * static_cast<float>(i), 0, 40));
 		boat->SampleWake(now, 0.02f);
 	}
 	EXPECT_EQ(boat->m_nWakeCount, C_PropAirboat::kMaxWakePoints);
-	EXPECT_NEAR(boat->WakePoint(0).pos.x, 15.0f, 1e-4f) << "the oldest five were dropped";
-	EXPECT_NEAR(boat->WakePoint(15).pos.x, 60.0f, 1e-4f);
-	for (int age = 1; age < 16; ++age)
-		EXPECT_NEAR(boat->WakePoint(age).flTexCoord, 0.0f, 1e-3f) << "steps of 3 units keep the texture whole";
+	EXPECT_NEAR(boat->WakePoint(0).pos.x, 9.0f, 1e-4f) << "the oldest six were dropped";
+	EXPECT_NEAR(boat->WakePoint(15).pos.x, 31.5f, 1e-4f);
+	for (int age = 0; age < 16; ++age)
+		EXPECT_NEAR(boat->WakePoint(age).flTexCoord, age % 2 ? 0.5f : 0.0f, 1e-3f) << age;
 }
 
 // A negative ammunition count hides the gun's ammunition; 0 or more shows its one count.

@@ -4,6 +4,7 @@
 
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "client/effects/beamdraw.h"
 #include "client/effects/clienteffectdispatch.h"
 #include "client/effects/fx_line.h"
 #include "client/effects/fx_sparks.h"
@@ -138,8 +139,10 @@ int C_PropCombineBall::DrawModel(int flags)
 	const Vector origin = GetAbsOrigin();
 
 	materials->Bind(m_pFlickerMaterial, nullptr);
+	const float flickerSize = Helper_RandomFloat(1.5f, 2.5f) * m_flRadius;
 	const float grey = Helper_RandomFloat(0.2f, 0.3f);
-	DrawViewAlignedQuad(origin, Helper_RandomFloat(1.5f, 2.5f) * m_flRadius, Vector(grey, grey, grey), 0.0f);
+	const float flicker[3] = {grey, grey, grey};
+	DrawHaloQuad(m_pFlickerMaterial, origin, flickerSize, flicker);
 
 	if (m_bHeld || m_bLaunched)
 	{
@@ -155,7 +158,8 @@ int C_PropCombineBall::DrawModel(int flags)
 		for (int i = 0; i < 8; ++i)
 		{
 			const float g = (1.0f - static_cast<float>(i) / 12.0f) * brightness;
-			DrawViewAlignedQuad(origin - direction * ((i + 1) * step), m_flRadius, Vector(g, g, g), 0.0f);
+			const float blur[3] = {g, g, g};
+			DrawHaloQuad(m_pBlurMaterial, origin - direction * ((i + 1) * step), m_flRadius, blur);
 		}
 	}
 
@@ -284,8 +288,8 @@ void C_PlasmaBeamNode::ClientThink()
 		{
 			if (Helper_RandomInt(0, 2) != 0)
 				continue;
-			const Vector jitter(Helper_RandomFloat(-28.0f, 28.0f), Helper_RandomFloat(-28.0f, 28.0f),
-								Helper_RandomFloat(-28.0f, 28.0f));
+			const Vector jitter{Helper_RandomFloat(-28.0f, 28.0f), Helper_RandomFloat(-28.0f, 28.0f),
+								Helper_RandomFloat(-28.0f, 28.0f)};
 			const float d = Helper_RandomFloat(-60.0f, 120.0f);
 			auto* p = static_cast<SimpleParticle*>(
 				m_hSprayEmitter->AddParticle(sizeof(SimpleParticle), material, origin + travel * d));

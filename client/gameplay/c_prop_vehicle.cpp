@@ -13,7 +13,8 @@
 #include "client/view/viewrender_state.h"
 #include "shared/entry/usercmd.h"
 
-ConVar r_VehicleViewClamp("r_VehicleViewClamp", "1", 0x4000, "Keep the driver's pitch within the seat's reach");
+// Keeps the driver's command pitch within the seat's reach.
+ConVar r_VehicleViewClamp("r_VehicleViewClamp", "1", 0x4000);
 
 namespace
 {
@@ -117,7 +118,7 @@ void C_PropVehicleDriveable::OnDataChanged(DataUpdateKind updateType)
 	else if (!driver && lastDriver)
 	{
 		m_ViewSmoothingData.bWasRunningAnim = false;
-		SetNextClientThink(CLIENT_THINK_NEVER);
+		SetNextClientThink(CLIENT_THINK_REMOVE);
 	}
 }
 

@@ -16,6 +16,7 @@
 #include "client/gameplay/vehicle_view.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientshadowmgr.h"
+#include "client/view/clientthinklist.h"
 #include "client/view/viewrender.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
@@ -440,6 +441,13 @@ TEST_F(VehicleSeats, EachVehicleIsItsOwnClientVehicle)
 		EXPECT_EQ(row.entity->GetClientVehicle(), row.vehicle) << row.what;
 		player->m_hVehicle = row.entity->GetRefEHandle();
 		EXPECT_EQ(player->GetVehicle(), row.vehicle) << row.what;
+		if (!row.vehicle)
+			continue;
+		// Every seat brings the near plane in to 6 but the pod, which leaves both planes alone.
+		float nearPlane = 7.0f, farPlane = 9.0f;
+		row.vehicle->GetClipPlanes(nearPlane, farPlane);
+		EXPECT_EQ(nearPlane, row.entity == kinds.pod.seat ? 7.0f : 6.0f) << row.what;
+		EXPECT_EQ(farPlane, 9.0f) << row.what;
 	}
 	player->m_hVehicle.Term();
 	EXPECT_EQ(player->GetVehicle(), nullptr) << "no vehicle";
@@ -464,6 +472,22 @@ TEST_F(VehicleSeats, AnUpdateLeavesAVehiclesAnimationTimeTheNetworkedOne)
 		row.entity->PostDataUpdate(UPDATE_KIND_CHANGED);
 		EXPECT_EQ(row.entity->GetAnimTime(), row.vehicle ? kNetworked : stamp) << row.what;
 	}
+}
+
+// A driven vehicle thinks every frame (its shadow follows it); once the driver has gone it
+// leaves the think list.
+TEST_F(VehicleSeats, ADrivenVehicleThinksUntilItsDriverLeaves)
+{
+	Loose<C_PropVehicleDriveable> car;
+	car->OnPreDataChanged(UPDATE_KIND_CHANGED);
+	car->m_hPlayer = player->GetRefEHandle();
+	car->OnDataChanged(UPDATE_KIND_CHANGED);
+	ASSERT_NE(car->GetThinkHandle(), INVALID_THINK_HANDLE);
+	EXPECT_EQ(ClientThinkList()->NextThinkTime(car->GetThinkHandle()), CLIENT_THINK_ALWAYS);
+	car->OnPreDataChanged(UPDATE_KIND_CHANGED);
+	car->m_hPlayer.Term();
+	car->OnDataChanged(UPDATE_KIND_CHANGED);
+	EXPECT_EQ(car->GetThinkHandle(), INVALID_THINK_HANDLE);
 }
 
 // The crane's cab: while driven the shadows fall straight down, and leaving

@@ -87,6 +87,8 @@ public:
 	void SeatFieldOfView(float& fov) override { fov = m_flVehicleFOV; }
 	// The pod keeps the look within 60 degrees either side and -90..+38 up and down.
 	void AdjustCommandView(int role, CUserCmd* cmd) override;
+	// The pod leaves the view's clip planes as they are.
+	void GetClipPlanes(float&, float&) override {}
 
 	float m_flVehicleFOV = 0.0f;
 

@@ -61,6 +61,9 @@ struct StriderEnvelopeBuilder
 	}
 } s_StriderEnvelopeBuilder;
 
+// The bulge follows its query's answer at once; the muzzle's eases over the usual sixteenth.
+constexpr float kBulgeFadeTime = 0.001f;
+
 void White(float scale, uint8_t out[4]) { out[0] = out[1] = out[2] = out[3] = CannonByte(scale); }
 
 // A refraction material gets its strength and is bound with the effect as proxy data.
@@ -139,7 +142,7 @@ int C_StriderFX::DrawModel(int)
 	const float t = AdvanceClock(ClientCurTime(), ClientFrameTime());
 	const EnvelopeSample<15> s = SampleEnvelope(StriderEnvelope, t);
 
-	// The queries' proxy squares are 4 units across; their fade is the system's usual sixteenth of a second.
+	// Both queries use a proxy square reaching 4 units from its centre.
 	PixelVisQueryParams params;
 	params.Init(m_vecRenderOrigin, 4.0f);
 	const float F = PixelVis_FractionVisible(params, &m_hFlashVisibility);
@@ -186,7 +189,7 @@ int C_StriderFX::DrawModel(int)
 	if (s.valid[4])
 	{
 		PixelVisQueryParams bulge;
-		bulge.Init(nearEnd, 4.0f);
+		bulge.Init(nearEnd, 4.0f, false, kBulgeFadeTime);
 		const float G = PixelVis_FractionVisible(bulge, &m_hBulgeVisibility);
 		if (G > 0.0f)
 		{
@@ -205,7 +208,7 @@ int C_StriderFX::DrawModel(int)
 	{
 		// The bulge's query keeps running, so its answer is ready when the bulge starts.
 		PixelVisQueryParams bulge;
-		bulge.Init(m_vecBeamStart, 4.0f);
+		bulge.Init(m_vecBeamStart, 4.0f, false, kBulgeFadeTime);
 		PixelVis_FractionVisible(bulge, &m_hBulgeVisibility);
 	}
 	if (s.valid[10] && visible)
@@ -363,7 +366,9 @@ void FX_StriderMuzzleFlash(int entityIndex, int attachment)
 		CLocalSpaceEmitter::Create("MuzzleFlash_Strider", EntityHandleOf(entityIndex), attachment, 0);
 	const float scale = Helper_RandomFloat(3.0f, 4.0f);
 	char material[32];
-	auto flame = [&](const Vector& at, const Vector& velocity, float life, float size) -> bool
+	// The size is drawn after the material, between a random range and a factor.
+	auto flame = [&](const Vector& at, const Vector& velocity, float life, float sizeLow, float sizeHigh,
+					 float sizeFactor) -> bool
 	{
 		snprintf(material, sizeof(material), "effects/combinemuzzle%d", Helper_RandomInt(1, 2));
 		auto* p = static_cast<SimpleParticle*>(
@@ -376,6 +381,7 @@ void FX_StriderMuzzleFlash(int entityIndex, int attachment)
 		p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = 255;
 		p->m_uchStartAlpha = 255;
 		p->m_uchEndAlpha = 0;
+		const float size = Helper_RandomFloat(sizeLow, sizeHigh) * sizeFactor;
 		p->m_uchStartSize = p->m_uchEndSize = static_cast<unsigned char>(static_cast<int>(size));
 		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 		p->m_flRollDelta = 0.0f;
@@ -386,8 +392,7 @@ void FX_StriderMuzzleFlash(int entityIndex, int attachment)
 	for (int i = 1; i < 12; ++i)
 	{
 		const float n = static_cast<float>(12 - i);
-		if (!flame(Vector(2.0f * i * scale, 0.0f, 0.0f), Vector(speed, 0.0f, 0.0f), 0.1f,
-				   Helper_RandomFloat(6.0f, 8.0f) * n / 9.0f * scale))
+		if (!flame(Vector(2.0f * i * scale, 0.0f, 0.0f), Vector(speed, 0.0f, 0.0f), 0.1f, 6.0f, 8.0f, n / 9.0f * scale))
 			return;
 	}
 	static const Vector kProngs[3] = {Vector(0, 1, -1), Vector(0, -1, -1), Vector(0, 0, 1)};
@@ -397,8 +402,7 @@ void FX_StriderMuzzleFlash(int entityIndex, int attachment)
 		for (int i = 1; i < 8; ++i)
 		{
 			const float n = static_cast<float>(8 - i);
-			if (!flame(direction * (i * scale), direction * (speed * 0.25f), 0.2f,
-					   Helper_RandomFloat(2.0f, 4.0f) * n * 0.25f * scale))
+			if (!flame(direction * (i * scale), direction * (speed * 0.25f), 0.2f, 2.0f, 4.0f, n * 0.25f * scale))
 				return;
 		}
 	}
@@ -449,14 +453,14 @@ void FX_StriderBlood(const Vector& origin, const Vector& normal, float scale)
 	for (int i = 0; i < 64; ++i)
 	{
 		const Vector at =
-			origin + Vector(Helper_RandomFloat(-16.0f, 16.0f) * s, Helper_RandomFloat(-16.0f, 16.0f) * s, 0.0f);
+			origin + Vector{Helper_RandomFloat(-16.0f, 16.0f) * s, Helper_RandomFloat(-16.0f, 16.0f) * s, 0.0f};
 		TrailParticle* p = emitter->AddTrailParticle(material, at);
 		if (!p)
 			break;
 		p->m_flLifetime = 0.0f;
 		p->m_flDieTime = 1.0f;
 		const Vector direction =
-			Vector(Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f)) +
+			Vector{Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f)} +
 			normal;
 		p->m_vecVelocity = direction * Helper_RandomFloat(512.0f * s, 2048.0f * s);
 		p->m_vecVelocity.z += Helper_RandomFloat(8.0f, 32.0f) * s;

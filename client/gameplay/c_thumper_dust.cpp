@@ -137,7 +137,7 @@ void FX_ThumperDust(const Vector& origin, float scale)
 
 	for (int i = 0; i < kColumnParticles; ++i)
 	{
-		const Vector at = origin + Vector(Helper_RandomFloat(-scale, scale), Helper_RandomFloat(-scale, scale), 0.0f);
+		const Vector at = origin + Vector{Helper_RandomFloat(-scale, scale), Helper_RandomFloat(-scale, scale), 0.0f};
 		GroundUnder(at, visualize);
 		SimpleParticle* p = AddDust(emitter.Get(), looks, at, scale, life);
 		if (!p)

@@ -37,7 +37,7 @@ int C_WaterBullet::TrailSteps(const Vector& last, const Vector& now, Vector& dir
 	const float length = direction.Length();
 	if (length > 0.0f)
 		direction *= 1.0f / length;
-	int count = static_cast<int>(length / kTrailSpacing);
+	int count = static_cast<int>(length * (1.0f / kTrailSpacing));
 	if (count < 1)
 		count = 1;
 	step = length / static_cast<float>(count);

@@ -138,8 +138,10 @@ int C_WeaponPhysCannon::DrawModel(int flags)
 				NormalizeVector(b);
 				for (int spark = 0; spark < kSparksPerHitbox; ++spark)
 				{
-					const Vector at = centre + offset + a * Helper_RandomFloat(-lengthA * 0.5f, lengthA * 0.5f) +
-									  b * Helper_RandomFloat(-lengthB * 0.5f, lengthB * 0.5f);
+					// Drawn in turn: the order of the two operands of + is the compiler's.
+					const float alongA = Helper_RandomFloat(-lengthA * 0.5f, lengthA * 0.5f);
+					const float alongB = Helper_RandomFloat(-lengthB * 0.5f, lengthB * 0.5f);
+					const Vector at = centre + offset + a * alongA + b * alongB;
 					SimpleParticle* p = Add(m_pEmitter, "effects/combinemuzzle1", at);
 					if (!p)
 						return 1;

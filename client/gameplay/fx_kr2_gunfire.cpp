@@ -36,72 +36,66 @@ constexpr int kHeavyImpactFlags = IMPACT_NODECAL | IMPACT_REPORT_RAGDOLL_IMPACTS
 
 // --- impacts -------------------------------------------------------------------------------
 
-// The shot traced against its entity and the surface's burst at the scale; the impact sound
-// in every case, from the record alone when there is no entity.
-void StandardImpact(const CEffectData& data, int scale)
-{
-	Vector origin, start, direction;
-	short surfaceProp = 0;
-	int material = 0, damageType = 0, hitbox = 0;
-	C_BaseEntity* entity = ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox);
-	TraceResult trace;
-	if (entity)
-	{
-		if (Impact(origin, start, material, damageType, hitbox, entity, trace, 0, -1))
-			PerformImpactEffects(origin, trace, direction, material, scale, 0);
-	}
-	else
-		trace.fraction = 1.0f;
-	PlayImpactSound(entity, trace, origin, surfaceProp);
-}
-
 void ImpactCallback(const CEffectData& data)
 {
 	QV_PROFILE_BUDGET("ImpactCallback", kGroup);
-	StandardImpact(data, 1);
+	ImpactEffectSequence(data, 1);
 }
-void ImpactJeepCallback(const CEffectData& data) { StandardImpact(data, 2); }
-void ImpactGaussCallback(const CEffectData& data) { StandardImpact(data, 2); }
+void ImpactJeepCallback(const CEffectData& data) { ImpactEffectSequence(data, 2); }
+void ImpactGaussCallback(const CEffectData& data) { ImpactEffectSequence(data, 2); }
+
+// An impact record read once: the shot's values and its entity (none when the index resolves to none).
+struct DecodedImpact
+{
+	explicit DecodedImpact(const CEffectData& data)
+	{
+		entity = ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox);
+	}
+	// The shot traced against its entity with the flags (decals on every level of detail).
+	bool Trace(TraceResult& trace, int flags) const
+	{
+		return Impact(origin, start, material, damageType, hitbox, entity, trace, flags, -1);
+	}
+	Vector origin, start, direction;
+	short surfaceProp = 0;
+	int material = 0, damageType = 0, hitbox = 0;
+	C_BaseEntity* entity = nullptr;
+};
 
 void ImpactAirboatGunCallback(const CEffectData& data)
 {
 	QV_PROFILE_BUDGET("ImpactAirboatGunCallback", kGroup);
-	Vector origin, start, direction;
-	short surfaceProp = 0;
-	int material = 0, damageType = 0, hitbox = 0;
-	C_BaseEntity* entity = ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox);
+	const DecodedImpact impact(data);
 	TraceResult trace;
-	if (entity)
+	if (impact.entity)
 	{
 		// The flash stands in for the surface's sound as well.
-		if (Impact(origin, start, material, damageType, hitbox, entity, trace, kHeavyImpactFlags))
-			FX_GunImpactFlash(origin, trace.plane.normal, 2.0f);
+		if (impact.Trace(trace, kHeavyImpactFlags))
+			FX_GunImpactFlash(impact.origin, trace.plane.normal, 2.0f);
 		return;
 	}
 	trace.fraction = 1.0f;
-	PlayImpactSound(nullptr, trace, origin, surfaceProp);
+	PlayImpactSound(nullptr, trace, impact.origin, impact.surfaceProp);
 }
 
 void ImpactHelicopterCallback(const CEffectData& data)
 {
 	QV_PROFILE_BUDGET("ImpactHelicopterCallback", kGroup);
-	Vector origin, start, direction;
-	short surfaceProp = 0;
-	int material = 0, damageType = 0, hitbox = 0;
-	C_BaseEntity* entity = ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox);
+	const DecodedImpact impact(data);
 	TraceResult trace;
-	if (entity)
+	if (impact.entity)
 	{
-		if (Impact(origin, start, material, damageType, hitbox, entity, trace, kHeavyImpactFlags))
+		if (impact.Trace(trace, kHeavyImpactFlags))
 		{
-			FX_GunImpactFlash(origin, trace.plane.normal, 2.0f);
-			if (material == 'M' || material == 'P')
-				PerformImpactEffects(origin, trace, direction, material, 1, FLAGS_CUSTIOM_EFFECTS_NOFLECKS);
+			FX_GunImpactFlash(impact.origin, trace.plane.normal, 2.0f);
+			if (impact.material == 'M' || impact.material == 'P')
+				PerformImpactEffects(impact.origin, trace, impact.direction, impact.material, 1,
+									 FLAGS_CUSTIOM_EFFECTS_NOFLECKS);
 		}
 	}
 	else
 		trace.fraction = 1.0f;
-	PlayImpactSound(entity, trace, origin, surfaceProp);
+	PlayImpactSound(impact.entity, trace, impact.origin, impact.surfaceProp);
 }
 
 // --- tracers -------------------------------------------------------------------------------
@@ -165,7 +159,7 @@ void AR2TracerCallback(const CEffectData& data)
 	const bool whiz = (data.m_fFlags & 1) != 0;
 	if (data.m_nEntIndex == 0 || data.m_nEntIndex != player->entindex())
 	{
-		FX_AR2Tracer(start, data.m_vOrigin, static_cast<int>(speed), whiz);
+		FX_AR2Tracer(start, data.m_vOrigin, speed, whiz);
 		return;
 	}
 	// The player's own shot leaves the gun a little right of and below the eye.
@@ -183,8 +177,11 @@ void AR2TracerCallback(const CEffectData& data)
 
 void AR2ImpactCallback(const CEffectData& data)
 {
-	FX_AddQuad(data.m_vOrigin, data.m_vNormal, Helper_RandomFloat(24.0f, 32.0f), 0.0f, 0.75f, 1.0f, 0.0f, 0.4f,
-			   static_cast<float>(Helper_RandomInt(0, 360)), 0.0f, Vector(1.0f, 1.0f, 1.0f), 0.25f,
+	// Drawn in turn: as arguments of the call they would be drawn in the compiler's order.
+	const float startSize = Helper_RandomFloat(24.0f, 32.0f);
+	const float yaw = static_cast<float>(Helper_RandomInt(0, 360));
+	FX_AddQuad(data.m_vOrigin, data.m_vNormal, startSize, 0.0f, 0.75f, 1.0f, 0.0f, 0.4f, yaw, 0.0f,
+			   Vector(1.0f, 1.0f, 1.0f), 0.25f,
 			   "effects/combinemuzzle2_nocull", FXQUAD_BIAS_SCALE | FXQUAD_BIAS_ALPHA);
 }
 
@@ -338,6 +335,20 @@ QV_CLIENT_EFFECT("AirboatMuzzleFlash", AirboatMuzzleFlashCallback);
 QV_CLIENT_EFFECT("ChopperMuzzleFlash", ChopperMuzzleFlashCallback);
 QV_CLIENT_EFFECT("GunshipMuzzleFlash", GunshipMuzzleFlashCallback);
 
+void ImpactEffectSequence(const CEffectData& data, int scale, int effectFlags)
+{
+	const DecodedImpact impact(data);
+	TraceResult trace;
+	if (impact.entity)
+	{
+		if (impact.Trace(trace, 0))
+			PerformImpactEffects(impact.origin, trace, impact.direction, impact.material, scale, effectFlags);
+	}
+	else
+		trace.fraction = 1.0f;
+	PlayImpactSound(impact.entity, trace, impact.origin, impact.surfaceProp);
+}
+
 void FX_GunImpactFlash(const Vector& position, const Vector& normal, float scale)
 {
 	FX_MetalSpark(position, normal, normal, static_cast<int>(scale));
@@ -348,7 +359,7 @@ void FX_GunImpactFlash(const Vector& position, const Vector& normal, float scale
 			   "effects/combinemuzzle2_nocull", FXQUAD_BIAS_SCALE | FXQUAD_BIAS_ALPHA);
 }
 
-void FX_AR2Tracer(const Vector& start, const Vector& end, int velocity, bool whiz)
+void FX_AR2Tracer(const Vector& start, const Vector& end, float speed, bool whiz)
 {
 	QV_PROFILE_BUDGET("FX_AR2Tracer", kGroup);
 	Vector direction = end - start;
@@ -356,7 +367,6 @@ void FX_AR2Tracer(const Vector& start, const Vector& end, int velocity, bool whi
 	if (distance < 128.0f)
 		return;
 	const float length = Helper_RandomFloat(128.0f, 256.0f);
-	const float speed = static_cast<float>(velocity);
 	const float width = Helper_RandomFloat(0.5f, 1.5f);
 	FX_AddDiscreetLine(start, direction, speed, length, distance, width, (length + distance) / speed,
 					   "effects/gunshiptracer");

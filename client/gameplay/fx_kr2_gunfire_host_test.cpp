@@ -181,6 +181,12 @@ TEST_F(Kr2GunfireTest, TheLocalPlayersPulseRifleShotStartsRightOfAndBelowTheData
 	ASSERT_EQ(streaks.size(), 1u);
 	EXPECT_EQ(streaks[0]->m_vecStart, data.m_vStart);
 	EXPECT_EQ(streaks[0]->m_flVelocity, 8000.0f);
+	// A given speed is kept whole: a fraction cut off would leave a speed under 1 at 0.
+	List().Flush();
+	data.m_flScale = 0.5f;
+	DispatchEffectToCallback("AR2Tracer", data);
+	ASSERT_EQ(Effects<CFXDiscreetLine>().size(), 1u);
+	EXPECT_EQ(Effects<CFXDiscreetLine>()[0]->m_flVelocity, 0.5f);
 	engine->SetViewAngles(QAngle(0, 0, 0));
 }
 

@@ -16,7 +16,8 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 
-ConVar r_VehicleViewDampen("r_VehicleViewDampen", "1", 0x6100, "Let the vehicle smooth the driver's eye");
+// Lets the vehicle smooth the driver's eye.
+ConVar r_VehicleViewDampen("r_VehicleViewDampen", "1", 0x6100);
 
 namespace
 {

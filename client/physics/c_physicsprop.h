@@ -22,7 +22,6 @@ public:
 	// How opaque the prop is from the main view, 0-255.
 	int GetFadeAlpha() override;
 
-	int GetSkin() const { return m_nSkin; }
 	void SetSkin(int skin) { m_nSkin = skin; }
 
 	// A near distance of -1 asks for the default distances.

@@ -331,21 +331,18 @@ TEST_F(ClientServerProps, TheCollisionWireframeOfAOnePiecePropIsDrawnWhereItStan
 {
 	CDrawFlagsRecord& record = m_record;
 	modelrender = &record;
-	CBoxRecordingOverlay overlay;
-	IDebugOverlay* savedOverlay = debugoverlay;
-	debugoverlay = &overlay;
+	std::vector<std::string>& drawn = ClientTestHost().EngineClient().m_wireframes;
+	drawn.clear();
 	C_PhysicsProp* prop = Make<C_PhysicsProp>("cprop_plain");
 	prop->SetAbsOrigin(Vector(0, 0, 100));
 	prop->InternalDrawModel(1);
-	EXPECT_TRUE(overlay.boxes.empty()) << "only when asked for";
+	EXPECT_TRUE(drawn.empty()) << "only when asked for";
 	{
 		SetCvar wireframe("vcollide_wireframe", "1");
 		prop->InternalDrawModel(1);
 	}
-	debugoverlay = savedOverlay;
-	ASSERT_EQ(overlay.boxes.size(), 1u);
-	EXPECT_EQ(overlay.boxes[0].mins, Vector(-4, -4, 100));
-	EXPECT_EQ(overlay.boxes[0].maxs, Vector(4, 4, 108));
-	EXPECT_EQ(overlay.boxes[0].g, 255);
-	EXPECT_EQ(overlay.boxes[0].b, 255);
+	// The engine's own collision drawing, at the prop's place.
+	ASSERT_FALSE(drawn.empty());
+	for (const std::string& line : drawn)
+		EXPECT_EQ(line, "wireframe 0 255 255 at 0 0 100");
 }

@@ -129,7 +129,11 @@ bool C_PhysPropClientside::Initialize()
 	// The model came without the animated entity's own set-up: its bones and attachments.
 	OnNewModel();
 	if (const model_t* model = modelinfo ? modelinfo->GetModel(GetModelIndex()) : nullptr)
-		modelinfo->GetModelBounds(model, m_Collision.m_vecMins, m_Collision.m_vecMaxs);
+	{
+		Vector mins, maxs;
+		modelinfo->GetModelRenderBounds(model, mins, maxs);
+		m_Collision.SetCollisionBounds(mins, maxs);
+	}
 
 	solid_t solid;
 	if (!PhysModelParseSolid(solid, this, GetModelIndex()))
@@ -154,11 +158,18 @@ bool C_PhysPropClientside::Initialize()
 		m_fadeMinDist = 0.75f * m_fadeMaxDist;
 	}
 	SetCollisionGroup(17);
+	EnterPartitionList();
+	// At once: a refresh queued while the prop was read from the map, before it had a handle, is lost.
+	m_Collision.MarkSurroundingBoundsDirty();
+	m_Collision.RefreshPartitionEntry();
 	SetBlocksLOS(false);
+	UpdateShadow();
 	UpdateVisibility();
 	SetNextClientThink(CLIENT_THINK_REMOVE);
 	return true;
 }
+
+int C_PhysPropClientside::ChooseRenderGroup() { return RENDER_GROUP_TWOPASS; }
 
 void C_PhysPropClientside::Spawn()
 {

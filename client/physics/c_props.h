@@ -57,7 +57,9 @@ public:
 	// Opaque for the delay, then gone over one second.
 	virtual void StartFadeOut(float delay);
 
-	int GetRenderGroup() const { return 2; }
+	// Always the two-pass translucent group, whatever its blend.
+	int ChooseRenderGroup() override;
+	bool IsClientCreated() const override { return true; }
 	void SetHealth(int health) override { m_iHealth = health; }
 	int GetHealth() const override { return m_iHealth; }
 	bool TakesDamage() const { return m_takedamage != 0; }

@@ -121,8 +121,7 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 		return;
 	C_BaseEntity* owner = physics ? static_cast<C_BaseEntity*>(physics->GetGameData()) : entity;
 	C_BaseAnimating* animating = owner ? owner->GetBaseAnimating() : nullptr;
-	auto* breakable = dynamic_cast<C_BreakableProp*>(owner);
-	int defaultSkin = breakable ? breakable->GetSkin() : 0;
+	const int defaultSkin = animating ? animating->GetSkin() : 0;
 	Vector modelPlacement;
 	PlacementOrigin(modelIndex, modelPlacement);
 
@@ -151,8 +150,12 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 		Vector velocity = params.velocity;
 		if (physics)
 			physics->GetVelocityAtPoint(position, &velocity);
+		// A piece without as many skins as the owner shows its first.
+		const model_t* pieceRecord = modelinfo->GetModel(pieceModel);
+		const StudioHdr* pieceHeader = pieceRecord ? modelinfo->GetStudiomodel(pieceRecord) : nullptr;
+		const int skin = defaultSkin <= StudioHeader_SkinCount(pieceHeader) ? defaultSkin : 0;
 		C_PhysPropClientside* created = BreakModelCreateSingle(owner, piece, position, angles, velocity,
-															   params.angularVelocity, defaultSkin, params);
+															   params.angularVelocity, skin, params);
 		if (created && piece.burstScale != 0.0f)
 		{
 			Vector direction = position - params.origin;

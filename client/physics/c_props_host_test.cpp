@@ -3,6 +3,7 @@
 // and breaking into listed pieces and into chunks in the client's physics world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/engine/spatial_partition.h"
 #include "brodel1/studio/studio.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/gui/gui_raster.h"
@@ -323,6 +325,57 @@ TEST_F(ClientProps, WhichMapPropsLiveOnTheClient)
 	EXPECT_EQ(C_PhysPropClientside::Count(), 3);
 }
 
+namespace
+{
+// The client entities the host's partition holds in the lists within a box.
+std::vector<C_BaseEntity*> InPartition(PartitionListMask lists, const Vector& mins, const Vector& maxs)
+{
+	struct Collect final : IPartitionEnumerator
+	{
+		IterationReply EnumElement(IHandleEntity* handle) override
+		{
+			if (C_BaseEntity* entity = ClientEntityFromHandle(handle->GetRefHandle()))
+				found.push_back(entity);
+			return ITERATION_CONTINUE;
+		}
+		std::vector<C_BaseEntity*> found;
+	} collect;
+	partition->EnumerateElementsInBox(lists, mins, maxs, false, &collect);
+	return collect.found;
+}
+
+bool Holds(const std::vector<C_BaseEntity*>& entities, C_BaseEntity* entity)
+{
+	return std::find(entities.begin(), entities.end(), entity) != entities.end();
+}
+} // namespace
+
+// A map prop is filed in the partition as a solid at its model's render box, so the client's
+// searches find it, casts a shadow, and is drawn in the two-pass group whatever its blend.
+TEST_F(ClientProps, AMapPropStandsInThePartitionAndCastsAShadow)
+{
+	std::vector<C_PhysPropClientside*> bottles = PropsOf("models/props/bottle.mdl");
+	ASSERT_EQ(bottles.size(), 3u);
+	C_PhysPropClientside* bottle = bottles[0];
+	Vector mins, maxs;
+	modelinfo->GetModelRenderBounds(bottle->GetModel(), mins, maxs);
+	EXPECT_EQ(bottle->CollisionProp()->m_vecMins, mins);
+	EXPECT_EQ(bottle->CollisionProp()->m_vecMaxs, maxs);
+	EXPECT_GT(bottle->CollisionProp()->BoundingRadius(), 0.0f);
+
+	const Vector at = bottle->GetAbsOrigin();
+	const Vector probe(1, 1, 1);
+	EXPECT_TRUE(Holds(InPartition(SPATIAL_CLIENT_SOLID_EDICTS, at - probe, at + probe), bottle));
+	EXPECT_TRUE(Holds(InPartition(SPATIAL_CLIENT_NON_STATIC_EDICTS, at - probe, at + probe), bottle));
+	EXPECT_FALSE(Holds(InPartition(SPATIAL_CLIENT_SOLID_EDICTS, at + Vector(500, 0, 0), at + Vector(501, 1, 1)), bottle));
+
+	EXPECT_NE(bottle->GetShadowHandle(), 0xFFFF);
+	C_BaseEntity* asEntity = bottle;
+	EXPECT_TRUE(asEntity->IsClientCreated());
+	bottle->SetRenderAlpha(255);
+	EXPECT_EQ(asEntity->ChooseRenderGroup(), 2);
+}
+
 TEST_F(ClientProps, MapTextThatIsNotEntityTextIsFatal)
 {
 	struct
@@ -523,6 +576,23 @@ TEST_F(ClientProps, BreakingIntoTheListedPieces)
 	EXPECT_FALSE(d[0]->TakesDamage());
 	EXPECT_EQ(d[0]->GetCollisionGroup(), 0);
 	EXPECT_GT(d[0]->m_flFadeOutEnd, 0.0f) << "every listed piece fades after 20 s by default";
+}
+
+// The pieces show the broken prop's skin unless it is past the skins their own models have
+// (one each here): then their first.
+TEST_F(ClientProps, APieceShowsTheBrokenPropsSkinOnlyWithinItsOwnSkins)
+{
+	for (int skin : {1, 2})
+	{
+		C_PhysPropClientside::DestroyAll();
+		C_PhysPropClientside* prop = Prop("cprop_pieces");
+		ASSERT_NE(prop, nullptr);
+		prop->SetSkin(skin);
+		prop->Break();
+		std::vector<C_PhysPropClientside*> shards = PropsOf("models/tests/shard_b.mdl");
+		ASSERT_EQ(shards.size(), 1u) << skin;
+		EXPECT_EQ(shards[0]->GetSkin(), skin == 1 ? 1 : 0) << skin;
+	}
 }
 
 TEST_F(ClientProps, ThePieceLimitCapsHowManyPiecesAreTried)

@@ -113,7 +113,7 @@ void C_ServerRagdoll::AccumulateLayers(const StudioHdr* header, Vector* pos, Qua
 	C_BaseAnimating::AccumulateLayers(header, pos, q, poseParameters, currentTime, boneMask);
 	if (!OverlaySequence(header))
 		return;
-	AccumulateSequencePose(header, nullptr, pos, q, m_nOverlaySequence, GetCycle(), poseParameters, boneMask,
+	AccumulateSequencePose(header, IKContext(), pos, q, m_nOverlaySequence, GetCycle(), poseParameters, boneMask,
 						   m_blendWeightNow, currentTime);
 }
 

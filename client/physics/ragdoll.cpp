@@ -15,6 +15,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/debug_overlay.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/material_system.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "client/entry/c_descfield.h"
@@ -118,7 +119,7 @@ void CRagdoll::ComputeRadius(const C_BaseEntity* entity)
 {
 	Vector mins, maxs;
 	if (modelinfo && entity->GetModel())
-		modelinfo->GetModelBounds(entity->GetModel(), mins, maxs);
+		modelinfo->GetModelRenderBounds(entity->GetModel(), mins, maxs);
 	const Vector halfExtents = (maxs - mins) * 0.5f;
 	m_boundingRadius = halfExtents.Length();
 	m_boundsMin = Vector(-m_boundingRadius, -m_boundingRadius, -m_boundingRadius);
@@ -162,16 +163,13 @@ void CRagdoll::DrawCollisionWireframe()
 
 void DrawCollideWireframe(const PhysicsShape* collide, const Matrix3x4& placement)
 {
-	if (!collide || !debugoverlay || !g_PhysicsCollision)
+	if (!collide || !engine)
 		return;
-	Vector origin, mins, maxs;
-	QAngle angles;
-	MatrixToAngles(placement, angles);
-	MatrixGetColumn(placement, 3, origin);
-	g_PhysicsCollision->CollideGetAABB(&mins, &maxs, collide, origin, angles);
-	const QAngle none(0, 0, 0);
-	const Vector zero(0, 0, 0);
-	debugoverlay->AddBoxOverlay(zero.Base(), mins.Base(), maxs.Base(), &none.x, 0, 255, 255, 0, 0.0f);
+	static constexpr const char* kWireframe = "shadertest/wireframevertexcolor";
+	if (materials)
+		materials->FindMaterial(kWireframe, TEXTURE_GROUP_OTHER);
+	static constexpr uint8_t kColour[4] = {0, 255, 255, 0};
+	engine->DebugDrawPhysCollide(collide, kWireframe, placement, kColour);
 }
 
 void CRagdoll::RefreshRagdollState(IPhysicsObject*)
@@ -313,7 +311,7 @@ bool RestoreRagdollBody(C_BaseEntity* entity, CRagdoll& ragdoll)
 	params.jointFrictionScale = 1.0f;
 	Ragdoll_RestoreJoints(body, params, g_PhysicsEnvironment);
 	Ragdoll_Enable(body, collide, entity->GetModelIndex(), false);
-	ReadRagdollAnimatedFriction(body, collide);
+	ReadRagdollAnimatedFriction(g_PhysicsEnvironment, body, entity->GetModelIndex());
 	ragdoll.ComputeRadius(entity);
 	return true;
 }

@@ -316,9 +316,9 @@ TEST_F(ClientRagdoll, AnimatedFrictionIsReadAtBuildAndAgainOnRequest)
 	ragdollbody_t& body = ragdoll->Body();
 	body.animfriction_min = body.animfriction_max = 0;
 	body.animfriction_timeIn = body.animfriction_timeOut = body.animfriction_timeHold = 0.0f;
-	ReadRagdollAnimatedFriction(body, nullptr);
+	ReadRagdollAnimatedFriction(g_PhysicsEnvironment, body, -1);
 	EXPECT_EQ(settings(body), "0 0 0.000000 0.000000 0.000000") << "no collide: nothing read";
-	ReadRagdollAnimatedFriction(body, modelinfo->GetVCollide(owner->GetModelIndex()));
+	ReadRagdollAnimatedFriction(g_PhysicsEnvironment, body, owner->GetModelIndex());
 	EXPECT_EQ(settings(body), expected);
 }
 

@@ -44,7 +44,7 @@ void CRagdollLRURetirement::NoteRagdollUse(C_BaseEntity* entity)
 {
 	for (auto it = m_ragdolls.begin(); it != m_ragdolls.end(); ++it)
 	{
-		if (entity && ClientEntityFromHandle(*it) == entity)
+		if (ClientEntityFromHandle(*it) == entity)
 		{
 			m_ragdolls.erase(it);
 			break;

@@ -67,6 +67,9 @@ public:
 	virtual void AvoidPushawayProps(CUserCmd* cmd);
 	// The client never uses things itself: the server decides what a use reaches.
 	virtual bool CanUseEntity(C_BaseEntity* /*entity*/, int /*capabilities*/) { return false; }
+	// A player of a game with a weapon drop or ladders fills these in; the common player has neither.
+	virtual void DropPrimaryWeapon() {}
+	virtual void ExitLadder() {}
 
 	// The suit's devices in use, a bit each (0x1 sprint); a player without a suit has none.
 	virtual int ActiveSuitDevices() const { return 0; }

@@ -167,6 +167,18 @@ TEST_F(ShadowMgrTest, TurningTexturesOffSwitchesToTheSimpleMaterialAndRebuildsEv
 	EXPECT_EQ(EngineRecord(crate)->clipPlanes.size(), 3u);
 }
 
+TEST_F(ShadowMgrTest, ANewCollisionBoxHasTheTextureShadowDrawnAgain)
+{
+	CCaster* crate = Make(Vector(0, 0, 40), Vector(-10, -10, 0), Vector(10, 10, 20));
+	Shadows().PreRender();
+	ASSERT_EQ(MaterialOf(crate), "decals/rendershadow");
+	// As the page leaves it once the texture is drawn.
+	const_cast<CClientShadowMgr::ShadowRecord*>(Shadows().Find(crate->GetShadowHandle()))->m_Flags &= ~SHADOW_FLAG_TEXTURE_DIRTY;
+	ASSERT_EQ(Record(crate).m_Flags & SHADOW_FLAG_TEXTURE_DIRTY, 0);
+	crate->CollisionProp()->SetCollisionBounds(Vector(-10, -10, 0), Vector(10, 10, 40));
+	EXPECT_NE(Record(crate).m_Flags & SHADOW_FLAG_TEXTURE_DIRTY, 0);
+}
+
 TEST_F(ShadowMgrTest, BlobbyProjectionsCoverTheBoxAndSitOnAHalfUnitGrid)
 {
 	SetRenderToTexture(false);

@@ -162,11 +162,11 @@ protected:
 
 TEST_F(HumanoidHeadShotTest, OnlyAStrangerKillsWithOneShotInTheHead)
 {
-	npc->GetEnemies()->UpdateMemory(shooter, shooter->GetAbsOrigin(), 0.0f, true);
+	npc->GetEnemies()->UpdateRecord(shooter, shooter->GetAbsOrigin(), 0.0f, true);
 	ShootHead();
 	EXPECT_GT(npc->GetHealth(), 40) << "a remembered player is no surprise";
 
-	npc->GetEnemies()->ClearMemory(shooter);
+	npc->GetEnemies()->Forget(shooter);
 	qv::LogCapture quiet;
 	ShootHead();
 	EXPECT_LE(npc->GetHealth(), 0) << "a stranger's shot kills";

@@ -440,8 +440,6 @@ void CAI_BaseNPC::NPCThink()
 	if (m_bCheckContacts)
 		CheckPhysicsContacts();
 	SetNextThink(-1.0f);
-	if (ProcessDebugOrders())
-		return;
 
 	const bool inPVS = UTIL_FindClientInPVS(edict()) != nullptr;
 	if (inPVS)

@@ -424,6 +424,9 @@ public:
 	Vector GetAttackSpread(CBaseCombatWeapon* weapon, CBaseEntity* target) override;
 	virtual Vector GetShootEnemyDir(const Vector& shootOrigin, bool noisy = true);
 	virtual Vector GetActualShootPosition(const Vector& shootOrigin);
+	void FireBullets(const BulletFireInfo_t& info) override;
+	// Whether the enemy is a bullseye that wants every shot to land exactly where it is aimed.
+	static bool EnemyTakesPerfectShots(CBaseEntity* enemy);
 	virtual Vector GetActualShootTrajectory(const Vector& shootOrigin);
 	// Simulates "ai_shot_stats_term" shots at a player enemy and keeps the share that hit; -1 while off.
 	virtual void CollectShotStats(const Vector& shootOrigin, const Vector& direction);
@@ -563,7 +566,6 @@ public:
 	// Clears the schedule and the navigator's goal.
 	void ClearAllSchedules();
 	// Carries out npc_destroy and npc_kill; true when the NPC is gone.
-	bool ProcessDebugOrders();
 
 	// --- save and restore --------------------------------------------------------------------------
 	int Save(ISave& save) override;

@@ -10,6 +10,9 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/npc/npc_bullseye.h"
+#include "server/player/kr2_classes.h"
+#include "shared/entity/bulletinfo.h"
 #include "server/ai_behaviors/ai_behavior.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_shot.h"
@@ -244,6 +247,25 @@ Vector CAI_BaseNPC::BodyTarget(const Vector&, bool noisy)
 	return low + up * (r1 + r2);
 }
 
+bool CAI_BaseNPC::EnemyTakesPerfectShots(CBaseEntity* enemy)
+{
+	// A bullseye set for perfect accuracy is hit exactly where it is aimed at.
+	auto* bullseye = enemy && enemy->Classify() == CLASS_BULLSEYE ? dynamic_cast<CNPC_Bullseye*>(enemy) : nullptr;
+	return bullseye && bullseye->UsePerfectAccuracy();
+}
+
+void CAI_BaseNPC::FireBullets(const BulletFireInfo_t& info)
+{
+	if (!EnemyTakesPerfectShots(GetEnemy()))
+	{
+		BaseClass::FireBullets(info);
+		return;
+	}
+	BulletFireInfo_t exact = info;
+	exact.m_vecSpread = vec3_origin;
+	BaseClass::FireBullets(exact);
+}
+
 Vector CAI_BaseNPC::GetActualShootTrajectory(const Vector& shootOrigin)
 {
 	CBaseEntity* enemy = GetEnemy();
@@ -271,9 +293,12 @@ Vector CAI_BaseNPC::GetActualShootTrajectory(const Vector& shootOrigin)
 	NormalizeVector(direction);
 	CollectShotStats(shootOrigin, direction);
 
-	CBaseCombatWeapon* weapon = GetActiveWeapon();
-	CShotSpread spread(direction);
-	direction = spread.ApplySpread(GetAttackSpread(weapon, enemy), GetSpreadBias(weapon, enemy));
+	if (!EnemyTakesPerfectShots(enemy))
+	{
+		CBaseCombatWeapon* weapon = GetActiveWeapon();
+		CShotSpread spread(direction);
+		direction = spread.ApplySpread(GetAttackSpread(weapon, enemy), GetSpreadBias(weapon, enemy));
+	}
 
 	auto* character = dynamic_cast<CBaseCombatCharacter*>(enemy);
 	if (character && character->ShouldShootMissTarget(this))

@@ -66,7 +66,7 @@ void CAI_BaseNPC::GatherConditions()
 		if (ShouldPlayIdleSound())
 			IdleSound();
 		m_pSenses->Sense();
-		m_pEnemies->RefreshMemories();
+		m_pEnemies->Refresh();
 		ChooseEnemy();
 		if (FindBetterWeapon())
 			SetCondition(COND_BETTER_WEAPON_AVAILABLE);

@@ -324,7 +324,7 @@ int CAI_BaseNPC::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 		if (attacker->IsPlayer())
 			m_flLastPlayerDamageTime = Now();
 		if (CAI_Enemies* enemies = GetEnemies())
-			enemies->OnTookDamageFrom(attacker);
+			enemies->NoteDamageFrom(attacker);
 		if (m_flSumDamage > m_iMaxHealth * kRepeatedDamageFraction)
 			SetCondition(COND_REPEATED_DAMAGE);
 		NotifyFriendsOfDamage(attacker);

@@ -225,7 +225,7 @@ CBaseEntity* CAI_BaseNPC::BestEnemy()
 	bool bestUnreachable = true;
 	bool bestVisible = false;
 	const auto visible = [this](CBaseEntity* candidate) {
-		return (m_pSenses && m_pSenses->DidSeeEntity(candidate)) || FVisible(candidate, 0x4081);
+		return (m_pSenses && m_pSenses->HasSeen(candidate)) || FVisible(candidate, 0x4081);
 	};
 
 	ENEMY_DEBUG("BestEnemy() {\n");
@@ -409,5 +409,5 @@ void CAI_BaseNPC::InputForgetEntity(InputData& data)
 		SetEnemy(nullptr, true);
 		m_IdealNPCState = NPC_STATE_ALERT;
 	}
-	m_pEnemies->ClearMemory(entity);
+	m_pEnemies->Forget(entity);
 }

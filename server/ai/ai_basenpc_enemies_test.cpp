@@ -40,7 +40,7 @@ protected:
 		CAI_BaseNPC* npc = SpawnGenericNPC(name, origin);
 		chooser->AddRelationship((std::string(name) + " " + disposition + " " + std::to_string(priority)).c_str(),
 								 nullptr);
-		chooser->GetEnemies()->UpdateMemory(npc, origin, 0.0f, true);
+		chooser->GetEnemies()->UpdateRecord(npc, origin, 0.0f, true);
 		return npc;
 	}
 	void Later(float seconds) { g_engineGlobals->curtime += seconds; }
@@ -109,15 +109,15 @@ TEST_F(EnemyChoiceTest, BestEnemyPassesOverWhatItMayNotFight)
 	CAI_BaseNPC* sleeper = Remembered("sleeper", Vector(130, 0, 0));
 	sleeper->SetSleepState(AISS_WAITING_FOR_INPUT);
 	CAI_BaseNPC* eluded = Remembered("eluded", Vector(140, 0, 0));
-	chooser->GetEnemies()->MarkAsEluded(eluded);
+	chooser->GetEnemies()->SetEluded(eluded);
 	CAI_BaseNPC* slow = Remembered("slow", Vector(150, 0, 0));
-	chooser->GetEnemies()->SetTimeValidEnemy(slow, g_engineGlobals->curtime + 1.0f);
+	chooser->GetEnemies()->SetValidTime(slow, g_engineGlobals->curtime + 1.0f);
 	CAI_BaseNPC* rumour = SpawnGenericNPC("rumour", Vector(160, 0, 0));
 	chooser->AddRelationship("rumour D_FR 0", nullptr);
-	chooser->GetEnemies()->UpdateMemory(rumour, rumour->GetAbsOrigin(), 0.0f, false);
+	chooser->GetEnemies()->UpdateRecord(rumour, rumour->GetAbsOrigin(), 0.0f, false);
 	EXPECT_EQ(chooser->BestEnemy(), nullptr);
 
-	chooser->GetEnemies()->SetUnforgettable(rumour);
+	chooser->GetEnemies()->SetUnforgettableFlag(rumour);
 	EXPECT_EQ(chooser->BestEnemy(), rumour) << "a feared enemy never seen counts once unforgettable";
 	Later(1.1f);
 	EXPECT_EQ(chooser->BestEnemy(), slow) << "valid once its reaction time has passed; nearer than the rumour";

@@ -1,6 +1,7 @@
 // What the schedule code, the navigator, scripts and players ask of the NPC
 // base: whether a script may take it, what a schedule change releases, reload
 // activities, stops, shots and being pushed.
+#include <cstdio>
 #include <algorithm>
 #include <cmath>
 
@@ -60,6 +61,7 @@ int CAI_BaseNPC::CanPlayScriptedSequence(bool disregardState, int interruptLevel
 
 void CAI_BaseNPC::OnScheduleChange()
 {
+	EndTaskOverlay();
 	m_pNavigator->StopMoving();
 	m_flMoveWaitFinished = 0.0f;
 	VacateSquadSlot();
@@ -160,8 +162,12 @@ void CAI_BaseNPC::OnRangeAttack1()
 
 void CAI_BaseNPC::ForceStopMoving()
 {
-	if (ai_debug_nav.GetBool() && (m_debugOverlays & OVERLAY_NPC_SELECTED_BIT))
-		Msg("[Nav] NPC %s failed to stop properly, slamming activity\n", GetDebugName());
+	if (ai_debug_nav.GetBool())
+	{
+		char text[128];
+		snprintf(text, sizeof(text), "NPC %s failed to stop properly, slamming activity\n", GetDebugName());
+		DebugNPCMsgIfSelected("[Nav] %s", text);
+	}
 	if (m_pNavigator->StopMoving())
 		return;
 	SetIdealActivity(GetStoppedActivity());
@@ -266,22 +272,6 @@ void CAI_BaseNPC::ClearAllSchedules()
 {
 	ClearSchedule();
 	m_pNavigator->ClearGoal();
-}
-
-bool CAI_BaseNPC::ProcessDebugOrders()
-{
-	if (m_debugOverlays & OVERLAY_NPC_ZAP_BIT)
-	{
-		UTIL_Remove(this);
-		return true;
-	}
-	if (m_debugOverlays & OVERLAY_NPC_KILL_BIT)
-	{
-		m_debugOverlays &= ~OVERLAY_NPC_KILL_BIT;
-		TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(GetHealth() + 1), DMG_GENERIC));
-		return GetLifeState() != LIFESTATE_ALIVE;
-	}
-	return false;
 }
 
 // --- scenes ----------------------------------------------------------------------------------------------

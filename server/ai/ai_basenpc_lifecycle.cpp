@@ -14,12 +14,14 @@
 #include "server/ai/ai_scriptedsequence.h"
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_behaviors/ai_behavior.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_tacticalservices.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/effects/soundent.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
@@ -118,8 +120,17 @@ void CAI_BaseNPC::DestroyComponents()
 
 bool CAI_BaseNPC::KeyValue(const char* keyName, const char* value)
 {
-	// Behaviors are offered what the NPC does not take; the base NPC hosts none.
-	return BaseClass::KeyValue(keyName, value);
+	if (BaseClass::KeyValue(keyName, value))
+		return true;
+	// What the NPC does not take its behaviors are offered, in order; the first that takes it ends the search.
+	CAI_BehaviorBase** behaviors = AccessBehaviors();
+	const int count = behaviors ? NumBehaviors() : 0;
+	for (int i = 0; i < count; ++i)
+	{
+		if (behaviors[i] && behaviors[i]->KeyValue(keyName, value))
+			return true;
+	}
+	return false;
 }
 
 // --- precache and initialisation ------------------------------------------------------------------
@@ -216,12 +227,21 @@ void CAI_BaseNPC::InitializeNPC()
 	CreateVPhysics();
 	if (m_spawnflags & SF_NPC_START_EFFICIENT)
 		m_Efficiency = AIE_EFFICIENT;
-	m_bFadeCorpse = ShouldFadeOnDeath();
+	const bool fade = ShouldFadeOnDeath();
+	if (fade != m_bFadeCorpse)
+	{
+		m_bFadeCorpse = fade;
+		NetworkStateChanged();
+	}
 	m_GiveUpOnDeadEnemyTimer.SetInterval(0.75f, 2.0f);
 	m_flTimeLastMovement = FLT_MAX;
 	m_flIgnoreDangerSoundsUntil = 0.0f;
-	m_iDeathPose = -1;
-	m_iDeathFrame = 0;
+	if (m_iDeathPose != -1 || m_iDeathFrame != 0)
+	{
+		m_iDeathPose = -1;
+		m_iDeathFrame = 0;
+		NetworkStateChanged();
+	}
 	m_EnemiesSerialNumber = -1;
 }
 
@@ -441,8 +461,21 @@ void CAI_BaseNPC::UpdateSleepState(bool inPVS)
 				Wake();
 		}
 	}
-	if ((GetSoundInterests() & SOUND_DANGER) && !(m_spawnflags & SF_NPC_WAIT_TILL_SEEN) && GetBestSound(SOUND_DANGER))
-		Wake();
+	if (!(GetSoundInterests() & SOUND_DANGER) || (m_spawnflags & SF_NPC_WAIT_TILL_SEEN))
+		return;
+	// A sleeper senses nothing of its own: the level's sounds are walked for a danger it would hear and see.
+	for (int index = CSoundEnt::ActiveList(); index != SOUNDLIST_EMPTY;)
+	{
+		CSound* sound = CSoundEnt::SoundPointerForIndex(index);
+		if (!sound)
+			break;
+		if ((sound->SoundType() & SOUND_DANGER) && m_pSenses->CanHear(sound) && SoundIsVisible(sound))
+		{
+			Wake();
+			return;
+		}
+		index = sound->NextSound();
+	}
 }
 
 void CAI_BaseNPC::Wake(bool fireOutput)

@@ -25,6 +25,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/physics/physics_impact.h"
 #include "server/player/player.h"
 #include "server/animation/basecombatweapon.h"
 
@@ -356,6 +357,12 @@ int CAI_BaseNPC::DrawDebugTextOverlays()
 	if (goal && m_pNavigator && m_pNavigator->GetGoalType() == GOALTYPE_PATHCORNER)
 	{
 		snprintf(text, sizeof(text), "Pathcorner/goal ent: %s", NameOrClass(goal));
+		write(text);
+	}
+	if (IPhysicsObject* physics = VPhysicsGetObject())
+	{
+		contactstress_t stress;
+		snprintf(text, sizeof(text), "Stress: %.2f", PhysContactStress(physics, this, &stress));
 		write(text);
 	}
 	if (GetSquad() && GetSquad()->IsLeader(this))

@@ -135,6 +135,8 @@ TEST_F(NPCOverlayTest, SquadEnemyAndConditionTextFollowTheNPC)
 	EXPECT_TRUE(Has(texts, "Health: 8  (DACC:0.00)"));
 	EXPECT_TRUE(Has(texts, "Actv: ACT_IDLE (ACT_IDLE) [ACT_IDLE]\n"));
 	EXPECT_TRUE(Has(texts, "(no conditions)"));
+	ASSERT_NE(npc->VPhysicsGetObject(), nullptr);
+	EXPECT_TRUE(Has(texts, "Stress: 0.00")) << "the physics shadow's stress";
 
 	CAI_BaseNPC* mate = SpawnGenericNPC("mate", Vector(-100, 0, 0));
 	for (CAI_BaseNPC* member : {npc, mate})

@@ -35,7 +35,7 @@ bool CAI_BaseNPC::UpdateEnemyMemory(CBaseEntity* enemy, const Vector& position, 
 	if (m_pEnemies->IsEluded(enemy))
 		FoundEnemySound();
 	const bool firstHand = !informer || informer == this;
-	const bool isNew = m_pEnemies->UpdateMemory(enemy, position, firstHand ? GetReactionDelay(enemy) : 0.0f, firstHand);
+	const bool isNew = m_pEnemies->UpdateRecord(enemy, position, firstHand ? GetReactionDelay(enemy) : 0.0f, firstHand);
 	if (firstHand && enemy && m_pSquad)
 		m_pSquad->SpreadEnemyMemory(this, enemy, position);
 	if (!firstHand && isNew && m_NPCState == NPC_STATE_IDLE)
@@ -95,7 +95,7 @@ float CAI_BaseNPC::GetEnemyLastTimeSeen() const
 void CAI_BaseNPC::MarkEnemyAsEluded()
 {
 	if (m_pEnemies)
-		m_pEnemies->MarkAsEluded(m_hEnemy.Get());
+		m_pEnemies->SetEluded(m_hEnemy.Get());
 }
 
 bool CAI_BaseNPC::HasEnemyEludedMe() const { return m_pEnemies && m_pEnemies->IsEluded(m_hEnemy.Get()); }
@@ -103,7 +103,7 @@ bool CAI_BaseNPC::HasEnemyEludedMe() const { return m_pEnemies && m_pEnemies->Is
 void CAI_BaseNPC::ClearEnemyMemory()
 {
 	if (m_pEnemies)
-		m_pEnemies->ClearMemory(m_hEnemy.Get());
+		m_pEnemies->Forget(m_hEnemy.Get());
 }
 
 // --- sight and hearing turned into conditions ------------------------------------------------------
@@ -114,8 +114,8 @@ void CAI_BaseNPC::ProcessSeenEntities(int)
 						  COND_SEE_PLAYER})
 		ClearCondition(condition);
 	SightListCursor iterator;
-	for (CBaseEntity* seen = m_pSenses->GetFirstSeenEntity(&iterator); seen;
-		 seen = m_pSenses->GetNextSeenEntity(&iterator))
+	for (CBaseEntity* seen = m_pSenses->FirstSeen(&iterator); seen;
+		 seen = m_pSenses->NextSeen(&iterator))
 	{
 		if (seen->IsPlayer())
 			SetCondition(COND_SEE_PLAYER);
@@ -153,7 +153,7 @@ void CAI_BaseNPC::ProcessHeardSounds()
 						  COND_NO_HEAR_DANGER, COND_SMELL})
 		ClearCondition(condition);
 	int iterator;
-	for (CSound* sound = m_pSenses->FirstHeardSound(&iterator); sound; sound = m_pSenses->NextHeardSound(&iterator))
+	for (CSound* sound = m_pSenses->FirstHeard(&iterator); sound; sound = m_pSenses->NextHeard(&iterator))
 	{
 		if (sound->FIsScent())
 		{
@@ -222,7 +222,7 @@ CSound* CAI_BaseNPC::GetBestSound(int validTypes)
 {
 	if (m_pLockedBestSound->m_iType != SOUND_NONE)
 		return m_pLockedBestSound;
-	CSound* sound = m_pSenses ? m_pSenses->GetClosestSound(false, validTypes) : nullptr;
+	CSound* sound = m_pSenses ? m_pSenses->ClosestHeard(false, validTypes) : nullptr;
 	if (!sound)
 		DevMsg("Warning: NULL Return from GetBestSound\n");
 	return sound;
@@ -230,7 +230,7 @@ CSound* CAI_BaseNPC::GetBestSound(int validTypes)
 
 CSound* CAI_BaseNPC::GetBestScent()
 {
-	CSound* sound = m_pSenses ? m_pSenses->GetClosestSound(true, SOUND_KIND_MASK) : nullptr;
+	CSound* sound = m_pSenses ? m_pSenses->ClosestHeard(true, SOUND_KIND_MASK) : nullptr;
 	if (!sound)
 		DevMsg("Warning: NULL Return from GetBestScent\n");
 	return sound;

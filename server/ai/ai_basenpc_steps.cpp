@@ -16,6 +16,9 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
+#include "shared/effects/ieffects.h"
+#include "server/effects/effect_dispatch.h"
+#include "platform/brodel0/profile.h"
 #include "server/ai/ai_basenpc_timing.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_motor.h"
@@ -50,12 +53,8 @@ Vector DirectionFromAngles(float pitch, float yaw)
 
 void CAI_BaseNPC::SetAim()
 {
-	if (CBaseEntity* enemy = GetEnemy())
-	{
-		Vector direction = enemy->BodyTarget(Weapon_ShootPosition()) - Weapon_ShootPosition();
-		NormalizeVector(direction);
-		SetAimDirection(direction);
-	}
+	if (GetEnemy())
+		SetAimDirection(GetShootEnemyDir(Weapon_ShootPosition()));
 	else
 	{
 		RelaxAim();
@@ -158,6 +157,7 @@ void CAI_BaseNPC::RunAnimationStep()
 		ForceStopMoving();
 	if (GetStudioHeader())
 	{
+		QV_PROFILE_BUDGET("CAI_BaseNPC_RunAnimation", "Server Animation");
 		StudioFrameAdvance();
 		if (m_NPCState != NPC_STATE_SCRIPT && m_NPCState != NPC_STATE_DEAD && m_Activity == ACT_IDLE &&
 			IsSequenceFinished())
@@ -172,6 +172,8 @@ void CAI_BaseNPC::RunAnimationStep()
 		}
 		DispatchAnimEvents(this);
 	}
+	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+		weapon->Operator_FrameUpdate(this);
 	g_AIPhaseTimes.postRun = Plat_FloatTime() - start;
 }
 
@@ -191,6 +193,8 @@ void CAI_BaseNPC::PerformMovementStep()
 
 void CAI_BaseNPC::PostMovement()
 {
+	// Aim and head read the bones where the movement left them.
+	RefreshBoneCache();
 	if (CapabilitiesGet() & bits_CAP_AIM_GUN)
 		SetAim();
 	if (CapabilitiesGet() & bits_CAP_TURN_HEAD)
@@ -219,7 +223,11 @@ void CAI_BaseNPC::ReportAIState()
 		DevMsg("No Schedule, ");
 	}
 	if (CBaseEntity* enemy = GetEnemy())
+	{
+		if (g_pEffectsInterface)
+			g_pEffectsInterface->Sparks(enemy->GetAbsOrigin() + Vector(0, 0, 64), 1, 1);
 		DevMsg("\nEnemy is %s", enemy->GetClassname());
+	}
 	else
 		DevMsg("No enemy ");
 	if (m_pNavigator->IsGoalActive())

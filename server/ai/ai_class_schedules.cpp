@@ -64,6 +64,19 @@ bool CAI_ClassSchedules::Load()
 	return m_loaded;
 }
 
+bool CAI_ClassSchedules::AddClassCondition(CAI_ClassScheduleIdSpace* space, const AI_DefaultSymbol& symbol,
+										   const char* className)
+{
+	// Condition sets hold 256 positions shared by every class: one past them would have no bit.
+	const CAI_GlobalNamespace& conditions = CAI_BaseNPC::GetSchedulingSymbols()->m_ConditionNamespace;
+	if (conditions.NextGlobalBase() - AI_GLOBAL_BASE >= MAX_CONDITIONS)
+	{
+		DevWarning("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, symbol.name);
+		return true;
+	}
+	return space->AddCondition(symbol.name, symbol.localId, className);
+}
+
 bool CAI_ClassSchedules::Define()
 {
 	if (!m_space->Init(m_className, CAI_BaseNPC::GetSchedulingSymbols(), m_parentSpace))
@@ -77,18 +90,9 @@ bool CAI_ClassSchedules::Define()
 	for (const AI_DefaultSymbol& symbol : m_tasks)
 		if (!m_space->AddTask(symbol.name, symbol.localId, m_className))
 			return false;
-	const CAI_GlobalNamespace& conditions = CAI_BaseNPC::GetSchedulingSymbols()->m_ConditionNamespace;
 	for (const AI_DefaultSymbol& symbol : m_conditions)
-	{
-		// Condition sets hold 256 positions shared by every class: one past them would have no bit.
-		if (conditions.NextGlobalBase() - AI_GLOBAL_BASE >= MAX_CONDITIONS)
-		{
-			DevWarning("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, symbol.name);
-			continue;
-		}
-		if (!m_space->AddCondition(symbol.name, symbol.localId, m_className))
+		if (!AddClassCondition(m_space, symbol, m_className))
 			return false;
-	}
 	for (const AI_DefaultSymbol& symbol : m_squadSlots)
 		if (!m_squadSlotSpace->AddSymbol(symbol.name, symbol.localId, "squadslot", m_className))
 			return false;

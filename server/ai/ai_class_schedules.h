@@ -29,6 +29,9 @@ public:
 	// the first failure; the loaded flag records the result.
 	bool Load();
 	bool AreLoaded() const { return m_loaded; }
+	// Adds one class condition to a class space; a full condition set skips it with a warning (true), a refused
+	// add is false.
+	static bool AddClassCondition(CAI_ClassScheduleIdSpace* space, const AI_DefaultSymbol& symbol, const char* className);
 	// A class with squad slots of its own names them in its squad-slot space, chained to the base's.
 	void SetSquadSlots(CAI_LocalIdSpace* space, std::vector<AI_DefaultSymbol> slots);
 

@@ -94,7 +94,13 @@ TEST_F(NPCCommandTest, DestroyKillAndCreateActOnTheChosenNPCs)
 	TestHost().RunTicks(5);
 	Console("npc_destroy doomed\n");
 	Console("npc_kill victim\n");
+	// The orders are carried out by the NPCs' debug overlays, which are drawn only while developer is on.
 	TestHost().RunTicks(30);
+	EXPECT_NE(gEntList.FindEntityByName(nullptr, "doomed"), nullptr);
+	EXPECT_EQ(victim->GetLifeState(), LIFESTATE_ALIVE);
+	g_pDeveloper->SetValueInt(1);
+	TestHost().RunTicks(30);
+	g_pDeveloper->SetValueInt(0);
 	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "doomed"), nullptr);
 	EXPECT_NE(victim->GetLifeState(), LIFESTATE_ALIVE);
 

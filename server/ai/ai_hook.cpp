@@ -23,12 +23,12 @@ public:
 		// A restored level's world is not spawned again: its manager starts here.
 		if (!CAI_NetworkManager::Current())
 			CAI_NetworkManager::InitializeAINetworks();
-		g_AI_SensedObjectsManager.Init();
+		g_AI_SensedObjectsManager.Start();
 		CAI_BaseNPC::s_flLastRebalanceTime = 0.0f;
 	}
 	void LevelShutdownPostEntity() override
 	{
-		g_AI_SensedObjectsManager.Term();
+		g_AI_SensedObjectsManager.Stop();
 		CAI_NetworkManager::ShutdownAINetworks();
 		g_AI_SchedulesManager.DeleteAllSchedules();
 		g_AI_SquadManager.RemoveAllSquads();

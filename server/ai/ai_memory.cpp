@@ -199,7 +199,7 @@ bool CAI_Enemies::IsEluded(CBaseEntity* entity)
 	return record && record->bEludedMe;
 }
 
-bool CAI_Enemies::UpdateMemory(CBaseEntity* entity, const Vector& position, float reactionDelay, bool firstHand)
+bool CAI_Enemies::UpdateRecord(CBaseEntity* entity, const Vector& position, float reactionDelay, bool firstHand)
 {
 	const float now = Now();
 	if (AI_EnemyInfo_t* record = Find(entity))
@@ -244,7 +244,7 @@ bool CAI_Enemies::UpdateMemory(CBaseEntity* entity, const Vector& position, floa
 	return true;
 }
 
-bool CAI_Enemies::ShouldDiscardMemory(const AI_EnemyInfo_t* record) const
+bool CAI_Enemies::IsExpired(const AI_EnemyInfo_t* record) const
 {
 	CBaseEntity* enemy = record->hEnemy.Get();
 	if (!enemy)
@@ -256,13 +256,13 @@ bool CAI_Enemies::ShouldDiscardMemory(const AI_EnemyInfo_t* record) const
 	return record->timeLastSeen + m_flEnemyDiscardTime < Now();
 }
 
-void CAI_Enemies::RefreshMemories()
+void CAI_Enemies::Refresh()
 {
 	const float now = Now();
 	for (auto it = m_Map.begin(); it != m_Map.end();)
 	{
 		AI_EnemyInfo_t* record = it->second;
-		if (ShouldDiscardMemory(record))
+		if (IsExpired(record))
 		{
 			FreeEnemyInfo(record);
 			it = m_Map.erase(it);
@@ -279,31 +279,31 @@ void CAI_Enemies::RefreshMemories()
 	}
 }
 
-void CAI_Enemies::OnTookDamageFrom(CBaseEntity* entity)
+void CAI_Enemies::NoteDamageFrom(CBaseEntity* entity)
 {
 	if (AI_EnemyInfo_t* record = Find(entity, true))
 		record->timeLastReceivedDamageFrom = Now();
 }
 
-void CAI_Enemies::MarkAsEluded(CBaseEntity* entity)
+void CAI_Enemies::SetEluded(CBaseEntity* entity)
 {
 	if (AI_EnemyInfo_t* record = Find(entity))
 		record->bEludedMe = true;
 }
 
-void CAI_Enemies::SetTimeValidEnemy(CBaseEntity* entity, float time)
+void CAI_Enemies::SetValidTime(CBaseEntity* entity, float time)
 {
 	if (AI_EnemyInfo_t* record = Find(entity))
 		record->timeValidEnemy = time;
 }
 
-void CAI_Enemies::SetUnforgettable(CBaseEntity* entity, bool unforgettable)
+void CAI_Enemies::SetUnforgettableFlag(CBaseEntity* entity, bool unforgettable)
 {
 	if (AI_EnemyInfo_t* record = Find(entity))
 		record->bUnforgettable = unforgettable;
 }
 
-void CAI_Enemies::ClearMemory(CBaseEntity* entity)
+void CAI_Enemies::Forget(CBaseEntity* entity)
 {
 	auto it = m_Map.find(KeyOf(entity));
 	if (it == m_Map.end())

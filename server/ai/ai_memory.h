@@ -61,13 +61,13 @@ public:
 	int GetSerialNumber() const { return m_serial; }
 
 	// True when a new record was made.
-	bool UpdateMemory(CBaseEntity* entity, const Vector& position, float reactionDelay, bool firstHand);
-	void RefreshMemories();
-	void OnTookDamageFrom(CBaseEntity* entity);
-	void MarkAsEluded(CBaseEntity* entity);
-	void SetTimeValidEnemy(CBaseEntity* entity, float time);
-	void SetUnforgettable(CBaseEntity* entity, bool unforgettable = true);
-	void ClearMemory(CBaseEntity* entity);
+	bool UpdateRecord(CBaseEntity* entity, const Vector& position, float reactionDelay, bool firstHand);
+	void Refresh();
+	void NoteDamageFrom(CBaseEntity* entity);
+	void SetEluded(CBaseEntity* entity);
+	void SetValidTime(CBaseEntity* entity, float time);
+	void SetUnforgettableFlag(CBaseEntity* entity, bool unforgettable = true);
+	void Forget(CBaseEntity* entity);
 
 	// Position answers live in a slot the next question of the same kind overwrites.
 	const Vector& LastKnownPosition(CBaseEntity* entity);
@@ -89,7 +89,7 @@ public:
 
 private:
 	AI_EnemyInfo_t* Lookup(CBaseEntity* entity, bool tryDangerMemory, const char* question);
-	bool ShouldDiscardMemory(const AI_EnemyInfo_t* record) const;
+	bool IsExpired(const AI_EnemyInfo_t* record) const;
 
 	Map m_Map;
 	float m_flFreeKnowledgeDuration;

@@ -126,7 +126,7 @@ bool CAI_Senses::TrySee(CBaseEntity* entity)
 
 void CAI_Senses::BeginGather() { m_Gathered.RemoveAll(); }
 
-void CAI_Senses::EndGather(CUtlVector<EHANDLE>* list)
+void CAI_Senses::StoreSightList(CUtlVector<EHANDLE>* list)
 {
 	// Newest first.
 	const int count = m_Gathered.Count();
@@ -163,7 +163,7 @@ int CAI_Senses::ScanPlayers(int distance)
 		if (player && InRange(player, distance) && TrySee(player))
 			++count;
 	}
-	EndGather(&m_SeenHighPriority);
+	StoreSightList(&m_SeenHighPriority);
 	return count;
 }
 
@@ -186,7 +186,7 @@ int CAI_Senses::ScanNPCs(int distance)
 				if ((other->IsSenseSpecial() || InRange(other, distance)) && TrySee(other))
 					++count;
 			}
-			EndGather(&m_SeenNPCs);
+			StoreSightList(&m_SeenNPCs);
 			return count;
 		}
 		retest = true;
@@ -215,17 +215,17 @@ int CAI_Senses::ScanObjects(int distance)
 	BeginGather();
 	int count = 0;
 	int iterator;
-	for (CBaseEntity* object = g_AI_SensedObjectsManager.GetFirst(&iterator); object;
-		 object = g_AI_SensedObjectsManager.GetNext(&iterator))
+	for (CBaseEntity* object = g_AI_SensedObjectsManager.FirstObject(&iterator); object;
+		 object = g_AI_SensedObjectsManager.NextObject(&iterator))
 	{
 		if ((object->GetFlags() & FL_OBJECT) && InRange(object, distance) && TrySee(object))
 			++count;
 	}
-	EndGather(&m_SeenMisc);
+	StoreSightList(&m_SeenMisc);
 	return count;
 }
 
-CBaseEntity* CAI_Senses::GetFirstSeenEntity(SightListCursor* iterator, int list) const
+CBaseEntity* CAI_Senses::FirstSeen(SightListCursor* iterator, int list) const
 {
 	iterator->requested = list < 0 ? kAllLists : static_cast<uint8_t>(list);
 	const int first = list < 0 ? 0 : list;
@@ -236,14 +236,14 @@ CBaseEntity* CAI_Senses::GetFirstSeenEntity(SightListCursor* iterator, int list)
 		{
 			iterator->list = static_cast<int8_t>(i);
 			iterator->element = 0;
-			return GetNextSeenEntity(iterator);
+			return NextSeen(iterator);
 		}
 	}
 	MarkExhausted(iterator);
 	return nullptr;
 }
 
-CBaseEntity* CAI_Senses::GetNextSeenEntity(SightListCursor* iterator) const
+CBaseEntity* CAI_Senses::NextSeen(SightListCursor* iterator) const
 {
 	if (iterator->list < 0)
 		return nullptr;
@@ -265,10 +265,10 @@ CBaseEntity* CAI_Senses::GetNextSeenEntity(SightListCursor* iterator) const
 	return nullptr;
 }
 
-bool CAI_Senses::DidSeeEntity(CBaseEntity* entity) const
+bool CAI_Senses::HasSeen(CBaseEntity* entity) const
 {
 	SightListCursor iterator;
-	for (CBaseEntity* seen = GetFirstSeenEntity(&iterator); seen; seen = GetNextSeenEntity(&iterator))
+	for (CBaseEntity* seen = FirstSeen(&iterator); seen; seen = NextSeen(&iterator))
 		if (seen == entity)
 			return true;
 	return false;
@@ -312,14 +312,14 @@ bool CAI_Senses::CanHear(CSound* sound)
 	return npc->QueryHearSound(sound);
 }
 
-CSound* CAI_Senses::FirstHeardSound(int* iterator)
+CSound* CAI_Senses::FirstHeard(int* iterator)
 {
 	*iterator = m_iHeardHead;
 	m_HeardSteps = 0;
-	return NextHeardSound(iterator);
+	return NextHeard(iterator);
 }
 
-CSound* CAI_Senses::NextHeardSound(int* iterator)
+CSound* CAI_Senses::NextHeard(int* iterator)
 {
 	// The links live in the shared sound slots, which another NPC's listening rewrites and a cleared slot
 	// points at slot 0: a walk never takes more steps than there are slots.
@@ -333,14 +333,14 @@ CSound* CAI_Senses::NextHeardSound(int* iterator)
 	return sound;
 }
 
-CSound* CAI_Senses::GetClosestSound(bool scent, int typeMask)
+CSound* CAI_Senses::ClosestHeard(bool scent, int typeMask)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	const Vector ear = npc->EarPosition();
 	CSound* best = nullptr;
 	float bestDistance = kFarthestSoundSqr;
 	int iterator;
-	for (CSound* sound = FirstHeardSound(&iterator); sound; sound = NextHeardSound(&iterator))
+	for (CSound* sound = FirstHeard(&iterator); sound; sound = NextHeard(&iterator))
 	{
 		if ((scent ? !sound->FIsScent() : !sound->FIsSound()) || !(sound->m_iType & typeMask) ||
 			npc->ShouldIgnoreSound(sound))
@@ -355,14 +355,14 @@ CSound* CAI_Senses::GetClosestSound(bool scent, int typeMask)
 	return best;
 }
 
-void CAI_SensedObjectsManager::Init()
+void CAI_SensedObjectsManager::Start()
 {
 	if (!m_bListening)
 		gEntList.AddListenerEntity(this);
 	m_bListening = true;
 }
 
-void CAI_SensedObjectsManager::Term()
+void CAI_SensedObjectsManager::Stop()
 {
 	if (m_bListening)
 		gEntList.RemoveListenerEntity(this);
@@ -370,20 +370,20 @@ void CAI_SensedObjectsManager::Term()
 	m_SensedObjects.RemoveAll();
 }
 
-CBaseEntity* CAI_SensedObjectsManager::GetFirst(int* iterator)
+CBaseEntity* CAI_SensedObjectsManager::FirstObject(int* iterator)
 {
 	*iterator = 0;
-	return GetNext(iterator);
+	return NextObject(iterator);
 }
 
-CBaseEntity* CAI_SensedObjectsManager::GetNext(int* iterator)
+CBaseEntity* CAI_SensedObjectsManager::NextObject(int* iterator)
 {
 	if (*iterator < 0 || *iterator >= m_SensedObjects.Count())
 		return nullptr;
 	return m_SensedObjects[(*iterator)++].Get();
 }
 
-void CAI_SensedObjectsManager::AddEntity(CBaseEntity* entity)
+void CAI_SensedObjectsManager::AddObject(CBaseEntity* entity)
 {
 	entity->AddFlag(FL_OBJECT);
 	m_SensedObjects.AddToTail(entity);

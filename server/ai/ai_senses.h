@@ -44,14 +44,14 @@ public:
 	void Look(int distance);
 	void Listen();
 
-	CSound* FirstHeardSound(int* iterator);
-	CSound* NextHeardSound(int* iterator);
-	CSound* GetClosestSound(bool scent = false, int typeMask = -1);
+	CSound* FirstHeard(int* iterator);
+	CSound* NextHeard(int* iterator);
+	CSound* ClosestHeard(bool scent = false, int typeMask = -1);
 	bool CanHear(CSound* sound);
 
-	CBaseEntity* GetFirstSeenEntity(SightListCursor* iterator, int list = SEEN_ALL) const;
-	CBaseEntity* GetNextSeenEntity(SightListCursor* iterator) const;
-	bool DidSeeEntity(CBaseEntity* entity) const;
+	CBaseEntity* FirstSeen(SightListCursor* iterator, int list = SEEN_ALL) const;
+	CBaseEntity* NextSeen(SightListCursor* iterator) const;
+	bool HasSeen(CBaseEntity* entity) const;
 
 	bool HasClearSight(CBaseEntity* entity);
 	bool IsSightCandidate(CBaseEntity* entity);
@@ -66,7 +66,7 @@ private:
 	bool TrySee(CBaseEntity* entity);
 	bool IsHiddenUntilNoticed(CBaseEntity* entity);
 	void BeginGather();
-	void EndGather(CUtlVector<EHANDLE>* list);
+	void StoreSightList(CUtlVector<EHANDLE>* list);
 	static int PurgeStale(CUtlVector<EHANDLE>* list);
 
 	float m_LookDist;
@@ -89,11 +89,11 @@ private:
 class CAI_SensedObjectsManager : public IEntityListener
 {
 public:
-	void Init();
-	void Term();
-	CBaseEntity* GetFirst(int* iterator);
-	CBaseEntity* GetNext(int* iterator);
-	void AddEntity(CBaseEntity* entity);
+	void Start();
+	void Stop();
+	CBaseEntity* FirstObject(int* iterator);
+	CBaseEntity* NextObject(int* iterator);
+	void AddObject(CBaseEntity* entity);
 
 	void OnEntitySpawned(CBaseEntity* entity) override;
 	void OnEntityDeleted(CBaseEntity* entity) override;

@@ -42,8 +42,8 @@ protected:
 	{
 		int count = 0;
 		SightListCursor it;
-		for (CBaseEntity* e = npc->GetSenses()->GetFirstSeenEntity(&it, list); e;
-			 e = npc->GetSenses()->GetNextSeenEntity(&it))
+		for (CBaseEntity* e = npc->GetSenses()->FirstSeen(&it, list); e;
+			 e = npc->GetSenses()->NextSeen(&it))
 			++count;
 		return count;
 	}
@@ -57,14 +57,14 @@ TEST_F(SensesTest, NPCScansRunOnTheirTimerAndOnlyPurgeBetween)
 	CAI_Senses* senses = watcher->GetSenses();
 	senses->Look(1000);
 	EXPECT_EQ(SeenCount(watcher, CAI_Senses::SEEN_NPCS), 1);
-	EXPECT_TRUE(senses->DidSeeEntity(ahead));
+	EXPECT_TRUE(senses->HasSeen(ahead));
 
 	CAI_BaseNPC* late = Spawn(Vector(300, 50, 0));
 	senses->Look(1000);
-	EXPECT_FALSE(senses->DidSeeEntity(late)) << "same frame, same distance: no scan";
+	EXPECT_FALSE(senses->HasSeen(late)) << "same frame, same distance: no scan";
 	RunTicks(1);
 	senses->Look(1000);
-	EXPECT_FALSE(senses->DidSeeEntity(late)) << "the 0.25 s timer has not run out";
+	EXPECT_FALSE(senses->HasSeen(late)) << "the 0.25 s timer has not run out";
 	UTIL_Remove(ahead);
 	RunTicks(1);
 	senses->Look(1000);
@@ -73,11 +73,11 @@ TEST_F(SensesTest, NPCScansRunOnTheirTimerAndOnlyPurgeBetween)
 	while (g_engineGlobals->curtime < until)
 		RunTicks(1);
 	senses->Look(1000);
-	EXPECT_TRUE(senses->DidSeeEntity(late));
+	EXPECT_TRUE(senses->HasSeen(late));
 	SightListCursor it;
-	EXPECT_EQ(senses->GetFirstSeenEntity(&it, CAI_Senses::SEEN_HIGH_PRIORITY), nullptr)
+	EXPECT_EQ(senses->FirstSeen(&it, CAI_Senses::SEEN_HIGH_PRIORITY), nullptr)
 		<< "a named empty list gives none even when later lists have entries";
-	EXPECT_EQ(senses->GetNextSeenEntity(&it), nullptr);
+	EXPECT_EQ(senses->NextSeen(&it), nullptr);
 }
 
 TEST_F(SensesTest, LessEfficientNPCsScanOtherNPCsLessOftenAndTheLeastOnlyRecheckWhatTheySaw)
@@ -110,11 +110,11 @@ TEST_F(SensesTest, LessEfficientNPCsScanOtherNPCsLessOftenAndTheLeastOnlyRecheck
 		while (g_engineGlobals->curtime < start + 0.3f)
 			RunTicks(1);
 		senses->Look(1000);
-		EXPECT_EQ(senses->DidSeeEntity(late), c.seenAfterAThirdOfASecond);
+		EXPECT_EQ(senses->HasSeen(late), c.seenAfterAThirdOfASecond);
 		while (g_engineGlobals->curtime < start + 0.6f)
 			RunTicks(1);
 		senses->Look(1000);
-		EXPECT_EQ(senses->DidSeeEntity(late), c.seenAfterSixTenths);
+		EXPECT_EQ(senses->HasSeen(late), c.seenAfterSixTenths);
 		UTIL_Remove(watcher);
 		UTIL_Remove(late);
 		RunTicks(1);
@@ -134,12 +134,12 @@ TEST_F(SensesTest, WaitUntilSeenNPCsAreHiddenFromOthersAndHearNothing)
 	CAI_BaseNPC* watcher = Spawn(Vector(0, 0, 0));
 	CAI_BaseNPC* hidden = Spawn(Vector(200, 0, 0), "1");
 	watcher->GetSenses()->Look(1000);
-	EXPECT_FALSE(watcher->GetSenses()->DidSeeEntity(hidden));
+	EXPECT_FALSE(watcher->GetSenses()->HasSeen(hidden));
 
 	CSoundEnt::InsertSound(SOUND_COMBAT, Vector(200, 0, 0), 500, 5.0f);
 	hidden->GetSenses()->Listen();
 	int it;
-	EXPECT_EQ(hidden->GetSenses()->FirstHeardSound(&it), nullptr);
+	EXPECT_EQ(hidden->GetSenses()->FirstHeard(&it), nullptr);
 	EXPECT_FALSE(hidden->HasCondition(COND_HEAR_COMBAT));
 }
 
@@ -160,7 +160,7 @@ TEST_F(SensesTest, TheHeardChainReportsEverySoundAndTheirConditions)
 	npc->GetSenses()->Listen();
 	int it;
 	int heard = 0;
-	for (CSound* s = npc->GetSenses()->FirstHeardSound(&it); s; s = npc->GetSenses()->NextHeardSound(&it))
+	for (CSound* s = npc->GetSenses()->FirstHeard(&it); s; s = npc->GetSenses()->NextHeard(&it))
 		++heard;
 	EXPECT_EQ(heard, 2) << "slot 0 and the combat sound; 0x4000 is not of interest";
 	EXPECT_TRUE(npc->HasCondition(COND_HEAR_PLAYER));

@@ -142,7 +142,7 @@ void CAI_FuncTankBehavior::GatherConditions()
 	CAI_BaseNPC* npc = GetOuter();
 	CBaseEntity* enemy = npc->GetEnemy();
 	if (enemy && !npc->HasCondition(COND_SEE_ENEMY) && Now() - npc->GetEnemyLastTimeSeen() >= kEludedAfter)
-		npc->GetEnemies()->MarkAsEluded(enemy);
+		npc->GetEnemies()->SetEluded(enemy);
 	if (!HasFuncTank())
 		m_bMounted = false;
 }
@@ -290,7 +290,7 @@ void CAI_FuncTankBehavior::RunTask(const ScheduleTask* task)
 			if (tank)
 				tank->BeginControl(npc);
 			if (CBaseEntity* enemy = npc->GetEnemy())
-				npc->GetEnemies()->ClearMemory(enemy);
+				npc->GetEnemies()->Forget(enemy);
 			m_bMounted = true;
 			npc->TaskComplete();
 			npc->SetIdealActivity(ACT_IDLE_MANNEDGUN);
@@ -400,7 +400,7 @@ CBaseEntity* CAI_FuncTankBehavior::BestEnemy()
 			bestDistance = distance;
 			continue;
 		}
-		const bool seen = npc->GetSenses()->DidSeeEntity(enemy) || npc->FVisible(enemy, 0x4081);
+		const bool seen = npc->GetSenses()->HasSeen(enemy) || npc->FVisible(enemy, 0x4081);
 		const bool nearer = distance < bestDistance;
 		if ((nearer && (seen || !bestSeen)) || (!nearer && seen))
 		{

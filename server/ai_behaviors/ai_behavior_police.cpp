@@ -213,7 +213,7 @@ void CAI_PolicingBehavior::TurnOnTarget(CBaseEntity* target)
 	npc->UpdateEnemyMemory(target, target->GetAbsOrigin());
 	// The warnings were the time to react: a newly remembered enemy waits out a
 	// reaction delay, and the NPC's next choice of enemy would drop this one for it.
-	npc->GetEnemies()->SetTimeValidEnemy(target, Now());
+	npc->GetEnemies()->SetValidTime(target, Now());
 	SetBatonState(true);
 }
 
@@ -243,7 +243,7 @@ int CAI_PolicingBehavior::SelectSchedule()
 		{
 			npc->SetEnemy(nullptr);
 			npc->SetState(NPC_STATE_ALERT);
-			npc->GetEnemies()->RefreshMemories();
+			npc->GetEnemies()->Refresh();
 		}
 		SetBatonState(false);
 		m_bTargetIsHostile = false;

@@ -202,7 +202,7 @@ TEST_F(StandoffTest, ASquadAbandonsTogetherOnlyWhenEveryoneHasLostTheEnemy)
 	Input(goal, "Activate");
 	for (CAI_BaseNPC* npc : {first, second})
 	{
-		npc->GetEnemies()->UpdateMemory(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+		npc->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
 		npc->SetEnemy(enemy);
 	}
 	// Long unseen by the first; the second saw the enemy just now.

@@ -118,7 +118,7 @@ public:
 			m_bCarriesHolster = std::atoi(value) != 0;
 			return true;
 		}
-		return m_RappelBehavior.KeyValue(key, value) || BaseClass::KeyValue(key, value);
+		return BaseClass::KeyValue(key, value);
 	}
 	// Hangs in the air until the rappel brings it down.
 	bool ShouldStartFlying() override { return m_RappelBehavior.m_bWaitingToRappel || BaseClass::ShouldStartFlying(); }

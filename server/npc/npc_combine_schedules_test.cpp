@@ -173,6 +173,9 @@ TEST_F(SoldierSquadTest, TheClassRegistersItsSchedulesSlotsAndNames)
 	ASSERT_NE(cop, nullptr);
 	EXPECT_STREQ(static_cast<CAI_BaseNPC*>(cop)->SquadSlotName(8), "SQUAD_SLOT_POLICE_CHARGE_ENEMY");
 	EXPECT_STREQ(soldier->SquadSlotName(8), "SQUAD_SLOT_GRENADE1");
+	// A key neither the NPC nor its entity takes goes to its behaviors: the rappel behavior's.
+	EXPECT_TRUE(cop->KeyValue("waitingtorappel", "1"));
+	EXPECT_FALSE(cop->KeyValue("no_such_key_anywhere", "1"));
 	UTIL_Remove(cop);
 	EXPECT_GE(CAI_BaseNPC::GetActivityID("ACT_COMBINE_BUGBAIT"), 0);
 	EXPECT_GE(EventList_FindNumber("COMBINE_AE_ALTFIRE"), 0);

@@ -169,7 +169,7 @@ void CNPC_Launcher::LaunchMissile(CBaseEntity* enemy)
 			grenade->SetDamageRadius(m_flDamageRadius);
 			grenade->Launch(m_flLaunchSpeed, STRING(m_sPathCornerName));
 			// Missiles are things characters see coming: the missile defence looks for them.
-			g_AI_SensedObjectsManager.AddEntity(grenade);
+			g_AI_SensedObjectsManager.AddObject(grenade);
 		}
 	}
 	else
@@ -187,7 +187,7 @@ void CNPC_Launcher::LaunchMissile(CBaseEntity* enemy)
 			grenade->SetDamage(m_flDamage);
 			grenade->SetDamageRadius(m_flDamageRadius);
 			grenade->Launch(this, enemy, velocity, m_flHomingSpeed, GetGravity(), m_nSmokeTrail);
-			g_AI_SensedObjectsManager.AddEntity(grenade);
+			g_AI_SensedObjectsManager.AddObject(grenade);
 		}
 	}
 
@@ -324,7 +324,7 @@ void CNPC_MissileDefense::RunAI()
 	CBaseEntity* enemy = GetEnemy();
 	if (enemy && enemy->GetLifeState() != LIFESTATE_ALIVE)
 	{
-		GetEnemies()->ClearMemory(enemy);
+		GetEnemies()->Forget(enemy);
 		SetEnemy(nullptr);
 	}
 	if (!GetEnemy())

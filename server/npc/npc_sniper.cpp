@@ -265,8 +265,8 @@ void CProtoSniper::ProcessHeardSounds()
 {
 	BaseClass::ProcessHeardSounds();
 	int iterator = 0;
-	for (CSound* sound = GetSenses()->FirstHeardSound(&iterator); sound;
-		 sound = GetSenses()->NextHeardSound(&iterator))
+	for (CSound* sound = GetSenses()->FirstHeard(&iterator); sound;
+		 sound = GetSenses()->NextHeard(&iterator))
 	{
 		if (sound->FIsSound() && (sound->m_iType & 0x000FFFFF) == kSoundTypeDanger2048)
 			SetCondition(COND_HEAR_DANGER);
@@ -344,7 +344,7 @@ void CProtoSniper::PrescheduleThink()
 	{
 		if (Now() - GetEnemies()->LastTimeSeen(enemy) > 30.0f)
 		{
-			GetEnemies()->ClearMemory(enemy);
+			GetEnemies()->Forget(enemy);
 			SetEnemy(nullptr);
 		}
 	}

@@ -186,7 +186,7 @@ void CNPC_CeilingTurret::StartSearchTimeout()
 void CNPC_CeilingTurret::ForgetEnemy(CBaseEntity* enemy)
 {
 	if (enemy)
-		GetEnemies()->ClearMemory(enemy);
+		GetEnemies()->Forget(enemy);
 }
 
 void CNPC_CeilingTurret::LookForEnemy()

@@ -282,7 +282,7 @@ float CNPC_FloorTurret::ShortOrLongSearch() const
 void CNPC_FloorTurret::ForgetEnemy(CBaseEntity* enemy)
 {
 	if (enemy)
-		GetEnemies()->ClearMemory(enemy);
+		GetEnemies()->Forget(enemy);
 }
 
 void CNPC_FloorTurret::ClearDeadEnemy()
@@ -293,7 +293,7 @@ void CNPC_FloorTurret::ClearDeadEnemy()
 
 void CNPC_FloorTurret::FindEnemy()
 {
-	GetEnemies()->RefreshMemories();
+	GetEnemies()->Refresh();
 	GetSenses()->Look(static_cast<int>(kRange));
 	SetEnemy(BestEnemy());
 }

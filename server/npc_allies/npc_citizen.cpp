@@ -417,8 +417,7 @@ bool CNPC_Citizen::ShouldLookForBetterWeapon()
 	}
 	if (!weapon)
 		return true;
-	if (Q_strcasecmp(weapon->GetClassname(), "weapon_shotgun") == 0 &&
-		(GetSquad() ? NumWeaponsInSquad("weapon_shotgun") <= 1 : true))
+	if (Q_strcasecmp(weapon->GetClassname(), "weapon_shotgun") == 0 && NumWeaponsInSquad("weapon_shotgun") <= 1)
 	{
 		m_flNextWeaponSearchTime = Now() + (EngineRandomInt(0, 1) ? 30.0f : 20.0f);
 		return false;

@@ -266,7 +266,7 @@ void CNPC_Citizen::RunRocketAuger()
 	CWeaponRPG* launcher = ActiveLauncher(this);
 	if (!launcher)
 	{
-		TaskFail(FAIL_WEAPON_OWNED);
+		TaskFail(FAIL_ITEM_NO_FIND);
 		return;
 	}
 	CBaseEntity* enemy = GetEnemy();

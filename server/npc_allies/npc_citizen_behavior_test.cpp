@@ -241,6 +241,36 @@ TEST_F(CitizenChoiceTest, AtMostTwoRocketCitizensOfASquadFireAtAStriderAtOnce)
 	rockets[2]->SetEnemy(other);
 	EXPECT_EQ(rockets[2]->TranslateSchedule(SCHED_RANGE_ATTACK1), CNPC_Citizen::SCHED_CITIZEN_RANGE_ATTACK1_RPG);
 }
+
+// Steering a rocket fails for a citizen without a launcher as for a missing weapon, and without an enemy as for
+// a missing enemy.
+TEST_F(CitizenChoiceTest, SteeringARocketFailsWithTheCodeOfWhatIsMissing)
+{
+	CNPC_Citizen* unarmed = Townsman("unarmed", Vector(0, 0, 0), {});
+	CNPC_Citizen* launcher = Townsman("launcher", Vector(0, 100, 0), {});
+	SendString(launcher, "GiveWeapon", "weapon_rpg");
+	RunTicks(1);
+	const struct
+	{
+		CNPC_Citizen* citizen;
+		int code;
+		const char* text;
+	} cases[] = {
+		{unarmed, FAIL_ITEM_NO_FIND, "Weapon/Item doesn't exist"},
+		{launcher, FAIL_NO_ENEMY, "Don't have an enemy"},
+	};
+	const ScheduleTask auger = {CNPC_Citizen::TASK_CIT_RPG_AUGER, 1.0f};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		c.citizen->SetEnemy(nullptr);
+		c.citizen->StartTask(&auger);
+		c.citizen->RunTask(&auger);
+		ASSERT_TRUE(c.citizen->HasCondition(COND_TASK_FAILED));
+		EXPECT_EQ(c.citizen->ScheduleState().taskFailureCode, c.code);
+		EXPECT_STREQ(TaskFailureText(c.citizen->ScheduleState().taskFailureCode), c.text);
+	}
+}
 } // namespace
 
 TEST_F(CitizenChoiceTest, ACitizenAtAnAngryPostIdlesAngrilyThere)

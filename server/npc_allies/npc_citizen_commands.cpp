@@ -402,7 +402,7 @@ bool CNPC_Citizen::ShouldAutoSummon()
 		CBaseEntity* enemy = npc ? npc->GetEnemy() : nullptr;
 		if (!enemy || npc->IsInPlayerSquad())
 			continue;
-		if (npc->Classify() != CLASS_PROTOSNIPER && Now() - npc->GetEnemyLastTimeSeen() > combatWindow)
+		if (!IsProtoSniper(npc) && Now() - npc->GetEnemyLastTimeSeen() > combatWindow)
 			continue;
 		bool revokes = false;
 		if (npc->CanBeAnEnemyOf(player) && enemy == player)

@@ -529,6 +529,8 @@ void CNPC_Citizen::EnsureCommandPoint()
 
 void CNPC_Citizen::OnRestore()
 {
+	// The pacing time belongs to the game left behind: a save from earlier in it would otherwise wait out the gap.
+	ForcePlayerSquadCheck();
 	BaseClass::OnRestore();
 	EnsureCommandPoint();
 }

@@ -281,6 +281,22 @@ TEST_F(PlayerSquadTest, ACitizenWithNoWayToThePlayerJoinsOnceAWayOpensFromTheNex
 	EXPECT_TRUE(cut->IsInPlayerSquad());
 }
 
+// The squad's pacing belongs to the running game, not to a save: a restored citizen has the player squad
+// evaluated at its next think, whatever time the game left behind had set for the next evaluation.
+TEST_F(PlayerSquadTest, ARestoredCitizenHasThePlayerSquadEvaluatedAtOnce)
+{
+	CNPC_Citizen* early = Townsman("early", Vector(-200, 0, 0), {});
+	CNPC_Citizen::ForcePlayerSquadCheck();
+	early->ClearCondition(COND_SEE_PLAYER);
+	early->EvaluatePlayerSquad(); // the next evaluation is two seconds away
+	ASSERT_FALSE(early->IsInPlayerSquad());
+
+	early->OnRestore();
+	early->SetCondition(COND_SEE_PLAYER);
+	early->EvaluatePlayerSquad();
+	EXPECT_TRUE(early->IsInPlayerSquad());
+}
+
 TEST_F(PlayerSquadTest, AFifthJoiningThrowsTheFirstMemberOutAndInsigniaFollowMembership)
 {
 	ConVarValue noAuto("npc_citizen_auto_player_squad", "0");

@@ -19,29 +19,35 @@ namespace
 constexpr const char* kModel = "models/mymodel.mdl";
 
 CAI_ClassScheduleIdSpace g_newNPCSpace;
+int g_newNPCGeneration = -1;
 
-// No schedule text: the schedule has a name and an id and nothing runs it.
-CAI_ClassSchedules& NewNPCSchedules()
+// No schedule text: the schedule has a name and an id and nothing runs it. Its loader is its own, so that a
+// task or schedule that cannot be added leaves the activity and the condition unregistered too.
+bool DefineNewNPC()
 {
-	static CAI_ClassSchedules schedules("CNewNPC", &g_newNPCSpace, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(),
-										{{"SCHED_MYCUSTOMSCHEDULE", CNewNPC::SCHED_MYCUSTOMSCHEDULE}},
-										{{"TASK_MYCUSTOMTASK", CNewNPC::TASK_MYCUSTOMTASK}},
-										{{"COND_MYCUSTOMCONDITION", CNewNPC::COND_MYCUSTOMCONDITION}}, {});
-	return schedules;
+	static const char* const className = "CNewNPC";
+	if (!g_newNPCSpace.Init(className, CAI_BaseNPC::GetSchedulingSymbols(),
+							&CAI_BaseNPC::AccessClassScheduleIdSpaceDirect()))
+		return false;
+	if (!g_newNPCSpace.AddTask("TASK_MYCUSTOMTASK", CNewNPC::TASK_MYCUSTOMTASK, className) ||
+		!g_newNPCSpace.AddSchedule("SCHED_MYCUSTOMSCHEDULE", CNewNPC::SCHED_MYCUSTOMSCHEDULE, className))
+		return false;
+	const int known = ActivityList_IndexForName("ACT_MYCUSTOMACTIVITY");
+	CNewNPC::ACT_MYCUSTOMACTIVITY = known != -1 ? known : ActivityList_RegisterPrivateActivity("ACT_MYCUSTOMACTIVITY");
+	return CAI_ClassSchedules::AddClassCondition(
+		&g_newNPCSpace, {"COND_MYCUSTOMCONDITION", CNewNPC::COND_MYCUSTOMCONDITION}, className);
 }
 } // namespace
 
 bool CNewNPC::RegisterClassSchedules()
 {
-	static int generation = -1;
-	const bool loaded = NewNPCSchedules().EnsureLoaded();
-	if (generation != g_AI_SchedulesManager.LoadCount())
+	if (g_newNPCGeneration != g_AI_SchedulesManager.LoadCount())
 	{
-		generation = g_AI_SchedulesManager.LoadCount();
-		const int known = ActivityList_IndexForName("ACT_MYCUSTOMACTIVITY");
-		ACT_MYCUSTOMACTIVITY = known != -1 ? known : ActivityList_RegisterPrivateActivity("ACT_MYCUSTOMACTIVITY");
+		g_newNPCGeneration = g_AI_SchedulesManager.LoadCount();
+		// Defined for this generation whatever it reported: what failed is simply not found.
+		DefineNewNPC();
 	}
-	return loaded;
+	return true;
 }
 
 CNewNPC::CNewNPC() { RegisterClassSchedules(); }

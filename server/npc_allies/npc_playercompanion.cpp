@@ -687,13 +687,7 @@ bool CNPC_PlayerCompanion::Weapon_CanUse(CBaseCombatWeapon* weapon)
 	if (!BaseClass::Weapon_CanUse(weapon))
 		return false;
 	// One shotgun to a squad.
-	if (IsWeaponClass(weapon, "weapon_shotgun"))
-	{
-		if (GetSquad())
-			return NumWeaponsInSquad("weapon_shotgun") == 0;
-		return !IsWeaponClass(GetActiveWeapon(), "weapon_shotgun");
-	}
-	return true;
+	return !IsWeaponClass(weapon, "weapon_shotgun") || NumWeaponsInSquad("weapon_shotgun") == 0;
 }
 
 void CNPC_PlayerCompanion::Weapon_Equip(CBaseCombatWeapon* weapon)

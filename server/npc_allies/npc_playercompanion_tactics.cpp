@@ -116,7 +116,7 @@ CSound* CNPC_PlayerCompanion::GetBestSound(int validTypes)
 	if (CAI_Senses* senses = GetSenses())
 	{
 		int iterator = 0;
-		for (CSound* sound = senses->FirstHeardSound(&iterator); sound; sound = senses->NextHeardSound(&iterator))
+		for (CSound* sound = senses->FirstHeard(&iterator); sound; sound = senses->NextHeard(&iterator))
 			if (sound->SoundType() & SOUND_CONTEXT_MORTAR)
 				return sound;
 	}
@@ -246,7 +246,7 @@ void CNPC_PlayerCompanion::OnFriendDamaged(CBaseCombatCharacter* hurt, CBaseEnti
 	auto* hurtNPC = dynamic_cast<CAI_BaseNPC*>(hurt);
 	const bool friendSaw = hurt->FInViewCone(attacker->WorldSpaceCenter());
 	if (friendSaw && ((hurt->IsPlayer() && HasCondition(COND_SEE_PLAYER)) ||
-					  (hurtNPC && hurtNPC->IsPlayerAlly() && GetSenses() && GetSenses()->DidSeeEntity(hurtNPC))))
+					  (hurtNPC && hurtNPC->IsPlayerAlly() && GetSenses() && GetSenses()->HasSeen(hurtNPC))))
 		UpdateEnemyMemory(attacker, attacker->GetAbsOrigin(), hurt);
 	else if (FVisible(hurt, 0x4081))
 	{

@@ -167,8 +167,8 @@ void CNPC_Ziri::GatherConditions()
 	if (CAI_Senses* senses = GetSenses())
 	{
 		SightListCursor iterator;
-		for (CBaseEntity* seen = senses->GetFirstSeenEntity(&iterator); seen;
-			 seen = senses->GetNextSeenEntity(&iterator))
+		for (CBaseEntity* seen = senses->FirstSeen(&iterator); seen;
+			 seen = senses->NextSeen(&iterator))
 		{
 			auto* npc = dynamic_cast<CAI_BaseNPC*>(seen);
 			if (!npc || !IsZombie(npc) || npc->GetLifeState() != 0 || npc->GetEnemy() != this)

@@ -215,7 +215,7 @@ bool CNPC_Antlion::IsAllied()
 
 CSound* CNPC_Antlion::RememberedSound(int soundType)
 {
-	return GetSenses() ? GetSenses()->GetClosestSound(false, soundType) : nullptr;
+	return GetSenses() ? GetSenses()->ClosestHeard(false, soundType) : nullptr;
 }
 
 bool CNPC_Antlion::CanBePushed()
@@ -352,7 +352,7 @@ void CNPC_Antlion::GatherEnemyConditions(CBaseEntity* enemy)
 	if (DotProduct(movedDir, away) <= 0.0f)
 		return;
 	if (GetEnemies())
-		GetEnemies()->MarkAsEluded(enemy);
+		GetEnemies()->SetEluded(enemy);
 	SetEnemy(nullptr);
 	m_IdealNPCState = NPC_STATE_ALERT;
 	SetCondition(COND_ENEMY_UNREACHABLE);

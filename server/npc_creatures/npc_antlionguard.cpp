@@ -397,7 +397,7 @@ void CNPC_AntlionGuard::Activate()
 			continue;
 		if ((entity->WorldSpaceCenter() - centre).Length() > 2500.0f)
 			continue;
-		g_AI_SensedObjectsManager.AddEntity(entity);
+		g_AI_SensedObjectsManager.AddObject(entity);
 		if (g_debug_antlionguard.GetInt() == 5)
 		{
 			Msg("Antlion Guard: Added prop with model '%s' to sense list.\n", STRING(entity->GetModelName()));

@@ -550,8 +550,8 @@ CBaseEntity* CNPC_AntlionGuard::FindPhysicsObjectTarget(CBaseEntity* enemy, floa
 
 	SightListCursor iterator;
 	CAI_Senses* senses = GetSenses();
-	for (CBaseEntity* object = senses ? senses->GetFirstSeenEntity(&iterator, CAI_Senses::SEEN_MISC) : nullptr; object;
-		 object = senses->GetNextSeenEntity(&iterator))
+	for (CBaseEntity* object = senses ? senses->FirstSeen(&iterator, CAI_Senses::SEEN_MISC) : nullptr; object;
+		 object = senses->NextSeen(&iterator))
 	{
 		if (object == m_hLastFailedPhysicsTarget.Get())
 			continue;

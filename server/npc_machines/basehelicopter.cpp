@@ -263,7 +263,7 @@ void CBaseHelicopter::UpdateEnemy()
 	if (CAI_Senses* senses = GetSenses())
 		senses->Look(static_cast<int>(LookDistance()));
 	if (CAI_Enemies* enemies = GetEnemies())
-		enemies->RefreshMemories();
+		enemies->Refresh();
 	ChooseEnemy();
 
 	CBaseEntity* enemy = GetEnemy();
@@ -317,7 +317,7 @@ void CBaseHelicopter::MarkEnemyEludedWhenUnseen(CBaseEntity* enemy, float second
 {
 	if (enemy && !HasCondition(COND_SEE_ENEMY) && m_flLastSeen + seconds <= Now())
 		if (CAI_Enemies* enemies = GetEnemies())
-			enemies->MarkAsEluded(enemy);
+			enemies->SetEluded(enemy);
 }
 
 bool CBaseHelicopter::GetPatherTargetPoint(Vector* point)

@@ -598,12 +598,12 @@ void CNPC_AttackHelicopter::InputDisablePathVisibilityTests(InputData&)
 {
 	m_bIgnorePathVisibilityTests = true;
 	if (GetEnemy() && GetEnemies())
-		GetEnemies()->SetUnforgettable(GetEnemy(), true);
+		GetEnemies()->SetUnforgettableFlag(GetEnemy(), true);
 }
 
 void CNPC_AttackHelicopter::InputEnablePathVisibilityTests(InputData&)
 {
 	m_bIgnorePathVisibilityTests = false;
 	if (GetEnemy() && GetEnemies())
-		GetEnemies()->SetUnforgettable(GetEnemy(), false);
+		GetEnemies()->SetUnforgettableFlag(GetEnemy(), false);
 }

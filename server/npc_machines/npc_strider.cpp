@@ -916,7 +916,7 @@ int CNPC_Strider::DrawDebugTextOverlays()
 	}
 	if (CBaseEntity* player = UTIL_PlayerByIndex(1))
 	{
-		if (GetSenses() && GetSenses()->DidSeeEntity(player))
+		if (GetSenses() && GetSenses()->HasSeen(player))
 		{
 			EntityText(line++, "See player", 0.0f);
 		}

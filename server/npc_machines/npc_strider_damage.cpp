@@ -114,7 +114,7 @@ void CNPC_Strider::TraceAttack(const CTakeDamageInfo& info, const Vector& direct
 	if (attacker && attacker->IsPlayer() && !HasMemory(kMemoryForgotPlayer))
 	{
 		if (GetEnemies())
-			GetEnemies()->ClearMemory(attacker);
+			GetEnemies()->Forget(attacker);
 		Remember(kMemoryForgotPlayer);
 		SetCondition(COND_LIGHT_DAMAGE);
 	}
@@ -203,7 +203,7 @@ void CNPC_Strider::VPhysicsShadowCollision(int index, gamevcollisionevent_t* eve
 	if (!HasMemory(kMemoryForgotPlayer) && physicsAttacker)
 	{
 		if (GetEnemies())
-			GetEnemies()->ClearMemory(physicsAttacker);
+			GetEnemies()->Forget(physicsAttacker);
 		Remember(kMemoryForgotPlayer);
 		SetCondition(COND_LIGHT_DAMAGE);
 	}

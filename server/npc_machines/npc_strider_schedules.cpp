@@ -272,7 +272,7 @@ void CNPC_Strider::GatherConditions()
 		{
 			if (m_iVisibleEnemies >= 2)
 			{
-				GetEnemies()->SetTimeValidEnemy(enemy, now + static_cast<float>(m_iVisibleEnemies));
+				GetEnemies()->SetValidTime(enemy, now + static_cast<float>(m_iVisibleEnemies));
 				SetEnemy(nullptr);
 				ChooseEnemy();
 				enemy = GetEnemy();

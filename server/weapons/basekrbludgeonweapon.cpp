@@ -135,9 +135,9 @@ int CBaseKRBludgeonWeapon::ChooseHullHitPoint(TraceResult& trace, const Vector& 
 	}
 	const Vector* bounds[2] = {&mins, &maxs};
 	float closest = 1000000.0f;
-	for (int z = 0; z < 2; ++z)
+	for (int x = 0; x < 2; ++x)
 		for (int y = 0; y < 2; ++y)
-			for (int x = 0; x < 2; ++x)
+			for (int z = 0; z < 2; ++z)
 			{
 				const Vector corner(extended.x + bounds[x]->x, extended.y + bounds[y]->y, extended.z + bounds[z]->z);
 				UTIL_TraceLine(start, corner, kShotHullMask, owner, 0, &line);

@@ -491,7 +491,7 @@ void CEnvHeadcrabCanister::Detonate()
 	if (!(m_spawnflags & SF_NO_SHAKE))
 	{
 		auto* player = static_cast<CBasePlayer*>(UTIL_PlayerByIndex(1));
-		const bool driving = player && player->m_hVehicle.Get();
+		const bool driving = player && player->IsInAVehicle();
 		const float radius = driving ? sk_env_headcrabcanister_shake_radius_vehicle.GetFloat()
 									 : sk_env_headcrabcanister_shake_radius.GetFloat();
 		UTIL_ScreenShake(m_vecImpactPosition, sk_env_headcrabcanister_shake_amplitude.GetFloat(), 150.0f, 1.0f, radius,
@@ -535,7 +535,7 @@ void CEnvHeadcrabCanister::Blast(const Vector& point)
 			CalculateExplosiveDamageForce(&info, v, entity->GetAbsOrigin(), 1.0f);
 			entity->TakeDamage(info);
 		}
-		if (entity->IsPlayer() && !static_cast<CBasePlayer*>(entity)->m_hVehicle.Get())
+		if (entity->IsPlayer() && !static_cast<CBasePlayer*>(entity)->IsInAVehicle())
 		{
 			if (v.z < 0.1f)
 			{

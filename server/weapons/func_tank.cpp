@@ -492,7 +492,7 @@ void CFuncTank::TrackCurrentTarget()
 		if (!target || (target->GetFlags() & kNotATarget))
 		{
 			if (m_targetEntityName != STRING_NONE)
-				m_hTarget = gEntList.FindEntityGenericNearest(STRING(m_targetEntityName), GetLocalOrigin(), 0.0f,
+				m_hTarget = gEntList.FindEntityGenericNearest(STRING(m_targetEntityName), GetAbsOrigin(), 0.0f,
 															  this);
 			DropTarget();
 			return;
@@ -500,7 +500,7 @@ void CFuncTank::TrackCurrentTarget()
 		point = target->EyePosition();
 		if (target->IsPlayer())
 		{
-			if (CBaseEntity* vehicle = static_cast<CBasePlayer*>(target)->m_hVehicle.Get())
+			if (CBaseEntity* vehicle = static_cast<CBasePlayer*>(target)->GetVehicleEntity())
 			{
 				point = vehicle->BodyTarget(GetAbsOrigin(), false);
 				substitute = vehicle;
@@ -859,7 +859,7 @@ void CFuncTank::InputSetTargetEntityName(InputData& data)
 {
 	m_targetEntityName = data.value.StringID();
 	m_hTarget = m_targetEntityName != STRING_NONE
-					? gEntList.FindEntityGenericNearest(STRING(m_targetEntityName), GetLocalOrigin(), 0.0f, this)
+					? gEntList.FindEntityGenericNearest(STRING(m_targetEntityName), GetAbsOrigin(), 0.0f, this)
 					: nullptr;
 	RemoveSpawnFlags(SF_TANK_AIM_AT_POS);
 }

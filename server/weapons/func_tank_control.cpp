@@ -408,7 +408,8 @@ bool CFuncTank::HasClearShotTo(CBaseEntity* entity)
 	CBaseEntity* hit = TraceHitEntity(trace);
 	if (entity->IsPlayer())
 	{
-		CBaseEntity* vehicle = static_cast<CBasePlayer*>(entity)->m_hVehicle.Get();
+		auto* player = static_cast<CBasePlayer*>(entity);
+		CBaseEntity* vehicle = player->IsInAVehicle() ? player->GetVehicleEntity() : nullptr;
 		if (vehicle && hit && (hit == vehicle || hit->m_hOwnerEntity.Get() == vehicle))
 			return true;
 	}

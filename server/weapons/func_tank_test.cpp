@@ -607,3 +607,26 @@ TEST_F(FuncTankTest, APosedGunHidesItselfAndItsDynamicMountDrawsByHitboxes)
 	EXPECT_EQ(Clients().Value(1, mount->entindex(), "m_bUseHitboxesForRenderBox"), "1")
 		<< "the mount is drawn by its hitboxes on the clients too";
 }
+
+TEST_F(FuncTankTest, ATargetNameIsSearchedFromWhereACarriedGunStands)
+{
+	// The gun rides on a carrier far from the world's origin: its own origin
+	// is near the carrier, its local origin near the world's origin.
+	CBaseEntity* carrier = Make("info_target", "carrier", {{"origin", "1000 0 0"}});
+	ASSERT_NE(carrier, nullptr);
+	CBaseEntity* nearWorldOrigin = Mark(Vector(40, 0, 40));
+	CBaseEntity* nearGun = Mark(Vector(1200, 0, 40));
+	CBaseEntity* gun = CreateEntityByName("test_recording_tank");
+	for (const auto& key : KeyList{{"targetname", "carried"}, {"yawrate", "360"}, {"yawrange", "180"}})
+		gun->KeyValue(key.first, key.second);
+	gun->SetParent(carrier, -1);
+	gun->SetLocalOrigin(Vector(0, 0, 40));
+	ASSERT_GE(DispatchSpawn(gun), 0);
+	ASSERT_NEAR(gun->GetAbsOrigin().x, 1000.0f, 0.01f);
+
+	Fire(gun, "SetTargetEntityName", "mark");
+	RunTicks(1);
+	auto* tank = static_cast<CRecordingTank*>(gun);
+	EXPECT_EQ(tank->m_hTarget.Get(), nearGun) << "the nearest to the gun, not to its local origin";
+	EXPECT_NE(tank->m_hTarget.Get(), nearWorldOrigin);
+}

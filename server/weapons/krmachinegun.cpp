@@ -79,7 +79,7 @@ void CKRMachineGun::PrimaryAttack()
 	info.m_iShots = bullets;
 	info.m_vecSrc = player->Weapon_ShootPosition();
 	info.m_vecDirShooting = player->GetAutoaimVector(kKrmachinegunAutoaimFiveDegrees);
-	info.m_vecSpread = GetBulletSpreadForProficiency(player->GetCurrentWeaponProficiency());
+	info.m_vecSpread = player->GetAttackSpread(this, nullptr);
 	info.m_flDistance = kMaxBulletDistance;
 	info.m_iAmmoType = m_iPrimaryAmmoType;
 	info.m_iTracerFreq = 2;

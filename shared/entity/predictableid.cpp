@@ -28,6 +28,23 @@ struct InstanceCounters
 		for (Entry& e : entries)
 			e = Entry{0, 0};
 	}
+	// How many entities this place made in the command so far, counting this one; 0 when the
+	// table has no room for another place.
+	int NextInstance(int command, uint32_t hash)
+	{
+		if (commandNumber != command)
+			Reset(command);
+		for (int i = 0; i < used; ++i)
+		{
+			if (entries[i].hash == hash)
+				return entries[i].count++;
+		}
+		if (used >= kMaxCountedHashes)
+			return 0;
+		entries[used] = Entry{hash, 1};
+		++used;
+		return 0;
+	}
 };
 
 InstanceCounters g_Counters;
@@ -64,24 +81,7 @@ void CPredictableId::Init(int player, int commandNumber, const char* className, 
 	SetCommandNumber(commandNumber);
 	const uint32_t hash = Hash(className, module, line) & 0xFFF;
 	SetBits(16, 12, hash);
-
-	if (g_Counters.commandNumber != commandNumber)
-		g_Counters.Reset(commandNumber);
-	InstanceCounters::Entry* entry = nullptr;
-	for (int i = 0; i < g_Counters.used; ++i)
-	{
-		if (g_Counters.entries[i].hash == hash)
-		{
-			entry = &g_Counters.entries[i];
-			break;
-		}
-	}
-	if (!entry && g_Counters.used < kMaxCountedHashes)
-	{
-		entry = &g_Counters.entries[g_Counters.used++];
-		*entry = InstanceCounters::Entry{hash, 0};
-	}
-	SetInstanceNumber(entry ? entry->count++ : 0);
+	SetInstanceNumber(g_Counters.NextInstance(commandNumber, hash));
 }
 
 bool CPredictableId::operator==(const CPredictableId& other) const

@@ -51,19 +51,18 @@ void CEnvHeadcrabCanisterShared::InitInSkybox(float launchTime, const Vector& st
 	Vector horizontal(direction.x, direction.y, 0.0f);
 	const float h = horizontal.Length();
 	NormalizeVector(horizontal);
-	const float horizSpeed = h * m_flFlightSpeed;
+	m_vecParabolaDirection = horizontal;
+	m_flHorizSpeed = h * m_flFlightSpeed;
 	const Vector apart(startPosition.x - impactPosition.x, startPosition.y - impactPosition.y, 0.0f);
-	const float l = m_flFlightTime * horizSpeed - apart.Length();
+	const float l = m_flFlightTime * m_flHorizSpeed - apart.Length();
 	// A straight-down flight or one too short for a sky phase flies the world line only;
 	// so does a sky box without a scale, which would put the sky start at infinity.
-	if (!(l > 0.0f) || !(horizSpeed > 0.0f) || !(skyboxScale > 0.0f))
+	if (!(l > 0.0f) || !(m_flHorizSpeed > 0.0f) || !(skyboxScale > 0.0f))
 	{
 		InitInWorld(launchTime, startPosition, startAngles, direction, impactPosition);
 		return;
 	}
 	const float k = 1.0f / skyboxScale;
-	m_vecParabolaDirection = horizontal;
-	m_flHorizSpeed = horizSpeed;
 	m_flLaunchTime = launchTime;
 	m_flWorldEnterTime = l / m_flHorizSpeed;
 	m_vecSkyboxOrigin = skyboxOrigin;

@@ -186,5 +186,11 @@ TEST(HeadcrabCanisterFlight, FlightsWithoutRoomForASkyPhaseFlyTheWorldLine)
 		Vector toStart = start - kImpact;
 		NormalizeVector(toStart);
 		ExpectNear(shared.m_vecStartPosition, kImpact + toStart * (row.speed * row.time), 1e-2f, row.what, 0.0f);
+		// The horizontal heading and speed are worked out before the fall-back, and stay.
+		Vector heading(direction.x, direction.y, 0.0f);
+		const float h = heading.Length();
+		NormalizeVector(heading);
+		ExpectNear(shared.m_vecParabolaDirection, heading, 1e-5f, row.what, 0.0f);
+		EXPECT_NEAR(shared.m_flHorizSpeed, h * row.speed, 1e-3f) << row.what;
 	}
 }

@@ -197,8 +197,9 @@ bool ReadWeaponScript(IFileSystem* fileSystem, const char* weaponName, WEAPON_FI
 	FileWeaponInfo_t* record = GetWeaponInfoFromHandle(*handle);
 	if (record->m_bParsed)
 		return true;
-	const std::string path = std::string("scripts/") + (weaponName ? weaponName : "");
-	KeyValues* tree = ReadWeaponDataFile(fileSystem, path.c_str(), key);
+	char path[128];
+	std::snprintf(path, sizeof(path), "scripts/%s", weaponName ? weaponName : "");
+	KeyValues* tree = ReadWeaponDataFile(fileSystem, path, key);
 	if (!tree)
 		return false;
 	record->Parse(tree, weaponName);

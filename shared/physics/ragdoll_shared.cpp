@@ -10,6 +10,7 @@
 #include "brodel1/studio/studio.h"
 #include "physics_binding.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
 #include "shared/animation/bone_setup.h"
@@ -422,33 +423,18 @@ void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* own
 		if ((target - child).LengthSqr() <= 1.0f)
 			continue;
 		// Pulled off through something that belongs to another entity?
-		IPhysicsContactWalk* snapshot = piece.pObject->CreateFrictionSnapshot();
-		bool pulled = false;
-		for (; snapshot && snapshot->IsValid(); snapshot->NextFrictionData())
-		{
-			IPhysicsObject* touched = snapshot->GetObject(1);
-			if (!touched || touched->GetGameData() == piece.pObject->GetGameData())
-				continue;
-			Vector normal;
-			snapshot->GetSurfaceNormal(normal);
-			if (DotProduct(normal, target - child) > 0.0f)
-				pulled = true;
-		}
-		if (snapshot)
-			piece.pObject->DestroyFrictionSnapshot(snapshot);
-		if (!pulled)
+		if (!PhysHasContactWithOtherInDirection(piece.pObject, target - child))
 			continue;
+		flags |= 4;
 		if (RagdollRayBlocked(target, child, owner))
 		{
 			Matrix3x4 placement;
 			piece.pObject->GetPositionMatrix(&placement);
 			MatrixSetColumn(target, 3, placement);
 			piece.pObject->SetPositionMatrix(placement, true);
-			flags |= 0x0E;
+			flags |= 8;
 			moved = true;
 		}
-		else
-			flags |= 6;
 	}
 	if ((!moved || ragdoll.listCount == 0) && ragdoll.pGroup)
 		ragdoll.pGroup->ClearErrorState();
@@ -477,8 +463,9 @@ int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vc
 	return count;
 }
 
-void ReadRagdollAnimatedFriction(ragdollbody_t& ragdoll, vcollide_t* collide)
+void ReadRagdollAnimatedFriction(IPhysicsEnvironment*, ragdollbody_t& ragdoll, int modelIndex)
 {
+	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
 	if (!collide || !SharedPhysicsCollision())
 		return;
 	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);

@@ -78,4 +78,5 @@ void Ragdoll_Release(ragdollbody_t& ragdoll);
 int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vcollide_t* collide);
 // The five "animatedfriction" settings again, for a ragdoll restored without them; nothing
 // without a collide.
-void ReadRagdollAnimatedFriction(ragdollbody_t& ragdoll, vcollide_t* collide);
+// The "animatedfriction" settings of the model's collision text again (they are not saved).
+void ReadRagdollAnimatedFriction(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll, int modelIndex);
