@@ -666,15 +666,7 @@ void CPropAirboat::CreateDangerSounds()
 
 void CPropAirboat::DampenEyePosition(Vector& eye, QAngle& angles)
 {
-	const float dt = FrameTime();
-	if (dt < 0.000001f)
-	{
-		eye = m_vecLastEyePos;
-		DampenUpMotion(eye, angles, 0.0f);
-		return;
-	}
-	DampenForwardMotion(eye, angles, dt);
-	DampenUpMotion(eye, angles, dt);
+	DampenVehicleEyeInSteps(*this, eye, angles, FrameTime(), m_vecLastEyePos);
 }
 
 void CPropAirboat::DampenForwardMotion(Vector& eye, QAngle& angles, float dt)

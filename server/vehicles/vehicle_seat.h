@@ -30,6 +30,20 @@ void GetSeatViewPosition(CBaseAnimating* vehicle, CBasePlayer* driver, Vector* o
 void DampenVehicleEyeForward(Vector& eye, const QAngle& angles, float dt, Vector& lastEyePos, Vector& lastEyeTarget,
 							 Vector& eyeSpeed, float frequency, float dampingRatio);
 void DampenVehicleEyeUp(Vector& eye, const QAngle& angles, float zHeight);
+// The driven vehicles run the two steps so: a frame of no time keeps the last
+// eye and only lifts it.
+template <class Vehicle>
+void DampenVehicleEyeInSteps(Vehicle& vehicle, Vector& eye, QAngle& angles, float dt, const Vector& lastEyePos)
+{
+	if (dt < 0.000001f)
+	{
+		eye = lastEyePos;
+		vehicle.DampenUpMotion(eye, angles, 0.0f);
+		return;
+	}
+	vehicle.DampenForwardMotion(eye, angles, dt);
+	vehicle.DampenUpMotion(eye, angles, dt);
+}
 
 // Bullets hit a vehicle in full only on hit box 1, where the driver sits;
 // elsewhere they pass on 0.0001 of their damage.

@@ -5,14 +5,22 @@
 
 namespace
 {
-// As the jeep and the airboat run the two steps: a frame of no time keeps the last eye.
-void Dampen(Vector& eye, const QAngle& angles, float dt, Vector& last, Vector& target, Vector& speed, float lift)
+// A vehicle's two steps with the jeep's spring, over the state the test holds.
+struct CTestEye
 {
-	if (dt < 0.000001f)
-		eye = last;
-	else
+	Vector &last, &target, &speed;
+	float lift;
+	void DampenForwardMotion(Vector& eye, QAngle& angles, float dt)
+	{
 		DampenVehicleEyeForward(eye, angles, dt, last, target, speed, 7.0f, 1.0f);
-	DampenVehicleEyeUp(eye, angles, lift);
+	}
+	void DampenUpMotion(Vector& eye, QAngle& angles, float) { DampenVehicleEyeUp(eye, angles, lift); }
+};
+
+void Dampen(Vector& eye, QAngle angles, float dt, Vector& last, Vector& target, Vector& speed, float lift)
+{
+	CTestEye vehicle{last, target, speed, lift};
+	DampenVehicleEyeInSteps(vehicle, eye, angles, dt, last);
 }
 } // namespace
 

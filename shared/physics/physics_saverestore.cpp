@@ -14,6 +14,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/engine/saverestoredata.h"
 #include "saverestore_binding.h"
 #include "shared/entity/datadesc.h"
 #include "shared/entity/isaverestore.h"
@@ -233,7 +234,13 @@ public:
 			if (!ReadHeader(restore, header))
 				break;
 			restore->StartBlock();
-			if (OwnerOf(header.hEntity))
+			// A type no object has is damage: nothing of the item is read.
+			if (header.type <= PIID_UNKNOWN || header.type >= PIID_NUM_TYPES)
+			{
+				if (auto* data = static_cast<CSaveRestoreData*>(restore->GetGameSaveRestoreInfo()))
+					data->MarkDamagedAt(restore->GetReadPos(), "a physics item of no known type");
+			}
+			else if (OwnerOf(header.hEntity))
 				RestoreItem(restore, header);
 			restore->EndBlock();
 		}
