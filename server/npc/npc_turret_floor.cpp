@@ -171,7 +171,6 @@ void CNPC_FloorTurret::Spawn()
 
 	// A floor turret always looks for enemies by itself.
 	AddSpawnFlags(SF_FLOOR_TURRET_AUTOACTIVATE);
-	NetworkStateChanged();
 	m_bAutoStart = true;
 	m_bEnabled = (m_spawnflags & SF_FLOOR_TURRET_STARTINACTIVE) == 0;
 	if (m_bEnabled)

@@ -563,7 +563,6 @@ void CNPC_Citizen::SetSpawnFlag(int flag, bool on)
 		AddSpawnFlags(flag);
 	else
 		RemoveSpawnFlags(flag);
-	NetworkStateChanged();
 }
 
 void CNPC_Citizen::InputSetMedicOn(InputData&) { SetSpawnFlag(SF_CITIZEN_MEDIC, true); }

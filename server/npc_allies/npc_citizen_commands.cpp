@@ -141,17 +141,11 @@ void CCommandPoint::InputOutsideTransition(InputData&)
 		// Called back without a word.
 		const bool gagged = (member->m_spawnflags & SF_NPC_GAG) != 0;
 		if (!gagged)
-		{
 			member->AddSpawnFlags(SF_NPC_GAG);
-			member->NetworkStateChanged();
-		}
 		CAI_BaseNPC* allies[1] = {member};
 		member->HandleCommanderUse(player, allies, 1);
 		if (!gagged)
-		{
 			member->RemoveSpawnFlags(SF_NPC_GAG);
-			member->NetworkStateChanged();
-		}
 	}
 }
 

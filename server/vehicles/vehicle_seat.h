@@ -21,12 +21,11 @@ class CBasePlayer;
 // angle at 45). Without a player the look is the attachment's.
 void GetSeatViewPosition(CBaseAnimating* vehicle, CBasePlayer* driver, Vector* origin, QAngle* angles);
 
-// The driver's eye as the jeep and the airboat dampen it: it lags behind the
-// vehicle's jolts along the view on a critically damped spring (frequency and
-// damping ratio given), snapping back when 12 units off, then rises by zHeight
-// times how far up the view's up axis points. The three vectors are the
-// vehicle's own saved state. A frame time under a millionth only keeps the
-// last dampened eye and lifts it.
+// The driver's eye as the jeep and the airboat dampen it. The forward step
+// lags it behind the vehicle's jolts along the view on a critically damped
+// spring (frequency and damping ratio given), snapping back when 12 units off;
+// dt must be above 0. The up step raises it by zHeight times how far up the
+// view's up axis points. The three vectors are the vehicle's own saved state.
 void DampenVehicleEyeForward(Vector& eye, const QAngle& angles, float dt, Vector& lastEyePos, Vector& lastEyeTarget,
 							 Vector& eyeSpeed, float frequency, float dampingRatio);
 void DampenVehicleEyeUp(Vector& eye, const QAngle& angles, float zHeight);

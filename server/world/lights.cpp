@@ -100,21 +100,13 @@ void CLight::Use(CBaseEntity*, CBaseEntity*, UseMode useType, float)
 void CLight::TurnOn()
 {
 	SetStyle(m_iszPattern ? STRING(m_iszPattern) : "m");
-	if (m_spawnflags & SF_LIGHT_START_OFF)
-	{
-		RemoveSpawnFlags(SF_LIGHT_START_OFF);
-		NetworkStateChanged();
-	}
+	RemoveSpawnFlags(SF_LIGHT_START_OFF);
 }
 
 void CLight::TurnOff()
 {
 	SetStyle("a");
-	if (!(m_spawnflags & SF_LIGHT_START_OFF))
-	{
-		AddSpawnFlags(SF_LIGHT_START_OFF);
-		NetworkStateChanged();
-	}
+	AddSpawnFlags(SF_LIGHT_START_OFF);
 }
 
 void CLight::Toggle()
