@@ -109,7 +109,7 @@ DATA_INPUTFUNC(FIELD_VOID, "EnableJump", InputEnableJump)
 DATA_INPUTFUNC(FIELD_VOID, "DisableJump", InputDisableJump)
 DATA_INPUTFUNC(FIELD_VOID, "IgnoreBugbait", InputIgnoreBugbait)
 DATA_INPUTFUNC(FIELD_VOID, "HearBugbait", InputHearBugbait)
-DATA_ENTITYFUNC(AntlionTouch)
+DATA_ENTITYFUNC(Touch)
 DATA_USEFUNC(BurrowUse)
 DATA_THINKFUNC(SubmergeThink)
 DATA_END()
@@ -191,7 +191,6 @@ void CNPC_Antlion::Spawn()
 	const int skin = EngineRandomInt(0, 3);
 	if (m_nSkin != skin)
 		SetSkin(skin);
-	SetTouch(&CNPC_Antlion::AntlionTouch);
 }
 
 void CNPC_Antlion::Activate()
@@ -389,7 +388,7 @@ int CNPC_Antlion::MeleeAttack2Conditions(float, float)
 	TraceResult trace;
 	UTIL_TraceHull(WorldSpaceCenter(), enemy->WorldSpaceCenter(), Vector(-8, -8, -8), Vector(8, 8, 8), 0x400B, this,
 				   0, &trace);
-	if (trace.fraction < 1.0f && TraceHitEntity(trace) != enemy)
+	if (trace.fraction < 1.0f)
 		return COND_NONE;
 	m_bLeapAttack = IsMoving();
 	return COND_CAN_MELEE_ATTACK2;
@@ -590,7 +589,7 @@ void CNPC_Antlion::OnKilled(const CTakeDamageInfo& info)
 	}
 }
 
-void CNPC_Antlion::AntlionTouch(CBaseEntity* other)
+void CNPC_Antlion::Touch(CBaseEntity* other)
 {
 	if (!other)
 		return;
@@ -625,6 +624,7 @@ void CNPC_Antlion::AntlionTouch(CBaseEntity* other)
 			}
 		}
 	}
+	BaseClass::Touch(other);
 	if (other->IsPlayer() && !IsValidEnemy(other) && !IsCurSchedule(SCHED_MOVE_AWAY) &&
 		!IsCurSchedule(SCHED_ANTLION_BURROW_OUT) && !HasMemory(0x1))
 	{

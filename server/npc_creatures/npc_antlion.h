@@ -145,7 +145,7 @@ public:
 	int MeleeAttack1Conditions(float dot, float distance) override;
 	int MeleeAttack2Conditions(float dot, float distance) override;
 	bool IsLightDamage(const CTakeDamageInfo& info) override;
-	void AntlionTouch(CBaseEntity* other);
+	void Touch(CBaseEntity* other) override;
 
 	void InputUnburrow(InputData& data);
 	void InputBurrow(InputData& data);
