@@ -223,19 +223,6 @@ bool CNPC_Antlion::CanBePushed()
 		   m_flNextJumpPushTime <= Now();
 }
 
-Vector CNPC_Antlion::PredictedPosition(CBaseEntity* entity, float seconds)
-{
-	if (!entity)
-		return Vector(0, 0, 0);
-	Vector velocity = entity->GetSmoothedVelocity();
-	if (CBasePlayer* player = ToBasePlayer(entity))
-	{
-		if (CBaseEntity* vehicle = player->GetVehicleEntity())
-			velocity = vehicle->GetSmoothedVelocity();
-	}
-	return entity->GetAbsOrigin() + velocity * seconds;
-}
-
 // --- inputs -------------------------------------------------------------------------------------------------------
 
 void CNPC_Antlion::InputUnburrow(InputData&)
@@ -337,7 +324,7 @@ void CNPC_Antlion::GatherEnemyConditions(CBaseEntity* enemy)
 	BaseClass::GatherEnemyConditions(enemy);
 	if (!(m_spawnflags & SF_ANTLION_BURROW_ON_ELUDED) || HasCondition(COND_ENEMY_UNREACHABLE) || !enemy)
 		return;
-	const Vector predicted = PredictedPosition(enemy, 1.0f);
+	const Vector predicted = UTIL_PredictedPosition(enemy, 1.0f);
 	const Vector toPredicted = predicted - GetAbsOrigin();
 	if (toPredicted.Length() <= m_flEludeDistance)
 		return;
@@ -364,7 +351,7 @@ int CNPC_Antlion::MeleeAttack1Conditions(float, float)
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy)
 		return COND_NONE;
-	const Vector predicted = PredictedPosition(enemy, 0.5f);
+	const Vector predicted = UTIL_PredictedPosition(enemy, 0.5f);
 	Vector offset = predicted - GetAbsOrigin();
 	if (offset.Length() > 100.0f)
 		return COND_TOO_FAR_TO_ATTACK;
@@ -379,7 +366,7 @@ int CNPC_Antlion::MeleeAttack2Conditions(float, float)
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy || m_flPounceTime > Now())
 		return COND_NONE;
-	const float distance = (PredictedPosition(enemy, 0.25f) - GetAbsOrigin()).Length();
+	const float distance = (UTIL_PredictedPosition(enemy, 0.25f) - GetAbsOrigin()).Length();
 	if (distance > 175.0f || distance < 64.0f)
 	{
 		m_flPounceTime = Now() + 0.2f;

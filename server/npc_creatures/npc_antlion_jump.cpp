@@ -95,7 +95,7 @@ bool CNPC_Antlion::ShouldJump()
 	enemy->GetVectors(&enemyForward, nullptr, nullptr);
 	GetVectors(&forward, nullptr, nullptr);
 	const float lead = 2.5f * std::max(0.5f, DotProduct(enemyForward, forward));
-	const Vector target = PredictedPosition(enemy, lead);
+	const Vector target = UTIL_PredictedPosition(enemy, lead);
 	const Vector origin = GetAbsOrigin();
 	if ((target - origin).LengthSqr() < 512.0f * 512.0f)
 		return false;
