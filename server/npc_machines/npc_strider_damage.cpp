@@ -163,7 +163,7 @@ int CNPC_Strider::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 
 	RestartGesture(this, ACT_GESTURE_SMALL_FLINCH);
 	PainSound(&info);
-	m_Minigun.PauseFiring(this, m_Minigun.GetTarget(), 1.1f);
+	m_pMinigun->PauseFiring(this, m_pMinigun->GetTarget(), 1.1f);
 	if (attacker && GetEnemies())
 		if (AI_EnemyInfo_t* record = GetEnemies()->Find(attacker))
 			record->timeLastReceivedDamageFrom = Now();
@@ -259,7 +259,7 @@ void CNPC_Strider::OnKilled(const CTakeDamageInfo& info)
 			return;
 		NetworkSet(m_lifeState, static_cast<decltype(m_lifeState)>(LIFESTATE_DYING));
 		RestartGesture(this, ACT_STRIDER_GESTURE_DEATH);
-		m_Minigun.PauseFiring(this, m_Minigun.GetTarget(), 100.0f);
+		m_pMinigun->PauseFiring(this, m_pMinigun->GetTarget(), 100.0f);
 	}
 	else
 	{
