@@ -344,7 +344,7 @@ void CNPC_Strider::BlowApart()
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 150.0f;
 	params.defaultCollisionGroup = 9;
-	PropBreakableCreateAll(GetModelIndex(), nullptr, params, this, -1, true);
+	PropBreakableCreateAll(GetModelIndex(), nullptr, params, this, -1, false);
 	ExplosionCreate(eye, angles, this, 500, 256, 0x629, 0.0f, nullptr);
 	CEffectData data;
 	data.m_vOrigin = eye;
