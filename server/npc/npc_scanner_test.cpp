@@ -315,6 +315,9 @@ TEST_F(ScannerTest, AScannerWithAMineComesBackFromASavedGame)
 		Input(scanner, "EquipMine");
 	}
 	scanner->m_nFlyMode = SCANNER_FLY_SPOT;
+	scanner->PlayFlySound();
+	ASSERT_NE(scanner->m_pEngineSound, nullptr);
+	scanner->m_KilledInfo = CTakeDamageInfo(scanner, scanner, 42.0f, 0x40);
 	HostSaveFile save;
 	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
 	{
@@ -326,6 +329,9 @@ TEST_F(ScannerTest, AScannerWithAMineComesBackFromASavedGame)
 	ASSERT_NE(restored, nullptr);
 	EXPECT_EQ(restored->m_nFlyMode, SCANNER_FLY_SPOT);
 	EXPECT_FLOAT_EQ(restored->m_flSpotlightMaxLength, 320.0f);
+	EXPECT_NE(restored->m_pEngineSound, nullptr) << "the fly loop is saved with it";
+	EXPECT_FLOAT_EQ(restored->m_KilledInfo.GetDamage(), 42.0f) << "so is the damage its burst will report";
+	EXPECT_EQ(restored->m_KilledInfo.GetInflictor(), restored);
 	CBaseEntity* mine = restored->CarriedMine();
 	ASSERT_NE(mine, nullptr);
 	EXPECT_EQ(mine->GetOwnerEntity(), restored);
