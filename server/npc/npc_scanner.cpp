@@ -40,6 +40,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/npc/npc_flyer_impact.h"
+#include "server/npc_allies/npc_citizen.h"
 #include "server/physics/physics_collision.h"
 #include "server/player/player.h"
 #include "server/weapons/physcannon_state.h"
@@ -141,7 +142,7 @@ QV_ENTITY_FACTORY(npc_cscanner, CNPC_CScanner);
 CNPC_CScanner::CNPC_CScanner()
 {
 	m_bIsClawScanner = MapHasClawScanners();
-	EnsureClassRegistered();
+	LoadClassSchedules();
 }
 
 void CNPC_CScanner::Precache()
@@ -557,9 +558,9 @@ Vector CNPC_CScanner::InspectTargetPosition()
 	return m_vInspectPos;
 }
 
-void CNPC_CScanner::InspectTarget(const char* name, int flyMode)
+void CNPC_CScanner::InspectTarget(const char* name, int flyMode, CBaseEntity* activator)
 {
-	CBaseEntity* target = name ? gEntList.FindEntityByName(nullptr, name, this) : nullptr;
+	CBaseEntity* target = name ? gEntList.FindEntityByName(nullptr, name, activator, this) : nullptr;
 	if (!target)
 	{
 		DevMsg("InspectTarget: target %s not found!\n", name ? name : "");
@@ -626,6 +627,10 @@ CBaseEntity* CNPC_CScanner::BestInspectTarget()
 
 bool CNPC_CScanner::IsValidInspectTarget(CBaseEntity* entity)
 {
+	// A citizen that was looked over a while ago is not ready to be again.
+	if (entity->Classify() == CLASS_CITIZEN_PASSIVE)
+		if (auto* citizen = dynamic_cast<CNPC_Citizen*>(entity); citizen && citizen->m_fNextInspectTime > Now())
+			return false;
 	if (CAI_Squad* squad = GetSquad())
 	{
 		int iterator = 0;
@@ -743,12 +748,12 @@ void CNPC_CScanner::InputInspectTargetPhoto(InputData& data)
 {
 	m_vLastPatrolDir = Vector(0, 0, 0);
 	m_bPhotoTaken = false;
-	InspectTarget(data.value.String(), SCANNER_FLY_PHOTO);
+	InspectTarget(data.value.String(), SCANNER_FLY_PHOTO, data.pActivator);
 }
 
 void CNPC_CScanner::InputInspectTargetSpotlight(InputData& data)
 {
-	InspectTarget(data.value.String(), SCANNER_FLY_SPOT);
+	InspectTarget(data.value.String(), SCANNER_FLY_SPOT, data.pActivator);
 }
 
 void CNPC_CScanner::InputShouldInspect(InputData& data)
@@ -765,7 +770,7 @@ void CNPC_CScanner::InputShouldInspect(InputData& data)
 	}
 }
 
-void CNPC_CScanner::InputSetFollowTarget(InputData& data) { InspectTarget(data.value.String(), SCANNER_FLY_FOLLOW); }
+void CNPC_CScanner::InputSetFollowTarget(InputData& data) { InspectTarget(data.value.String(), SCANNER_FLY_FOLLOW, data.pActivator); }
 
 void CNPC_CScanner::InputClearFollowTarget(InputData&)
 {

@@ -20,6 +20,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util_trace.h"
 #include "server/npc/defences_test_util.h"
+#include "server/npc_allies/npc_citizen.h"
 #include "server/physics/physics_collision.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
@@ -291,6 +292,32 @@ TEST_F(ScannerTest, InputsAimInspectionsAndSetFlightSpeedChangesNothing)
 
 	Input(scanner, "DisableSpotlight");
 	EXPECT_TRUE(scanner->m_bNoLight);
+
+	// "!activator" names whoever sent the input, not the scanner.
+	CBaseEntity* sender = CreateTestEntity("sender", "test_entity");
+	variant_t activator;
+	activator.SetString(MAKE_STRING("!activator"));
+	scanner->AcceptInput("InspectTargetPhoto", sender, nullptr, activator, 0);
+	EXPECT_EQ(scanner->GetTarget(), sender);
+}
+
+TEST_F(ScannerTest, ACitizenLookedOverNotLongAgoIsNotReadyToBeInspected)
+{
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 100));
+	GlobalEntity_SetState(GlobalEntity_Add("citizens_passive", "", GLOBAL_ON), GLOBAL_ON);
+	auto* citizen = dynamic_cast<CNPC_Citizen*>(CreateEntityByName("npc_citizen"));
+	ASSERT_NE(citizen, nullptr);
+	citizen->SetAbsOrigin(Vector(200, 0, 0));
+	{
+		qv::LogCapture quiet;
+		DispatchSpawn(citizen);
+	}
+	ASSERT_EQ(citizen->Classify(), 7);
+	citizen->m_fNextInspectTime = g_engineGlobals->curtime + 100.0f;
+	EXPECT_FALSE(scanner->IsValidInspectTarget(citizen));
+	citizen->m_fNextInspectTime = 0.0f;
+	EXPECT_TRUE(scanner->IsValidInspectTarget(citizen));
+	ResetGlobalState();
 }
 
 TEST_F(ScannerTest, AGaggedScannerNeverPlaysIdleSounds)
