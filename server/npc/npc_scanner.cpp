@@ -43,6 +43,7 @@
 #include "server/npc_allies/npc_citizen.h"
 #include "server/physics/physics_collision.h"
 #include "server/player/player.h"
+#include "server/world/item.h"
 #include "server/weapons/physcannon_state.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
@@ -1039,6 +1040,10 @@ void CNPC_CScanner::OnKilled(const CTakeDamageInfo& info)
 		{
 			battery->SetAbsOrigin(GetAbsOrigin());
 			battery->SetAbsVelocity(GetAbsVelocity());
+			battery->SetLocalAngularVelocity(GetLocalAngularVelocity());
+			// It falls and comes to rest before anyone can take it.
+			if (auto* item = dynamic_cast<CItem*>(battery))
+				item->ActivateWhenAtRest();
 			DispatchSpawn(battery);
 		}
 	}

@@ -23,6 +23,7 @@
 #include "server/npc_allies/npc_citizen.h"
 #include "server/physics/physics_collision.h"
 #include "server/player/player.h"
+#include "server/world/item.h"
 #include "shared/animation/activities.h"
 #include "shared/sound/soundenvelope.h"
 
@@ -654,6 +655,26 @@ TEST_F(ScannerTest, AKilledScannerDivesOnlyFromHighAboveAndFarElseBursts)
 		EXPECT_GE(CountEntitiesOfClass("gib"), gibsBefore) << c.what;
 		RunTicks(1);
 	}
+}
+
+TEST_F(ScannerTest, ABatteryItDropsSpinsAsItDidAndSettlesBeforeItCanBeTaken)
+{
+	CItem* battery = nullptr;
+	for (int tries = 0; tries < 60 && !battery; ++tries)
+	{
+		CNPC_CScanner* scanner = MakeScanner(kOpenAir + Vector(0, 0, 40.0f * tries));
+		scanner->SetLocalAngularVelocity(QAngle(10, 20, 30));
+		qv::LogCapture quiet;
+		scanner->TakeDamage(CTakeDamageInfo(scanner, scanner, 1000.0f, 0x4000000));
+		for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "item_battery"); e;
+			 e = gEntList.FindEntityByClassname(e, "item_battery"))
+			if (!e->IsMarkedForDeletion())
+				battery = dynamic_cast<CItem*>(e);
+		RunTicks(1);
+	}
+	ASSERT_NE(battery, nullptr) << "three in ten scanners drop one";
+	EXPECT_TRUE(battery->m_bActivateWhenAtRest);
+	EXPECT_EQ(battery->GetLocalAngularVelocity(), QAngle(10, 20, 30));
 }
 
 TEST_F(ScannerTest, ItsScheduleFollowsHealthEnemyAndFlyMode)
