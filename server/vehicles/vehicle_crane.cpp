@@ -179,7 +179,8 @@ void CCraneServerVehicle::NPC_DriveVehicle()
 		if (m_nNPCButtons & BUTTON_JUMP)
 			DebugOverlay_Box(origin, Vector(-20, -20, -20), Vector(20, 20, 20), 0, 255, 0, 0, 0.1f);
 	}
-	crane->UpdateControls(m_nNPCButtons, m_nNPCButtons, m_flTurnDegrees, kCraneThinkInterval);
+	// The controls step by the frame, as a player's do; the motion steps by the think.
+	crane->UpdateControls(m_nNPCButtons, m_nNPCButtons, m_flTurnDegrees, FrameTime());
 	// A fire order acts once.
 	m_nNPCButtons &= ~kAttackButtons;
 	crane->UpdateCraneMotion(kCraneThinkInterval);
