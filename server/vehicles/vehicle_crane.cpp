@@ -179,8 +179,8 @@ void CCraneServerVehicle::NPC_DriveVehicle()
 		if (m_nNPCButtons & BUTTON_JUMP)
 			DebugOverlay_Box(origin, Vector(-20, -20, -20), Vector(20, 20, 20), 0, 255, 0, 0, 0.1f);
 	}
-	// The controls step by the frame, as a player's do; the motion steps by the think.
-	crane->UpdateControls(m_nNPCButtons, m_nNPCButtons, m_flTurnDegrees, FrameTime());
+	// An NPC drives from the think, once every 0.1 s: its controls and the motion both step by that.
+	crane->UpdateControls(m_nNPCButtons, m_nNPCButtons, m_flTurnDegrees, kCraneThinkInterval);
 	// A fire order acts once.
 	m_nNPCButtons &= ~kAttackButtons;
 	crane->UpdateCraneMotion(kCraneThinkInterval);

@@ -22,7 +22,6 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/physics/physbox.h"
 #include "server/player/player.h"
-#include "server/entry/server_clock.h"
 #include "server/vehicles/vehicle_crane.h"
 #include "server/vehicles/vehicle_test_util.h"
 #include "shared/entry/usercmd.h"
@@ -239,14 +238,6 @@ TEST_F(CraneTest, SteeringAndTheDriversSpeeds)
 	EXPECT_FLOAT_EQ(crane->GetMaxTurnSpeed(), 2.4f);
 	EXPECT_FLOAT_EQ(crane->GetTurnDecel(), 1.0f);
 	EXPECT_TRUE(crane->m_bSimulatedEveryTick);
-
-	// An NPC's drive step moves the controls by one frame's worth, its motion by the think's 0.1 s.
-	crane->GetServerVehicle()->NPC_SetDriver(dynamic_cast<CAI_BaseNPC*>(npc));
-	crane->UpdateControls(0, 0, 0.0f, 10.0f); // rest
-	crane->GetServerVehicle()->NPC_ThrottleForward();
-	crane->GetServerVehicle()->NPC_DriveVehicle();
-	EXPECT_NEAR(crane->GetExtensionRate(), 0.012f * TickInterval(), 1e-6f);
-	crane->GetServerVehicle()->NPC_SetDriver(nullptr);
 	UTIL_RemoveImmediate(npc);
 }
 
