@@ -760,6 +760,8 @@ public:
 	void MarkEnemyAsEluded();
 	bool HasEnemyEludedMe() const;
 	void ClearEnemyMemory();
+	// The entity's record is taken out of the enemy memory, as though it had never been seen.
+	void ForgetEnemyMemory(CBaseEntity* entity);
 	void CheckTarget(CBaseEntity* target);
 	void CheckOnGround();
 	void ClearTransientConditions();

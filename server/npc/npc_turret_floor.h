@@ -120,7 +120,6 @@ public:
 private:
 	// Clears a dead enemy (life state not alive).
 	void ClearDeadEnemy();
-	void ForgetEnemy(CBaseEntity* enemy);
 	float ShortOrLongSearch() const;
 	void GetMuzzle(Vector& position, Vector& direction);
 
