@@ -109,6 +109,9 @@ struct Matrix3x4;
 // Traces the entity's box 256 units down: -1 started in solid, 0 nothing below, 1 moved onto the floor.
 int UTIL_DropToFloor(CBaseEntity* entity, unsigned int mask);
 bool UTIL_PointAtEntity(CBaseEntity* entity, CBaseEntity* target);
+// Where the entity will be that many seconds on at its smoothed velocity (a driving player's is
+// his vehicle's); false, with the point untouched, without an entity.
+bool UTIL_ExtrapolatedPosition(CBaseEntity* entity, float time, Vector* point);
 void UTIL_PointAtNamedEntity(CBaseEntity* entity, string_t targetName);
 // Precaches a decal (late precaching warned about) and answers its index.
 int UTIL_PrecacheDecal(const char* name, bool preload = false);
