@@ -60,6 +60,9 @@ struct EdictSlot;
 CBasePlayer* UTIL_PlayerByUserId(int userId);
 // Player 1 in a one-slot game, else null.
 CBasePlayer* UTIL_GetLocalPlayer();
+// Where the entity will be that many seconds on at its present (smoothed) velocity; a player who
+// drives goes with the vehicle's. The origin of the world for no entity.
+Vector UTIL_PredictedPosition(CBaseEntity* entity, float seconds);
 // The client whose command runs: its entity index (0 for none) and its player.
 int UTIL_GetCommandClientIndex();
 CBasePlayer* UTIL_GetCommandClient();
