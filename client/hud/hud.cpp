@@ -13,6 +13,7 @@
 #include "client/panex/animationcontroller.h"
 #include "client/panex/panel.h"
 #include "client/panex/toolkit.h"
+#include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientmode.h"
 #include "platform/brodel0/dbg.h"
@@ -392,6 +393,11 @@ void CHud::Think()
 			panel->SetVisible(visible);
 		if (visible)
 			element->ProcessInput();
+	}
+	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+	{
+		if (C_BaseCombatWeapon* weapon = player->GetActiveWeapon())
+			weapon->HandleInput();
 	}
 }
 
