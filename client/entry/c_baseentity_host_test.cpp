@@ -26,7 +26,7 @@
 namespace
 {
 // client_demo's chain: root, arm and tip, then the handle test.
-constexpr int kRoot = 2, kArm = 3, kTip = 4, kHandles = 6;
+constexpr int kRoot = 7, kArm = 8, kTip = 9, kHandles = 11;
 
 class CLevelStartWatch final : public CBaseGameSystem
 {
@@ -161,7 +161,7 @@ TEST(ClientEntities, TransmissionStopsAndStartsWithoutReleasingTheEntity)
 {
 	// net_demo: the handle test (5, after the map's player start and the player's view model) sends its
 	// dummy (6) on every other command.
-	constexpr int kHandleTest = 5, kDummy = 6;
+	constexpr int kHandleTest = 10, kDummy = 11;
 	CQvHost& host = ClientTestHost();
 	ClientLevel level("net_demo");
 	IClientEntityList* list = host.ClientEntityList();
@@ -201,10 +201,11 @@ TEST(ClientEntities, DebugBoxesAreToggledByIndex)
 {
 	ClientLevel level("client_demo");
 	C_BaseEntity* root = g_EntityList.GetBaseEntity(kRoot);
-	HostConsole().ExecuteLine("cl_ent_bbox 2");
-	HostConsole().ExecuteLine("cl_ent_rbox 2");
+	const std::string index = std::to_string(kRoot);
+	HostConsole().ExecuteLine(("cl_ent_bbox " + index).c_str());
+	HostConsole().ExecuteLine(("cl_ent_rbox " + index).c_str());
 	EXPECT_EQ(root->m_nDebugOverlayBits, 1 | 4);
-	HostConsole().ExecuteLine("cl_ent_bbox 2");
+	HostConsole().ExecuteLine(("cl_ent_bbox " + index).c_str());
 	HostConsole().ExecuteLine("cl_ent_absbox -1"); // the entity under the crosshair: no local player, none
 	EXPECT_EQ(root->m_nDebugOverlayBits, 4);
 }

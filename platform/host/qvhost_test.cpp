@@ -160,7 +160,8 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 	ASSERT_TRUE(host.Load(ServerOnlyOptions()));
 	ASSERT_TRUE(host.StartGame());
 	ASSERT_TRUE(host.StartLevel("office1"));
-	// The first tick also runs the node-graph manager's delayed start: a frame with no entity thinking follows.
+	// The first tick also runs the node-graph manager's delayed start: in the frame that follows only the
+	// player resource, waiting for its next refresh, is simulated.
 	host.RunTicks(1);
 	g_scopes.clear();
 	ProfileSetListener(RecordScope);
@@ -169,6 +170,7 @@ TEST(QvHost, FrameRunsItsStepsInOrder)
 	EXPECT_EQ(g_scopes, (std::vector<std::string>{
 							"CServerGameDLL::GameFrame", "CGlobalEntityList::CleanupDeleteList", "GameStartFrame()",
 							"CNavMesh::Update", "Physics_RunThinkFunctions", "CGlobalEntityList::CleanupDeleteList",
+							"pEntity->PhysicsSimulate", "CBaseEntity::PhysicsSimulate", "CBaseEntity::PhysicsNone",
 							"CPhysicsHook::FrameUpdatePostEntityThink",
 							// Lag compensation's history of the players (kept only with more than one slot).
 							"FrameUpdatePostEntityThink", "CRagdollLRURetirement::Update",

@@ -203,6 +203,10 @@ TEST_F(DissolveTest, TheTargetGoesTwoSecondsAfterTheStart)
 		ASSERT_NE(dissolver, nullptr);
 		EXPECT_EQ(dissolver->GetMoveParent(), npc);
 		EXPECT_EQ(STRING(dissolver->GetModelName()), std::string("sprites/blueglow1.vmt"));
+		EXPECT_EQ(dissolver->m_flFadeInLength, 1.0f);
+		EXPECT_EQ(dissolver->m_flFadeOutModelStart, 1.9f);
+		EXPECT_EQ(dissolver->m_flFadeOutModelLength, 0.10000002f) << "one float step above 0.1f";
+		EXPECT_EQ(dissolver->m_flFadeOutStart, 2.0f);
 		const EHANDLE dissolverHandle = dissolver;
 		RunFor(1.97f);
 		EXPECT_NE(handle.Get(), nullptr);

@@ -28,11 +28,13 @@ constexpr int kStartScriptedEffect = 16;
 constexpr int kStopScriptedEffect = 17;
 constexpr int kTokenLength = 1204;
 
+} // namespace
+
 // The script's tokens one by one, with one token that can be put back.
-class CScriptTokens
+class CEnvEffectsScript::ScriptTokens
 {
 public:
-	explicit CScriptTokens(const char* text) : m_text(text) {}
+	explicit ScriptTokens(const char* text) : m_text(text) {}
 	// "" at the end of the text.
 	const char* Next()
 	{
@@ -54,6 +56,8 @@ private:
 	bool m_unget = false;
 };
 
+namespace
+{
 void CopyName(char (&out)[128], const char* text) { Q_strncpy(out, text, sizeof(out)); }
 
 // "%i %i %i %i" over one token: each number read stays, the rest are left as they were.
@@ -72,9 +76,10 @@ void ReadColour(const char* text, int* values[4])
 }
 
 float ReadFloat(const char* text) { return std::strtof(text, nullptr); }
+} // namespace
 
-// Reads the block after "effect"; false when the text ended first.
-bool ReadEffectBlock(CScriptTokens& tokens, std::vector<EffectScriptRecord>& records)
+bool CEnvEffectsScript::ReadEffectBlock(ScriptTokens& tokens, std::vector<EffectScriptRecord>& records,
+										std::vector<std::string>* materials)
 {
 	EffectScriptRecord record;
 	const char* token = tokens.Next();
@@ -124,7 +129,11 @@ bool ReadEffectBlock(CScriptTokens& tokens, std::vector<EffectScriptRecord>& rec
 				record.type = EffectScriptRecord::kSprite;
 		}
 		else if (!Q_strcasecmp(key.c_str(), "material"))
+		{
 			CopyName(record.material, value);
+			if (materials)
+				materials->push_back(record.material);
+		}
 		else if (!Q_strcasecmp(key.c_str(), "attachment"))
 			CopyName(record.attachment, value);
 		else if (!Q_strcasecmp(key.c_str(), "color"))
@@ -146,6 +155,8 @@ bool ReadEffectBlock(CScriptTokens& tokens, std::vector<EffectScriptRecord>& rec
 	}
 }
 
+namespace
+{
 // Script names come from the map: a file inside the game folder, never a path out of it.
 bool IsGameRelative(const char* name)
 {
@@ -180,9 +191,10 @@ bool ReadScriptFile(const char* name, std::string& text)
 }
 } // namespace
 
-void CEnvEffectsScript::ParseScriptText(const char* text, std::vector<EffectScriptRecord>& records)
+void CEnvEffectsScript::ParseScriptText(const char* text, std::vector<EffectScriptRecord>& records,
+										std::vector<std::string>* materials)
 {
-	CScriptTokens tokens(text);
+	ScriptTokens tokens(text);
 	for (;;)
 	{
 		const char* token = tokens.Next();
@@ -193,7 +205,7 @@ void CEnvEffectsScript::ParseScriptText(const char* text, std::vector<EffectScri
 			Warning("CEnvEffectsScript: Unknown entry type '%s'\n", token);
 			return;
 		}
-		if (!ReadEffectBlock(tokens, records))
+		if (!ReadEffectBlock(tokens, records, materials))
 			return;
 	}
 }
@@ -207,10 +219,11 @@ void CEnvEffectsScript::LoadScript()
 		DevMsg(1, "CEnvEffectsScript:  failed to load %s\n", STRING(m_iszScriptName));
 		return;
 	}
-	ParseScriptText(text.c_str(), m_effects);
-	for (const EffectScriptRecord& effect : m_effects)
-		if (effect.material[0])
-			PrecacheModel(effect.material);
+	// Each material is precached as it is read, whether or not its block is completed.
+	std::vector<std::string> materials;
+	ParseScriptText(text.c_str(), m_effects, &materials);
+	for (const std::string& material : materials)
+		PrecacheModel(material.c_str());
 }
 
 int CEnvEffectsScript::UpdateTransmitState() { return SetTransmitState(FL_EDICT_ALWAYS); }

@@ -1,6 +1,7 @@
 #pragma once
 // "env_effectscript": an invisible animated model whose animation events start
 // and stop the trails and sprites a small text script names.
+#include <string>
 #include <vector>
 
 #include "server/animation/baseanimating.h"
@@ -43,8 +44,10 @@ public:
 	void HandleAnimEvent(animevent_t* event) override;
 
 	// The effects of a script's text: "effect NAME { key value ... }" blocks.
-	// Text cut short ends the block; records complete by then are kept.
-	static void ParseScriptText(const char* text, std::vector<EffectScriptRecord>& records);
+	// Text cut short ends the block; records complete by then are kept. Every
+	// "material" value read, in order, goes to materials when one is given.
+	static void ParseScriptText(const char* text, std::vector<EffectScriptRecord>& records,
+								std::vector<std::string>* materials = nullptr);
 
 	void LoadScript();
 	void InputSetSequence(InputData& data);
@@ -53,6 +56,10 @@ public:
 	string_t m_iszScriptName = STRING_NONE;
 
 private:
+	class ScriptTokens;
+	// The block after "effect"; false when the text ended first.
+	static bool ReadEffectBlock(ScriptTokens& tokens, std::vector<EffectScriptRecord>& records,
+								std::vector<std::string>* materials);
 	EffectScriptRecord* FindEffect(const char* name);
 	void StartTrailEffect(EffectScriptRecord& effect);
 	void StartSpriteEffect(EffectScriptRecord& effect);

@@ -121,6 +121,17 @@ TEST_F(EffectScriptTest, OddAndTruncatedTextsKeepTheCompleteRecords)
 	EXPECT_EQ(huge[0].green, -2147483647 - 1);
 }
 
+TEST_F(EffectScriptTest, EveryMaterialReadIsPrecachedEvenWhereItsBlockIsNotFinished)
+{
+	std::vector<EffectScriptRecord> records;
+	std::vector<std::string> materials;
+	CEnvEffectsScript::ParseScriptText(
+		"effect a { material sprites/one.vmt material sprites/two.vmt } effect b { material sprites/three.vmt",
+		records, &materials);
+	EXPECT_EQ(Names(records), std::vector<std::string>{"a"});
+	EXPECT_EQ(materials, (std::vector<std::string>{"sprites/one.vmt", "sprites/two.vmt", "sprites/three.vmt"}));
+}
+
 TEST_F(EffectScriptTest, AnimationEventsStartAndStopTheScriptsEffects)
 {
 	DeveloperLevel developer(1);

@@ -162,7 +162,8 @@ void CEntityDissolve::Spawn()
 	NetworkSet(m_flFadeInStart, 0.0f);
 	NetworkSet(m_flFadeInLength, 1.0f);
 	NetworkSet(m_flFadeOutModelStart, 1.9f);
-	NetworkSet(m_flFadeOutModelLength, 0.1f);
+	// One float step above 0.1: the client's fade ends a hair after the glow's fade-out starts.
+	NetworkSet(m_flFadeOutModelLength, 0.10000002f);
 	NetworkSet(m_flFadeOutStart, 2.0f);
 	NetworkSet(m_flFadeOutLength, 0.0f);
 

@@ -198,7 +198,7 @@ void ExplosionCreate(const Vector& centre, const QAngle& angles, CBaseEntity* ow
 	char text[32];
 	snprintf(text, sizeof(text), "%3d", magnitude);
 	explosion->KeyValue("iMagnitude", text);
-	explosion->NetworkSet(explosion->m_spawnflags, explosion->m_spawnflags | spawnFlags);
+	explosion->AddSpawnFlags(spawnFlags);
 	if (radius)
 	{
 		snprintf(text, sizeof(text), "%d", radius);

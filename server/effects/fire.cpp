@@ -295,7 +295,7 @@ void CFire::Setup(const Vector& position, float fireSize, float attackTime, floa
 	m_nFireType = fireType;
 	m_flFuel = (flags & SF_FIRE_INFINITE) ? 0.0f : fuel;
 	if (m_flFuel != 0.0f)
-		NetworkSet(m_spawnflags, m_spawnflags | SF_FIRE_DIE_PERMANENT);
+		AddSpawnFlags(SF_FIRE_DIE_PERMANENT);
 	// The position is in the world; a parented fire holds it in its parent's frame.
 	Vector local = position;
 	if (GetMoveParent())
@@ -342,7 +342,8 @@ void CFire::StartFire()
 	AddSpawnFlags(SF_FIRE_START_ON);
 	Setup(position, m_flFireSize, m_flAttackTime, static_cast<float>(m_iHealth), m_spawnflags, m_nFireType);
 	BeginBurning();
-	NetworkSet(m_spawnflags, (m_spawnflags & ~SF_FIRE_START_ON) | startOn);
+	if (!startOn)
+		RemoveSpawnFlags(SF_FIRE_START_ON);
 }
 
 void CFire::CreateEffect(int fireType, float)
@@ -603,7 +604,7 @@ void CFire::InputStartFire(InputData&)
 
 void CFire::InputExtinguish(InputData& data)
 {
-	NetworkSet(m_spawnflags, m_spawnflags & ~SF_FIRE_INFINITE);
+	RemoveSpawnFlags(SF_FIRE_INFINITE);
 	InputExtinguishTemporary(data);
 }
 
@@ -788,7 +789,7 @@ bool FireSystem_StartFire(const Vector& position, float fireHeight, float attack
 	auto* fire = dynamic_cast<CFire*>(CreateEntityByName("env_fire"));
 	if (!fire)
 		return false;
-	fire->NetworkSet(fire->m_spawnflags, fire->m_spawnflags | SF_FIRE_DIE_PERMANENT);
+	fire->AddSpawnFlags(SF_FIRE_DIE_PERMANENT);
 	fire->Spawn();
 	fire->Setup(spot, fireHeight, attack, fuel, flags, fireType);
 	fire->BeginBurning();

@@ -197,6 +197,8 @@ public:
 		if (m_bIsSprite)
 		{
 			CSprite* sprite = CSprite::SpriteCreate(STRING(GetModelName()), gib->GetAbsOrigin(), false);
+			// The gib's own removal takes its sprite with it.
+			gib->m_hSprite = sprite;
 			if (sprite)
 			{
 				sprite->SetAttachment(gib, 0);
@@ -291,11 +293,7 @@ public:
 		return BaseClass::KeyValue(key, value);
 	}
 
-	void Precache() override
-	{
-		const char* model = STRING(GetModelName());
-		m_iGibModelIndex = model[0] ? PrecacheModel(model) : 0;
-	}
+	void Precache() override { m_iGibModelIndex = PrecacheModel(STRING(GetModelName())); }
 
 	CGib* MakeGibEntity() override
 	{

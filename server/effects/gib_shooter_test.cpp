@@ -11,6 +11,7 @@
 #include "server/effects/effect_entities_test_util.h"
 #include "server/effects/gib_shooter.h"
 #include "server/entity/entitylist.h"
+#include "server/effects/sprite.h"
 #include "server/physics/ragdoll_gibs.h"
 
 namespace
@@ -130,6 +131,25 @@ TEST_F(GibShooterTest, ShootKeysChooseMaterialAndModelKind)
 		EXPECT_EQ(gib->m_nRenderMode, 5);
 		RemoveGibs();
 	}
+}
+
+TEST_F(GibShooterTest, ASpriteGibThatDiesTakesItsSpriteWithIt)
+{
+	CBaseEntity* shooter = Make("env_shooter", "sparkles",
+								{{"origin", "0 0 64"}, {"shootmodel", "sprites/glow.vmt"}, {"m_iGibs", "1"},
+								 {"m_flGibLife", "0.5"}, {"spawnflags", "4"}});
+	ASSERT_NE(shooter, nullptr);
+	Fire(shooter, "Shoot");
+	RunTicks(2);
+	std::vector<CBaseEntity*> gibs = Gibs();
+	ASSERT_EQ(gibs.size(), 1u);
+	const EHANDLE gib = gibs[0];
+	const EHANDLE sprite(static_cast<CBaseEntity*>(static_cast<CGib*>(gibs[0])->m_hSprite.Get()));
+	ASSERT_NE(sprite.Get(), nullptr) << "the sprite riding on the gib is the gib's";
+	EXPECT_EQ(sprite->GetMoveParent(), gib.Get());
+	RunFor(0.7f);
+	EXPECT_EQ(gib.Get(), nullptr) << "a point gib with flag 4 removes itself at its lifetime";
+	EXPECT_EQ(sprite.Get(), nullptr) << "and its sprite, long before the sprite's own end at life + 1 s";
 }
 
 TEST_F(GibShooterTest, ARotorWashThrowsOnePiecePerPush)

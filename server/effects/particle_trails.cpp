@@ -13,6 +13,7 @@
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
+#include "shared/entity/text_values.h"
 
 namespace
 {
@@ -39,11 +40,12 @@ int AttachmentNumber(CBaseEntity* entity, const char* attachment)
 	return animating ? animating->LookupAttachment(attachment) : 0;
 }
 
+// Each number is kept in a byte, as a colour key of any entity is.
 Vector ColorFromBytes(const char* text)
 {
-	int bytes[3] = {};
-	UTIL_StringToIntArray(bytes, 3, text);
-	return Vector(bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f);
+	color32 bytes{};
+	UTIL_StringToColor32(&bytes, text);
+	return Vector(bytes.r / 255.0f, bytes.g / 255.0f, bytes.b / 255.0f);
 }
 } // namespace
 

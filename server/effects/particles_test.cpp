@@ -156,7 +156,7 @@ TEST_F(ParticleTest, SmokeTrailKeysAndTheCreatedDefaults)
 	RunFor(0.5f);
 	auto* keyed = static_cast<SmokeTrail*>(Make("env_smoketrail", "smoke",
 												{{"startcolor", "255 128 0"},
-												 {"EndColor", "0 0 255"},
+												 {"EndColor", "0 300 255"},
 												 {"emittime", "3"},
 												 {"spawnrate", "20"},
 												 {"opacity", "0.25"}}));
@@ -165,6 +165,7 @@ TEST_F(ParticleTest, SmokeTrailKeysAndTheCreatedDefaults)
 	EXPECT_NEAR(keyed->m_StartColor.y, 0.50196f, 1e-5f);
 	EXPECT_FLOAT_EQ(keyed->m_StartColor.z, 0.0f);
 	EXPECT_FLOAT_EQ(keyed->m_EndColor.z, 1.0f);
+	EXPECT_NEAR(keyed->m_EndColor.y, 44.0f / 255.0f, 1e-6f) << "a colour number is kept in a byte";
 	EXPECT_NEAR(keyed->m_StopEmitTime, Now() + 3.0f, 1e-4f);
 	EXPECT_FLOAT_EQ(keyed->m_SpawnRate, 20.0f);
 	EXPECT_FLOAT_EQ(keyed->m_Opacity, 0.25f);

@@ -82,6 +82,16 @@ void CBaseEntityList::Append(EntityListSlot*& head, EntityListSlot*& tail, Entit
 	tail = info;
 }
 
+void CBaseEntityList::MoveToEnd(CHandleBase handle)
+{
+	const int slot = handle.GetEntryIndex();
+	if (slot < 0 || slot >= NUM_ENT_ENTRIES || !LookupEntity(handle))
+		return;
+	EntityListSlot* info = &m_EntPtrArray[slot];
+	Unlink(m_activeHead, m_activeTail, info);
+	Append(m_activeHead, m_activeTail, info);
+}
+
 CHandleBase CBaseEntityList::AddEntityAtSlot(IHandleEntity* entity, int slot, int forcedSerial)
 {
 	EntityListSlot* info = &m_EntPtrArray[slot];

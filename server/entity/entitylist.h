@@ -36,6 +36,8 @@ public:
 	CHandleBase AddNonNetworkableEntity(IHandleEntity* entity);
 	bool HasFreeNonNetworkableSlot() const { return m_freeHead != nullptr; }
 	void RemoveEntity(CHandleBase handle);
+	// Puts a listed entity last in the list's order.
+	void MoveToEnd(CHandleBase handle);
 
 	IHandleEntity* LookupEntity(const CHandleBase& handle) const;
 	CHandleBase FirstHandle() const;

@@ -2,7 +2,9 @@
 // restore and the level transition's entity list.
 #include "server/entity/entitysaverestore.h"
 
+#include <algorithm>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -198,6 +200,40 @@ void RepairChildLists(const CSaveRestoreData* data)
 	}
 }
 
+// A restored level lists its entities in the saved order, so its next save writes the same
+// table. The level's own unsaved entities with an edict (the world's precache makes them
+// before any saved entity but the world exists) take the places their edicts had in the
+// saved table; every other entity stays right after the one it followed.
+void KeepSavedEntityOrder(const CSaveRestoreData* data)
+{
+	std::unordered_map<const CBaseEntity*, int> place;
+	for (int i = 0; i < data->tableCount; ++i)
+		if (CBaseEntity* entity = EntityFromHandle(data->table[i].hEnt))
+			place.emplace(entity, i);
+	for (int i = 0; i < data->tableCount; ++i)
+	{
+		const entitytable_t& entry = data->table[i];
+		const int edict = entry.saveentityindex;
+		if (entry.size != 0 || edict <= 0 || edict >= MAX_EDICTS || IsClientEdictIndex(edict))
+			continue;
+		if (CBaseEntity* entity = EntityFromHandle(CHandleBase(edict, gEntList.GetSerialNumber(edict))))
+			place.emplace(entity, i);
+	}
+	std::vector<std::pair<int, CBaseEntity*>> order;
+	int last = -1;
+	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+	{
+		auto found = place.find(entity);
+		if (found != place.end())
+			last = found->second;
+		order.emplace_back(last, entity);
+	}
+	std::stable_sort(order.begin(), order.end(),
+					 [](const auto& a, const auto& b) { return a.first < b.first; });
+	for (const auto& item : order)
+		gEntList.MoveToEnd(item.second->GetRefHandle());
+}
+
 class CEntitySaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:
@@ -301,6 +337,7 @@ public:
 				RestoreEntry(entity, restore, entry);
 		}
 		RepairChildLists(data);
+		KeepSavedEntityOrder(data);
 		// Whichever records were read, the block ends after the last of them.
 		data->MoveTo(EntityRecordsEnd(data, blockStart));
 	}

@@ -143,8 +143,8 @@ TEST_F(ThinkTest, ManyEntitiesThinkOverSeveralTicksAndEdictlessOnesToo)
 	for (CTestEntity* e : thinkers)
 		EXPECT_EQ(e->m_thinks, 1) << e->m_tag;
 	EXPECT_EQ(logicalHandle.Get(), nullptr);
-	// Only the level's sound list thinks on, all level long.
-	EXPECT_EQ(gEntList.SimThink_ListCount(), 1);
+	// Only the level's sound list and the player resource think on, all level long.
+	EXPECT_EQ(gEntList.SimThink_ListCount(), 2);
 }
 
 TEST_F(ThinkTest, ADormantEntityThatThinksIsReported)

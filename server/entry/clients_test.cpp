@@ -443,11 +443,12 @@ TEST(NetProgram, QvhostShowsTheNetworkSampleAndRefusesTooManyClients)
 												  "--show-cmds", "+Test_EHandle", "+Test_EHandle", "+cmd hello"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	for (const char* expected :
-		 {"Created EHANDLE test entity.", "net: tick 0 client 1 enters 2 CTestTraceline",
-		  "net: tick 0 client 1 enters 4 CBaseViewModel", // after the map's player start, 3
-		  "net: tick 1 client 1 enters 5 CHandleTest", "net: tick 1 client 1 enters 6 CBaseEntity",
-		  "net: tick 1 client 1 entity 5 CHandleTest m_bSendHandle 1",
-		  "net: tick 20 client 1 entity 2 CTestTraceline m_angRotation[1] 3", "message TextMsg to 1 reliable",
+		 {"Created EHANDLE test entity.", "net: tick 0 client 1 enters 2 CPlayerResource",
+		  "net: tick 0 client 1 enters 7 CTestTraceline", // after the four unseen corpses, 3 to 6
+		  "net: tick 0 client 1 enters 9 CBaseViewModel", // after the map's player start, 8
+		  "net: tick 1 client 1 enters 10 CHandleTest", "net: tick 1 client 1 enters 11 CBaseEntity",
+		  "net: tick 1 client 1 entity 10 CHandleTest m_bSendHandle 1",
+		  "net: tick 20 client 1 entity 7 CTestTraceline m_angRotation[1] 3", "message TextMsg to 1 reliable",
 		  "cmd: tick 20 client Player number 20"})
 		EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out.substr(0, 4000);
 

@@ -736,7 +736,8 @@ TEST_F(ManhackTest, AHoveringManhackHoldsItsHeight)
 
 TEST_F(ManhackTest, ItHoversOnItsMotorAndFliesAtItsEnemy)
 {
-	ConnectPlayer(Vector(-300, 0, 0));
+	// The player looks on: the enemy it flies at is the one it is given, whenever its senses run.
+	ConnectPlayer(Vector(-300, 0, 0))->AddFlag(FL_NOTARGET);
 	CNPC_Manhack* hack = MakeManhack(Vector(0, 0, 64));
 	RunTicks(66);
 	EXPECT_GT(hack->GetAbsOrigin().z, 32.0f) << "a second later it still hovers";

@@ -375,11 +375,9 @@ float CGameRules::TraceNPCMove(CBaseEntity* entity, const Vector& start, const V
 
 void CGameRules::CreateStandardEntities()
 {
-	// The scoreboard's figures serve games of several players only; a single-player
-	// level has no scoreboard and keeps its entity layout (and its saves) as they were.
-	// A restored world precaches again: the level keeps the resource it has.
-	if (IsMultiplayer() && !gEntList.FindEntityByClassname(nullptr, "player_manager"))
-		CBaseEntity::Create("player_manager", vec3_origin, vec3_angle);
+	// The resource is never saved, so a level restored from a saved game makes it
+	// afresh like a new one.
+	CBaseEntity::Create("player_manager", vec3_origin, vec3_angle);
 }
 
 const char* CGameRules::GetChatPrefix(bool teamOnly, CBasePlayer*) { return teamOnly ? "(TEAM)" : ""; }

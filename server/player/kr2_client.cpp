@@ -21,13 +21,14 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
 namespace
 {
 EHANDLE g_hBodyQueueHead;
-// The ring is made when the first body needs it, so a level where nobody leaves
-// a body keeps its entity list as the map made it.
-bool g_bBodyQueueWanted = false;
+} // namespace
 
-void BuildBodyQueue()
+CCorpse* BodyQueueHead() { return static_cast<CCorpse*>(g_hBodyQueueHead.Get()); }
+
+void InitBodyQueue()
 {
-	g_bBodyQueueWanted = false;
+	// The corpses are created, not spawned: they stay out of sight until a body is
+	// copied into one.
 	CCorpse* head = dynamic_cast<CCorpse*>(CreateEntityByName("bodyque"));
 	g_hBodyQueueHead = head;
 	if (!head)
@@ -43,22 +44,11 @@ void BuildBodyQueue()
 	}
 	previous->SetOwnerEntity(head);
 }
-} // namespace
-
-CCorpse* BodyQueueHead() { return static_cast<CCorpse*>(g_hBodyQueueHead.Get()); }
-
-void InitBodyQueue()
-{
-	g_hBodyQueueHead = nullptr;
-	g_bBodyQueueWanted = true;
-}
 
 void CopyToBodyQueue(CBaseAnimating* entity)
 {
 	if (!entity || entity->IsEffectActive(EFFECTF_NODRAW))
 		return;
-	if (g_bBodyQueueWanted)
-		BuildBodyQueue();
 	// A ring broken by something removing one of its corpses ends at the gap.
 	CCorpse* head = BodyQueueHead();
 	if (!head)

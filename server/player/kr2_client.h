@@ -18,8 +18,7 @@ public:
 	int32_t m_nReferencePlayer = 0; // the entity index of the player whose body this is
 };
 
-// Sets up the level's ring of four corpses ("bodyque"), made when the first body
-// is copied; the head is the one used next.
+// Makes the level's ring of four corpses ("bodyque"); the head is the one used next.
 void InitBodyQueue();
 // Copies the entity's body into the head corpse and moves the head on; an
 // invisible entity leaves no corpse.

@@ -2,6 +2,7 @@
 // train controls, the simulation list, the corpse ring, field of view and the
 // lag-compensation interest; in-process under the host.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundent.h"
@@ -20,6 +22,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
@@ -206,11 +209,51 @@ TEST_F(PlayerThinkTest, PunchesAndPushesReachOnlyPlayers)
 	EXPECT_EQ(player->GetGroundEntity(), nullptr) << "knocked off the ground";
 }
 
+// The corpses of a level that starts from a saved game are its own: a ring is never saved, so a load
+// makes the one ring again, as the level's start did, and the scoreboard's resource with it.
+TEST_F(PlayerThinkTest, EveryLevelStartsWithThePlayerResourceAndARingOfFourCorpsesAndALoadMakesThemOnce)
+{
+	ASSERT_TRUE(g_gameRules && !g_gameRules->IsMultiplayer()) << "a single-player game";
+	auto count = [](const char* className)
+	{
+		int found = 0;
+		for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, className); e;
+			 e = gEntList.FindEntityByClassname(e, className))
+			++found;
+		return found;
+	};
+	auto expectLevel = [&](const char* when)
+	{
+		EXPECT_EQ(count("player_manager"), 1) << when;
+		EXPECT_EQ(count("bodyque"), 4) << when;
+		// The ring: four owner links from the head come back to it, through four corpses.
+		CBaseEntity* corpse = BodyQueueHead();
+		ASSERT_NE(corpse, nullptr) << when;
+		std::vector<CBaseEntity*> seen;
+		for (int i = 0; i < 4 && corpse; ++i, corpse = corpse->GetOwnerEntity())
+		{
+			EXPECT_TRUE(corpse->ClassMatches("bodyque")) << when;
+			EXPECT_EQ(std::count(seen.begin(), seen.end(), corpse), 0) << when;
+			seen.push_back(corpse);
+		}
+		EXPECT_EQ(corpse, BodyQueueHead()) << when;
+	};
+	expectLevel("before anyone died");
+	ASSERT_NE(Connect(1), nullptr);
+	RunTicks(2);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(ClientsTestHost().SaveGame("corpse_ring_roundtrip")) << ClientsTestHost().LastError();
+		ASSERT_TRUE(ClientsTestHost().LoadGame("corpse_ring_roundtrip")) << ClientsTestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	expectLevel("after a load");
+}
+
 TEST_F(PlayerThinkTest, TheCorpseRingReusesItsOldestBody)
 {
 	CBasePlayer* player = Connect(1);
 	ASSERT_NE(player, nullptr);
-	InitBodyQueue();
 	for (int death = 0; death < 5; ++death)
 	{
 		player->SetAbsOrigin(Vector(100.0f * death, 0, 0));

@@ -133,8 +133,9 @@ TEST_F(PodTest, ARideAlongTheTrainPath)
 	Vector eye;
 	QAngle angles;
 	pod->GetServerVehicle()->GetVehicleViewPosition(VEHICLE_ROLE_DRIVER, &eye, &angles);
-	// The seat's attachment is placed as the model was last drawn: at most one think behind.
-	EXPECT_NEAR(eye.x, pod->GetAbsOrigin().x, 200.0f * 0.1f) << "the view rides along";
+	// The seat's attachment is placed as the model was last drawn: at most one think behind, and a
+	// think 0.1 s on comes at the tick after it, 7 ticks on.
+	EXPECT_NEAR(eye.x, pod->GetAbsOrigin().x, 200.0f * 7 * g_engineGlobals->interval_per_tick) << "the view rides along";
 	EXPECT_NEAR(eye.z, pod->GetAbsOrigin().z + 64.0f, 1.0f);
 	{
 		qv::LogCapture quiet;
