@@ -349,6 +349,7 @@ TEST(QvhostProgram, LettersInsideNumbersAreWarnedAbout)
 {
 	qv::ScratchGame game;
 	game.Write("maps/letters.ent", "{\n\"classname\" \"worldspawn\"\n}\n"
+								   "{\n\"classname\" \"info_player_start\"\n}\n"
 								   "{\n\"classname\" \"info_target\"\n\"origin\" \"300 x -300 0\"\n"
 								   "\"targetname\" \"2nd_floor\"\n\"speed\" \"4Z8\"\n"
 								   "\"angles\" \"0 -90.5 1e3\"\n\"message\" \"10 minutes left\"\n"
@@ -356,20 +357,20 @@ TEST(QvhostProgram, LettersInsideNumbersAreWarnedAbout)
 	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "letters", "--ticks", "1", "--server-only"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	const std::string tail = "has letters among its numbers; the game reads only the number before them\n";
-	EXPECT_EQ(r.err, "maps/letters.ent:6: the value of \"origin\" (\"300 x -300 0\") " + tail +
-						 "maps/letters.ent:8: the value of \"speed\" (\"4Z8\") " + tail +
-						 "maps/letters.ent:11: the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
+	EXPECT_EQ(r.err, "maps/letters.ent:9: the value of \"origin\" (\"300 x -300 0\") " + tail +
+						 "maps/letters.ent:11: the value of \"speed\" (\"4Z8\") " + tail +
+						 "maps/letters.ent:14: the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
 }
 
 TEST(QvhostProgram, NulBytesInMapFilesAreNamed)
 {
 	qv::ScratchGame game;
-	game.Write("maps/nul.ent", std::string("{\n\"classname\" \"worldspawn\"\n}\n\0{ garbage", 39));
+	game.Write("maps/nul.ent", std::string("{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n}\n\0{ garbage", 75));
 	game.Write("maps/nul.world", std::string("-64 -64 -8 64 64 0 1\n\0 1 2", 26));
 	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "nul", "--ticks", "1"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.err, "qvhost: " + game.Path() +
-						 "/maps/nul.ent: byte 29 is a NUL byte; the file is read only up to it\n" + "qvhost: " +
+						 "/maps/nul.ent: byte 65 is a NUL byte; the file is read only up to it\n" + "qvhost: " +
 						 game.Path() + "/maps/nul.world: byte 21 is a NUL byte; the file is read only up to it\n");
 }
 

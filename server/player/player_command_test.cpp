@@ -600,7 +600,9 @@ TEST_F(PlayerCommandTest, SpawnTakesThePreferredStartAndForgetsARemovedOne)
 	EXPECT_EQ(player->EntSelectSpawnPoint(), first);
 	UTIL_Remove(first);
 	gEntList.CleanupDeleteList();
+	qv::LogCapture log;
 	EXPECT_EQ(player->EntSelectSpawnPoint(), CBaseEntity::FromEdictIndex(0)) << "no spot: the world";
+	EXPECT_EQ(log.Warnings(), "PutClientInServer: no info_player_start on level\n") << log.Text();
 }
 } // namespace
 

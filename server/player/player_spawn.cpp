@@ -245,8 +245,7 @@ CBaseEntity* CBasePlayer::EntSelectSpawnPoint()
 		g_hLastSpawn = spot;
 		return spot;
 	}
-	// The sample maps carry no spawn point: a developer message, not a warning.
-	DevMsg("PutClientInServer: no info_player_start on level\n");
+	Warning("PutClientInServer: no info_player_start on level\n");
 	return CBaseEntity::FromEdictIndex(0);
 }
 
