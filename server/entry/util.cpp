@@ -145,3 +145,11 @@ int UTIL_EntityInSolid(CBaseEntity* entity)
 	Vector centre = root->WorldSpaceCenter();
 	return enginetrace->GetPointContents(centre, nullptr) & 0x200400B;
 }
+
+bool UTIL_ExtrapolatedPosition(CBaseEntity* entity, float time, Vector* point)
+{
+	if (!entity)
+		return false;
+	*point = entity->GetAbsOrigin() + entity->GetSmoothedVelocity() * time;
+	return true;
+}

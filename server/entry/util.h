@@ -60,6 +60,9 @@ struct EdictSlot;
 CBasePlayer* UTIL_PlayerByUserId(int userId);
 // Player 1 in a one-slot game, else null.
 CBasePlayer* UTIL_GetLocalPlayer();
+// Where the entity will be that many seconds on at its present (smoothed) velocity; a player who
+// drives goes with the vehicle's. The origin of the world for no entity.
+Vector UTIL_PredictedPosition(CBaseEntity* entity, float seconds);
 // The client whose command runs: its entity index (0 for none) and its player.
 int UTIL_GetCommandClientIndex();
 CBasePlayer* UTIL_GetCommandClient();
@@ -109,6 +112,9 @@ struct Matrix3x4;
 // Traces the entity's box 256 units down: -1 started in solid, 0 nothing below, 1 moved onto the floor.
 int UTIL_DropToFloor(CBaseEntity* entity, unsigned int mask);
 bool UTIL_PointAtEntity(CBaseEntity* entity, CBaseEntity* target);
+// Where the entity will be that many seconds on at its smoothed velocity (a driving player's is
+// his vehicle's); false, with the point untouched, without an entity.
+bool UTIL_ExtrapolatedPosition(CBaseEntity* entity, float time, Vector* point);
 void UTIL_PointAtNamedEntity(CBaseEntity* entity, string_t targetName);
 // Precaches a decal (late precaching warned about) and answers its index.
 int UTIL_PrecacheDecal(const char* name, bool preload = false);

@@ -31,6 +31,19 @@ CBasePlayer* UTIL_GetLocalPlayer()
 	return ToBasePlayer(UTIL_PlayerByIndex(1));
 }
 
+Vector UTIL_PredictedPosition(CBaseEntity* entity, float seconds)
+{
+	if (!entity)
+		return Vector(0, 0, 0);
+	Vector velocity = entity->GetSmoothedVelocity();
+	if (CBasePlayer* player = ToBasePlayer(entity))
+	{
+		if (CBaseEntity* vehicle = player->GetVehicleEntity())
+			velocity = vehicle->GetSmoothedVelocity();
+	}
+	return entity->GetAbsOrigin() + velocity * seconds;
+}
+
 void SetCommandClientIndex(int slot) { g_CommandClientSlot = slot; }
 
 int UTIL_GetCommandClientIndex() { return g_CommandClientSlot + 1; }

@@ -109,7 +109,7 @@ DATA_INPUTFUNC(FIELD_VOID, "EnableJump", InputEnableJump)
 DATA_INPUTFUNC(FIELD_VOID, "DisableJump", InputDisableJump)
 DATA_INPUTFUNC(FIELD_VOID, "IgnoreBugbait", InputIgnoreBugbait)
 DATA_INPUTFUNC(FIELD_VOID, "HearBugbait", InputHearBugbait)
-DATA_ENTITYFUNC(AntlionTouch)
+DATA_ENTITYFUNC(Touch)
 DATA_USEFUNC(BurrowUse)
 DATA_THINKFUNC(SubmergeThink)
 DATA_END()
@@ -191,7 +191,6 @@ void CNPC_Antlion::Spawn()
 	const int skin = EngineRandomInt(0, 3);
 	if (m_nSkin != skin)
 		SetSkin(skin);
-	SetTouch(&CNPC_Antlion::AntlionTouch);
 }
 
 void CNPC_Antlion::Activate()
@@ -222,19 +221,6 @@ bool CNPC_Antlion::CanBePushed()
 {
 	return !IsMoving() && !IsCurSchedule(SCHED_ANTLION_FLIP) && GetNavigator()->GetNavType() != NAV_JUMP &&
 		   m_flNextJumpPushTime <= Now();
-}
-
-Vector CNPC_Antlion::PredictedPosition(CBaseEntity* entity, float seconds)
-{
-	if (!entity)
-		return Vector(0, 0, 0);
-	Vector velocity = entity->GetSmoothedVelocity();
-	if (CBasePlayer* player = ToBasePlayer(entity))
-	{
-		if (CBaseEntity* vehicle = player->GetVehicleEntity())
-			velocity = vehicle->GetSmoothedVelocity();
-	}
-	return entity->GetAbsOrigin() + velocity * seconds;
 }
 
 // --- inputs -------------------------------------------------------------------------------------------------------
@@ -338,7 +324,7 @@ void CNPC_Antlion::GatherEnemyConditions(CBaseEntity* enemy)
 	BaseClass::GatherEnemyConditions(enemy);
 	if (!(m_spawnflags & SF_ANTLION_BURROW_ON_ELUDED) || HasCondition(COND_ENEMY_UNREACHABLE) || !enemy)
 		return;
-	const Vector predicted = PredictedPosition(enemy, 1.0f);
+	const Vector predicted = UTIL_PredictedPosition(enemy, 1.0f);
 	const Vector toPredicted = predicted - GetAbsOrigin();
 	if (toPredicted.Length() <= m_flEludeDistance)
 		return;
@@ -365,7 +351,7 @@ int CNPC_Antlion::MeleeAttack1Conditions(float, float)
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy)
 		return COND_NONE;
-	const Vector predicted = PredictedPosition(enemy, 0.5f);
+	const Vector predicted = UTIL_PredictedPosition(enemy, 0.5f);
 	Vector offset = predicted - GetAbsOrigin();
 	if (offset.Length() > 100.0f)
 		return COND_TOO_FAR_TO_ATTACK;
@@ -380,7 +366,7 @@ int CNPC_Antlion::MeleeAttack2Conditions(float, float)
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy || m_flPounceTime > Now())
 		return COND_NONE;
-	const float distance = (PredictedPosition(enemy, 0.25f) - GetAbsOrigin()).Length();
+	const float distance = (UTIL_PredictedPosition(enemy, 0.25f) - GetAbsOrigin()).Length();
 	if (distance > 175.0f || distance < 64.0f)
 	{
 		m_flPounceTime = Now() + 0.2f;
@@ -389,7 +375,7 @@ int CNPC_Antlion::MeleeAttack2Conditions(float, float)
 	TraceResult trace;
 	UTIL_TraceHull(WorldSpaceCenter(), enemy->WorldSpaceCenter(), Vector(-8, -8, -8), Vector(8, 8, 8), 0x400B, this,
 				   0, &trace);
-	if (trace.fraction < 1.0f && TraceHitEntity(trace) != enemy)
+	if (trace.fraction < 1.0f)
 		return COND_NONE;
 	m_bLeapAttack = IsMoving();
 	return COND_CAN_MELEE_ATTACK2;
@@ -590,7 +576,7 @@ void CNPC_Antlion::OnKilled(const CTakeDamageInfo& info)
 	}
 }
 
-void CNPC_Antlion::AntlionTouch(CBaseEntity* other)
+void CNPC_Antlion::Touch(CBaseEntity* other)
 {
 	if (!other)
 		return;
@@ -625,6 +611,7 @@ void CNPC_Antlion::AntlionTouch(CBaseEntity* other)
 			}
 		}
 	}
+	BaseClass::Touch(other);
 	if (other->IsPlayer() && !IsValidEnemy(other) && !IsCurSchedule(SCHED_MOVE_AWAY) &&
 		!IsCurSchedule(SCHED_ANTLION_BURROW_OUT) && !HasMemory(0x1))
 	{

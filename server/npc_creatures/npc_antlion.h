@@ -145,7 +145,7 @@ public:
 	int MeleeAttack1Conditions(float dot, float distance) override;
 	int MeleeAttack2Conditions(float dot, float distance) override;
 	bool IsLightDamage(const CTakeDamageInfo& info) override;
-	void AntlionTouch(CBaseEntity* other);
+	void Touch(CBaseEntity* other) override;
 
 	void InputUnburrow(InputData& data);
 	void InputBurrow(InputData& data);
@@ -163,8 +163,6 @@ public:
 	bool IsAllied();
 	// The nearest remembered sound of the type, without the base's warning when there is none.
 	CSound* RememberedSound(int soundType);
-	// The enemy's (or a driven vehicle's) position that many seconds ahead.
-	static Vector PredictedPosition(CBaseEntity* entity, float seconds);
 
 	// --- decisions (npc_antlion_schedules.cpp) ---------------------------------------------------------------
 	static bool EnsureClassRegistered();

@@ -95,7 +95,7 @@ bool CNPC_Antlion::ShouldJump()
 	enemy->GetVectors(&enemyForward, nullptr, nullptr);
 	GetVectors(&forward, nullptr, nullptr);
 	const float lead = 2.5f * std::max(0.5f, DotProduct(enemyForward, forward));
-	const Vector target = PredictedPosition(enemy, lead);
+	const Vector target = UTIL_PredictedPosition(enemy, lead);
 	const Vector origin = GetAbsOrigin();
 	if ((target - origin).LengthSqr() < 512.0f * 512.0f)
 		return false;
@@ -405,11 +405,12 @@ void CNPC_Antlion::CreateDust(bool impactEffect)
 		UTIL_ImpactTrace(&trace, 0, "Antlion.Unburrow");
 }
 
-void CNPC_Antlion::BurrowUse(CBaseEntity* activator, CBaseEntity*, UseMode, float)
+void CNPC_Antlion::BurrowUse(CBaseEntity* activator, CBaseEntity* caller, UseMode, float)
 {
 	SetUse(nullptr);
 	RemoveSpawnFlags(SF_ANTLION_GAG);
-	if (activator && activator->IsPlayer())
+	// Only a player's own use makes the one who set it off the enemy; a relay's use does not.
+	if (activator && caller && caller->IsPlayer())
 		SetEnemy(activator);
 	SetSchedule(SCHED_ANTLION_WAIT_UNBORROW);
 }

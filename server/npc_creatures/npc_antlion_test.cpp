@@ -472,6 +472,27 @@ TEST_F(AntlionTest, TheUnburrowInteractionWakesABurrowedAntlionAndNoOtherIsAnswe
 	EXPECT_FALSE(antlion->IsEffectActive(EFFECTF_NODRAW));
 }
 
+// Waking by use: the one who set it off becomes the enemy only when a player made the use itself.
+TEST_F(AntlionTest, AUseWakesABurrowedAntlionAndOnlyAPlayersOwnUseGivesItAnEnemy)
+{
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Prey"));
+	CBaseEntity* player = CBaseEntity::FromEdictIndex(1);
+	CNPC_Antlion* relayed = MakeAntlion(Vector(0, 0, 0), {{"startburrowed", "1"}}, "relayed");
+	CNPC_Antlion* used = MakeAntlion(Vector(300, 0, 0), {{"startburrowed", "1"}}, "used");
+	CBaseEntity* relay = MakeTarget("relay", Vector(0, 300, 0));
+	ASSERT_TRUE(player && relayed && used && relay);
+	relayed->BurrowUse(player, relay, USEMODE_ON, 0.0f);
+	used->BurrowUse(player, player, USEMODE_ON, 0.0f);
+	for (CNPC_Antlion* antlion : {relayed, used})
+	{
+		EXPECT_TRUE(antlion->IsCurSchedule(CNPC_Antlion::SCHED_ANTLION_WAIT_UNBORROW));
+		EXPECT_FALSE(antlion->m_spawnflags & SF_ANTLION_GAG);
+	}
+	EXPECT_EQ(relayed->GetEnemy(), nullptr) << "a relay's use names no enemy";
+	EXPECT_EQ(used->GetEnemy(), player);
+	TestHost().Clients().Disconnect(1, "done");
+}
+
 // An antlion reaches its gait's speed in half a second, running or walking.
 TEST_F(AntlionTest, ItAcceleratesAtTwiceItsIdealSpeed)
 {

@@ -542,7 +542,11 @@ CBaseEntity* CNPC_AntlionGuard::FindPhysicsObjectTarget(CBaseEntity* enemy, floa
 	if (!enemy)
 		return nullptr;
 	const Vector origin = GetAbsOrigin();
-	const Vector enemyDirection = FlatDirection(enemy->GetAbsOrigin() - origin, BodyDirection2D());
+	// The unit direction to the enemy with its height dropped, not made whole again: an enemy
+	// high above makes every prop line up less well.
+	Vector enemyDirection = enemy->GetAbsOrigin() - origin;
+	NormalizeVector(enemyDirection);
+	enemyDirection.z = 0.0f;
 	const float enemyDistance = AntlionguardAttacksHorizontalManhattan(origin, enemy->GetAbsOrigin());
 	float best = distanceMode ? limit : -1.0f;
 	CBaseEntity* chosen = nullptr;
@@ -578,8 +582,8 @@ CBaseEntity* CNPC_AntlionGuard::FindPhysicsObjectTarget(CBaseEntity* enemy, floa
 		}
 		else
 		{
-			const Vector flat = FlatDirection(toward, Vector(0, 0, 0));
-			if (DotProduct(flat, enemyDirection) < minDot || AntlionguardAttacksHorizontalManhattan(origin, centre) > enemyDistance)
+			const float flatDot = toward.x * enemyDirection.x + toward.y * enemyDirection.y;
+			if (flatDot < minDot || AntlionguardAttacksHorizontalManhattan(origin, centre) > enemyDistance)
 				continue;
 			value = DotProduct(toward, enemyDirection);
 			if (value < best)
@@ -633,9 +637,14 @@ Vector CNPC_AntlionGuard::GetPhysicsHitPosition(CBaseEntity* prop, CBaseEntity* 
 												 float* distanceOut)
 {
 	const Vector centre = prop->WorldSpaceCenter();
-	// An enemy straight above the prop gives no flat direction: the guard's own forward stands in.
-	const Vector direction =
-		FlatDirection(enemy ? enemy->WorldSpaceCenter() - centre : Vector(0, 0, 0), BodyDirection2D());
+	// The unit direction to the enemy with its height dropped, kept short: an enemy above the prop
+	// brings the spot behind it nearer. An enemy straight above gives no direction: the guard's
+	// own forward stands in.
+	Vector direction = enemy ? enemy->WorldSpaceCenter() - centre : Vector(0, 0, 0);
+	NormalizeVector(direction);
+	direction.z = 0.0f;
+	if (direction.LengthSqr() < 1e-6f)
+		direction = BodyDirection2D();
 	Vector extent = centre;
 	IPhysicsObject* physics = prop->VPhysicsGetObject();
 	if (physics && physcollision)

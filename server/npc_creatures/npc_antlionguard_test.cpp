@@ -346,6 +346,34 @@ TEST_F(AntlionGuardTest, AHitPositionWithTheEnemyStraightAboveThePropUsesTheGuar
 	EXPECT_LT(spot.y, 0.0f);
 }
 
+// The direction to the enemy only loses its height, it is not made whole again: an enemy above
+// the prop brings the guard's spot nearer the prop and lines every prop up less well.
+TEST_F(AntlionGuardTest, AnEnemyAboveThePropShortensTheDirectionToIt)
+{
+	CNPC_AntlionGuard* guard = MakeGuard(Vector(0, 0, 0));
+	CBaseEntity* crate = MakeCrate(Vector(200, 0, 0), 30.0f);
+	CBaseEntity* enemy = MakeTarget("high", Vector(400, 0, 600));
+	ASSERT_TRUE(guard && crate && enemy);
+	Vector direction;
+	float distance = 0.0f;
+	const Vector centre = crate->WorldSpaceCenter();
+	const Vector spot = guard->GetPhysicsHitPosition(crate, enemy, &direction, &distance);
+	Vector full = enemy->WorldSpaceCenter() - centre;
+	NormalizeVector(full);
+	EXPECT_NEAR(direction.x, full.x, 1e-3f);
+	EXPECT_FLOAT_EQ(direction.z, 0.0f);
+	EXPECT_NEAR(centre.x - spot.x, full.x * distance, 0.01f) << "the spot lies that much nearer";
+
+	// Seen from the guard the crate lies straight toward the enemy, but the enemy is so high that
+	// the shortened direction's dot stays below 0.7.
+	guard->Activate();
+	guard->SetEnemy(enemy);
+	guard->GetSenses()->Look(2048);
+	EXPECT_EQ(guard->FindPhysicsObjectTarget(enemy, 4096.0f, 0.7f, false), nullptr);
+	enemy->SetAbsOrigin(Vector(400, 0, 100));
+	EXPECT_EQ(guard->FindPhysicsObjectTarget(enemy, 4096.0f, 0.7f, false), crate);
+}
+
 TEST_F(AntlionGuardTest, AThrowFiresOnlyAtAPropStillWithinReach)
 {
 	CNPC_AntlionGuard* guard = MakeGuard(Vector(0, 0, 0));

@@ -69,6 +69,8 @@ constexpr int kHitGroupHead = 1;
 constexpr int kBloodRed = 0;
 constexpr int kChannelStatic = 6;
 constexpr int kHeldByPlayer = 0x4;
+// The spray's flags: blood drops and a cloud.
+constexpr int kBloodSprayFlags = 5;
 
 // Process-wide, as the counts of a single game should be.
 int32_t g_zombieLiveCount = 0;
@@ -473,9 +475,9 @@ void CNPC_BaseZombie::DieChopped(const CTakeDamageInfo& info)
 			UTIL_BloodDrips(centre + Vector(EngineRandomFloat(-30, 30), EngineRandomFloat(-30, 30), EngineRandomFloat(-10, 10)),
 							Vector(0, 0, -1), BloodColor(), 50);
 		for (int i = 0; i < 5; ++i)
-			UTIL_BloodDrips(centre + Vector(EngineRandomFloat(-15, 15), EngineRandomFloat(-15, 15), EngineRandomFloat(-8, 8)),
-							RandomBloodDirection(), BloodColor(), 4);
-		UTIL_BloodDrips(centre, Vector(0, 0, 1), BloodColor(), 4);
+			UTIL_BloodSpray(centre + Vector(EngineRandomFloat(-15, 15), EngineRandomFloat(-15, 15), EngineRandomFloat(-8, 8)),
+							RandomBloodDirection(), BloodColor(), 4, kBloodSprayFlags);
+		UTIL_BloodSpray(centre, Vector(0, 0, 1), BloodColor(), 4, kBloodSprayFlags);
 	}
 }
 
@@ -549,7 +551,7 @@ bool CNPC_BaseZombie::ReleaseHeadcrab(const Vector& origin, const Vector& veloci
 		if (BloodColor() == BLOOD_COLOR_YELLOW)
 		{
 			const Vector centre = gib->WorldSpaceCenter();
-			UTIL_BloodDrips(centre, Vector(0, 0, 1), BLOOD_COLOR_YELLOW, 4);
+			UTIL_BloodSpray(centre, Vector(0, 0, 1), BLOOD_COLOR_YELLOW, 4, kBloodSprayFlags);
 			for (int i = 0; i < 3; ++i)
 				UTIL_BloodDrips(centre + Vector(EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8)),
 								Vector(0, 0, -1), BLOOD_COLOR_YELLOW, 50);
@@ -618,7 +620,7 @@ CBaseEntity* CNPC_BaseZombie::ClawAttack(float distance, int damage, const QAngl
 		TraceResult trace;
 		UTIL_TraceHull(WorldSpaceCenter(), enemy->WorldSpaceCenter(), Vector(-8, -8, -8), Vector(8, 8, 8), HITS_SOLID_BRUSHONLY,
 					   this, 0, &trace);
-		if (trace.m_pEnt && trace.m_pEnt != enemy)
+		if (trace.fraction < 1.0f)
 			return nullptr;
 	}
 	Vector mins = CollisionProp()->OBBMins();

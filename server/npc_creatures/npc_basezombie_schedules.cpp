@@ -290,7 +290,7 @@ void CNPC_BaseZombie::StartTask(const ScheduleTask* task)
 		return;
 	case TASK_ZOMBIE_DIE:
 		SetHealth(5);
-		TakeDamage(CTakeDamageInfo(this, this, GetHealth() * 2.0f, DMG_GENERIC));
+		OnTakeDamage(CTakeDamageInfo(this, this, GetHealth() * 2.0f, DMG_GENERIC));
 		TaskComplete();
 		return;
 	case TASK_ZOMBIE_RELEASE_HEADCRAB:

@@ -415,7 +415,7 @@ void CNPC_Crow::StartTask(const ScheduleTask* task)
 		CBaseEntity* enemy = GetEnemy();
 		if (!enemy)
 		{
-			TaskFail(FAIL_NO_ENEMY);
+			TaskFail("No enemy");
 			break;
 		}
 		Vector from = enemy->GetAbsOrigin();

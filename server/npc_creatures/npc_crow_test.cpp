@@ -235,3 +235,16 @@ TEST_F(CrowTest, OrderedOffWithoutANameItTakesOffFliesToAPerchAndLands)
 	const Vector landed = bird->GetAbsOrigin();
 	EXPECT_LT(std::hypot(landed.x + 400.0f, landed.y + 400.0f), 150.0f);
 }
+
+// Evading needs someone to evade: without an enemy the task fails with its own words.
+TEST_F(CrowTest, EvadingWithoutAnEnemyFailsWithNoEnemy)
+{
+	CNPC_Crow* bird = MakeBird();
+	ASSERT_NE(bird, nullptr);
+	bird->SetEnemy(nullptr);
+	const ScheduleTask evade{CNPC_Crow::TASK_CROW_PICK_EVADE_GOAL, 0.0f};
+	bird->StartTask(&evade);
+	EXPECT_TRUE(bird->HasCondition(COND_TASK_FAILED));
+	ASSERT_NE(bird->ScheduleState().taskFailureText, nullptr);
+	EXPECT_STREQ(bird->ScheduleState().taskFailureText, "No enemy");
+}

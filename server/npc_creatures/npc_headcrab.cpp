@@ -161,13 +161,12 @@ bool CBaseHeadcrab::CorpseGib(const CTakeDamageInfo& info)
 	return BaseClass::CorpseGib(info);
 }
 
-bool CBaseHeadcrab::BecomeRagdoll(const CTakeDamageInfo& info, const Vector& forceVector)
+void CBaseHeadcrab::ModifyRagdollForce(const Vector& force, Vector& out)
 {
-	Vector force = forceVector;
+	out = force;
 	const float length = force.Length();
 	if (length > kMaxRagdollForce)
-		force = force * (kMaxRagdollForce / length);
-	return BaseClass::BecomeRagdoll(info, force);
+		out = force * (kMaxRagdollForce / length);
 }
 
 void CBaseHeadcrab::OnChangeActivity(int newActivity)

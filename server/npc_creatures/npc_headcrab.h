@@ -97,7 +97,8 @@ public:
 	void Ignite(float lifetime, bool npcOnly = true, float size = 0.0f, bool calledByLevelDesigner = false) override;
 	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
 	void HandleAnimEvent(animevent_t* event) override;
-	bool BecomeRagdoll(const CTakeDamageInfo& info, const Vector& forceVector) override;
+	// Light bodies: a ragdoll is never thrown harder than 6000.
+	void ModifyRagdollForce(const Vector& force, Vector& out) override;
 
 	virtual void JumpAttack(bool randomJump, const Vector& position = Vector(0, 0, 0), bool thrown = false);
 	virtual void TouchDamage(CBaseEntity* victim);

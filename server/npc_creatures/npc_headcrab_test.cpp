@@ -197,6 +197,27 @@ TEST_F(HeadcrabTest, CrabOnSomeoneHopsOffAndAClubKillsInOneBlow)
 	EXPECT_NE(tough->GetLifeState(), LIFESTATE_ALIVE);
 }
 
+// Whichever way it becomes a ragdoll (the hook every client ragdoll asks), a crab's body is never
+// thrown harder than 6000.
+TEST_F(HeadcrabTest, ARagdollCrabIsNeverThrownHarderThanSixThousand)
+{
+	struct Case
+	{
+		Vector force;
+		float length;
+	} cases[] = {{Vector(10000, 0, 0), 6000.0f}, {Vector(0, 3000, 4000), 5000.0f}};
+	float x = 0.0f;
+	for (const Case& c : cases)
+	{
+		CBaseHeadcrab* crab = MakeCrab("npc_headcrab", Vector(x += 100.0f, 0, 0));
+		ASSERT_NE(crab, nullptr);
+		Vector applied;
+		crab->ModifyRagdollForce(c.force, applied);
+		EXPECT_NEAR(applied.Length(), c.length, 0.5f);
+		EXPECT_GT(DotProduct(applied, c.force), 0.0f) << "the same way";
+	}
+}
+
 TEST_F(HeadcrabTest, HiddenCrabIsNoHeadcrabUntilItsSpaceIsClear)
 {
 	// A box sits on the first one: it stays hidden, unseen and not a headcrab to anyone.

@@ -18,6 +18,7 @@
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_eventnames.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/entity/damage_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -116,6 +117,7 @@ TEST_F(ZombieTest, KillingHitsDecideWhatBecomesOfTheHeadcrab)
 		const int gibsBefore = Count("raggib");
 		zombie->m_bHeadShot = c.headShot;
 		CBaseEntity* world = GetWorldEntity();
+		ClearEffectLines();
 		qv::LogCapture quiet;
 		zombie->TakeDamage(CTakeDamageInfo(world, world, Vector(0, 0, 10), zombie->WorldSpaceCenter(), c.damage,
 										   c.damageType));
@@ -123,6 +125,10 @@ TEST_F(ZombieTest, KillingHitsDecideWhatBecomesOfTheHeadcrab)
 		EXPECT_EQ(Count("npc_headcrab") - crabsBefore, c.liveCrabs) << c.what;
 		EXPECT_EQ(Count("raggib") - gibsBefore, c.ragdollCrabs) << c.what;
 		EXPECT_EQ(zombie->IsHeadless(), c.headless) << c.what;
+		// A flung crab leaves one spray of the zombie's yellow blood behind it.
+		EXPECT_EQ(EffectLines("bloodspray").size() + EffectLines("effect bloodspray").size(),
+				  static_cast<size_t>(c.ragdollCrabs))
+			<< c.what;
 		if (c.liveCrabs)
 		{
 			// The crab leaves from where it sat: the zombie's "headcrab" attachment.

@@ -58,7 +58,8 @@ TEST_F(ThumperTest, ARandomStartingRateReachesFullSpeedWithinFiveSeconds)
 	EXPECT_LE(start, 1.0f);
 	EXPECT_EQ(thumper->m_iDustScale, 128) << "0 becomes 128";
 	RunFor(1.05f); // the first think starts the motor
-	RunFor(5.0f);
+	// Fifty thinks of 0.1 s each; the host's tick rounds each interval up to a whole tick.
+	RunFor(5.3f);
 	EXPECT_FLOAT_EQ(thumper->GetPlaybackRate(), 1.0f);
 
 	// "Disable" then "Enable" within a second turns the rate round without a jump; both sounds play.

@@ -1,6 +1,8 @@
 // The armoured car's driver: finding its car, the car's guns, what it sees.
 #include "server/npc_machines/npc_apcdriver.h"
 
+#include <cmath>
+
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
@@ -95,7 +97,8 @@ bool CNPC_APCDriver::IsAPCCarried() const
 	Vector velocity = apc->GetAbsVelocity();
 	if (IPhysicsObject* body = apc->VPhysicsGetObject())
 		body->GetVelocity(&velocity, nullptr);
-	return velocity.z >= kCarriedRiseSpeed;
+	// A crane lowering the car carries it as much as one lifting it.
+	return std::fabs(velocity.z) >= kCarriedRiseSpeed;
 }
 
 bool CNPC_APCDriver::CanAPCFight() const

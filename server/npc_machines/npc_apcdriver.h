@@ -17,7 +17,7 @@ public:
 		SF_APCDRIVER_NO_ROCKET_ATTACK = 0x10000,
 		SF_APCDRIVER_NO_GUN_ATTACK = 0x20000,
 	};
-	// How fast the car may rise before it counts as carried (a crane lifting it).
+	// How fast the car may move up or down before it counts as carried (a crane moving it).
 	static constexpr float kCarriedRiseSpeed = 15.0f;
 	// How long a player or a bullseye stays seen after the car lost sight of it.
 	static constexpr float kRememberSightTime = 4.0f;
@@ -39,7 +39,7 @@ public:
 	void InputDisableFiring(InputData& data);
 
 	CPropAPC* GetAPC() const;
-	// Not alive, or lifted: moved by a parent or rising at kCarriedRiseSpeed or faster.
+	// Lifted: moved by a parent, or moving vertically at kCarriedRiseSpeed or faster.
 	bool IsAPCCarried() const;
 	bool CanAPCFight() const;
 	bool IsFiringDisabled() const { return m_bFiringDisabled; }

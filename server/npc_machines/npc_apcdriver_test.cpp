@@ -115,7 +115,7 @@ TEST_F(APCDriverTest, DisableFiringAlsoBlinds)
 	EXPECT_FALSE(gunner->WeaponLOSCondition(Vector(0, 0, 0), Vector(5501, 0, 0), false)) << "beyond the car's reach";
 }
 
-// A car rising at 15 units a second or more is being carried: no sight, no shots.
+// A car moving up or down at 15 units a second or more is being carried: no sight, no shots.
 TEST_F(APCDriverTest, ACarLiftedByACraneStopsFiring)
 {
 	CNPC_APCDriver* gunner = Gunner();
@@ -128,7 +128,7 @@ TEST_F(APCDriverTest, ACarLiftedByACraneStopsFiring)
 	{
 		float rise;
 		bool carried;
-	} cases[] = {{0.0f, false}, {14.9f, false}, {15.0f, true}, {40.0f, true}, {-40.0f, false}};
+	} cases[] = {{0.0f, false}, {14.9f, false}, {15.0f, true}, {40.0f, true}, {-14.9f, false}, {-40.0f, true}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.rise);

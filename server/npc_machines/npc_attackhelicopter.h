@@ -154,6 +154,8 @@ public:
 	bool DoZapAttack();
 	bool IsValidZapTarget(CBaseEntity* entity);
 	void CreateZapEffect(const Vector& end);
+	// The struck entity's hitboxes flicker with the arc.
+	void CreateZapHitboxesEffect(CBaseEntity* entity);
 	// The first budget rule: how many of the cycle's hits this burst may aim at the player.
 	static int HitsAllowedThisBurst(int maxHits, int hits, int remainingBursts);
 	// The swerve measure 0..1 of a driver at that speed and yaw-rate sum.

@@ -54,6 +54,14 @@ Vector RandomPointInMiddle(CBaseEntity* entity)
 	return world;
 }
 
+// A random point anywhere within the entity's bounds.
+Vector RandomPointInBounds(CBaseEntity* entity)
+{
+	Vector local(EngineRandomFloat(0.0f, 1.0f), EngineRandomFloat(0.0f, 1.0f), EngineRandomFloat(0.0f, 1.0f)), world;
+	entity->CollisionProp()->NormalizedToWorldSpace(local, &world);
+	return world;
+}
+
 void Unit(Vector& v) { NormalizeVector(v); }
 
 // One aimed round of the gun: its ammunition, a tracer on every round, long range.
@@ -448,8 +456,7 @@ void CNPC_AttackHelicopter::ShootAtPlayer(const Vector& muzzle, const Vector& ba
 		}
 		else if (enemy && aimedAtEnemy < allowed)
 		{
-			Vector local(EngineRandomFloat(0.0f, 1.0f), EngineRandomFloat(0.0f, 1.0f), EngineRandomFloat(0.0f, 1.0f));
-			enemy->CollisionProp()->NormalizedToWorldSpace(local, &target);
+			target = RandomPointInBounds(enemy);
 			++aimedAtEnemy;
 		}
 		else
@@ -624,9 +631,7 @@ void CNPC_AttackHelicopter::CreateZapEffect(const Vector& end)
 	DispatchEffect("TeslaZap", data);
 }
 
-namespace
-{
-void ZapHitboxes(CBaseEntity* entity)
+void CNPC_AttackHelicopter::CreateZapHitboxesEffect(CBaseEntity* entity)
 {
 	CEffectData data;
 	data.m_nEntIndex = entity->entindex();
@@ -634,7 +639,6 @@ void ZapHitboxes(CBaseEntity* entity)
 	data.m_flMagnitude = 10.0f;
 	DispatchEffect("TeslaHitboxes", data);
 }
-} // namespace
 
 bool CNPC_AttackHelicopter::DoZapAttack()
 {
@@ -670,8 +674,8 @@ bool CNPC_AttackHelicopter::DoZapAttack()
 		if (left > 0 && EngineRandomFloat(0.0f, 1.0f) < 0.6f)
 		{
 			CBaseEntity* struck = candidates[--left];
-			CreateZapEffect(RandomPointInMiddle(struck));
-			ZapHitboxes(struck);
+			CreateZapEffect(RandomPointInBounds(struck));
+			CreateZapHitboxesEffect(struck);
 			continue;
 		}
 		const float yaw = EngineRandomFloat(0.0f, 2.0f * static_cast<float>(M_PI));
@@ -685,8 +689,8 @@ bool CNPC_AttackHelicopter::DoZapAttack()
 		if (EngineRandomFloat(0.0f, 1.0f) < 0.75f - (3.0f * h * h - 2.0f * h * h * h) * 0.75f)
 		{
 			CBaseEntity* struck = GetEnemyVehicle() ? GetEnemyVehicle() : enemy;
-			CreateZapEffect(RandomPointInMiddle(struck));
-			ZapHitboxes(struck);
+			CreateZapEffect(RandomPointInBounds(struck));
+			CreateZapHitboxesEffect(struck);
 			CTakeDamageInfo shock(this, this, 5.0f, 0x100);
 			enemy->TakeDamage(shock);
 		}

@@ -122,10 +122,7 @@ void CNPC_CombineDropship::Flight()
 		{
 			toPath = ClosestPointOnCurrentPath() - origin;
 			pathDistance = NormalizeVector(toPath);
-			if (pathDistance > 200.0f)
-				a += toPath * PathPull(pathDistance);
-			else
-				pathDistance = 0.0f;
+			a += toPath * PathPull(pathDistance);
 		}
 		a.z = std::clamp(a.z, 76.8f, 768.0f);
 
@@ -158,9 +155,11 @@ void CNPC_CombineDropship::Flight()
 			if (drift < 0.0f)
 				thrust += toPath * (drift * -0.1f);
 		}
-		Vector thrustFlat(thrust.x, thrust.y, 0.0f), headingFlat(heading.x, heading.y, 0.0f),
-			rightFlat(right.x, right.y, 0.0f);
+		// The thrust's direction is taken before it is flattened: a mostly upward push leans the body little.
+		Vector thrustFlat = thrust;
 		NormalizeVector(thrustFlat);
+		thrustFlat.z = 0.0f;
+		const Vector headingFlat(heading.x, heading.y, 0.0f), rightFlat(right.x, right.y, 0.0f);
 		along = DotProduct(thrustFlat, headingFlat) * m_flForce;
 		across = DotProduct(rightFlat, headingFlat) * m_flForce;
 	}

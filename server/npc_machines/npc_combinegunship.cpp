@@ -91,6 +91,7 @@ DATA_FIELD(m_flNextGroundAttack, FIELD_TIME)
 DATA_FIELD(m_bIsGroundAttacking, FIELD_BOOLEAN)
 DATA_FIELD(m_bCanGroundAttack, FIELD_BOOLEAN)
 DATA_FIELD(m_flGroundAttackTime, FIELD_TIME)
+DATA_FIELD(m_pRotorWashModel, FIELD_CLASSPTR)
 DATA_FIELD(m_pSmokeTrail, FIELD_EHANDLE)
 DATA_FIELD(m_hGroundAttackTarget, FIELD_EHANDLE)
 DATA_CUSTOM_FIELD(m_pAirExhaustSound, GetSoundSaveRestoreOps())
@@ -502,8 +503,11 @@ void CNPC_CombineGunship::Flight()
 	}
 
 	// The tail fins lean with the thrust along and across the flight.
-	Vector thrustFlat(thrust.x, thrust.y, 0.0f), headingFlat(heading.x, heading.y, 0.0f), rightFlat(right.x, right.y, 0.0f);
+	// The thrust's direction is taken before it is flattened: a mostly upward push leans the fins little.
+	Vector thrustFlat = thrust;
 	NormalizeVector(thrustFlat);
+	thrustFlat.z = 0.0f;
+	const Vector headingFlat(heading.x, heading.y, 0.0f), rightFlat(right.x, right.y, 0.0f);
 	const auto smooth = [](float k) { return (3.0f * k * k - 2.0f * k * k * k) * 2.0f - 1.0f; };
 	const float along = smooth((DotProduct(thrustFlat, headingFlat) * m_flForce + 60.0f) / 120.0f);
 	const float across = smooth((DotProduct(rightFlat, headingFlat) * m_flForce + 60.0f) / 120.0f);

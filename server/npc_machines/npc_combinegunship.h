@@ -140,6 +140,7 @@ public:
 	CBaseEntity* GetRagdoll() const { return m_hRagdoll.Get(); }
 	const Vector& GetHitPos() const { return m_vecHitPos; }
 	const Vector& GetAttackPosition() const { return m_vecAttackPosition; }
+	const Vector& GetAttackVelocity() const { return m_vecAttackVelocity; }
 	bool DamageOutputFired(int i) const { return m_bDamageOutputsFired[i]; }
 	CSoundPatch* GetBlastSound() const { return m_pAirBlastSound; }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
@@ -156,6 +157,31 @@ TEST(GunshipRules, TrackPullBurstPausesBlastAndHitsBySkill)
 	};
 	for (const Hits& h : {Hits{5, 2, 5}, Hits{5, 1, 3}, Hits{5, 3, 7}, Hits{0, 2, 0}, Hits{4, 1, 2}})
 		EXPECT_EQ(CNPC_CombineGunship::HitsToKill(h.increments, h.skill), h.hits) << h.increments << "/" << h.skill;
+}
+
+// A burst's aim point starts aside of where the enemy will be, along the way up to the
+// gunship swung by 15..30 degrees: from high above it starts nearer, and sweeps down.
+TEST_F(GunshipTest, ABurstStartsAsideAlongTheWayUpToTheGunship)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(1000, 0, 0));
+	ASSERT_NE(player, nullptr);
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 1000));
+	ASSERT_NE(gunship, nullptr);
+	player->SetAbsVelocity(Vector(0, 0, 0));
+	gunship->SetEnemy(player);
+	Vector up = gunship->WorldSpaceCenter() - player->GetAbsOrigin();
+	const float rise = up.z / up.Length();
+	const float flat = std::sqrt(1.0f - rise * rise);
+	for (int i = 0; i < 8; ++i)
+	{
+		gunship->StartCannonBurst(15);
+		const Vector start = gunship->GetAttackPosition() - player->GetAbsOrigin();
+		// Nearer than the sweep's 512 (it is closer than 768 + 512 horizontally) by the way's slope.
+		EXPECT_NEAR(std::sqrt(start.x * start.x + start.y * start.y), 512.0f * flat, 1.0f);
+		EXPECT_NEAR(start.z, 0.0f, 0.01f) << "at the enemy's height";
+		EXPECT_NEAR(gunship->GetAttackVelocity().z, -800.0f * rise, 1.0f) << "the sweep heads down the way";
+		gunship->StopCannonBurst();
+	}
 }
 
 TEST_F(GunshipTest, TheCannonWindsUpExceptForRocketsAndSparesTheNear)
@@ -391,4 +417,30 @@ TEST_F(GunshipTest, TheHelicopterAndTheGunshipEachHaveTheirOwnSchedulingClass)
 	// The schedules they run are still the NPC base's, found through their own spaces.
 	EXPECT_NE(gunship->GetSchedule(SCHED_IDLE_STAND), nullptr);
 	EXPECT_NE(helicopter->GetSchedule(SCHED_IDLE_STAND), nullptr);
+}
+
+// Every field of the gunship is saved, in the table's order, even those it only keeps.
+TEST_F(GunshipTest, SavesEveryFieldInTheTablesOrder)
+{
+	const char* const expected[] = {
+		"m_flNextGroundAttack", "m_bIsGroundAttacking", "m_bCanGroundAttack", "m_flGroundAttackTime",
+		"m_pRotorWashModel", "m_pSmokeTrail", "m_hGroundAttackTarget", "m_pAirExhaustSound", "m_pAirBlastSound",
+		"m_pCannonSound", "m_vecAngAcceleration", "m_flDeltaT", "m_flTimeNextAttack", "m_flNextSeeEnemySound",
+		"m_flEndDestructTime", "m_flNextRocket", "m_iDoSmokePuff", "m_iAmmoType", "m_iBurstSize", "m_flBurstDelay",
+		"m_fBlindfire", "m_fOmniscient", "m_bIsFiring", "m_iBurstHits", "m_flTimeNextPing", "m_flPenetrationDepth",
+		"m_vecAttackPosition", "m_vecAttackVelocity", "m_pCrashingController", "m_crashCallback", "m_hRagdoll",
+		"m_hCrashTarget", "m_vecHitPos", "m_fPatrolLoopPlaying", "m_bPreFire", "m_bInvulnerable",
+		"m_flNextGunshipCrashFind", "m_bDamageOutputsFired"};
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 600));
+	ASSERT_NE(gunship, nullptr);
+	const datadesc_t* map = gunship->BaseClass::GetDataDescMap();
+	std::vector<std::string> fields;
+	for (int i = 0; i < map->dataNumFields; ++i)
+	{
+		const fielddesc_t& field = map->dataDesc[i];
+		if (field.fieldName && std::string(field.fieldName).compare(0, 2, "m_") == 0 &&
+			std::string(field.fieldName).compare(0, 4, "m_On") != 0)
+			fields.emplace_back(field.fieldName);
+	}
+	EXPECT_EQ(fields, std::vector<std::string>(std::begin(expected), std::end(expected)));
 }

@@ -38,6 +38,7 @@
 #include "server/player/player.h"
 #include "shared/entity/bulletinfo.h"
 #include "shared/gameplay/ammodef.h"
+#include "shared/gameplay/takedamageinfo.h"
 #include "shared/physics/props_data.h"
 #include "shared/sound/soundenvelope.h"
 
@@ -53,10 +54,11 @@ constexpr unsigned int kShotMask = 0x46004003;
 constexpr float kBellyGunReach = 56755.84f;
 constexpr int kClassFlare = 22;
 
-// Where the entity will be that many seconds on at its smoothed velocity.
 Vector ExtrapolatedPosition(CBaseEntity* entity, float seconds)
 {
-	return entity->GetAbsOrigin() + entity->GetSmoothedVelocity() * seconds;
+	Vector point = entity->GetAbsOrigin();
+	UTIL_ExtrapolatedPosition(entity, seconds, &point);
+	return point;
 }
 
 float Distance2D(const Vector& a, const Vector& b)
@@ -217,8 +219,8 @@ void CNPC_CombineGunship::StartCannonBurst(int rounds)
 	if (!enemy)
 		return;
 	const Vector predicted = ExtrapolatedPosition(enemy, 2.0f);
+	// The way back up to the gunship, swung aside: seen from high above, the start lies nearer the enemy.
 	Vector away = WorldSpaceCenter() - predicted;
-	away.z = 0.0f;
 	NormalizeVector(away);
 	float turn = static_cast<float>(EngineRandomInt(15, 30));
 	if (EngineRandomInt(0, 1) == 1)
@@ -754,8 +756,7 @@ void CNPC_CombineGunship::BecomeCrashRagdoll()
 	CTakeDamageInfo info(this, this, 40000.0f, 0x40);
 	Vector direction = GetAbsVelocity();
 	NormalizeVector(direction);
-	info.SetDamageForce(direction * 40000.0f);
-	info.SetDamagePosition(GetAbsOrigin());
+	CalculateExplosiveDamageForce(&info, direction, GetAbsOrigin(), 1.0f);
 	if (!m_hCrashTarget.Get())
 		return;
 	m_nSkin = 1;
@@ -808,8 +809,12 @@ void CNPC_CombineGunship::Explode()
 	}
 	else
 	{
-		const Vector spin(0, 0, 0);
-		breakablepropparams_t params(body->GetAbsOrigin(), body->GetAbsAngles(), body->GetAbsVelocity(), spin);
+		// The pieces fly on as the wreck moved: with its velocity and its spin.
+		const QAngle turning = body->GetLocalAngularVelocity();
+		Vector velocity = body->GetAbsVelocity(), spin(turning.x, turning.y, turning.z);
+		if (IPhysicsObject* physics = body->VPhysicsGetObject())
+			physics->GetVelocity(&velocity, &spin);
+		breakablepropparams_t params(body->GetAbsOrigin(), body->GetAbsAngles(), velocity, spin);
 		params.impactEnergyScale = 1.0f;
 		params.defaultBurstScale = 800.0f;
 		params.defaultCollisionGroup = 9;

@@ -446,8 +446,7 @@ NPC_STATE CNPC_RollerMine::SelectIdealState()
 {
 	if (GetState() == NPC_STATE_COMBAT && HasCondition(COND_ENEMY_TOO_FAR))
 	{
-		if (CBaseEntity* enemy = GetEnemy(); enemy && GetEnemies())
-			GetEnemies()->Forget(enemy);
+		ClearEnemyMemory();
 		SetEnemy(nullptr);
 		m_flGoIdleTime = Now() + 10.0f;
 		return NPC_STATE_ALERT;
