@@ -46,7 +46,7 @@ void BM_MissileSeekThinkAmong20Dots(benchmark::State& state)
 	made.push_back(shooter);
 	for (int i = 0; i < 20; ++i)
 		made.push_back(CreateLaserDot(Vector(1000, -400 + i * 40.0f, 64), shooter, false));
-	CMissile* missile = CMissile::Create(Vector(-800, 0, 64), QAngle(0, 0, 0), shooter);
+	CMissile* missile = CMissile::Create(Vector(-800, 0, 64), QAngle(0, 0, 0), shooter ? shooter->edict() : nullptr);
 	if (!missile || !shooter)
 		return state.SkipWithError("missile");
 	made.push_back(missile);

@@ -103,6 +103,7 @@ DATA_FIELD(m_flEnginePitch1Time, FIELD_TIME)
 DATA_FIELD(m_flEnginePitch2Time, FIELD_TIME)
 DATA_INPUTFUNC(FIELD_VOID, "DisableSwarm", InputDisableSwarm)
 DATA_INPUTFUNC(FIELD_VOID, "Unpack", InputUnpack)
+DATA_ENTITYFUNC(CrashTouch)
 DATA_END()
 
 EXTERN_SEND_TABLE(DT_AI_BaseNPC);
@@ -282,7 +283,6 @@ void CNPC_Manhack::WaterSplashEffect()
 		UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() - Vector(0, 0, 256), 0x30, this, 0, &trace);
 		if (trace.fraction >= 1.0f)
 			return;
-		data.m_vOrigin = trace.endpos;
 		if (trace.contents & 0x10)
 			data.m_fFlags |= 0x1;
 	}
@@ -571,7 +571,7 @@ bool CNPC_Manhack::CorpseGib(const CTakeDamageInfo& info)
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 60.0f;
 	params.defaultCollisionGroup = 1;
-	PropBreakableCreateAll(GetModelIndex(), nullptr, params, this, -1, true);
+	PropBreakableCreateAll(GetModelIndex(), nullptr, params, this, -1, false);
 	SetThink(&CBaseEntity::SUB_Remove);
 	SetNextThink(Now());
 	FadeGlows();
@@ -630,6 +630,16 @@ void CNPC_Manhack::OnPhysGunDrop(CBasePlayer* player, int reason)
 	{
 		m_hPhysicsAttacker = nullptr;
 		m_flLastPhysicsInfluenceTime = 0.0f;
+	}
+}
+
+// A falling body that meets the world stops touching and thinks at once, as the other falling flyers do.
+void CNPC_Manhack::CrashTouch(CBaseEntity* other)
+{
+	if (other && other->GetSolid() == SHAPE_BSP)
+	{
+		SetTouch(nullptr);
+		SetNextThink(Now());
 	}
 }
 

@@ -101,6 +101,8 @@ public:
 
 	void InputDisableSwarm(InputData& data);
 	void InputUnpack(InputData& data);
+	// Saved with the table for a touch a falling manhack might be given; the class never sets it.
+	void CrashTouch(CBaseEntity* other);
 
 	void CreateEyeGlows();
 	void SetEyeState(int state);
@@ -195,6 +197,8 @@ public:
 
 private:
 	void SetEnginePitches(int pitch1, float time1, int pitch2, float time2);
+	// The push off a surface the bump met, with the grinding when the blade disc meets it edge-on.
+	void BounceOff(IPhysicsObject* body, float interval, TraceResult& trace);
 	void WaterSplashEffect();
 	void FadeGlows();
 };

@@ -18,7 +18,9 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
+#include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_waypoint.h"
 #include "server/ai_navigation/ai_networkbuild.h"
 #include "platform/engine/convar_registry.h"
 #include "server/effects/effect_dispatch.h"
@@ -33,6 +35,7 @@
 #include "server/npc/npc_manhack.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/props.h"
+#include "server/physics/ragdoll_prop.h"
 #include "server/player/player.h"
 #include "server/weapons/physcannon_state.h"
 #include "server/world/breakable.h"
@@ -80,7 +83,9 @@ bool CNPC_Manhack::OverrideNavigatorMove(float interval)
 	}
 	else if (m_pNavigator && m_pNavigator->IsGoalActive())
 	{
-		if (AdvanceFlightPath(interval, GetEnemy(), 0, 0, 64.0f) == 2)
+		// Arrival is strict on the last waypoint only.
+		const int strict = m_pNavigator->CurWaypointIsGoal() ? 1 : 0;
+		if (AdvanceFlightPath(interval, GetEnemy(), kNpcSolidMask, strict, 64.0f) == 2)
 			return true;
 	}
 	else if (m_fSwarmMoveTime > now)
@@ -418,9 +423,26 @@ void CNPC_Manhack::Bump(CBaseEntity* hit, float interval, TraceResult& trace)
 		return;
 	if (hit->GetMoveType() == MOVETYPE_VPHYSICS && hit->Classify() != CLASS_MANHACK)
 		SpinPhysicsObject(hit);
-	if (!(interval > 0.0f))
-		return;
+	if (interval > 0.0f)
+		BounceOff(body, interval, trace);
 
+	// A bump on the way to a waypoint that the way there is blocked by: the route is given up.
+	if (m_pNavigator && m_pNavigator->IsGoalActive() && !(m_pNavigator->GetCurWaypointFlags() & bits_WP_TO_PATHCORNER))
+	{
+		AIMoveTrace_t moveTrace;
+		GetMoveProbe()->TestMoveByNavType(m_pNavigator->GetNavType(), GetAbsOrigin(), m_pNavigator->GetCurWaypointPos(),
+										  kNpcSolidMask, GetEnemy(), &moveTrace);
+		if (IsMoveBlocked(moveTrace.status) &&
+			!(moveTrace.pObstruction && moveTrace.pObstruction->ClassMatches(GetClassname())))
+		{
+			TaskFail(FAIL_NO_ROUTE);
+			m_pNavigator->ClearGoal();
+		}
+	}
+}
+
+void CNPC_Manhack::BounceOff(IPhysicsObject* body, float interval, TraceResult& trace)
+{
 	const Vector& normal = trace.plane.normal;
 	const Vector blocked = m_vCurrentVelocity * interval * (1.0f - trace.fraction);
 	Vector push = normal * (blocked.Length() / interval);
@@ -502,7 +524,8 @@ void CNPC_Manhack::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 		SetCondition(COND_LIGHT_DAMAGE);
 	CBasePlayer* thrower = HasPhysicsAttacker(kThrownWindow);
 	CBaseEntity* other = event->pEntities[!index];
-	if (!thrower || (other && other->IsNPC()))
+	auto* ragdoll = dynamic_cast<CRagdollProp*>(other);
+	if (!thrower || (other && other->IsNPC()) || (ragdoll && ragdoll->m_hKiller.Get() == this))
 	{
 		if (!other)
 			return;

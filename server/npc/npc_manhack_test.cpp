@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_navigator.h"
+#include "server/ai_navigation/ai_waypoint.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
@@ -23,7 +26,9 @@
 #include "server/entry/util_trace.h"
 #include "server/npc/defences_test_util.h"
 #include "server/physics/physics_collision.h"
+#include "server/physics/ragdoll_prop.h"
 #include "server/player/player.h"
+#include "server/world/world.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/physics/physics_flags.h"
@@ -865,4 +870,84 @@ TEST_F(ManhackTest, ItsFlyingFamilyTurnRateLimitIsFortyFive)
 {
 	CAI_BasePhysicsFlyingBot* bot = MakeManhack(Vector(0, 0, 64));
 	EXPECT_EQ(bot->GetTurnRateLimit(), 45.0f);
+}
+
+TEST_F(ManhackTest, LeavingWaterSplashesAtItsCentreAndOnlyWithWaterBelowIt)
+{
+	CNPC_Manhack* hack = MakeManhack(Vector(0, 0, 200));
+	ClearEffectLines();
+	hack->m_nLastWaterLevel = 1;
+	hack->PrescheduleThink();
+	EXPECT_TRUE(TempEntLines("effect watersplash").empty()) << "no water within 256 units below";
+
+	TestHost().EngineTrace().AddWorldBox(Vector(-64, -64, 0), Vector(64, 64, 100), 0x20);
+	hack->m_nLastWaterLevel = 1;
+	hack->PrescheduleThink();
+	const std::vector<std::string> splashes = TempEntLines("effect watersplash");
+	ASSERT_EQ(splashes.size(), 1u);
+	const size_t z = splashes[0].find("m_vOrigin[2]=");
+	ASSERT_NE(z, std::string::npos);
+	EXPECT_NEAR(std::atof(splashes[0].c_str() + z + 13), hack->WorldSpaceCenter().z, 0.5f)
+		<< "at its centre, not at the water's surface 100 units below";
+}
+
+TEST_F(ManhackTest, ABumpOnABlockedWayToItsWaypointGivesTheRouteUp)
+{
+	// A wall between the manhack and the waypoint it flies at.
+	TestHost().EngineTrace().AddWorldBox(Vector(100, -200, 0), Vector(110, 200, 300), 1);
+	CNPC_Manhack* hack = MakeManhack(Vector(0, 0, 64));
+	TraceResult trace{};
+	trace.fraction = 0.5f;
+	trace.plane.normal = Vector(-1, 0, 0);
+	struct Case
+	{
+		Vector waypoint;
+		int flags;
+		bool givenUp;
+	} cases[] = {
+		{Vector(300, 0, 64), 0, true},						  // behind the wall
+		{Vector(-300, 0, 64), 0, false},					  // the way is open
+		{Vector(300, 0, 64), bits_WP_TO_PATHCORNER, false}, // a path corner's waypoint is kept
+	};
+	for (const Case& c : cases)
+	{
+		CAI_Navigator* navigator = hack->GetNavigator();
+		navigator->GetPath()->SetWaypoints(AI_Waypoint_t::New(c.waypoint, 0.0f, navigator->GetNavType(), c.flags), true);
+		ASSERT_TRUE(navigator->IsGoalActive());
+		hack->Bump(GetWorldEntity(), 0.1f, trace);
+		EXPECT_EQ(!navigator->IsGoalActive(), c.givenUp) << c.waypoint.x << " flags " << c.flags;
+		navigator->ClearGoal();
+	}
+}
+
+TEST_F(ManhackTest, AThrownManhackIsNotHurtByTheBodyOfWhatItKilled)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(-300, 0, 0));
+	ASSERT_NE(player, nullptr);
+	struct Case
+	{
+		bool itsOwnKill;
+		bool hurt;
+	} cases[] = {{true, false}, {false, true}};
+	for (const Case& c : cases)
+	{
+		CNPC_Manhack* hack = MakeManhack(Vector(0, 0, 64));
+		auto* body = dynamic_cast<CRagdollProp*>(CreateEntityByName("prop_ragdoll"));
+		ASSERT_NE(body, nullptr);
+		if (c.itsOwnKill)
+			body->m_hKiller = hack;
+		hack->OnPhysGunDrop(player, 3); // launched: thrown just now
+		const Vector fast(600, 0, 0);
+		hack->VPhysicsGetObject()->SetVelocity(&fast, nullptr);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = hack->VPhysicsGetObject();
+		event.pEntities[0] = hack;
+		event.pEntities[1] = body;
+		const int health = hack->GetHealth();
+		hack->VPhysicsCollision(0, &event);
+		EXPECT_EQ(hack->GetHealth() < health, c.hurt) << (c.itsOwnKill ? "its own kill" : "another body");
+		UTIL_Remove(body);
+		UTIL_Remove(hack);
+		RunTicks(1);
+	}
 }

@@ -40,8 +40,10 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/npc/npc_flyer_impact.h"
+#include "server/npc_allies/npc_citizen.h"
 #include "server/physics/physics_collision.h"
 #include "server/player/player.h"
+#include "server/world/item.h"
 #include "server/weapons/physcannon_state.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
@@ -83,6 +85,8 @@ bool MapHasClawScanners()
 } // namespace
 
 DATA_BEGIN(CNPC_CScanner)
+DATA_CUSTOM_FIELD(m_pEngineSound, GetSoundSaveRestoreOps())
+DATA_EMBEDDED(m_KilledInfo)
 DATA_FIELD(m_flGoalOverrideDistance, FIELD_FLOAT)
 DATA_FIELD(m_bPhotoTaken, FIELD_BOOLEAN)
 DATA_FIELD(m_vInspectPos, FIELD_VECTOR)
@@ -109,6 +113,7 @@ DATA_FIELD(m_nPoseFaceVert, FIELD_INTEGER)
 DATA_FIELD(m_nPoseFaceHoriz, FIELD_INTEGER)
 DATA_FIELD(m_bIsClawScanner, FIELD_BOOLEAN)
 DATA_FIELD(m_bIsOpen, FIELD_BOOLEAN)
+DATA_FIELD(m_hSmokeTrail, FIELD_EHANDLE)
 DATA_FIELD(m_flFlyNoiseBase, FIELD_FLOAT)
 DATA_FIELD(m_flEngineStallTime, FIELD_TIME)
 DATA_FIELD(m_vecDiveBombDirection, FIELD_VECTOR)
@@ -116,7 +121,6 @@ DATA_FIELD(m_flDiveBombRollForce, FIELD_FLOAT)
 DATA_KEYFIELD(m_flSpotlightMaxLength, FIELD_FLOAT, "SpotlightLength")
 DATA_KEYFIELD(m_flSpotlightGoalWidth, FIELD_FLOAT, "SpotlightWidth")
 DATA_FIELD(m_hPhysicsAttacker, FIELD_EHANDLE)
-DATA_FIELD(m_hSmokeTrail, FIELD_EHANDLE)
 DATA_FIELD(m_flLastPhysicsInfluenceTime, FIELD_TIME)
 DATA_KEYFIELD(m_bNoLight, FIELD_BOOLEAN, "SpotlightDisabled")
 DATA_OUTPUT(m_OnPhotographPlayer, "OnPhotographPlayer")
@@ -139,7 +143,7 @@ QV_ENTITY_FACTORY(npc_cscanner, CNPC_CScanner);
 CNPC_CScanner::CNPC_CScanner()
 {
 	m_bIsClawScanner = MapHasClawScanners();
-	EnsureClassRegistered();
+	LoadClassSchedules();
 }
 
 void CNPC_CScanner::Precache()
@@ -555,9 +559,9 @@ Vector CNPC_CScanner::InspectTargetPosition()
 	return m_vInspectPos;
 }
 
-void CNPC_CScanner::InspectTarget(const char* name, int flyMode)
+void CNPC_CScanner::InspectTarget(const char* name, int flyMode, CBaseEntity* activator)
 {
-	CBaseEntity* target = name ? gEntList.FindEntityByName(nullptr, name, this) : nullptr;
+	CBaseEntity* target = name ? gEntList.FindEntityByName(nullptr, name, activator, this) : nullptr;
 	if (!target)
 	{
 		DevMsg("InspectTarget: target %s not found!\n", name ? name : "");
@@ -624,6 +628,10 @@ CBaseEntity* CNPC_CScanner::BestInspectTarget()
 
 bool CNPC_CScanner::IsValidInspectTarget(CBaseEntity* entity)
 {
+	// A citizen that was looked over a while ago is not ready to be again.
+	if (entity->Classify() == CLASS_CITIZEN_PASSIVE)
+		if (auto* citizen = dynamic_cast<CNPC_Citizen*>(entity); citizen && citizen->m_fNextInspectTime > Now())
+			return false;
 	if (CAI_Squad* squad = GetSquad())
 	{
 		int iterator = 0;
@@ -741,12 +749,12 @@ void CNPC_CScanner::InputInspectTargetPhoto(InputData& data)
 {
 	m_vLastPatrolDir = Vector(0, 0, 0);
 	m_bPhotoTaken = false;
-	InspectTarget(data.value.String(), SCANNER_FLY_PHOTO);
+	InspectTarget(data.value.String(), SCANNER_FLY_PHOTO, data.pActivator);
 }
 
 void CNPC_CScanner::InputInspectTargetSpotlight(InputData& data)
 {
-	InspectTarget(data.value.String(), SCANNER_FLY_SPOT);
+	InspectTarget(data.value.String(), SCANNER_FLY_SPOT, data.pActivator);
 }
 
 void CNPC_CScanner::InputShouldInspect(InputData& data)
@@ -763,7 +771,7 @@ void CNPC_CScanner::InputShouldInspect(InputData& data)
 	}
 }
 
-void CNPC_CScanner::InputSetFollowTarget(InputData& data) { InspectTarget(data.value.String(), SCANNER_FLY_FOLLOW); }
+void CNPC_CScanner::InputSetFollowTarget(InputData& data) { InspectTarget(data.value.String(), SCANNER_FLY_FOLLOW, data.pActivator); }
 
 void CNPC_CScanner::InputClearFollowTarget(InputData&)
 {
@@ -1032,6 +1040,10 @@ void CNPC_CScanner::OnKilled(const CTakeDamageInfo& info)
 		{
 			battery->SetAbsOrigin(GetAbsOrigin());
 			battery->SetAbsVelocity(GetAbsVelocity());
+			battery->SetLocalAngularVelocity(GetLocalAngularVelocity());
+			// It falls and comes to rest before anyone can take it.
+			if (auto* item = dynamic_cast<CItem*>(battery))
+				item->ActivateWhenAtRest();
 			DispatchSpawn(battery);
 		}
 	}

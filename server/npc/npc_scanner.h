@@ -119,7 +119,7 @@ public:
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 	// Registers the class's schedules, activities and interaction ids (again after a schedule reload).
-	static bool EnsureClassRegistered();
+	static bool LoadClassSchedules();
 
 	// Decisions (npc_scanner_ai.cpp): what it gathers each think, the schedule it picks, its tasks.
 	void NPCThink() override;
@@ -176,8 +176,8 @@ public:
 	void TakePhysicsImpactDamage(int index, gamevcollisionevent_t* event);
 	void ReleaseMine();
 	CBaseEntity* CarriedMine() const;
-	// Aims an inspection at the named entity (or the player by "!player") in the given fly mode.
-	void InspectTarget(const char* name, int flyMode);
+	// Aims an inspection at the named entity ("!activator" and the like by the input's activator) in the fly mode.
+	void InspectTarget(const char* name, int flyMode, CBaseEntity* activator = nullptr);
 	void ClearInspectTarget();
 	void SetInspectTargetToEnt(CBaseEntity* target, float duration);
 	void SetInspectTargetToPos(const Vector& position, float duration);

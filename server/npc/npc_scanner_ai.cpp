@@ -163,7 +163,7 @@ int CNPC_CScanner::g_interactionScannerShareEntity = 0;
 int CNPC_CScanner::g_interactionScannerSharePosition = 0;
 int CNPC_CScanner::AE_SCANNER_CLOSED = -1;
 
-bool CNPC_CScanner::EnsureClassRegistered()
+bool CNPC_CScanner::LoadClassSchedules()
 {
 	static int namedAtLoad = -1;
 	if (namedAtLoad != g_AI_SchedulesManager.LoadCount())
@@ -189,11 +189,11 @@ bool CNPC_CScanner::EnsureClassRegistered()
 	return ScannerSchedules().EnsureLoaded();
 }
 
-bool CNPC_CScanner::AreClassSchedulesLoaded() { return EnsureClassRegistered(); }
+bool CNPC_CScanner::AreClassSchedulesLoaded() { return LoadClassSchedules(); }
 
 CAI_ClassScheduleIdSpace* CNPC_CScanner::GetClassScheduleIdSpace()
 {
-	EnsureClassRegistered();
+	LoadClassSchedules();
 	return &g_scannerSpace;
 }
 

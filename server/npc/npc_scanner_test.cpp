@@ -20,8 +20,10 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util_trace.h"
 #include "server/npc/defences_test_util.h"
+#include "server/npc_allies/npc_citizen.h"
 #include "server/physics/physics_collision.h"
 #include "server/player/player.h"
+#include "server/world/item.h"
 #include "shared/animation/activities.h"
 #include "shared/sound/soundenvelope.h"
 
@@ -291,6 +293,32 @@ TEST_F(ScannerTest, InputsAimInspectionsAndSetFlightSpeedChangesNothing)
 
 	Input(scanner, "DisableSpotlight");
 	EXPECT_TRUE(scanner->m_bNoLight);
+
+	// "!activator" names whoever sent the input, not the scanner.
+	CBaseEntity* sender = CreateTestEntity("sender", "test_entity");
+	variant_t activator;
+	activator.SetString(MAKE_STRING("!activator"));
+	scanner->AcceptInput("InspectTargetPhoto", sender, nullptr, activator, 0);
+	EXPECT_EQ(scanner->GetTarget(), sender);
+}
+
+TEST_F(ScannerTest, ACitizenLookedOverNotLongAgoIsNotReadyToBeInspected)
+{
+	CNPC_CScanner* scanner = MakeScanner(Vector(0, 0, 100));
+	GlobalEntity_SetState(GlobalEntity_Add("citizens_passive", "", GLOBAL_ON), GLOBAL_ON);
+	auto* citizen = dynamic_cast<CNPC_Citizen*>(CreateEntityByName("npc_citizen"));
+	ASSERT_NE(citizen, nullptr);
+	citizen->SetAbsOrigin(Vector(200, 0, 0));
+	{
+		qv::LogCapture quiet;
+		DispatchSpawn(citizen);
+	}
+	ASSERT_EQ(citizen->Classify(), 7);
+	citizen->m_fNextInspectTime = g_engineGlobals->curtime + 100.0f;
+	EXPECT_FALSE(scanner->IsValidInspectTarget(citizen));
+	citizen->m_fNextInspectTime = 0.0f;
+	EXPECT_TRUE(scanner->IsValidInspectTarget(citizen));
+	ResetGlobalState();
 }
 
 TEST_F(ScannerTest, AGaggedScannerNeverPlaysIdleSounds)
@@ -315,6 +343,9 @@ TEST_F(ScannerTest, AScannerWithAMineComesBackFromASavedGame)
 		Input(scanner, "EquipMine");
 	}
 	scanner->m_nFlyMode = SCANNER_FLY_SPOT;
+	scanner->PlayFlySound();
+	ASSERT_NE(scanner->m_pEngineSound, nullptr);
+	scanner->m_KilledInfo = CTakeDamageInfo(scanner, scanner, 42.0f, 0x40);
 	HostSaveFile save;
 	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
 	{
@@ -326,6 +357,9 @@ TEST_F(ScannerTest, AScannerWithAMineComesBackFromASavedGame)
 	ASSERT_NE(restored, nullptr);
 	EXPECT_EQ(restored->m_nFlyMode, SCANNER_FLY_SPOT);
 	EXPECT_FLOAT_EQ(restored->m_flSpotlightMaxLength, 320.0f);
+	EXPECT_NE(restored->m_pEngineSound, nullptr) << "the fly loop is saved with it";
+	EXPECT_FLOAT_EQ(restored->m_KilledInfo.GetDamage(), 42.0f) << "so is the damage its burst will report";
+	EXPECT_EQ(restored->m_KilledInfo.GetInflictor(), restored);
 	CBaseEntity* mine = restored->CarriedMine();
 	ASSERT_NE(mine, nullptr);
 	EXPECT_EQ(mine->GetOwnerEntity(), restored);
@@ -621,6 +655,26 @@ TEST_F(ScannerTest, AKilledScannerDivesOnlyFromHighAboveAndFarElseBursts)
 		EXPECT_GE(CountEntitiesOfClass("gib"), gibsBefore) << c.what;
 		RunTicks(1);
 	}
+}
+
+TEST_F(ScannerTest, ABatteryItDropsSpinsAsItDidAndSettlesBeforeItCanBeTaken)
+{
+	CItem* battery = nullptr;
+	for (int tries = 0; tries < 60 && !battery; ++tries)
+	{
+		CNPC_CScanner* scanner = MakeScanner(kOpenAir + Vector(0, 0, 40.0f * tries));
+		scanner->SetLocalAngularVelocity(QAngle(10, 20, 30));
+		qv::LogCapture quiet;
+		scanner->TakeDamage(CTakeDamageInfo(scanner, scanner, 1000.0f, 0x4000000));
+		for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "item_battery"); e;
+			 e = gEntList.FindEntityByClassname(e, "item_battery"))
+			if (!e->IsMarkedForDeletion())
+				battery = dynamic_cast<CItem*>(e);
+		RunTicks(1);
+	}
+	ASSERT_NE(battery, nullptr) << "three in ten scanners drop one";
+	EXPECT_TRUE(battery->m_bActivateWhenAtRest);
+	EXPECT_EQ(battery->GetLocalAngularVelocity(), QAngle(10, 20, 30));
 }
 
 TEST_F(ScannerTest, ItsScheduleFollowsHealthEnemyAndFlyMode)

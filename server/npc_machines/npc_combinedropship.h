@@ -238,8 +238,8 @@ public:
 	// Whatever prop data its model has, the crate is kept.
 	bool OverridesPropData() override { return true; }
 
-	// True when n x old / max and n x new / max have different whole parts.
-	static bool CrossedHealthStep(int oldHealth, int health, int maxHealth, int steps);
+	// True when steps x old / max and steps x health / max have different whole parts.
+	bool CrossedHealthStep(int oldHealth, int steps);
 	void DamageExplosion(const Vector& position);
 	void ThrowFlamingGib();
 	void BreakApart();

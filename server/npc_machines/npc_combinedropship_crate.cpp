@@ -72,15 +72,15 @@ void CCombineDropshipContainer::Spawn()
 	BaseClass::Spawn();
 	SetMaxHealth(sk_dropship_container_health.GetInt());
 	SetHealth(sk_dropship_container_health.GetInt());
-	// Closed until troops leave; the gun's attachments follow its pose from here on.
-	SetSequence(LookupSequence("close_idle"));
 }
 
-bool CCombineDropshipContainer::CrossedHealthStep(int oldHealth, int health, int maxHealth, int steps)
+bool CCombineDropshipContainer::CrossedHealthStep(int oldHealth, int steps)
 {
+	// A crate without maximum health has no steps to cross (and nothing to divide by).
+	const int maxHealth = GetMaxHealth();
 	if (maxHealth <= 0)
 		return false;
-	return (steps * oldHealth) / maxHealth != (steps * health) / maxHealth;
+	return (steps * oldHealth) / maxHealth != (steps * GetHealth()) / maxHealth;
 }
 
 int CCombineDropshipContainer::OnTakeDamage(const CTakeDamageInfo& info)
@@ -115,7 +115,7 @@ int CCombineDropshipContainer::OnTakeDamage(const CTakeDamageInfo& info)
 	}
 	if (GetHealth() == oldHealth)
 		return 1;
-	if (CrossedHealthStep(oldHealth, GetHealth(), GetMaxHealth(), 4))
+	if (CrossedHealthStep(oldHealth, 4))
 	{
 		const Vector& position = info.GetDamagePosition();
 		DamageExplosion(position);
@@ -252,7 +252,7 @@ void CCombineDropshipContainer::BreakApart()
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 250.0f;
 	params.defaultCollisionGroup = 9;
-	PropBreakableCreateAll(GetModelIndex(), VPhysicsGetObject(), params, this, -1, true);
+	PropBreakableCreateAll(GetModelIndex(), VPhysicsGetObject(), params, this, -1, false);
 
 	for (int i = RandomInt(4, 6); i > 0; --i)
 		ThrowFlamingGib();

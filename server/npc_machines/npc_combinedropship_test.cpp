@@ -272,9 +272,18 @@ TEST_F(DropshipTest, CrateDamageRules)
 	EXPECT_EQ(crate->GetHealth(), 334 - 188);
 	EXPECT_EQ(crate->GetSmokeTrailCount(), 3);
 
-	EXPECT_FALSE(CCombineDropshipContainer::CrossedHealthStep(700, 600, 750, 4));
-	EXPECT_TRUE(CCombineDropshipContainer::CrossedHealthStep(750, 561, 750, 4));
-	EXPECT_FALSE(CCombineDropshipContainer::CrossedHealthStep(10, 5, 0, 4));
+	struct Cross
+	{
+		int oldHealth, health, maxHealth;
+		bool crossed;
+	};
+	const Cross crosses[] = {{700, 600, 750, false}, {750, 561, 750, true}, {10, 5, 0, false}};
+	for (const Cross& c : crosses)
+	{
+		crate->SetMaxHealth(c.maxHealth);
+		crate->SetHealth(c.health);
+		EXPECT_EQ(crate->CrossedHealthStep(c.oldHealth, 4), c.crossed) << c.oldHealth << " to " << c.health;
+	}
 }
 
 TEST_F(DropshipTest, FourBlastsBreakACarriedCrateAndReportTheTroopsLeft)

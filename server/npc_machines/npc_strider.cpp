@@ -23,6 +23,7 @@
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
@@ -112,7 +113,7 @@ float CNPC_Strider::s_walkHalfWidth = 0.0f;
 
 DATA_BEGIN(CNPC_Strider)
 DATA_EMBEDDED(m_EnemyUpdatedTimer)
-DATA_EMBEDDED(m_Minigun)
+DATA_EMBEDDED_PTR(m_pMinigun)
 DATA_FIELD(m_miniGunAmmo, FIELD_INTEGER)
 DATA_FIELD(m_nextShootTime, FIELD_TIME)
 DATA_FIELD(m_nextStompTime, FIELD_TIME)
@@ -178,7 +179,7 @@ SEND_TABLE_END()
 
 QV_ENTITY_FACTORY(npc_strider, CNPC_Strider);
 
-CNPC_Strider::CNPC_Strider() : m_PlayerFreePass(this)
+CNPC_Strider::CNPC_Strider() : m_pMinigun(new CStriderMinigun), m_PlayerFreePass(this)
 {
 	RegisterClassSchedules();
 	m_EnemyUpdatedTimer.m_next = -1.0f;
@@ -186,10 +187,10 @@ CNPC_Strider::CNPC_Strider() : m_PlayerFreePass(this)
 	m_LowZCorrectionTimer.m_next = -1.0f;
 	m_PostureAnimationTimer.m_next = -1.0f;
 	m_strTrackName = AllocPooledString("null");
-	m_Minigun.m_vecAnchor = Vector(FLT_MAX, FLT_MAX, FLT_MAX);
+	m_pMinigun->m_vecAnchor = Vector(FLT_MAX, FLT_MAX, FLT_MAX);
 }
 
-CNPC_Strider::~CNPC_Strider() = default;
+CNPC_Strider::~CNPC_Strider() { delete m_pMinigun; }
 
 void CNPC_Strider::Precache()
 {
@@ -208,7 +209,7 @@ void CNPC_Strider::Spawn()
 {
 	Precache();
 	m_miniGunAmmo = GetAmmoDef()->Index("StriderMinigun");
-	m_Minigun.PrepareForSpawn();
+	m_pMinigun->PrepareForSpawn();
 	EnableServerIK();
 
 	SetModel(kStriderModel);
@@ -520,7 +521,7 @@ bool CNPC_Strider::OverrideNavigatorMove(float interval)
 			SetTargetBodyHeight(kMinHeight + lift);
 	}
 	UpdateBodyHeight(interval);
-	// The turn gestures follow in the move's facing hook, which the NPC base runs after every move.
+	MotorFacingHook();
 	return false;
 }
 
@@ -839,7 +840,7 @@ void CNPC_Strider::NPCThink()
 	if (m_hRagdoll.Get())
 		m_nextStompTime = Now() + 5.0f;
 	BaseClass::NPCThink();
-	m_Minigun.Tick(this, 0.1f);
+	m_pMinigun->Tick(this, 0.1f);
 	if (m_pBoneFollowers)
 		m_pBoneFollowers->UpdateBoneFollowers();
 }
@@ -855,17 +856,10 @@ void CNPC_Strider::PrescheduleThink()
 			DispatchSpawn(trail);
 		}
 	}
-	if (strider_eyepositions.GetInt() && debugoverlay)
+	if (strider_eyepositions.GetInt())
 	{
-		const Vector eye = EyePosition();
-		const Vector low = GetAbsOrigin() - Vector(0, 0, 330);
-		for (int axis = 0; axis < 3; ++axis)
-		{
-			Vector d(0, 0, 0);
-			d[axis] = 8.0f;
-			DrawLine(eye - d, eye + d, 0, 255, 0, 0.1f);
-			DrawLine(low - d, low + d, 255, 255, 0, 0.1f);
-		}
+		DebugOverlay_Cross3D(EyePosition(), 16.0f, 0, 255, 0, false, 0.1f);
+		DebugOverlay_Cross3D(GetAbsOrigin() - Vector(0, 0, 330), 16.0f, 255, 255, 0, false, 0.1f);
 	}
 	if (strider_show_focus.GetInt())
 	{
@@ -885,9 +879,9 @@ void CNPC_Strider::PrescheduleThink()
 void CNPC_Strider::OnStateChange(NPC_STATE oldState, NPC_STATE newState)
 {
 	if (oldState == NPC_STATE_SCRIPT && newState != NPC_STATE_SCRIPT)
-		m_Minigun.SetEnabled(true);
+		m_pMinigun->SetEnabled(true);
 	else if (newState == NPC_STATE_SCRIPT)
-		m_Minigun.SetEnabled(false);
+		m_pMinigun->SetEnabled(false);
 	BaseClass::OnStateChange(oldState, newState);
 }
 

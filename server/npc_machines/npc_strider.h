@@ -153,7 +153,7 @@ public:
 	bool IsCannonTargetEntity(CBaseEntity* entity) const { return entity && entity == m_hCannonTarget.Get(); }
 	bool HangsFromDropship();
 	CAI_FreePass& GetFreePass() { return m_PlayerFreePass; }
-	CStriderMinigun& Minigun() { return m_Minigun; }
+	CStriderMinigun& Minigun() { return *m_pMinigun; }
 
 	void InputSetMinigunTime(InputData& data);
 	void InputSetMinigunTarget(InputData& data);
@@ -254,7 +254,8 @@ public:
 
 	// Saved fields.
 	CSimpleSimTimer m_EnemyUpdatedTimer;
-	CStriderMinigun m_Minigun;
+	// Owned: made with the strider, deleted with it.
+	CStriderMinigun* m_pMinigun = nullptr;
 	int m_miniGunAmmo = -1;
 	float m_nextShootTime = 0.0f;
 	float m_nextStompTime = 0.0f;

@@ -163,7 +163,7 @@ int CNPC_Strider::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 
 	RestartGesture(this, ACT_GESTURE_SMALL_FLINCH);
 	PainSound(&info);
-	m_Minigun.PauseFiring(this, m_Minigun.GetTarget(), 1.1f);
+	m_pMinigun->PauseFiring(this, m_pMinigun->GetTarget(), 1.1f);
 	if (attacker && GetEnemies())
 		if (AI_EnemyInfo_t* record = GetEnemies()->Find(attacker))
 			record->timeLastReceivedDamageFrom = Now();
@@ -259,7 +259,7 @@ void CNPC_Strider::OnKilled(const CTakeDamageInfo& info)
 			return;
 		NetworkSet(m_lifeState, static_cast<decltype(m_lifeState)>(LIFESTATE_DYING));
 		RestartGesture(this, ACT_STRIDER_GESTURE_DEATH);
-		m_Minigun.PauseFiring(this, m_Minigun.GetTarget(), 100.0f);
+		m_pMinigun->PauseFiring(this, m_pMinigun->GetTarget(), 100.0f);
 	}
 	else
 	{
@@ -344,7 +344,7 @@ void CNPC_Strider::BlowApart()
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 150.0f;
 	params.defaultCollisionGroup = 9;
-	PropBreakableCreateAll(GetModelIndex(), nullptr, params, this, -1, true);
+	PropBreakableCreateAll(GetModelIndex(), nullptr, params, this, -1, false);
 	ExplosionCreate(eye, angles, this, 500, 256, 0x629, 0.0f, nullptr);
 	CEffectData data;
 	data.m_vOrigin = eye;

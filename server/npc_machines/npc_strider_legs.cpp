@@ -65,6 +65,17 @@ void BloodSpray(const Vector& origin, const Vector& direction, int colour, int a
 }
 
 bool IsStriderHint(const CAI_Hint* hint) { return hint && hint->HintType() == kStriderHintType; }
+
+// The next entity of a target path: a hint leads on to the hint of its target node, anything else to its target.
+CBaseEntity* NextOnTrack(CBaseEntity* step)
+{
+	if (auto* hint = dynamic_cast<CAI_Hint*>(step))
+	{
+		CAI_Node* node = hint->GetTargetNode() != -1 && g_pBigAINet ? g_pBigAINet->GetNode(hint->GetTargetNode()) : nullptr;
+		return node ? node->GetHint() : nullptr;
+	}
+	return step->m_target != STRING_NONE ? gEntList.FindEntityByName(nullptr, step->m_target) : nullptr;
+}
 } // namespace
 
 // The strider's pathfinder: every route goes over the node graph, never straight across open ground, so the
@@ -304,7 +315,9 @@ void CNPC_Strider::AdjustGraphNode(CAI_Node* node, CAI_Hint* hint)
 
 bool CNPC_Strider::IsHintGroupMatch(const Vector& position, CAI_Node* node, CAI_Hint* hint)
 {
-	if (hint && !IsStriderHint(hint))
+	if (!hint)
+		return node ? false : BaseClass::IsHintGroupMatch(position, node, hint);
+	if (!IsStriderHint(hint))
 		return false;
 	return BaseClass::IsHintGroupMatch(position, node, hint);
 }
@@ -350,7 +363,7 @@ void CNPC_Strider::StartTrack()
 			best = distance;
 			nearest = step;
 		}
-		step = step->m_target != STRING_NONE ? gEntList.FindEntityByName(nullptr, step->m_target) : nullptr;
+		step = NextOnTrack(step);
 	}
 	ScheduledFollowPath(SCHED_IDLE_WALK, nearest, ACT_WALK);
 }

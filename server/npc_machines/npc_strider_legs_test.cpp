@@ -87,6 +87,33 @@ TEST_F(StriderLegsTest, ALoopingPathIsJoinedAtItsNearestCornerOnce)
 	EXPECT_EQ(strider->GetGoalEnt(), nullptr);
 }
 
+TEST_F(StriderLegsTest, AHintPathLeadsOnThroughItsTargetNodesAndPlainNodesAreOutsideItsGroup)
+{
+	// Hint "far_hint" leads to node 1, whose hint lies near the strider: that one is joined.
+	CAI_Network graph;
+	CAI_Node* farNode = graph.AddNode(Vector(2000, 0, 0), 0.0f);
+	CAI_Node* nearNode = graph.AddNode(Vector(100, 0, 0), 0.0f);
+	CAI_Hint* farHint = MakeHint(904, Vector(2000, 0, 0));
+	CAI_Hint* nearHint = MakeHint(904, Vector(100, 0, 0));
+	farHint->KeyValue("targetname", "far_hint");
+	farHint->m_nTargetNodeID = 1;
+	nearHint->m_nTargetNodeID = 0; // and back again: the loop is walked once
+	farNode->SetHint(farHint);
+	nearNode->SetHint(nearHint);
+	CAI_Network* before = g_pBigAINet;
+	g_pBigAINet = &graph;
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	Input(strider, "SetTargetPath", "far_hint");
+	g_pBigAINet = before;
+	EXPECT_EQ(strider->GetGoalEnt(), nearHint) << "the hint of the target node is the next step of the path";
+
+	// A node without the strider's hint never matches its hint group; a bare position is the base's question.
+	CAI_Node* plain = graph.AddNode(Vector(0, 600, 0), 0.0f);
+	EXPECT_FALSE(strider->IsHintGroupMatch(plain->GetOrigin(), plain, nullptr));
+	EXPECT_TRUE(strider->IsHintGroupMatch(Vector(0, 600, 0), nullptr, nullptr));
+	EXPECT_TRUE(strider->IsHintGroupMatch(nearNode->GetOrigin(), nearNode, nearHint));
+}
+
 TEST_F(StriderLegsTest, APathSetWhileCrouchedWaitsAndAMissingOneRemovesTheStrider)
 {
 	MakeCorner("lone", Vector(600, 0, 0), nullptr);

@@ -189,14 +189,14 @@ bool CNPC_Strider::AreClassSchedulesLoaded() { return RegisterClassSchedules(); 
 void CNPC_Strider::GatherConditions()
 {
 	CBaseEntity* enemy = GetEnemy();
-	if (!(m_PlayerFreePass.GetTimeRemaining() <= 0.0f && m_Minigun.IsShooting() &&
+	if (!(m_PlayerFreePass.GetTimeRemaining() <= 0.0f && m_pMinigun->IsShooting() &&
 		  m_PlayerFreePass.GetPassTarget() == enemy))
 		m_PlayerFreePass.Update();
 
 	BaseClass::GatherConditions();
 	enemy = GetEnemy();
 
-	if (m_Minigun.IsShooting())
+	if (m_pMinigun->IsShooting())
 	{
 		SetCondition(COND_STRIDER_MINIGUN_SHOOTING);
 		ClearCondition(COND_STRIDER_MINIGUN_NOT_SHOOTING);
@@ -267,7 +267,7 @@ void CNPC_Strider::GatherConditions()
 			if (disposition != D_NU && disposition != D_LI && record->timeLastSeen == now)
 				++m_iVisibleEnemies;
 		}
-		if (m_Minigun.IsShooting() && m_flTargetAcquiredTime != now && m_Minigun.HasOnTargetShots(3) &&
+		if (m_pMinigun->IsShooting() && m_flTargetAcquiredTime != now && m_pMinigun->HasOnTargetShots(3) &&
 			!enemy->ClassMatches("npc_bullseye"))
 		{
 			if (m_iVisibleEnemies >= 2)
@@ -279,9 +279,9 @@ void CNPC_Strider::GatherConditions()
 				if (!enemy)
 					return;
 			}
-			else if (enemy->IsPlayer() && m_Minigun.GetTarget() == enemy)
+			else if (enemy->IsPlayer() && m_pMinigun->GetTarget() == enemy)
 			{
-				m_Minigun.PauseFiring(this, enemy, 1.0f);
+				m_pMinigun->PauseFiring(this, enemy, 1.0f);
 			}
 		}
 	}
@@ -337,10 +337,10 @@ int CNPC_Strider::SelectSchedule()
 {
 	if (strider_idle_test.GetInt())
 	{
-		m_Minigun.SetEnabled(false);
+		m_pMinigun->SetEnabled(false);
 		return SCHED_IDLE_STAND;
 	}
-	m_Minigun.SetEnabled(true);
+	m_pMinigun->SetEnabled(true);
 	if (GetState() == NPC_STATE_SCRIPT)
 		return BaseClass::SelectSchedule();
 	if (GetLifeState() == LIFESTATE_DYING)
@@ -398,7 +398,7 @@ int CNPC_Strider::TranslateSchedule(int scheduleType)
 	{
 		if (!m_bCrouchLocked &&
 			((m_idealHeight >= 245.0f && HasCondition(COND_STRIDER_HAS_LOS_Z) && HasCondition(COND_SEE_ENEMY)) ||
-			 (m_idealHeight < 245.0f && m_Minigun.IsShooting())))
+			 (m_idealHeight < 245.0f && m_pMinigun->IsShooting())))
 			return SCHED_STRIDER_COMBAT_FACE;
 		if (scheduleType == SCHED_ESTABLISH_LINE_OF_FIRE_FALLBACK)
 		{
@@ -456,7 +456,7 @@ void CNPC_Strider::StartTask(const ScheduleTask* task)
 		return;
 	case TASK_STRIDER_AIM:
 	{
-		m_Minigun.PauseFiring(this, m_Minigun.GetTarget(), 5.0f);
+		m_pMinigun->PauseFiring(this, m_pMinigun->GetTarget(), 5.0f);
 		const float seconds = std::ceil(task->flTaskData * 10.0f) / 10.0f;
 		SetWait(seconds);
 		m_aimYaw = m_aimPitch = 0.0f;

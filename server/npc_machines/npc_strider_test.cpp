@@ -119,6 +119,25 @@ TEST_F(StriderTest, BodyFollowsTheIdealHeightButIgnoresAHundredth)
 	EXPECT_NEAR(strider->GetHeight(), 200.0f, 0.02f);
 }
 
+TEST_F(StriderTest, EachMoveStepCountsItsTurnAndAStandingTurnPastHalfACirclePlaysAGesture)
+{
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	strider->m_prevYaw = 0.0f;
+	strider->m_doLeft = strider->m_doRight = strider->m_doTurn = 0.0f;
+	strider->m_flNextTurnAct = StriderNow() - 1.0f;
+	strider->SetAbsAngles(QAngle(0, 100, 0));
+	strider->OverrideNavigatorMove(0.1f);
+	EXPECT_FLOAT_EQ(strider->m_prevYaw, 100.0f) << "the move step takes the yaw it turned through";
+	EXPECT_FLOAT_EQ(strider->m_doLeft, 100.0f);
+	EXPECT_FLOAT_EQ(strider->m_doTurn, 100.0f);
+
+	strider->SetAbsAngles(QAngle(0, 200, 0));
+	strider->OverrideNavigatorMove(0.1f);
+	EXPECT_TRUE(strider->HasActivityLayer(ACT_GESTURE_TURN_LEFT)) << "a left turn past 180 degrees";
+	EXPECT_FLOAT_EQ(strider->m_doTurn, 0.0f);
+	EXPECT_GT(strider->m_flNextTurnAct, StriderNow());
+}
+
 TEST_F(StriderTest, StandsUpWhenTheEnemyIsLongUnseenAndHonoursTheTestHeight)
 {
 	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));

@@ -142,9 +142,9 @@ void CNPC_Strider::DoImpactEffect(TraceResult& trace, int damageType)
 
 void CNPC_Strider::InputSetMinigunTarget(InputData& data)
 {
-	m_Minigun.PauseFiring(this, m_Minigun.GetTarget(), 0.0f);
+	m_pMinigun->PauseFiring(this, m_pMinigun->GetTarget(), 0.0f);
 	CBaseEntity* target = gEntList.FindEntityByName(nullptr, data.value.String(), data.pActivator);
-	m_Minigun.ForceBurstAt(this, target, m_miniGunShootDuration);
+	m_pMinigun->ForceBurstAt(this, target, m_miniGunShootDuration);
 	m_miniGunShootDuration = 0.0f;
 }
 
@@ -263,5 +263,5 @@ void CNPC_Strider::CannonHitThink()
 		}
 		m_hCannonTarget = nullptr;
 	}
-	m_Minigun.PauseFiring(this, m_Minigun.GetTarget(), 1.0f);
+	m_pMinigun->PauseFiring(this, m_pMinigun->GetTarget(), 1.0f);
 }

@@ -233,7 +233,7 @@ CEnvMicrophone::RouteResult CEnvMicrophone::RouteSound(int sourceEntity, const c
 		return kPlayOn;
 	if (!HearsEmittedSound(sourceEntity, soundLevel, volume, origin))
 		return kPlayOn;
-	if (!m_hSpeaker.Get() && m_iszSpeakerName != STRING_NONE)
+	if (!m_hSpeaker.Get())
 	{
 		m_hSpeaker = gEntList.FindEntityByName(nullptr, m_iszSpeakerName);
 		if (!m_hSpeaker.Get())

@@ -1069,4 +1069,14 @@ TEST_F(MicrophoneTest, ASpeakerNameThatNamesNothingWarnsOnceAndLeavesTheList)
 	CBaseEntity::EmitSound(everyone, m_source->entindex(), params);
 	CBaseEntity::EmitSound(everyone, m_source->entindex(), params);
 	EXPECT_EQ(log.Text(), "EnvMicrophone lonely specifies a non-existent speaker name: nobody\n");
+
+	// A listed microphone whose name is taken away says so too, once, at its next sound.
+	CEnvMicrophone* blank = Make("blank", Vector(0, 0, 0), {{"SpeakerName", "nobody_yet"}});
+	variant_t nothing;
+	nothing.SetString(AllocPooledString(""));
+	blank->AcceptInput("SetSpeakerName", nullptr, nullptr, nothing, 0);
+	qv::LogCapture blankLog;
+	CBaseEntity::EmitSound(everyone, m_source->entindex(), params);
+	CBaseEntity::EmitSound(everyone, m_source->entindex(), params);
+	EXPECT_EQ(blankLog.Text(), "EnvMicrophone blank specifies a non-existent speaker name: \n");
 }

@@ -29,6 +29,7 @@
 #include "shared/entry/usercmd.h"
 #include "shared/movement/imovehelper.h"
 #include "server/player/gamerules.h"
+#include "server/game_layer/qv_player.h"
 #include "server/player/kr2_player.h"
 #include "server/player/player.h"
 
@@ -378,7 +379,7 @@ void CBaseServerVehicle::SetPassenger(int role, CBaseCombatCharacter* passenger)
 		if (passenger->IsPlayer())
 			static_cast<CBasePlayer*>(static_cast<CBaseEntity*>(passenger))->ShowCrosshair(false);
 		m_pDrivableVehicle->EnterVehicle(passenger);
-		if (CKR2_Player* player = dynamic_cast<CKR2_Player*>(passenger))
+		if (QVplayer* player = dynamic_cast<QVplayer*>(passenger))
 		{
 			if (player->IsSprinting())
 				player->StopSprinting();
@@ -420,8 +421,16 @@ bool CBaseServerVehicle::HandlePassengerExit(CBasePlayer* player)
 	const int role = GetPassengerRole(player);
 	if (allBlocked || sequence == -1)
 	{
-		if (!GetPassengerExitPoint(role, &exitPoint, &exitAngles) &&
-			!m_pDrivableVehicle->AllowBlockedExit(player, role))
+		Vector freePoint = exitPoint;
+		QAngle freeAngles = exitAngles;
+		if (GetPassengerExitPoint(role, &freePoint, &freeAngles))
+		{
+			exitPoint = freePoint;
+			exitAngles = freeAngles;
+		}
+		// With no free point a vehicle that lets the driver out puts him where he sits, never at the
+		// last point the search tried.
+		else if (!m_pDrivableVehicle->AllowBlockedExit(player, role))
 			return false;
 	}
 	m_pDrivableVehicle->PreExitVehicle(player, role);
@@ -482,25 +491,33 @@ int CBaseServerVehicle::GetExitAnimToUse(Vector& eyeExitPoint, bool& allPointsBl
 		const Vector raised = feet + Vector(0, 0, kExitDrop);
 		const Vector lowered = feet - Vector(0, 0, kExitDrop);
 		TraceResult trace;
-		SweepHull(raised, raised, kMaskPlayerSolid, nullptr, &trace);
-		if (!trace.startsolid)
-			SweepHull(raised, lowered, kMaskPlayerSolidWater, nullptr, &trace);
-		if (debug)
-			DebugOverlay_Box(raised, StandingHullMin(), StandingHullMax(), 0, 255, 0, 8, 10.0f);
-		if (trace.startsolid)
-		{
-			SweepHull(feet, feet, kMaskPlayerSolid, nullptr, &trace);
-			if (!trace.startsolid)
-				SweepHull(feet, lowered, kMaskPlayerSolidWater, nullptr, &trace);
+		// The hull must fit at the start; from there it is swept down to the ground.
+		const auto sweepDown = [&](const Vector& from) {
+			SweepHull(from, from, kMaskPlayerSolid, nullptr, &trace);
 			if (trace.startsolid)
-				continue;
-		}
-		if (debug)
-			DebugOverlay_Box(lowered, StandingHullMin(), StandingHullMax(), 255, 255, 255, 8, 10.0f);
-		if (trace.fraction == 1.0f && !m_pDrivableVehicle->AllowMidairExit(driver, role))
-		{
+				return;
+			SweepHull(from, lowered, kMaskPlayerSolidWater, nullptr, &trace);
+			if (debug)
+			{
+				DebugOverlay_Box(from, StandingHullMin(), StandingHullMax(), 0, 255, 0, 8, 10.0f);
+				DebugOverlay_Box(lowered, StandingHullMin(), StandingHullMax(), 255, 255, 255, 8, 10.0f);
+			}
+		};
+		const auto failed = [&]() {
 			if (debug)
 				DebugOverlay_Box(trace.endpos, StandingHullMin(), StandingHullMax(), 255, 0, 0, 64, 10.0f);
+		};
+		sweepDown(raised);
+		if (trace.startsolid)
+			sweepDown(feet);
+		if (trace.startsolid)
+		{
+			failed();
+			continue;
+		}
+		if (trace.fraction == 1.0f && !m_pDrivableVehicle->AllowMidairExit(driver, role))
+		{
+			failed();
 			continue;
 		}
 		const Vector ground = trace.endpos;

@@ -182,24 +182,24 @@ public:
 	float Weapon_SecondaryCanFireAt() override;
 
 	// CBaseServerVehicle
+	virtual void Precache();
 	virtual bool IsVehicleBodyInWater() { return false; }
-	CBasePlayer* GetDriver();
+	virtual CBasePlayer* GetDriver();
 	virtual void ParseEntryExitAnims();
 	virtual bool CheckExitPoint(float yawOffset, float distance, Vector* point);
 	virtual void SetVehicle(CBaseEntity* vehicle);
-
-	// Sounds. Initialize reads the script's "vehicle_sounds" block; false when the script cannot be read.
-	virtual bool Initialize(const char* scriptName);
-	virtual void Precache();
-	void SetVehicleVolume(float volume);
-	void PlaySound(int index);
-	void StopSound(int index);
-	// The engine starts (or cannot: then only the start-in-water sound may play).
-	void SoundStart();
-	void SoundStartDisabled();
-	void SoundShutdown(float fadeTime = 0.0f);
-	void SoundUpdate(vehicle_sound_params& params);
+	// Sounds. The engine starts (or cannot: then only the start-in-water sound may play).
+	virtual void SoundStart();
+	virtual void SoundStartDisabled();
+	virtual void SoundShutdown(float fadeTime = 0.0f);
+	virtual void SoundUpdate(vehicle_sound_params& params);
+	virtual void PlaySound(int index);
+	virtual void StopSound(int index);
 	virtual void RecalculateSoundGear(vehicle_sound_params& params);
+
+	// Initialize reads the script's "vehicle_sounds" block; false when the script cannot be read.
+	bool Initialize(const char* scriptName);
+	void SetVehicleVolume(float volume);
 	const vehiclesounds_t& GetVehicleSounds() const { return m_vehicleSounds; }
 	int GetSoundState() const { return m_soundState; }
 	int GetSoundGear() const { return m_iSoundGear; }

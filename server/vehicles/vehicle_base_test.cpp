@@ -177,6 +177,8 @@ TEST_F(VehicleBaseTest, TheDirectExitSearchTakesTheFirstFreeCandidateAndNeverABl
 
 TEST_F(VehicleBaseTest, ABlockedExitKeepsTheDriverInUnlessTheVehicleAllowsIt)
 {
+	// Off the world's origin: an exit point of zero would send the player through the search again.
+	seat->SetAbsOrigin(Vector(0, 0, 8));
 	for (int side = 0; side < 5; ++side)
 		Wall(side);
 	ASSERT_TRUE(player->GetInVehicle(&seat->m_vehicle, VEHICLE_ROLE_DRIVER));
@@ -189,6 +191,7 @@ TEST_F(VehicleBaseTest, ABlockedExitKeepsTheDriverInUnlessTheVehicleAllowsIt)
 	seat->m_allowBlocked = true;
 	seat->m_vehicle.ItemPostFrame(player);
 	EXPECT_FALSE(player->IsInAVehicle()) << "the vehicle lets him out where he sits";
+	EXPECT_EQ(player->GetAbsOrigin(), seated) << "not at the blocked point over the roof";
 	player->m_afButtonPressed = 0;
 }
 

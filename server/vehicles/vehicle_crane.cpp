@@ -179,6 +179,7 @@ void CCraneServerVehicle::NPC_DriveVehicle()
 		if (m_nNPCButtons & BUTTON_JUMP)
 			DebugOverlay_Box(origin, Vector(-20, -20, -20), Vector(20, 20, 20), 0, 255, 0, 0, 0.1f);
 	}
+	// An NPC drives from the think, once every 0.1 s: its controls and the motion both step by that.
 	crane->UpdateControls(m_nNPCButtons, m_nNPCButtons, m_flTurnDegrees, kCraneThinkInterval);
 	// A fire order acts once.
 	m_nNPCButtons &= ~kAttackButtons;

@@ -278,11 +278,14 @@ void CPropVehicleViewController::Think()
 	NetworkSet(m_bAnimatedEveryTick, true);
 	StudioFrameAdvance();
 	if (IsSequenceFinished() && (m_bEnterAnimOn || m_bExitAnimOn) && m_pServerVehicle)
-	{
-		m_pServerVehicle->HandleEntryExitFinish(m_bExitAnimOn, false);
-		SetNetworked(m_bEnterAnimOn, false);
-		SetNetworked(m_bExitAnimOn, false);
-	}
+		FinishEntryExitAnimation(m_bExitAnimOn);
+}
+
+void CPropVehicleViewController::FinishEntryExitAnimation(bool exiting)
+{
+	m_pServerVehicle->HandleEntryExitFinish(exiting, false);
+	SetNetworked(m_bEnterAnimOn, false);
+	SetNetworked(m_bExitAnimOn, false);
 }
 
 void CPropVehicleViewController::EnterVehicle(CBaseCombatCharacter* passenger)

@@ -111,6 +111,8 @@ public:
 	void SetupMove(CBasePlayer*, CUserCmd*, IMoveHelper*, PlayerMoveData*) override {}
 	void EnterVehicle(CBaseCombatCharacter* passenger) override;
 	void ExitVehicle(int role) override;
+	// The view stays where the sequence left it: no idle restart, no engine.
+	void FinishEntryExitAnimation(bool exiting) override;
 
 	void InputForcePlayerIn(InputData& data);
 	void InputForcePlayerOut(InputData& data);

@@ -183,4 +183,6 @@ TEST_F(PodTest, TheViewControllerHoldsTheView)
 	RunTicks(150);
 	EXPECT_FALSE(camera->IsEnterAnimOn()) << "the entry sequence has played out";
 	EXPECT_EQ(camera->GetDriver(), player);
+	EXPECT_EQ(camera->GetSequence(), camera->LookupSequence("intro")) << "the view stays where the sequence ended";
+	EXPECT_FALSE(camera->GetPhysics().IsOn()) << "a view controller never starts an engine";
 }

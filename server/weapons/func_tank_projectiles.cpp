@@ -9,7 +9,7 @@
 CBaseEntity* LaunchTankRocket(const Vector& origin, const QAngle& angles, CBaseEntity* owner, const Vector& velocity,
 							  float damage)
 {
-	CMissile* rocket = CMissile::Create(origin, angles, owner);
+	CMissile* rocket = CMissile::Create(origin, angles, owner ? owner->edict() : nullptr);
 	if (!rocket)
 		return nullptr;
 	rocket->FireUnguided();

@@ -174,8 +174,7 @@ void CCrossbowBolt::StrikeDamageable(CBaseEntity* other)
 	if (owner && owner->IsPlayer() && other->IsNPC())
 	{
 		info.SetDamageType(kDamageNeverGib);
-		if (g_gameRules)
-			info.SetDamage(g_gameRules->AdjustPlayerDamageInflicted(damage));
+		info.ApplySkillToInflictedDamage();
 	}
 	CalculateMeleeDamageForce(&info, dir, trace.endpos, 0.7f);
 	info.SetDamagePosition(trace.endpos);

@@ -11,6 +11,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
+#include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/weapons/hand_weapons_test_util.h"
 #include "server/weapons/weapon_crossbow.h"
@@ -45,6 +46,20 @@ public:
 	float m_lastDamage = 0.0f;
 };
 QV_ENTITY_FACTORY(test_pane, CTestPane);
+
+// An NPC that keeps the last hit it took.
+class CTestBoltTarget : public CWeaponTestNPC
+{
+public:
+	QV_CLASS(CTestBoltTarget, CWeaponTestNPC);
+	int OnTakeDamage(const CTakeDamageInfo& info) override
+	{
+		m_lastHit = info;
+		return BaseClass::OnTakeDamage(info);
+	}
+	CTakeDamageInfo m_lastHit;
+};
+QV_ENTITY_FACTORY(test_bolt_target, CTestBoltTarget);
 
 class CrossbowTest : public HandWeaponTest
 {
@@ -221,5 +236,45 @@ TEST_F(CrossbowTest, ABoltAskedForAPhysicsBodyMakesABoxNothingStandsOn)
 	EXPECT_NE(bolt->VPhysicsGetObject(), nullptr);
 	EXPECT_EQ(bolt->GetSolid(), SHAPE_BBOX);
 	EXPECT_NE(bolt->GetSolidFlags() & 0x10, 0) << "not standable";
+}
+} // namespace
+
+namespace
+{
+// A player's bolt in an NPC is scaled for the skill level and hits without the bullet bit; a bolt nobody (or no
+// player) owns is a bullet hit at the plain damage.
+TEST_F(CrossbowTest, APlayersBoltInAnNPCIsScaledForSkillAndAnOwnerlessOneIsAPlainBulletHit)
+{
+	ConVarValue damage("sk_plr_dmg_crossbow", "100");
+	// Whatever the level's skill, a player's hits count one and a half times.
+	ConVarValue easy("sk_dmg_inflict_scale1", "1.5"), medium("sk_dmg_inflict_scale2", "1.5"),
+		hard("sk_dmg_inflict_scale3", "1.5");
+	ASSERT_NE(g_gameRules, nullptr);
+	struct Row
+	{
+		bool playersBolt;
+		int type;
+		float damage;
+	} rows[] = {{true, 0x1000, g_gameRules->AdjustPlayerDamageInflicted(100.0f)}, {false, 0x1002, 100.0f}};
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE(row.playersBolt);
+		auto* target = static_cast<CTestBoltTarget*>(CreateEntityByName("test_bolt_target"));
+		target->KeyValue("model", "models/npc_sample.mdl");
+		target->SetAbsOrigin(Vector(300, -300, 0));
+		{
+			qv::LogCapture lateModelPrecache;
+			DispatchSpawn(target);
+		}
+		target->SetHealth(1000);
+		CCrossbowBolt* bolt = Loose(Vector(200, -300, 40), 0.0f, 2500.0f);
+		if (!row.playersBolt)
+			bolt->SetOwnerEntity(nullptr);
+		RunTicks(10);
+		EXPECT_EQ(target->m_lastHit.GetDamageType(), row.type);
+		EXPECT_FLOAT_EQ(target->m_lastHit.GetDamage(), row.damage);
+		UTIL_Remove(target);
+		RunTicks(1);
+	}
 }
 } // namespace

@@ -265,7 +265,7 @@ void CWeaponRPG::PrimaryAttack()
 	const Vector muzzle = player->Weapon_ShootPosition() + forward * 12.0f + right * 6.0f + up * -3.0f;
 	QAngle angles;
 	VectorToAngles(forward, angles);
-	CMissile* missile = CMissile::Create(muzzle, angles, player);
+	CMissile* missile = CMissile::Create(muzzle, angles, player->edict());
 	m_hMissile = missile;
 	if (missile)
 	{
@@ -536,7 +536,7 @@ void CWeaponRPG::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharact
 	}
 	QAngle angles;
 	VectorToAngles(dir, angles);
-	CMissile* missile = CMissile::Create(muzzle, angles, operatorCharacter);
+	CMissile* missile = CMissile::Create(muzzle, angles, operatorCharacter ? operatorCharacter->edict() : nullptr);
 	m_hMissile = missile;
 	if (missile)
 	{

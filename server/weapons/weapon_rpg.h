@@ -55,7 +55,8 @@ public:
 	QV_CLASS(CMissile, CBaseCombatCharacter);
 	DATA_DECLARE();
 
-	static CMissile* Create(const Vector& origin, const QAngle& angles, CBaseEntity* shooter);
+	// The shooter is named by its edict; an edict without an entity fires an ownerless missile.
+	static CMissile* Create(const Vector& origin, const QAngle& angles, const EdictSlot* shooterEdict);
 
 	void Spawn() override;
 	void Precache() override;

@@ -57,8 +57,9 @@ DATA_THINKFUNC(SeekThink)
 DATA_THINKFUNC(AugerThink)
 DATA_END()
 
-CMissile* CMissile::Create(const Vector& origin, const QAngle& angles, CBaseEntity* shooter)
+CMissile* CMissile::Create(const Vector& origin, const QAngle& angles, const EdictSlot* shooterEdict)
 {
+	CBaseEntity* shooter = shooterEdict ? CBaseEntity::FromEdict(shooterEdict) : nullptr;
 	auto* missile = dynamic_cast<CMissile*>(CBaseEntity::Create("rpg_missile", origin, angles, shooter));
 	if (!missile)
 		return nullptr;

@@ -56,7 +56,7 @@ protected:
 	}
 	CMissile* Launch(const Vector& origin, float yaw, CBaseEntity* owner)
 	{
-		CMissile* missile = CMissile::Create(origin, QAngle(0, yaw, 0), owner);
+		CMissile* missile = CMissile::Create(origin, QAngle(0, yaw, 0), owner ? owner->edict() : nullptr);
 		EXPECT_NE(missile, nullptr);
 		made.push_back(missile);
 		return missile;

@@ -17,3 +17,6 @@ public:
 	static void OnRocketLaunched(CBaseEntity* shooter);
 	static int ListedCount();
 };
+
+// The level's "trigger_rpgfire" entities, in the order they spawned.
+extern CUtlVector<EHANDLE> g_RPGFireTriggers;

@@ -279,21 +279,14 @@ QV_ENTITY_FACTORY(trigger_physics_trap, CTriggerPhysicsTrap);
 
 // --- trigger_rpgfire ------------------------------------------------------------------------------------
 
-namespace
-{
 // Not saved: each trigger enters itself again when it is restored.
-CUtlVector<EHANDLE>& RPGFireTriggers()
-{
-	static CUtlVector<EHANDLE> triggers;
-	return triggers;
-}
-} // namespace
+CUtlVector<EHANDLE> g_RPGFireTriggers;
 
 QV_ENTITY_FACTORY(trigger_rpgfire, CTriggerRPGFire);
 
 CTriggerRPGFire::~CTriggerRPGFire()
 {
-	CUtlVector<EHANDLE>& triggers = RPGFireTriggers();
+	CUtlVector<EHANDLE>& triggers = g_RPGFireTriggers;
 	for (int i = triggers.Count() - 1; i >= 0; --i)
 		if (triggers[i].Get() == this || !triggers[i].Get())
 			triggers.Remove(i);
@@ -303,19 +296,19 @@ void CTriggerRPGFire::Spawn()
 {
 	BaseClass::Spawn();
 	InitTrigger();
-	RPGFireTriggers().AddToTail(EHANDLE(this));
+	g_RPGFireTriggers.AddToTail(EHANDLE(this));
 	SetTouch(nullptr);
 }
 
 void CTriggerRPGFire::OnRestore()
 {
 	BaseClass::OnRestore();
-	RPGFireTriggers().AddToTail(EHANDLE(this));
+	g_RPGFireTriggers.AddToTail(EHANDLE(this));
 }
 
 void CTriggerRPGFire::OnRocketLaunched(CBaseEntity* shooter)
 {
-	CUtlVector<EHANDLE>& triggers = RPGFireTriggers();
+	CUtlVector<EHANDLE>& triggers = g_RPGFireTriggers;
 	// A trigger without a wait removes itself at the end of the frame, not while this walks.
 	for (int i = 0; i < triggers.Count(); ++i)
 	{
@@ -325,7 +318,7 @@ void CTriggerRPGFire::OnRocketLaunched(CBaseEntity* shooter)
 	}
 }
 
-int CTriggerRPGFire::ListedCount() { return RPGFireTriggers().Count(); }
+int CTriggerRPGFire::ListedCount() { return g_RPGFireTriggers.Count(); }
 
 // --- trigger_waterydeath, ent_watery_leech -------------------------------------------------------------------
 
