@@ -613,9 +613,6 @@ public:
 	virtual bool IsFreeOfMoveConditions(bool movementFailure) const;
 	// Whether the navigator gives up the current move after a failure; a scripted move or scene holds on.
 	virtual bool ShouldFailNav(bool movementFailed);
-	// Moves the NPC by the displacement when nothing is in the way of its whole box (a swimmer also
-	// needs water where it ends), touching the triggers it enters; answers whether it moved.
-	bool WalkMove(const Vector& displacement, unsigned int mask);
 	// Actors answer true: while a failed move is held back, they try to get unstuck.
 	virtual bool IsSpecialMoveType() const { return false; }
 	virtual float GetReasonableDistance() const;

@@ -28,7 +28,6 @@
 #include "server/entry/util_trace.h"
 #include "server/entry/util_world.h"
 #include "server/physics/physics_hook.h"
-#include "shared/physics/contents.h"
 #include "server/physics/physics_solver.h"
 #include "server/physics/props_door.h"
 #include "server/player/player.h"
@@ -581,20 +580,6 @@ bool CAI_BaseNPC::IsInScriptedMoveSchedule() const
 {
 	return IsCurSchedule(SCHED_SCRIPTED_WALK, false) || IsCurSchedule(SCHED_SCRIPTED_RUN, false) ||
 		   IsCurSchedule(SCHED_SCRIPTED_CUSTOM_MOVE, false) || IsCurSchedule(SCHED_SCENE_GENERIC, false);
-}
-
-bool CAI_BaseNPC::WalkMove(const Vector& displacement, unsigned int mask)
-{
-	const Vector from = GetAbsOrigin();
-	const Vector to = from + displacement;
-	TraceResult trace;
-	UTIL_TraceEntity(this, from, to, mask, &trace);
-	if (trace.startsolid || trace.allsolid || trace.fraction < 1.0f)
-		return false;
-	if ((GetFlags() & FL_SWIM) && enginetrace && !(enginetrace->GetPointContents(to, nullptr) & HITS_WATER))
-		return false;
-	UTIL_SetOrigin(this, to, true);
-	return true;
 }
 
 bool CAI_BaseNPC::ShouldFailNav(bool movementFailed) { return !movementFailed || !IsInScriptedMoveSchedule(); }

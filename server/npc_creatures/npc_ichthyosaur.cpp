@@ -605,9 +605,9 @@ void CNPC_Ichthyosaur::DoMovement(float interval, const Vector& target, bool arr
 	SetPoses(local, speed);
 	if (m_pVictim.Get())
 		DragVictim((moved * interval).Length());
-	if (!WalkMove(moved * interval, kNpcSolidMask))
+	if (!WalkStepMove(moved * interval, kNpcSolidMask))
 	{
-		WalkMove(moved * interval * 0.5f, kNpcSolidMask);
+		WalkStepMove(moved * interval * 0.5f, kNpcSolidMask);
 		velocity *= 0.5f;
 	}
 	SetAbsVelocity(velocity);

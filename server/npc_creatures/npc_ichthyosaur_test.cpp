@@ -299,9 +299,9 @@ TEST_F(IchthyosaurTest, ItsStrokesTouchTheTriggersItSwimsIntoAndStopAtWalls)
 	ASSERT_NE(trigger, nullptr);
 	CNPC_Ichthyosaur* fish = MakeFish(Vector(-100, 0, -400));
 	ASSERT_NE(fish, nullptr);
-	EXPECT_TRUE(fish->WalkMove(Vector(300, 0, 0), 0x202400b));
+	EXPECT_TRUE(fish->WalkStepMove(Vector(300, 0, 0), 0x202400b));
 	EXPECT_NEAR(fish->GetAbsOrigin().x, 200.0f, 0.01f);
 	EXPECT_TRUE(trigger->IsTouching(fish)) << "the stroke ends inside the volume";
-	EXPECT_FALSE(fish->WalkMove(Vector(600, 0, 0), 0x202400b)) << "the wall is in the way";
+	EXPECT_FALSE(fish->WalkStepMove(Vector(600, 0, 0), 0x202400b)) << "the wall is in the way";
 	EXPECT_NEAR(fish->GetAbsOrigin().x, 200.0f, 0.01f);
 }
