@@ -51,7 +51,7 @@ int FlashAttachment(int event, int first)
 
 // A named effect at an attachment: its place, its angles and the forward of those angles.
 void DispatchAtAttachment(const char* name, int entityIndex, int attachment, const Vector& origin,
-						  const QAngle& angles)
+						  const QAngle& angles, int extra = 0)
 {
 	CEffectData data;
 	data.m_vOrigin = origin;
@@ -59,6 +59,7 @@ void DispatchAtAttachment(const char* name, int entityIndex, int attachment, con
 	AnglesToVectors(angles, &data.m_vNormal, nullptr, nullptr);
 	data.m_nEntIndex = entityIndex;
 	data.m_nAttachmentIndex = attachment;
+	data.m_nExtra = extra;
 	DispatchEffect(name, data);
 }
 
@@ -187,8 +188,8 @@ void C_BaseAnimating::FireEvent(const Vector&, const QAngle&, int event, const c
 	{
 		char name[128] = "";
 		int attachment = -1;
-		float value = 0.0f;
-		if (sscanf(text, "%127s %d %f", name, &attachment, &value) != 3)
+		int value = 0;
+		if (sscanf(text, "%127s %d %d", name, &attachment, &value) != 3)
 			break;
 		// Every negative index is no attachment, not only -1.
 		if (attachment < 0 || attachment > attachments)
@@ -196,7 +197,7 @@ void C_BaseAnimating::FireEvent(const Vector&, const QAngle&, int event, const c
 		Vector origin;
 		QAngle angles;
 		if (GetAttachment(attachment + 1, origin, angles))
-			DispatchAtAttachment(name, entindex(), attachment + 1, origin, angles);
+			DispatchAtAttachment(name, entindex(), attachment + 1, origin, angles, value);
 		break;
 	}
 	case kEventMuzzleFlash:

@@ -11,6 +11,8 @@
 
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/effects/c_tempentssystem.h"
+#include "shared/effects/effect_data.h"
 #include "client/effects/effects.h"
 #include "client/effects/tempentsmgr.h"
 #include "shared/effects/ieffects.h"
@@ -132,6 +134,17 @@ class CEffectEvents final : public C_BaseAnimating
 {
 };
 
+// The temporary-entity system, keeping the record of the last named effect asked of it.
+class CEffectKeeper final : public C_TempEntsSystem
+{
+public:
+	void DispatchEffect(IRecipientFilter&, float, const Vector&, const char*, const CEffectData& data) override
+	{
+		kept = data;
+	}
+	CEffectData kept;
+};
+
 TEST_F(ClientAnimationEvents, AnEffectAtAnAttachmentNeedsAnAttachmentIndexFromZero)
 {
 	CEffectEvents entity;
@@ -153,6 +166,16 @@ TEST_F(ClientAnimationEvents, AnEffectAtAnAttachmentNeedsAnAttachmentIndexFromZe
 		entity.FireEvent(Vector(), QAngle(), 18, c.options);
 		EXPECT_EQ(TempEntsLog().size(), c.shown ? 1u : 0u) << c.options;
 	}
+	TempEntsLog().clear();
+
+	// The third word reaches the effect as its extra value, with the attachment counted from 1.
+	CEffectKeeper keeper;
+	C_TempEntsSystem* savedSystem = g_pTempEntsSystem;
+	g_pTempEntsSystem = &keeper;
+	entity.FireEvent(Vector(), QAngle(), 18, "spark_burst 1 7");
+	g_pTempEntsSystem = savedSystem;
+	EXPECT_EQ(keeper.kept.m_nExtra, 7);
+	EXPECT_EQ(keeper.kept.m_nAttachmentIndex, 2);
 	TempEntsLog().clear();
 }
 

@@ -468,12 +468,12 @@ void CBasePlayerAnimState::ShowDebugState(int firstLine)
 {
 	int line = firstLine;
 	AnimStateLog("----------------- frame %d -----------------\n", g_engineGlobals ? g_engineGlobals->framecount : 0);
-	AnimStatePrintLine(line++, "main: %s, cycle: %.2f", m_pOuter->GetSequenceName(m_pOuter->GetSequence()),
+	AnimStatePrintLine(line++, "main: %s, cycle: %.2f\n", m_pOuter->GetSequenceName(m_pOuter->GetSequence()),
 					   m_pOuter->GetCycle());
 	if (m_AnimConfig.m_LegAnimType == LEGS_MOVE_YAW)
 	{
 		C_AnimationLayer& idle = *m_pOuter->GetAnimOverlay(kIdleLayer);
-		AnimStatePrintLine(line++, "idle: %s, weight: %.2f", m_pOuter->GetSequenceName(idle.m_nSequence),
+		AnimStatePrintLine(line++, "idle: %s, weight: %.2f\n", m_pOuter->GetSequenceName(idle.m_nSequence),
 						   idle.m_flWeight);
 	}
 	for (int i = kAimLayerFirst; i < m_pOuter->GetNumAnimOverlays(); ++i)

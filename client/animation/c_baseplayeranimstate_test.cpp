@@ -17,6 +17,9 @@
 
 extern ConVar mp_facefronttime;
 
+extern ConVar cl_showanimstate;
+extern ConVar cl_showanimstate_log;
+
 namespace
 {
 const char* const kPlayerModel = R"(
@@ -251,6 +254,30 @@ TEST_F(PlayerAnimState, AimLayersAreFilledAndAFullMovingAimHidesTheStandingOnes)
 	EXPECT_GT(moving.m_flWeight, 0.99f);
 	EXPECT_EQ(m_player.GetAnimOverlay(1)->m_nOrder, 15) << "hidden under the moving aim";
 	EXPECT_NEAR(m_player.GetAnimOverlay(0)->m_flWeight, 0.0f, 1e-4f) << "the idle layer fades with the speed";
+}
+
+TEST_F(PlayerAnimState, TheWatchedPlayersStateIsLoggedLineByLineEachFrame)
+{
+	Start(LEGS_MOVE_XY);
+	cl_showanimstate.SetValueInt(m_player.entindex());
+	cl_showanimstate_log.SetValueInt(1);
+	qv::LogCapture log;
+	Frame(0.0f);
+	cl_showanimstate.SetValueInt(-1);
+	cl_showanimstate_log.SetValueInt(0);
+	const std::string text = log.Text();
+	const size_t frame = text.find("----------------- frame ");
+	const size_t main = text.find("main: ");
+	const size_t speed = text.find("vel: ");
+	const size_t yaw = text.find("ent yaw: ");
+	const size_t end = text.find("--------------------------------------------\n\n");
+	ASSERT_NE(frame, std::string::npos) << text;
+	EXPECT_LT(frame, main);
+	EXPECT_LT(main, speed);
+	EXPECT_LT(speed, yaw);
+	EXPECT_LT(yaw, end);
+	EXPECT_NE(text.find(", move_x: "), std::string::npos) << "the move-xy form of the yaw line";
+	EXPECT_NE(text.find(", cycle: 0.00\n\n"), std::string::npos) << "the main line keeps its own line end";
 }
 
 TEST_F(PlayerAnimState, AMissingSequenceNameWarnsOnce)

@@ -20,6 +20,7 @@
 #include "client/effects/c_te_kinds.h"
 #include "client/effects/clienteffectdispatch.h"
 #include "client/effects/tempentsmgr.h"
+#include "client/entities/c_rope.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/physics.h"
@@ -48,6 +49,7 @@ constexpr const char* kBody = "models/tests/ragdoll3.mdl";
 constexpr const char* kFrictionBody = "models/tests/ragdoll3_rules_pair.mdl";
 constexpr const char* kInstantFrictionBody = "models/tests/ragdoll3_friction_now.mdl";
 constexpr const char* kDeathPoseBody = "models/tests/ragdoll3_deathpose.mdl";
+constexpr const char* kLeashedBody = "models/tests/ragdoll3_leashed.mdl";
 
 // An animated entity of the client's own standing in for a networked one about to die.
 class CDyingBody : public C_BaseAnimating
@@ -109,6 +111,24 @@ protected:
 	std::vector<CHandleBase> m_handles;
 	ClientGlobals m_saved;
 };
+
+// The ropes among the client's entities, by the entity each starts on.
+std::vector<C_BaseEntity*> RopeStarts()
+{
+	std::vector<C_BaseEntity*> starts;
+	for (C_RopeKeyframe* rope : ClientEntitiesOf<C_RopeKeyframe>())
+		starts.push_back(ClientEntityFromHandle(rope->m_hStartPoint));
+	return starts;
+}
+
+TEST_F(ClientRagdollEntity, TheBodysModelCablesGoWithItToTheCopy)
+{
+	CDyingBody* body = Body(kLeashedBody);
+	ASSERT_EQ(RopeStarts(), std::vector<C_BaseEntity*>{body}) << "the leash of the model";
+	auto* ragdoll = dynamic_cast<C_ClientRagdoll*>(body->BecomeRagdollOnClient(true));
+	ASSERT_NE(ragdoll, nullptr);
+	EXPECT_EQ(RopeStarts(), std::vector<C_BaseEntity*>{ragdoll}) << "one leash, on the copy now";
+}
 
 TEST_F(ClientRagdollEntity, ACopyTakesTheBodyOnceAndTheShadowRuleWithIt)
 {

@@ -71,7 +71,7 @@ TEST(EffectDataRecvTable, EveryPropertyLandsInItsFieldInTableOrder)
 	EXPECT_EQ(record.m_nEntIndex, 1500);
 	EXPECT_EQ(record.m_nColor, 255);
 	EXPECT_EQ(record.m_flRadius, 100.0f);
-	EXPECT_EQ(record.m_nReserved, 0) << "never received";
+	EXPECT_EQ(record.m_nExtra, 0) << "never received";
 
 	// The largest value the wire carries is surface 254.
 	CEffectData high;

@@ -215,9 +215,14 @@ void C_BaseEntity::InvalidatePhysicsRecursive(int changeFlags)
 	}
 	if (changeFlags & ANGLES_CHANGED)
 	{
-		MarkRenderableChanged();
-		ClientShadowMgr()->MarkEntityShadowDirty(this, false);
-		ClientShadowMgr()->MarkTextureDirty(m_hShadow);
+		if (m_Collision.DoesRotationInvalidateSurroundingBox())
+			m_Collision.MarkSurroundingBoundsDirty();
+		else
+		{
+			MarkRenderableChanged();
+			ClientShadowMgr()->MarkEntityShadowDirty(this, false);
+			ClientShadowMgr()->MarkTextureDirty(m_hShadow);
+		}
 		changeFlags |= POSITION_CHANGED | VELOCITY_CHANGED;
 		dirty |= EFLAG_DIRTY_ABSTRANSFORM;
 	}

@@ -190,6 +190,22 @@ void CCollisionProperty::BuildSurroundingBox(Vector* worldMins, Vector* worldMax
 	}
 }
 
+bool CCollisionProperty::DoesRotationInvalidateSurroundingBox() const
+{
+	switch (m_nSurroundType)
+	{
+	case SURROUND_HITBOXES:
+	case SURROUND_GAME_CODE:
+		return true;
+	case SURROUND_OBB:
+	case SURROUND_BEST_COLLISION:
+	case SURROUND_OBB_NO_PHYSICS:
+		return Rotatable();
+	default:
+		return false;
+	}
+}
+
 bool CCollisionProperty::PhysicsInvalidatesSurroundingBox() const
 {
 	switch (m_nSurroundType)

@@ -87,6 +87,10 @@ public:
 	void QueuePartitionRefresh();
 	void MarkSurroundingBoundsDirty();
 	bool PhysicsInvalidatesSurroundingBox() const;
+	// Whether turning the owner changes the surrounding box: a box from the hitboxes or the
+	// game code always may; the trigger-bound kinds when the collision box turns with the
+	// owner; a specified or rotation-expanded box never.
+	bool DoesRotationInvalidateSurroundingBox() const;
 
 	C_BaseEntity* m_pOwnerEntity = nullptr;
 	Vector m_vecMins;

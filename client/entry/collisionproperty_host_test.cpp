@@ -57,6 +57,44 @@ TEST_F(CollisionPropertyTest, TheSurroundingBoxIsCachedAndFollowsMoves)
 	EXPECT_FALSE(Dirty());
 }
 
+TEST_F(CollisionPropertyTest, TurningRebuildsTheSurroundingBoxOfTheKindsThatTurnWithTheEntity)
+{
+	const struct
+	{
+		SurroundKind kind;
+		int solid;
+		bool rebuilt;
+	} rows[] = {
+		{SURROUND_OBB, 3, true},               // the turned box's bounds
+		{SURROUND_OBB_NO_PHYSICS, 3, true},
+		{SURROUND_OBB, 2, false},              // an axis-aligned box never turns
+		{SURROUND_GAME_CODE, 3, true},
+		{SURROUND_SPECIFIED, 3, false},
+		{SURROUND_ROTATION_EXPANDED, 3, false},
+	};
+	for (const auto& row : rows)
+	{
+		m_entity->SetAbsAngles(QAngle(0, 0, 0));
+		Box().SetSolid(row.solid);
+		Box().SetCollisionBounds(Vector(-32, -8, 0), Vector(32, 8, 16));
+		Box().SetSurroundingBoundsType(row.kind);
+		Vector mins, maxs;
+		Box().WorldSpaceSurroundingBounds(&mins, &maxs);
+		ASSERT_FALSE(Dirty());
+		m_entity->SetAbsAngles(QAngle(0, 90, 0));
+		EXPECT_EQ(Dirty(), row.rebuilt) << "kind " << row.kind << " solid " << row.solid;
+	}
+	// A long box turned a quarter lies along the other axis.
+	Box().SetSurroundingBoundsType(SURROUND_OBB);
+	m_entity->SetAbsAngles(QAngle(0, 0, 0));
+	Box().SetSolid(3);
+	Vector mins, maxs;
+	Box().WorldSpaceSurroundingBounds(&mins, &maxs);
+	m_entity->SetAbsAngles(QAngle(0, 90, 0));
+	Box().WorldSpaceSurroundingBounds(&mins, &maxs);
+	ExpectBox(mins, maxs, Vector(-8, -32, 0), Vector(8, 32, 16), "turned a quarter");
+}
+
 TEST_F(CollisionPropertyTest, EachKindGivesItsBox)
 {
 	struct Row

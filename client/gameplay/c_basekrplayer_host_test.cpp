@@ -386,6 +386,11 @@ TEST_F(KRPlayerTest, OnlyTheFirst512PushAwayPropsCount)
 	Place(new TestProp(30.0f), Vector(-10, 0, 0), Vector(-1, -1, 35), Vector(1, 1, 37), 0); // another group
 	EXPECT_EQ(GetPushawayEnts(m_player, found.data(), 600, 0.0f, SPATIAL_CLIENT_SOLID_EDICTS), 600);
 	EXPECT_EQ(GetPushawayEnts(m_player, found.data(), 512, 0.0f, SPATIAL_CLIENT_SOLID_EDICTS), 512);
+	C_BaseEntity* mine[3] = {};
+	CPushAwayEnumerator collector(mine, 3);
+	EXPECT_EQ(GetPushawayEnts(m_player, nullptr, 0, 0.0f, SPATIAL_CLIENT_SOLID_EDICTS, &collector), 3)
+		<< "the caller's enumerator fills its own array";
+	EXPECT_NE(mine[2], nullptr);
 	CUserCmd cmd;
 	AvoidPushawayProps(m_player, &cmd);
 	// Each prop alone pushes 10000 (capped); 512 of them count.

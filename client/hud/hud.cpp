@@ -13,6 +13,7 @@
 #include "client/panex/animationcontroller.h"
 #include "client/panex/panel.h"
 #include "client/panex/toolkit.h"
+#include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientmode.h"
 #include "platform/brodel0/dbg.h"
@@ -171,7 +172,30 @@ void CHudTexture::DrawSelfCropped(int x, int y, int cropX, int cropY, int cropW,
 		surface->SetTextFont(hFont);
 		surface->SetTextColor(color);
 		surface->SetTextPos(x, y - cropY);
-		surface->PrintChar(static_cast<unsigned char>(cCharacterInFont));
+		panex::CharRenderInfo info;
+		if (!surface->DrawGetCharRenderInfo(static_cast<unsigned char>(cCharacterInFont), info))
+			return;
+		// Only the rows cropH high below cropY stay: the top is cut for a crop from below the
+		// character's top, else the bottom for a crop shorter than the font.
+		const int fontTall = surface->GetFontTall(hFont);
+		if (fontTall > 0)
+		{
+			panex::SurfaceVertex& top = info.verts[0];
+			panex::SurfaceVertex& bottom = info.verts[1];
+			const float cut = static_cast<float>(fontTall - cropH) / static_cast<float>(fontTall);
+			if (cropY != 0)
+			{
+				top.y += (bottom.y - top.y) * cut;
+				top.t += (bottom.t - top.t) * cut;
+			}
+			else if (cropH != fontTall)
+			{
+				const float keep = 1.0f - cut;
+				bottom.y = top.y + (bottom.y - top.y) * keep;
+				bottom.t = top.t + (bottom.t - top.t) * keep;
+			}
+		}
+		surface->DrawRenderCharFromInfo(info);
 		return;
 	}
 	// An icon of no size (a list entry without "width" or "height") has nothing to crop.
@@ -392,6 +416,11 @@ void CHud::Think()
 			panel->SetVisible(visible);
 		if (visible)
 			element->ProcessInput();
+	}
+	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
+	{
+		if (C_BaseCombatWeapon* weapon = player->GetActiveWeapon())
+			weapon->HandleInput();
 	}
 }
 

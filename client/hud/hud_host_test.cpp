@@ -254,6 +254,43 @@ TEST_F(HudTest, IconsDrawTheirRectangleWithHalfTexelInsetsAndAnIconOfNoSizeDraws
 	EXPECT_TRUE(DrawnSince(mark).empty());
 }
 
+TEST_F(HudTest, AFontIconCroppedKeepsOnlyTheRowsOfItsCrop)
+{
+	CHudTexture* cross = gHUD.GetIcon("health_cross");
+	ASSERT_NE(cross, nullptr);
+	ASSERT_TRUE(cross->bRenderUsingFont);
+	const int tall = Surface().GetFontTall(cross->hFont);
+	ASSERT_GT(tall, 4);
+	const Color white(255, 255, 255, 255);
+
+	// From 4 rows below its top: the character stands 4 rows higher and its top 4 rows are cut.
+	size_t mark = Surface().DrawLog().size();
+	cross->DrawSelfCropped(10, 40, 0, 4, cross->Width(), tall - 4, white);
+	auto drawn = DrawnSince(mark);
+	ASSERT_EQ(1u, drawn.size());
+	EXPECT_EQ(CGuiDrawCommand::kText, drawn[0].kind);
+	EXPECT_EQ(10, drawn[0].x0);
+	EXPECT_EQ(36, drawn[0].y0);
+	EXPECT_EQ(40, drawn[0].clip[1]);
+	EXPECT_EQ(36 + tall, drawn[0].clip[3]);
+
+	// From its top, 4 rows short: the bottom 4 rows are cut.
+	mark = Surface().DrawLog().size();
+	cross->DrawSelfCropped(10, 40, 0, 0, cross->Width(), tall - 4, white);
+	drawn = DrawnSince(mark);
+	ASSERT_EQ(1u, drawn.size());
+	EXPECT_EQ(40, drawn[0].y0);
+	EXPECT_LE(drawn[0].clip[1], 40);
+	EXPECT_EQ(40 + tall - 4, drawn[0].clip[3]);
+
+	// The whole height cuts nothing.
+	mark = Surface().DrawLog().size();
+	cross->DrawSelfCropped(10, 40, 0, 0, cross->Width(), tall, white);
+	drawn = DrawnSince(mark);
+	ASSERT_EQ(1u, drawn.size());
+	EXPECT_GE(drawn[0].clip[3], 40 + tall);
+}
+
 TEST_F(HudTest, ProgressBarsClampTheFractionAndDimWithHalfTheColour)
 {
 	struct Row

@@ -64,6 +64,9 @@ public:
 	virtual int KeyInput(int down, int keyNumber, const char* currentBinding) { return 1; }
 	// The weapon may change this frame's mouse movement (a zoomed scope slows it); the base leaves it.
 	virtual void OverrideMouseInput(float* /*x*/, float* /*y*/) {}
+	// Each frame, after the HUD's elements took their input, the local player's active weapon
+	// may take its own; the common weapon takes none.
+	virtual void HandleInput() {}
 	virtual int GetWorldModelIndex() { return m_iWorldModelIndex; }
 
 	// --- weapon operations ---

@@ -46,26 +46,15 @@ Vector WorldSpaceCenter(C_BaseEntity* entity)
 	return entity->GetAbsOrigin() + (collision->m_vecMins + collision->m_vecMaxs) * 0.5f;
 }
 
-class CPushAwayEnumerator final : public IPartitionEnumerator
-{
-public:
-	CPushAwayEnumerator(C_BaseEntity** entities, int capacity) : m_entities(entities), m_capacity(capacity) {}
-	IterationReply EnumElement(IHandleEntity* handleEntity) override
-	{
-		C_BaseEntity* entity =
-			handleEntity ? ClientEntityList().GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;
-		if (entity && entity->m_CollisionGroup == COLGROUP_PUSHAWAY && m_count < m_capacity)
-			m_entities[m_count++] = entity;
-		return ITERATION_CONTINUE;
-	}
-	int Count() const { return m_count; }
-
-private:
-	C_BaseEntity** m_entities;
-	int m_capacity;
-	int m_count = 0;
-};
 } // namespace
+
+IterationReply CPushAwayEnumerator::EnumElement(IHandleEntity* handleEntity)
+{
+	C_BaseEntity* entity = handleEntity ? ClientEntityList().GetBaseEntityFromHandle(handleEntity->GetRefHandle()) : nullptr;
+	if (entity && entity->m_CollisionGroup == COLGROUP_PUSHAWAY && m_count < m_capacity)
+		m_entities[m_count++] = entity;
+	return ITERATION_CONTINUE;
+}
 
 CMoveHelperClient::CMoveHelperClient()
 {
@@ -151,17 +140,19 @@ bool CMoveHelperClient::IsWorldEntity(const CHandleBase& handle)
 	return world ? handle == world->GetRefEHandle() : !handle.IsValid();
 }
 
-int GetPushawayEnts(C_BasePlayer* player, C_BaseEntity** entities, int capacity, float extra, int partitionMask)
+int GetPushawayEnts(C_BasePlayer* player, C_BaseEntity** entities, int capacity, float extra, int partitionMask,
+					CPushAwayEnumerator* enumerator)
 {
-	if (!player || !entities || capacity <= 0 || !partition)
+	if (!player || !partition || (!enumerator && (!entities || capacity <= 0)))
 		return 0;
 	const CCollisionProperty* collision = player->CollisionProp();
 	const Vector grow(extra, extra, extra);
 	const Vector mins = player->GetAbsOrigin() + collision->m_vecMins - grow;
 	const Vector maxs = player->GetAbsOrigin() + collision->m_vecMaxs + grow;
-	CPushAwayEnumerator enumerator(entities, capacity);
-	partition->EnumerateElementsInBox(partitionMask, mins, maxs, false, &enumerator);
-	return enumerator.Count();
+	CPushAwayEnumerator own(entities, capacity);
+	CPushAwayEnumerator* through = enumerator ? enumerator : &own;
+	partition->EnumerateElementsInBox(partitionMask, mins, maxs, false, through);
+	return through->Count();
 }
 
 void AvoidPushawayProps(C_BasePlayer* player, CUserCmd* command)

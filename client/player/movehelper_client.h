@@ -6,6 +6,7 @@
 // Beside it, the push-away that steers the local player around light props.
 #include <vector>
 
+#include "platform/engine/spatial_partition.h"
 #include "shared/movement/imovehelper.h"
 
 class C_BaseEntity;
@@ -52,10 +53,27 @@ CMoveHelperClient* MoveHelperClient();
 // The collision group of props the player is pushed away from.
 constexpr int COLGROUP_PUSHAWAY = 17;
 
+// Collects into an array (at most capacity) the push-away props among the
+// partition's elements it is shown.
+class CPushAwayEnumerator final : public IPartitionEnumerator
+{
+public:
+	CPushAwayEnumerator(C_BaseEntity** entities, int capacity) : m_entities(entities), m_capacity(capacity) {}
+	IterationReply EnumElement(IHandleEntity* handleEntity) override;
+	int Count() const { return m_count; }
+
+private:
+	C_BaseEntity** m_entities;
+	int m_capacity;
+	int m_count = 0;
+};
+
 // Fills entities (at most capacity) with the push-away props whose partition
 // entries (of the mask's lists) touch the player's box grown by extra; answers
-// the count.
-int GetPushawayEnts(C_BasePlayer* player, C_BaseEntity** entities, int capacity, float extra, int partitionMask);
+// the count. A caller's enumerator collects them instead (into its own array, on
+// top of what it holds), and its count is the answer.
+int GetPushawayEnts(C_BasePlayer* player, C_BaseEntity** entities, int capacity, float extra, int partitionMask,
+					CPushAwayEnumerator* enumerator = nullptr);
 // Steers the command away from the props around the player.
 void AvoidPushawayProps(C_BasePlayer* player, CUserCmd* command);
 

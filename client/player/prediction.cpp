@@ -532,6 +532,11 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 			m_nCommandsRunAtLastUpdate = m_nLastCommandsRun;
 		g_engineGlobals->curtime = now;
 		g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
+		// Touches this command did not renew end with it, as the server ends them after its run.
+		ForEachPredictable([](C_BaseEntity* entity) {
+			if (entity->NeedsUntouchCheck())
+				entity->PhysicsCheckUntouch();
+		});
 		StorePredictionResults(i - 1);
 		if (number == outgoing)
 			m_nFinalPredictedTick = player->GetTickBase();

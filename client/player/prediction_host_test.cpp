@@ -1348,6 +1348,58 @@ TEST(PredictionThroughTheHost, EffectsOfACommandRunAgainAreHeldBack)
 
 namespace
 {
+// A volume the player carries along, as a moving trigger: each command asks the player for
+// a new touch pass and, while it reaches him, renews his touch with it.
+class CReachingVolume : public C_BaseEntity
+{
+public:
+	explicit CReachingVolume(C_BasePlayer* player) : m_player(player)
+	{
+		InitializeAsClientEntity(nullptr, 0);
+		m_Collision.m_usSolidFlags |= SOLIDF_TRIGGER;
+	}
+	void PhysicsSimulate() override
+	{
+		m_player->SetCheckUntouch(true);
+		if (reaches)
+			m_player->PhysicsTouchPair(this, TraceResult());
+	}
+	void EndTouch(C_BaseEntity* other) override
+	{
+		if (other == m_player)
+			++ends;
+	}
+	C_BasePlayer* m_player;
+	bool reaches = true;
+	int ends = 0;
+};
+} // namespace
+
+TEST(PredictionThroughTheHost, ATouchTheCommandNoLongerRenewsEndsWithIt)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	g_host->RunTicks(20);
+	SetVar("cl_predict", "1");
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	auto* volume = new CReachingVolume(player);
+	volume->m_bIsPlayerSimulated = 1;
+	player->AddToPlayerSimulationList(volume);
+	g_host->RunTicks(10);
+	EXPECT_TRUE(player->IsCurrentlyTouching());
+	EXPECT_EQ(volume->ends, 0) << "renewed in every command";
+	volume->reaches = false;
+	g_host->RunTicks(2);
+	EXPECT_EQ(volume->ends, 1) << "the first command that did not renew it ends it";
+	EXPECT_FALSE(player->IsCurrentlyTouching());
+	EXPECT_FALSE(player->NeedsUntouchCheck()) << "the check is done";
+	player->RemoveFromPlayerSimulationList(volume);
+	volume->Release();
+}
+
+namespace
+{
 // Notes, each time a command runs it, how many a filter with the prediction rules holds.
 class CFilterNotingEntity : public C_BaseEntity
 {

@@ -401,6 +401,8 @@ public:
 	void InputBeginRappel(InputData& data);
 	// Starts a rappel; classes that can rappel override it.
 	virtual void BeginRappel() {}
+	// Whether the NPC hangs on a rope waiting for its order to rappel; such an NPC is not dropped to the floor.
+	virtual bool IsWaitingToRappel() { return false; }
 	// An item of the class made and spawned where given, owned by the NPC and tossed a little; null when none.
 	CBaseEntity* DropItem(const char* className, const Vector& origin, const QAngle& angles);
 	// Tells the weapon this NPC took it, then equips it.
@@ -758,6 +760,8 @@ public:
 	void MarkEnemyAsEluded();
 	bool HasEnemyEludedMe() const;
 	void ClearEnemyMemory();
+	// The entity's record is taken out of the enemy memory, as though it had never been seen.
+	void ForgetEnemyMemory(CBaseEntity* entity);
 	void CheckTarget(CBaseEntity* target);
 	void CheckOnGround();
 	void ClearTransientConditions();

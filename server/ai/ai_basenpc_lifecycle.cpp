@@ -160,7 +160,8 @@ void CAI_BaseNPC::InitializeNPC()
 		UTIL_Remove(this);
 		return;
 	}
-	if (ShouldStartFlying())
+	// One hanging on a rope flies until it lands, as the rappel lets it go on touchdown.
+	if (ShouldStartFlying() || IsWaitingToRappel())
 		AddFlag(FL_FLY);
 	AddFlag(EFLAG_FLAGS_AT_START);
 	AddSolidFlags(SOLIDF_NOT_STANDABLE);
@@ -259,7 +260,7 @@ void CAI_BaseNPC::StartNPC()
 {
 	const bool noFloor = GetMoveType() == MOVETYPE_FLY || GetMoveType() == MOVETYPE_FLYGRAVITY ||
 						 (CapabilitiesGet() & bits_CAP_MOVE_FLY) || (m_spawnflags & SF_NPC_NO_FALL_TO_GROUND) ||
-						 ShouldStartFlying() || GetMoveParent();
+						 ShouldStartFlying() || GetMoveParent() || IsWaitingToRappel();
 	if (noFloor)
 	{
 		SetGroundEntity(nullptr);

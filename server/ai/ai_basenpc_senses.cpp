@@ -100,10 +100,12 @@ void CAI_BaseNPC::MarkEnemyAsEluded()
 
 bool CAI_BaseNPC::HasEnemyEludedMe() const { return m_pEnemies && m_pEnemies->IsEluded(m_hEnemy.Get()); }
 
-void CAI_BaseNPC::ClearEnemyMemory()
+void CAI_BaseNPC::ClearEnemyMemory() { ForgetEnemyMemory(m_hEnemy.Get()); }
+
+void CAI_BaseNPC::ForgetEnemyMemory(CBaseEntity* entity)
 {
-	if (m_pEnemies)
-		m_pEnemies->Forget(m_hEnemy.Get());
+	if (m_pEnemies && entity)
+		m_pEnemies->Forget(entity);
 }
 
 // --- sight and hearing turned into conditions ------------------------------------------------------

@@ -121,7 +121,7 @@ public:
 		return BaseClass::KeyValue(key, value);
 	}
 	// Hangs in the air until the rappel brings it down.
-	bool ShouldStartFlying() override { return m_RappelBehavior.m_bWaitingToRappel || BaseClass::ShouldStartFlying(); }
+	bool IsWaitingToRappel() override { return m_RappelBehavior.m_bWaitingToRappel; }
 	void BeginRappel() override { m_RappelBehavior.BeginRappel(); }
 	// Holstering runs only on request: it claims every NPC with an enemy, which changes how the other
 	// behaviors hand the NPC back.

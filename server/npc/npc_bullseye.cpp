@@ -123,7 +123,7 @@ void CNPC_Bullseye::Spawn()
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetTakeDamage(HasSpawnFlag(SF_BULLSEYE_NODAMAGE) ? DAMAGEABLE_NO : DAMAGEABLE_YES);
 	AddEffects(EFFECTF_NODRAW);
-	UpdateWaterState();
+	PhysicsCheckWater();
 	CapabilitiesAdd(static_cast<int>(0x80000000u));
 }
 

@@ -117,7 +117,7 @@ public:
 	bool UpdateEnemyMemory(CBaseEntity* enemy, const Vector& position, CBaseEntity* informer = nullptr) override;
 	int RangeAttack2Conditions(float, float) override { return 0; }
 	void BeginRappel() override { m_RappelBehavior.BeginRappel(); }
-	bool IsWaitingToRappel() const { return m_RappelBehavior.m_bWaitingToRappel; }
+	bool IsWaitingToRappel() override { return m_RappelBehavior.m_bWaitingToRappel; }
 	const char* GetSchedulingClassName() override { return "CNPC_Combine"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;

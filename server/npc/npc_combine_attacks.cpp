@@ -54,6 +54,8 @@ constexpr int kFirstWeaponEvent = 3000;
 constexpr int kLastWeaponEvent = 4000;
 // The weapon event that makes the rifle fire its energy ball.
 constexpr int kWeaponEventAltFire = 3103;
+// Events the model names rather than numbers carry this type bit.
+constexpr int kEventTypeNamed = 0x400;
 
 CBaseEntity* HitEntity(const TraceResult& trace)
 {
@@ -178,21 +180,19 @@ bool CNPC_Combine::CanAltFireEnemy(bool useFreeKnowledge)
 void CNPC_Combine::HandleAnimEvent(animevent_t* event)
 {
 	const int number = event->event;
-	if (number >= 0 && number == EventList_FindNumber("COMBINE_AE_BEGIN_ALTFIRE"))
+	const bool named = (event->type & kEventTypeNamed) != 0;
+	if (named && number >= 0 && number == EventList_FindNumber("COMBINE_AE_BEGIN_ALTFIRE"))
 	{
 		EmitSound("Weapon_CombineGuard.Special1");
 		return;
 	}
-	if (number >= 0 && number == EventList_FindNumber("COMBINE_AE_ALTFIRE"))
+	if (named && number >= 0 && number == EventList_FindNumber("COMBINE_AE_ALTFIRE"))
 	{
 		if (m_fIsElite)
 		{
-			if (CBaseCombatWeapon* weapon = GetActiveWeapon())
-			{
-				animevent_t fire = *event;
-				fire.event = kWeaponEventAltFire;
-				weapon->Operator_HandleAnimEvent(&fire, this);
-			}
+			animevent_t fire = *event;
+			fire.event = kWeaponEventAltFire;
+			Weapon_HandleAnimEvent(&fire);
 			DelaySquadAltFireAttack(10.0f);
 			--m_iNumGrenades;
 		}
@@ -230,13 +230,10 @@ void CNPC_Combine::HandleAnimEvent(animevent_t* event)
 		break;
 	default:
 		// The gun's own events (its shots) are the gun's to carry out.
-		if (number >= kFirstWeaponEvent && number < kLastWeaponEvent)
+		if (number >= kFirstWeaponEvent && number < kLastWeaponEvent && GetActiveWeapon())
 		{
-			if (CBaseCombatWeapon* weapon = GetActiveWeapon())
-			{
-				weapon->Operator_HandleAnimEvent(event, this);
-				return;
-			}
+			Weapon_HandleAnimEvent(event);
+			return;
 		}
 		BaseClass::HandleAnimEvent(event);
 		return;

@@ -45,10 +45,11 @@ public:
 	bool CanCrouch() const { return m_bCanCrouch; }
 	bool FirstEncounter() const { return m_bFirstEncounter; }
 	float NextAttack() const { return m_flNextAttack; }
-	void Fire(int event)
+	void Fire(int event, int type = 0)
 	{
 		animevent_t e;
 		e.event = event;
+		e.type = type;
 		HandleAnimEvent(&e);
 	}
 	// As though the sound timers of the soldier and its squad had run out.
@@ -471,7 +472,10 @@ TEST_F(SoldierSquadTest, OneEliteBallHoldsEveryEliteOfTheSquadForTenSeconds)
 	ASSERT_TRUE(second->CanAltFireEnemy(true));
 	ASSERT_TRUE(first->CanAltFireEnemy(true));
 	EXPECT_NE(first->GetAltFireTarget(), Vector(0, 0, 0));
+	// Only the named form of the event fires: a bare number that happens to match does nothing.
 	first->Fire(EventList_FindNumber("COMBINE_AE_ALTFIRE"));
+	EXPECT_EQ(first->GetNumGrenades(), 2);
+	first->Fire(EventList_FindNumber("COMBINE_AE_ALTFIRE"), 0x400 | AE_TYPE_SERVER);
 	EXPECT_EQ(first->GetNumGrenades(), 1);
 	EXPECT_FALSE(second->CanAltFireEnemy(true));
 	EXPECT_NEAR(second->GetNextAltFireTime(), g_engineGlobals->curtime + 10.0f, 0.01f);

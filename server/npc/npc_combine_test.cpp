@@ -2,6 +2,7 @@
 // activity translation and the squad's alternate-fire pause.
 #include "server/npc/npc_combine.h"
 
+#include "platform/host/world/host_trace.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_test_util.h"
 #include "server/animation/basecombatweapon.h"
@@ -173,4 +174,23 @@ TEST_F(SoldierTest, ItsOwnConditionsComeFromBugbaitAndFire)
 	soldier->RemoveFlag(FL_ONFIRE);
 	soldier->PrescheduleThink();
 	EXPECT_FALSE(soldier->HasCondition(CNPC_Combine::COND_COMBINE_ON_FIRE));
+}
+
+TEST_F(SoldierTest, ASoldierWaitingToRappelHangsWhereItWasPlaced)
+{
+	TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
+	CTestSoldier* hanging = MakeSoldier("hanging", Vector(0, 0, 300), {{"waitingtorappel", "1"}});
+	CTestSoldier* standing = MakeSoldier("standing", Vector(0, 200, 300));
+	EXPECT_TRUE(hanging->IsWaitingToRappel());
+	EXPECT_FALSE(standing->IsWaitingToRappel());
+	qv::LogCapture quiet;
+	RunTicks(30);
+	EXPECT_GT(hanging->GetAbsOrigin().z, 290.0f) << "it waits on the rope for its order";
+	EXPECT_LT(standing->GetAbsOrigin().z, 1.0f) << "one that does not rappel stands on the floor";
+	hanging->AcceptInput("BeginRappel", nullptr, nullptr, variant_t(), 0);
+	for (int tick = 0; tick < 600 && hanging->IsWaitingToRappel(); ++tick)
+		RunTicks(1);
+	RunTicks(300);
+	EXPECT_LT(hanging->GetAbsOrigin().z, 1.0f) << "told to begin, it slides down to the floor";
+	EXPECT_FALSE(hanging->GetFlags() & FL_FLY);
 }

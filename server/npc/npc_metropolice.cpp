@@ -75,6 +75,8 @@ constexpr int kPlayerHeldGameFlag = 4;
 constexpr int kSoundContextPrecriminalIgnored = 0x8;
 
 bool WorldIsPrecriminal() { return GlobalEntity_GetStateByName("tamber_precriminal") == GLOBAL_ON; }
+// The baton hurts a player only once the pre-criminal state is switched off, not while it is dead.
+bool PrecriminalStateOff() { return GlobalEntity_GetStateByName("tamber_precriminal") == GLOBAL_OFF; }
 
 // The officer's melee sweep: a character is struck only when the officer may hurt it, and a player
 // only takes damage while the world is not pre-criminal; a suit takes three quarters of it away.
@@ -126,7 +128,7 @@ public:
 			!entity->IsPlayer())
 			return false;
 		CBasePlayer* player = ToBasePlayer(entity);
-		if ((hit.GetDamage() != 0.0f && !player) || (player && !WorldIsPrecriminal()))
+		if ((hit.GetDamage() != 0.0f && !player) || (player && PrecriminalStateOff()))
 		{
 			if (player && player->IsSuitEquipped())
 			{
@@ -235,8 +237,7 @@ bool CNPC_MetroPolice::CreateBehaviors()
 
 void CNPC_MetroPolice::Precache()
 {
-	if (GetModelName() == STRING_NONE || !*STRING(GetModelName()))
-		m_ModelName = AllocPooledString((m_spawnflags & SF_METROPOLICE_CHEAP) ? kCheapModel : kDefaultModel);
+	m_ModelName = AllocPooledString((m_spawnflags & SF_METROPOLICE_CHEAP) ? kCheapModel : kDefaultModel);
 	PrecacheModel(STRING(GetModelName()));
 	UTIL_PrecacheOther("npc_manhack");
 	PrecacheScriptSound("NPC_Metropolice.Shove");
@@ -260,10 +261,7 @@ void CNPC_MetroPolice::Spawn()
 	m_bSimpleCops = (m_spawnflags & SF_METROPOLICE_SIMPLE_VERSION) != 0;
 	if (m_spawnflags & SF_METROPOLICE_NOCHATTER)
 		AddSpawnFlags(SF_NPC_GAG);
-	const int health =
-		m_bSimpleCops ? sk_metropolice_simple_health.GetInt() : sk_metropolice_health.GetInt();
-	SetHealth(health);
-	SetMaxHealth(health);
+	SetHealth(m_bSimpleCops ? sk_metropolice_simple_health.GetInt() : sk_metropolice_health.GetInt());
 
 	m_flFieldOfView = -0.2f;
 	SetState(NPC_STATE_NONE);

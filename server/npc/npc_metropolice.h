@@ -184,7 +184,7 @@ public:
 	// Officers take turns: at most two of a squad shoot at once.
 	bool WantsAttackSlot() override { return true; }
 	void BeginRappel() override { m_RappelBehavior.BeginRappel(); }
-	bool IsWaitingToRappel() const { return m_RappelBehavior.m_bWaitingToRappel; }
+	bool IsWaitingToRappel() override { return m_RappelBehavior.m_bWaitingToRappel; }
 	// Shooting on the move takes a shoot slot; ending gives it back.
 	bool CanBeUsedAsAFriend() override;
 	bool OnFriendUsed() override;

@@ -45,6 +45,19 @@ TEST_F(MetroPoliceTest, TheClassRegistersItsSchedulesTasksSlotsAndNames)
 	EXPECT_NE(CNPC_MetroPolice::InteractionStitch(), CNPC_MetroPolice::InteractionSentence());
 	EXPECT_EQ(cop->Classify(), CLASS_METROPOLICE);
 	EXPECT_TRUE(cop->ObjectCaps() & CAPS_IMPULSE_USE);
+	// The officer always wears its own model, the cheap one with spawn flag 0x10, whatever the map names.
+	const struct
+	{
+		const char* spawnflags;
+		const char* model;
+	} models[] = {{"0", "models/police.mdl"}, {"16", "models/police_cheaple.mdl"}};
+	for (const auto& m : models)
+	{
+		CTestMetroPolice* dressed = MakeCop(nullptr, Vector(200, 0, 0), nullptr,
+											{{"spawnflags", m.spawnflags}, {"model", "models/combine_soldier.mdl"}});
+		EXPECT_STREQ(STRING(dressed->GetModelName()), m.model) << m.spawnflags;
+		UTIL_Remove(dressed);
+	}
 }
 
 TEST_F(MetroPoliceTest, AHolsteredPistolShowsOnlyOnceDrawnWhileOtherWeaponsCountAsDrawn)
@@ -145,12 +158,13 @@ TEST_F(MetroPoliceTest, TheBatonHurtsAPlayerInFullOrAQuarterThroughTheSuitAndNot
 	struct Case
 	{
 		bool suit;
-		bool precriminal;
-	} cases[] = {{false, false}, {true, false}, {false, true}};
-	int lost[3] = {};
-	for (int i = 0; i < 3; ++i)
+		GLOBALESTATE precriminal;
+	} cases[] = {{false, GLOBAL_OFF}, {true, GLOBAL_OFF}, {false, GLOBAL_ON}, {false, GLOBAL_DEAD}};
+	int lost[4] = {};
+	for (int i = 0; i < 4; ++i)
 	{
-		SetPrecriminal(cases[i].precriminal);
+		SetPrecriminal(false);
+		GlobalEntity_SetState(GlobalEntity_GetIndex("tamber_precriminal"), cases[i].precriminal);
 		target->SetHealth(100);
 		target->m_Local.m_bWearingSuit = cases[i].suit;
 		CBaseEntity* hit =
@@ -162,6 +176,7 @@ TEST_F(MetroPoliceTest, TheBatonHurtsAPlayerInFullOrAQuarterThroughTheSuitAndNot
 	EXPECT_GT(lost[0], 0);
 	EXPECT_EQ(lost[1], lost[0] / 4) << "the suit takes three quarters away";
 	EXPECT_EQ(lost[2], 0) << "a pre-criminal blow does not hurt";
+	EXPECT_EQ(lost[3], 0) << "only a state switched off lets the blow hurt";
 	SetPrecriminal(false);
 }
 

@@ -324,7 +324,7 @@ void CNPC_MissileDefense::RunAI()
 	CBaseEntity* enemy = GetEnemy();
 	if (enemy && enemy->GetLifeState() != LIFESTATE_ALIVE)
 	{
-		GetEnemies()->Forget(enemy);
+		ForgetEnemyMemory(enemy);
 		SetEnemy(nullptr);
 	}
 	if (!GetEnemy())

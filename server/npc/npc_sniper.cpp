@@ -344,7 +344,7 @@ void CProtoSniper::PrescheduleThink()
 	{
 		if (Now() - GetEnemies()->LastTimeSeen(enemy) > 30.0f)
 		{
-			GetEnemies()->Forget(enemy);
+			ForgetEnemyMemory(enemy);
 			SetEnemy(nullptr);
 		}
 	}

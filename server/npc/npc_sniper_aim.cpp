@@ -155,15 +155,13 @@ Vector CProtoSniper::PredictAimPoint(CBaseEntity* target)
 		velocity = Vector(std::cos(yaw), std::sin(yaw), 0.0f) * animating->SequenceGroundSpeed(sequence);
 	}
 
-	Vector aim;
-	if (m_iMisses < 1 || target->ClassMatches("npc_bullseye"))
-		aim = base + velocity * flightTime;
-	else
+	if (m_iMisses >= 1 && !target->ClassMatches("npc_bullseye"))
 	{
 		// A warning shot: over the head.
 		--m_iMisses;
-		aim = base + Vector(0, 0, 16);
+		return base + Vector(0, 0, 16);
 	}
+	const Vector aim = base + velocity * flightTime;
 	if (showsniperlines.GetInt() == 1 && g_pTempEntsSystem)
 	{
 		CPVSFilter filter(GetAbsOrigin());

@@ -295,6 +295,8 @@ bool CNPC_Stalker::HandleInteraction(int interactionType, void* data, CBaseComba
 {
 	if (interactionType == g_interactionScriptedTarget && g_interactionScriptedTarget > 0)
 	{
+		// A stalker busy with another chain says no, so that target keeps looking and gets it once it is free;
+		// a yes would leave that target holding a user that never burns it.
 		if (!m_pScriptedTarget.Get() || !sourceEntity)
 		{
 			SetScriptedTarget(dynamic_cast<CScriptedTarget*>(sourceEntity));

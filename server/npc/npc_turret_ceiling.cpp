@@ -183,12 +183,6 @@ void CNPC_CeilingTurret::StartSearchTimeout()
 	m_flLastSight = (m_spawnflags & SF_CEILING_TURRET_NEVERRETIRE) ? FLT_MAX : Now() + 5.0f;
 }
 
-void CNPC_CeilingTurret::ForgetEnemy(CBaseEntity* enemy)
-{
-	if (enemy)
-		GetEnemies()->Forget(enemy);
-}
-
 void CNPC_CeilingTurret::LookForEnemy()
 {
 	if (GetEnemy() && GetEnemy()->GetLifeState() != LIFESTATE_ALIVE)
@@ -311,7 +305,7 @@ void CNPC_CeilingTurret::ActiveThink()
 
 	if (!visible || distance > kRange)
 	{
-		ForgetEnemy(enemy);
+		ForgetEnemyMemory(enemy);
 		SetEnemy(nullptr);
 		StartSearchTimeout();
 		SetThink(&CNPC_CeilingTurret::SearchThink);

@@ -71,7 +71,6 @@ public:
 private:
 	// Clears a dead enemy; without one, looks and takes the best of what it remembers.
 	void LookForEnemy();
-	void ForgetEnemy(CBaseEntity* enemy);
 
 	bool m_bAutoStart = false;
 	bool m_bActive = false;

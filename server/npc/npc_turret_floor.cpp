@@ -278,12 +278,6 @@ float CNPC_FloorTurret::ShortOrLongSearch() const
 	return (m_spawnflags & SF_FLOOR_TURRET_FASTRETIRE) ? 2.0f : 5.0f;
 }
 
-void CNPC_FloorTurret::ForgetEnemy(CBaseEntity* enemy)
-{
-	if (enemy)
-		GetEnemies()->Forget(enemy);
-}
-
 void CNPC_FloorTurret::ClearDeadEnemy()
 {
 	if (GetEnemy() && GetEnemy()->GetLifeState() != LIFESTATE_ALIVE)
@@ -434,7 +428,7 @@ void CNPC_FloorTurret::ActiveThink()
 
 	if (!inView)
 	{
-		ForgetEnemy(enemy);
+		ForgetEnemyMemory(enemy);
 		SetEnemy(nullptr);
 		m_flLastSight = Now() + ShortOrLongSearch();
 		SetThink(&CNPC_FloorTurret::SearchThink);
@@ -444,7 +438,7 @@ void CNPC_FloorTurret::ActiveThink()
 	if (!visible || distance > kRange)
 	{
 		m_flLastSight = Now() + 2.0f;
-		ForgetEnemy(enemy);
+		ForgetEnemyMemory(enemy);
 		SetEnemy(nullptr);
 		SetThink(&CNPC_FloorTurret::SuppressThink);
 		return;
@@ -504,7 +498,7 @@ void CNPC_FloorTurret::SuppressThink()
 	}
 	if (Now() > m_flLastSight)
 	{
-		ForgetEnemy(enemy);
+		ForgetEnemyMemory(enemy);
 		SetEnemy(nullptr);
 		SetThink(&CNPC_FloorTurret::SearchThink);
 		m_vecGoalAngles = GetAbsAngles();

@@ -66,11 +66,16 @@ public:
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 
 	// What the player's pickup asks of it.
-	bool OnAttemptPhysGunPickup(CBasePlayer* player, int reason) override;
+	// The turret's answers to the pickup interface: whether the user may take it, whether it is carried
+	// at fixed angles, and those angles.
+	bool AllowPickup(CBasePlayer* player, int reason);
+	bool WantsCarryAngles(CBasePlayer* player);
+	QAngle CarryAngles() { return QAngle(0, 0, 0); }
+	bool OnAttemptPhysGunPickup(CBasePlayer* player, int reason) override { return AllowPickup(player, reason); }
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
 	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
-	bool HasPreferredCarryAnglesForPlayer(CBasePlayer* player) override;
-	QAngle PreferredCarryAngles() override { return QAngle(0, 0, 0); }
+	bool HasPreferredCarryAnglesForPlayer(CBasePlayer* player) override { return WantsCarryAngles(player); }
+	QAngle PreferredCarryAngles() override { return CarryAngles(); }
 
 	void InputEnable(InputData& data);
 	void InputDisable(InputData& data);
@@ -120,7 +125,6 @@ public:
 private:
 	// Clears a dead enemy (life state not alive).
 	void ClearDeadEnemy();
-	void ForgetEnemy(CBaseEntity* enemy);
 	float ShortOrLongSearch() const;
 	void GetMuzzle(Vector& position, Vector& direction);
 

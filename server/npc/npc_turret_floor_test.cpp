@@ -283,12 +283,12 @@ TEST_F(FloorTurretTest, AHostileTurretRefusesAGrabFromInFrontAtRangeButIsAlwaysP
 	{
 		player->SetAbsOrigin(c.at);
 		turret->AddEntityRelationship(player, c.disposition, 0);
-		EXPECT_EQ(turret->OnAttemptPhysGunPickup(player, c.reason), c.allowed)
+		EXPECT_EQ(turret->AllowPickup(player, c.reason), c.allowed)
 			<< c.at.x << "," << c.at.y << " disposition " << c.disposition << " reason " << c.reason;
 	}
 	// A hostile turret is never held at carry angles; a friendly one on its side is.
 	turret->AddEntityRelationship(player, D_HT, 0);
-	EXPECT_FALSE(turret->HasPreferredCarryAnglesForPlayer(player));
+	EXPECT_FALSE(turret->WantsCarryAngles(player));
 	turret->AddEntityRelationship(player, D_LI, 0);
 	turret->OnPhysGunPickup(player, 0);
 	EXPECT_TRUE(turret->IsCarriedByPlayer());

@@ -217,7 +217,7 @@ void CNPC_FloorTurret::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 		player->PickupObject(this, false);
 }
 
-bool CNPC_FloorTurret::OnAttemptPhysGunPickup(CBasePlayer* player, int reason)
+bool CNPC_FloorTurret::AllowPickup(CBasePlayer* player, int reason)
 {
 	if (reason != kReasonPickup || !player || GetRelationshipDisposition(player) != D_HT)
 		return true;
@@ -255,7 +255,7 @@ void CNPC_FloorTurret::OnPhysGunDrop(CBasePlayer* player, int)
 		m_flPlayerDropTime = Now() + 2.0f;
 }
 
-bool CNPC_FloorTurret::HasPreferredCarryAnglesForPlayer(CBasePlayer* player)
+bool CNPC_FloorTurret::WantsCarryAngles(CBasePlayer* player)
 {
 	if (player && GetRelationshipDisposition(player) == D_HT)
 		return false;

@@ -634,6 +634,53 @@ TEST_F(DropshipTest, NoImpulseOnTheGroundAndTheLiftStaysInBounds)
 	EXPECT_GE(ship->GetForce(), 76.8f * 0.02f / (1.0f - 0.8f) - 0.01f);
 }
 
+// The body leans by how much of the thrust's own direction lies along the flight.
+TEST_F(DropshipTest, TheBodyLeansByTheThrustsDirectionAlongTheFlight)
+{
+	qv::LogCapture quiet;
+	CTestDropship* ship = MakeDropship(0);
+	ASSERT_NE(ship, nullptr);
+	ship->SetAbsAngles(QAngle(20, 0, 0));
+	ship->SetLocalAngularVelocity(QAngle(0, 0, 0));
+	ship->SetAbsVelocity(Vector(300, 0, 0));
+	ship->SetDesiredPosition(ship->GetAbsOrigin() + Vector(300, 0, 0));
+	ship->SetPoseParameterByName("body_accel", 0.0f);
+	ship->Flight();
+
+	Vector forward, right, up;
+	AnglesToVectors(QAngle(20, 0, 0), &forward, &right, &up);
+	const float force = ship->GetForce();
+	Vector thrust = up * force - Vector(0, 0, 38.4f);
+	NormalizeVector(thrust);
+	const float k = (thrust.x * force + 60.0f) / 120.0f;
+	const float expected = (3.0f * k * k - 2.0f * k * k * k) * 2.0f - 1.0f;
+	ASSERT_LT(std::fabs(expected), 0.1f) << "reached within one step";
+	EXPECT_NEAR(ship->GetPoseParameterByName("body_accel"), expected, 0.01f);
+}
+
+// Between 100 and 200 units off its track there is no pull yet, but a drift away from the
+// track is damped by a tenth of its direction.
+TEST_F(DropshipTest, ADriftAwayFromTheTrackIsDampedBeyond100Units)
+{
+	qv::LogCapture quiet;
+	Make("path_track", "d2", {{"origin", "2000 -150 600"}});
+	Make("path_track", "d1", {{"origin", "-2000 -150 600"}, {"target", "d2"}});
+	CTestDropship* ship = MakeDropship(0);
+	ASSERT_NE(ship, nullptr);
+	// Joined on the track, then 150 units beside it.
+	ship->SetAbsOrigin(Vector(0, -150, 600));
+	Send(ship, "SetTrack", "d1");
+	ASSERT_NE(ship->GetCurrentPathTarget(), nullptr);
+	ship->SetAbsOrigin(Vector(0, 0, 600));
+	ship->SetAbsAngles(QAngle(0, 0, 0));
+	ship->SetLocalAngularVelocity(QAngle(0, 0, 0));
+	ship->SetAbsVelocity(Vector(0, 300, 0));
+	ship->Flight();
+	// Level, the thrust is straight up; sideways the velocity only meets the drags (the right
+	// vector's 0.05 and the general 0.995) and the damping toward the track at -y.
+	EXPECT_NEAR(ship->GetAbsVelocity().y, 300.0f * 0.95f * 0.995f - 0.1f, 0.01f);
+}
+
 TEST_F(DropshipTest, MineRunsDropTheAskedNumberHalfASecondApart)
 {
 	qv::LogCapture quiet;

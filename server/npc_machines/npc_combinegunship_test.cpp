@@ -419,6 +419,30 @@ TEST_F(GunshipTest, TheHelicopterAndTheGunshipEachHaveTheirOwnSchedulingClass)
 	EXPECT_NE(helicopter->GetSchedule(SCHED_IDLE_STAND), nullptr);
 }
 
+// The tail fins lean by how much of the thrust's own direction lies along the flight: a
+// pitched gunship pushing mostly upward leans them only a little.
+TEST_F(GunshipTest, TheFinsLeanByTheThrustsDirectionAlongTheFlight)
+{
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 2000));
+	ASSERT_NE(gunship, nullptr);
+	gunship->SetAbsAngles(QAngle(20, 0, 0));
+	gunship->SetLocalAngularVelocity(QAngle(0, 0, 0));
+	gunship->SetAbsVelocity(Vector(300, 0, 0));
+	gunship->SetDesiredPosition(gunship->GetAbsOrigin() + Vector(300, 0, 0));
+	gunship->SetPoseParameterByName("fin_accel", 0.0f);
+	gunship->Flight();
+
+	Vector forward, right, up;
+	AnglesToVectors(QAngle(20, 0, 0), &forward, &right, &up);
+	const float force = gunship->GetForce();
+	Vector thrust = up * force - Vector(0, 0, 38.4f);
+	NormalizeVector(thrust);
+	const float k = (thrust.x * force + 60.0f) / 120.0f;
+	const float expected = (3.0f * k * k - 2.0f * k * k * k) * 2.0f - 1.0f;
+	ASSERT_LT(std::fabs(expected), 0.5f) << "reached within one step";
+	EXPECT_NEAR(gunship->GetPoseParameterByName("fin_accel"), expected, 0.01f);
+}
+
 // Every field of the gunship is saved, in the table's order, even those it only keeps.
 TEST_F(GunshipTest, SavesEveryFieldInTheTablesOrder)
 {

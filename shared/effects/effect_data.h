@@ -25,7 +25,7 @@ public:
 	int32_t m_nMaterial = 0;
 	int32_t m_nDamageType = 0;
 	int32_t m_nHitBox = 0;
-	int32_t m_nReserved = 0; // kept in the record, never sent
+	int32_t m_nExtra = 0; // a client sender's extra value for its effect; never sent
 	unsigned char m_nColor = 0;
 	// Where the effect's name stands in the "EffectDispatch" string table; the dispatch fills it.
 	int32_t m_iEffectName = 0;

@@ -31,6 +31,17 @@ struct SurfaceVertex
 	float t = 0.0f;
 };
 
+// One character as the surface would draw it: its quad (top left, bottom right) with the
+// glyph's texture coordinates. A caller may move the corners and coordinates together to
+// draw part of the character.
+struct CharRenderInfo
+{
+	HFont font = 0;
+	char16_t ch = 0;
+	int drawType = 0;
+	SurfaceVertex verts[2];
+};
+
 class ISurface
 {
 public:
@@ -60,6 +71,11 @@ public:
 	// Prints at the text position and moves it on by the text's advance.
 	virtual void PrintText(const char16_t* text, int length, int drawType = 0) = 0;
 	virtual void PrintChar(char16_t ch, int drawType = 0) = 0;
+	// The character at the text position in the text font, and the position moved on by its
+	// advance; false (and nothing to draw) for a character of no size.
+	virtual bool DrawGetCharRenderInfo(char16_t ch, CharRenderInfo& info, int drawType = 0) = 0;
+	// Draws a character from its (perhaps trimmed) quad in the text colour.
+	virtual void DrawRenderCharFromInfo(const CharRenderInfo& info) = 0;
 	// Draws the text printed so far before what follows (text may be batched until then).
 	virtual void DrawFlushText() = 0;
 

@@ -385,6 +385,53 @@ void CGuiSurface::PrintText(const char16_t* text, int length, int drawType)
 
 void CGuiSurface::PrintChar(char16_t ch, int drawType) { PrintText(&ch, 1, drawType); }
 
+bool CGuiSurface::DrawGetCharRenderInfo(char16_t ch, panex::CharRenderInfo& info, int drawType)
+{
+	const int wide = GetCharacterWidth(m_textFont, ch);
+	const int tall = GetFontTall(m_textFont);
+	info = panex::CharRenderInfo();
+	info.font = m_textFont;
+	info.ch = ch;
+	info.drawType = drawType;
+	info.verts[0].x = static_cast<float>(m_textX);
+	info.verts[0].y = static_cast<float>(m_textY);
+	info.verts[1].x = static_cast<float>(gui::SatAdd(m_textX, wide));
+	info.verts[1].y = static_cast<float>(gui::SatAdd(m_textY, tall));
+	info.verts[1].s = info.verts[1].t = 1.0f;
+	m_textX = gui::SatAdd(m_textX, wide);
+	return wide > 0 && tall > 0;
+}
+
+void CGuiSurface::DrawRenderCharFromInfo(const panex::CharRenderInfo& info)
+{
+	const float top = info.verts[0].y, bottom = info.verts[1].y;
+	const float spanT = info.verts[1].t - info.verts[0].t;
+	if (!std::isfinite(top) || !std::isfinite(bottom) || !(bottom > top) || !(spanT > 0.0f))
+		return;
+	// The glyph is drawn whole where its full quad would stand and cut to the part the
+	// corners keep.
+	const float tall = (bottom - top) / spanT;
+	int x = static_cast<int>(std::lround(info.verts[0].x));
+	int y = static_cast<int>(std::lround(top - info.verts[0].t * tall));
+	int cutTop = static_cast<int>(std::lround(top)), cutBottom = static_cast<int>(std::lround(bottom));
+	int unused = 0;
+	Translate(x, y);
+	Translate(unused, cutTop);
+	unused = 0;
+	Translate(unused, cutBottom);
+	CGuiDrawCommand& command = Record(CGuiDrawCommand::kText, m_textColor);
+	command.font = info.font;
+	command.x0 = x;
+	command.y0 = y;
+	command.x1 = gui::SatAdd(x, GetCharacterWidth(info.font, info.ch));
+	command.y1 = gui::SatAdd(y, GetFontTall(info.font));
+	command.clip[1] = std::max(command.clip[1], cutTop);
+	command.clip[3] = std::min(command.clip[3], cutBottom);
+	command.dataStart = m_text.size();
+	command.dataLength = 1;
+	m_text.push_back(info.ch);
+}
+
 std::u16string CGuiSurface::TextOf(const CGuiDrawCommand& command) const
 {
 	if (command.kind != CGuiDrawCommand::kText)

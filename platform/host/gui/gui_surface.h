@@ -139,6 +139,8 @@ public:
 	void GetTextPos(int& x, int& y) override;
 	void PrintText(const char16_t* text, int length, int drawType = 0) override;
 	void PrintChar(char16_t ch, int drawType = 0) override;
+	bool DrawGetCharRenderInfo(char16_t ch, panex::CharRenderInfo& info, int drawType = 0) override;
+	void DrawRenderCharFromInfo(const panex::CharRenderInfo& info) override;
 	void DrawFlushText() override {}
 	int CreateTextureId(bool procedural = false) override;
 	int FindTextureForFile(const char* fileName) override;
