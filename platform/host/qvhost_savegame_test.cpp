@@ -314,6 +314,55 @@ TEST(QvhostSaveGame, ASaveDamagedInsideTheGamesDataIsRefusedWithWhatAndWhere)
 	}
 }
 
+// A physics item whose type no object has is damage: the load is refused, saying so.
+TEST(QvhostSaveGame, APhysicsItemOfNoKnownTypeRefusesTheLoad)
+{
+	SaveFiles saves;
+	const std::string good = saves("physics_good"), bad = saves("physics_bad");
+	ExpectRun(RunHostOnSampleGame({"--map", "carry_demo", "--ticks", "20", "--save", good}));
+	const std::string file = ReadFile(SavePath(good));
+	HostSaveFile save;
+	std::string what;
+	size_t at = 0;
+	ASSERT_TRUE(ReadHostSaveFile(std::vector<uint8_t>(file.begin(), file.end()), save, what, at)) << what;
+	// A physics item's header opens with its "type" (4 bytes), its "hEntity" next.
+	uint16_t typeSlot = 0xFFFF, entitySlot = 0xFFFF;
+	for (const auto& symbol : save.symbols)
+	{
+		if (symbol.second == "type")
+			typeSlot = symbol.first;
+		if (symbol.second == "hEntity")
+			entitySlot = symbol.first;
+	}
+	size_t type = 0;
+	for (size_t i = 0; !type && i + 12 <= save.buffer.size(); ++i)
+	{
+		uint16_t header[2], next[2];
+		memcpy(header, save.buffer.data() + i, 4);
+		memcpy(next, save.buffer.data() + i + 8, 4);
+		if (header[0] == 4 && header[1] == typeSlot && next[1] == entitySlot)
+			type = i + 4;
+	}
+	ASSERT_NE(type, 0u) << "the level saves a physics object";
+
+	for (const int32_t unknown : {0, 10, -151000000})
+	{
+		HostSaveFile damaged = save;
+		memcpy(damaged.buffer.data() + type, &unknown, 4);
+		const std::vector<uint8_t> bytes = WriteHostSaveFile(damaged);
+		{
+			std::ofstream out(SavePath(bad), std::ios::binary);
+			out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+		}
+		qv::ProgramResult r = RunHostOnSampleGame({"--load", bad, "--ticks", "5"});
+		EXPECT_EQ(r.status, 1) << unknown;
+		EXPECT_NE(r.err.find("qvhost: save " + bad + " is damaged: a physics item of no known type at byte "),
+				  std::string::npos)
+			<< unknown << ": " << r.err;
+		EXPECT_EQ(r.out.find("ran 5 ticks"), std::string::npos) << unknown << ": the level does not run";
+	}
+}
+
 TEST(QvhostSaveGame, TheConsoleSavesAndLoads)
 {
 	SaveFiles saves;

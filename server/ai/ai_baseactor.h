@@ -33,7 +33,6 @@ public:
 	bool CheckSceneEventCompletion(ActorSceneEvent_t* info, float currentTime, CChoreoScene* scene,
 								   CChoreoEvent* event) override;
 	// A generic "AI_IGNORECOLLISION" event lets the pair collide again when it ends.
-	bool ClearSceneEvent(ActorSceneEvent_t* info, bool fastKill, bool canceled) override;
 	// Random flex settings of the event's file (or "random") move the face; false when there are none.
 	bool RandomFaceFlex(ActorSceneEvent_t* info, CChoreoScene* scene, CChoreoEvent* event);
 	float FlexTarget(int index) const { return index >= 0 && index < 64 ? m_flextarget[index] : 0.0f; }

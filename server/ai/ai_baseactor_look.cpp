@@ -219,9 +219,8 @@ void CAI_BaseActor::UpdateHeadControl(float interval)
 		for (int i = 0; i < m_randomLookQueue.Count(); ++i)
 		{
 			CAI_InterestTarget_t& record = m_randomLookQueue[i];
-			const float rampTime = record.m_flRamp * (record.m_flEndTime - record.m_flStartTime);
-			if (record.m_flEndTime - rampTime > Now())
-				record.m_flEndTime = Now() + rampTime;
+			if (record.m_flEndTime - record.m_flRamp > Now())
+				record.m_flEndTime = Now() + record.m_flRamp;
 		}
 		m_flNextRandomLookTime = Now() + 1.0f;
 	}
@@ -348,15 +347,7 @@ void CAI_BaseActor::UpdateHeadControl(float interval)
 	}
 
 	if (ai_debug_looktargets.GetBool() && (m_debugOverlays & OVERLAY_NPC_SELECTED_BIT))
-	{
-		const Vector& at = GetViewtarget();
-		for (int axis = 0; axis < 3; ++axis)
-		{
-			Vector arm(0.0f, 0.0f, 0.0f);
-			arm[axis] = 30.0f;
-			DebugOverlay_Line(at - arm, at + arm, 255, 255, 255, true, 0.1f);
-		}
-	}
+		DebugOverlay_Cross3D(GetViewtarget(), 60.0f, 255, 255, 255, true, 0.1f);
 }
 
 void CAI_BaseActor::ApplyHeadPose(const Vector& target, float influence)

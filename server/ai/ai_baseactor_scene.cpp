@@ -17,6 +17,7 @@
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
 #include "server/physics/physics_hook.h"
+#include "server/physics/physics_solver.h"
 #include "shared/animation/activities.h"
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
@@ -71,9 +72,10 @@ bool CAI_BaseActor::StartSceneEvent(ActorSceneEvent_t* info, CChoreoScene* scene
 		}
 		info->m_nSpareKind = subtype;
 		info->m_hTarget = partner;
-		// The pair stays apart until the event ends (ClearSceneEvent lets them collide again).
-		PhysDisableEntityCollisions(this, partner);
-		info->m_flSpareTimer = Now() + (event->GetEndTime() - scene->GetTime());
+		// A solver keeps the pair from colliding for what is left of the event, then lets them collide again.
+		const float rest = event->GetEndTime() - scene->GetTime();
+		CreatePhysicsNPCSolver(this, partner, true, rest);
+		info->m_flSpareTimer = Now() + rest;
 		return true;
 	}
 	info->m_nSpareKind = subtype;
@@ -154,7 +156,7 @@ bool CAI_BaseActor::ProcessSceneEvent(ActorSceneEvent_t* info, CChoreoScene* sce
 			if (info->m_flSpareTimer < Now())
 			{
 				const float rest = event->GetEndTime() - scene->GetTime();
-				PhysDisableEntityCollisions(this, partner);
+				CreatePhysicsNPCSolver(this, partner, true, rest);
 				info->m_flSpareTimer = Now() + rest;
 			}
 		}
@@ -162,17 +164,6 @@ bool CAI_BaseActor::ProcessSceneEvent(ActorSceneEvent_t* info, CChoreoScene* sce
 	default:
 		return false;
 	}
-}
-
-bool CAI_BaseActor::ClearSceneEvent(ActorSceneEvent_t* info, bool fastKill, bool canceled)
-{
-	if (info->m_pEvent && info->m_pEvent->GetType() == CChoreoEvent::GENERIC &&
-		info->m_nSpareKind == SCENE_AI_IGNORECOLLISION)
-	{
-		if (CBaseEntity* partner = info->m_hTarget.Get())
-			PhysEnableEntityCollisions(this, partner);
-	}
-	return BaseClass::ClearSceneEvent(info, fastKill, canceled);
 }
 
 bool CAI_BaseActor::CheckSceneEventCompletion(ActorSceneEvent_t* info, float currentTime, CChoreoScene* scene,
@@ -239,12 +230,15 @@ bool CAI_BaseActor::ProcessFaceEvent(ActorSceneEvent_t* info, CChoreoScene* scen
 	const bool locked = event->IsLockBodyFacing();
 	const bool canTurn = !locked && CanOverrideSceneAnimation();
 	const float yaw = GetLocalAngles().y;
+	const bool moving = IsMoving();
 	if (!info->m_bStarted)
+	{
 		info->m_flInitialYaw = info->m_flTargetYaw = info->m_flFacingYaw = yaw;
+		info->m_flWeight = moving ? 1.0f : 0.0f;
+	}
 	if (target == this)
 		return true;
 
-	const bool moving = IsMoving();
 	if (!canTurn || moving != info->m_bIsMoving)
 		info->m_flInitialYaw = yaw;
 	info->m_bIsMoving = moving;

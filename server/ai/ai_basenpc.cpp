@@ -449,8 +449,9 @@ void CAI_BaseNPC::NPCThink()
 	UpdateSleepState(inPVS);
 
 	bool ranAI = false;
-	// Without the level's node graph nothing an NPC does would mean anything.
-	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE && CAI_NetworkManager::Current())
+	// Until the level's node graph is loaded or built, nothing an NPC does would mean anything.
+	const CAI_NetworkManager* networks = CAI_NetworkManager::Current();
+	if (m_Efficiency < AIE_DORMANT && m_SleepState == AISS_AWAKE && networks && networks->m_fInitalized)
 	{
 		QV_PROFILE_BUDGET("NPCs", "NPCs");
 		UpdatePerformAvoidance();
@@ -543,6 +544,9 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 	CBasePlayer* player = g_engineGlobals->maxClients <= 1 ? UTIL_GetLocalPlayer() : nullptr;
 	Vector eye, forward;
 	float distance = 0.0f;
+	// A second view the player has this frame (a remote camera) counts as looking everywhere.
+	const bool extra = player && UTIL_HasExtraPVS();
+	const bool visibleExtra = extra && UTIL_FindClientInExtraPVS(edict());
 	bool inFront = true;
 	if (player)
 	{
@@ -550,10 +554,11 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 		player->EyeVectors(&forward);
 		Vector toNPC = GetAbsOrigin() - eye;
 		distance = toNPC.Length();
-		inFront = inPVS && DotProduct(toNPC, forward) > 0.0f;
+		if (!extra)
+			inFront = inPVS && DotProduct(toNPC, forward) > 0.0f;
 	}
 
-	m_MoveEfficiency = inPVS && (inFront || distance < 300.0f) ? AIME_NORMAL : AIME_EFFICIENT;
+	m_MoveEfficiency = (inPVS && (inFront || distance < 300.0f)) || extra ? AIME_NORMAL : AIME_EFFICIENT;
 
 	const int override = ai_efficiency_override.GetInt();
 	if (override >= 1 && override <= 4)
@@ -575,7 +580,7 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 	const int floor = g_engineGlobals->frametime >= 50.0f ? AIE_EFFICIENT : AIE_NORMAL;
 	const bool busyState = m_NPCState != NPC_STATE_IDLE && m_NPCState != NPC_STATE_ALERT &&
 	                       m_NPCState != NPC_STATE_COMBAT && m_NPCState != NPC_STATE_SCRIPT;
-	const bool busyInView = inPVS && (m_ScheduleState.fTaskStatus == TASKSTATUS_RUN_MOVE ||
+	const bool busyInView = (inPVS || visibleExtra) && (m_ScheduleState.fTaskStatus == TASKSTATUS_RUN_MOVE ||
 	                                  m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE ||
 	                                  m_ScheduleState.iTaskInterrupt > 0 || m_NPCState == NPC_STATE_SCRIPT ||
 	                                  IsCurSchedule(SCHED_SCENE_GENERIC, false));
@@ -627,7 +632,9 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 	const int stateBlock = m_NPCState == NPC_STATE_IDLE ? 0 : m_NPCState == NPC_STATE_COMBAT ? 2 : 1;
 	const int viewClass = !inPVS ? 2 : inFront ? 0 : 1;
 	const int value = AI_EfficiencyTableValue(stateBlock, viewClass, band);
-	const int cap = HasCondition(COND_SEE_PLAYER) ? AIE_VERY_EFFICIENT : AIE_SUPER_EFFICIENT;
+	int cap = HasCondition(COND_SEE_PLAYER) ? AIE_VERY_EFFICIENT : AIE_SUPER_EFFICIENT;
+	if (visibleExtra)
+		cap = m_NPCState == NPC_STATE_IDLE ? AIE_VERY_EFFICIENT : AIE_EFFICIENT;
 	m_Efficiency = value > cap ? cap : std::max(value, floor);
 }
 

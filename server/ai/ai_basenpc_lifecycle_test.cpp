@@ -328,6 +328,37 @@ TEST_F(NPCLifeTest, TheThinkSpreadLeavesSleepersWhereTheyAre)
 }
 
 // Having just attacked or been hurt keeps an NPC at full rate however far away and unseen it is.
+// While the player has a second view this frame, an NPC out of the player's own view counts as in front (it moves
+// at the full rate), and one that second view shows thinks no slower than "very efficient" (idle) or "efficient".
+TEST_F(NPCLifeTest, ASecondViewOfThePlayersKeepsWhatItShowsThinking)
+{
+	ConnectPlayer(Vector(0, 0, 0));
+	CAI_BaseNPC* npc = Spawn("behind", Vector(-1000, -1000, 0));
+	RunSeconds(0.5f);
+	ASSERT_EQ(npc->GetState(), NPC_STATE_IDLE);
+	npc->UpdateEfficiency(false);
+	EXPECT_EQ(npc->GetEfficiency(), AIE_SUPER_EFFICIENT) << "out of view, far off";
+	EXPECT_EQ(npc->GetMoveEfficiency(), AIME_EFFICIENT);
+
+	unsigned char hidden[8192] = {};
+	UTIL_SetExtraPVS(hidden, sizeof(hidden));
+	npc->UpdateEfficiency(false);
+	EXPECT_EQ(npc->GetEfficiency(), AIE_SUPER_EFFICIENT) << "a second view that does not show it";
+	EXPECT_EQ(npc->GetMoveEfficiency(), AIME_NORMAL);
+
+	unsigned char shown[8192] = {1};
+	UTIL_SetExtraPVS(shown, sizeof(shown));
+	npc->UpdateEfficiency(false);
+	EXPECT_EQ(npc->GetEfficiency(), AIE_VERY_EFFICIENT) << "idle and shown";
+	npc->SetState(NPC_STATE_ALERT);
+	npc->UpdateEfficiency(false);
+	EXPECT_EQ(npc->GetEfficiency(), AIE_EFFICIENT) << "alert and shown";
+
+	RunSeconds(0.1f);
+	npc->UpdateEfficiency(false);
+	EXPECT_EQ(npc->GetMoveEfficiency(), AIME_EFFICIENT) << "the second view ended with its frame";
+}
+
 TEST_F(NPCLifeTest, AttackingOrBeingHurtKeepsTheThinkRateUp)
 {
 	ConnectPlayer(Vector(0, 0, 0));

@@ -104,7 +104,7 @@ bool CAI_Senses::IsSightCandidate(CBaseEntity* entity)
 	if (entity->IsPlayer() && (entity->GetFlags() & FL_NOTARGET))
 		return false;
 	// For an NPC this is "wait until seen": other NPCs cannot see it either.
-	if (entity->m_spawnflags & SF_NPC_WAIT_TILL_SEEN)
+	if ((entity->m_spawnflags & SF_NPC_WAIT_TILL_SEEN) || !entity->IsSightEligible())
 		return false;
 	return npc->QuerySeeEntity(entity);
 }

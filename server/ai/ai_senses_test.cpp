@@ -31,6 +31,18 @@ QV_ENTITY_FACTORY(test_efficiency_npc, CEfficiencyNPC);
 
 namespace
 {
+// An NPC that says no sight may take it in.
+class CUnseeableNPC : public CTestSampleNPC
+{
+public:
+	QV_CLASS(CUnseeableNPC, CTestSampleNPC);
+	bool IsSightEligible() const override { return false; }
+};
+} // namespace
+QV_ENTITY_FACTORY(test_unseeable_npc, CUnseeableNPC);
+
+namespace
+{
 class SensesTest : public EntityLevelTest
 {
 protected:
@@ -141,6 +153,16 @@ TEST_F(SensesTest, WaitUntilSeenNPCsAreHiddenFromOthersAndHearNothing)
 	int it;
 	EXPECT_EQ(hidden->GetSenses()->FirstHeard(&it), nullptr);
 	EXPECT_FALSE(hidden->HasCondition(COND_HEAR_COMBAT));
+}
+
+TEST_F(SensesTest, AnEntityThatIsNotSightEligibleIsNeverSeen)
+{
+	CAI_BaseNPC* watcher = Spawn(Vector(0, 0, 0));
+	CAI_BaseNPC* plain = Spawn(Vector(200, 0, 0));
+	CAI_BaseNPC* unseeable = SpawnGenericNPC(nullptr, Vector(200, 40, 0), {}, "test_unseeable_npc");
+	watcher->GetSenses()->Look(1000);
+	EXPECT_TRUE(watcher->GetSenses()->HasSeen(plain));
+	EXPECT_FALSE(watcher->GetSenses()->HasSeen(unseeable));
 }
 
 TEST_F(SensesTest, TheHeardChainReportsEverySoundAndTheirConditions)

@@ -18,6 +18,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
@@ -120,6 +121,21 @@ inline int SentenceLinesSaid(const char* group)
 		count += line.rfind("sentence ", 0) == 0 && line.size() >= tail.size() &&
 				 line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
 	return count;
+}
+
+// Runs the host's level on until its node graph was loaded or built. NPCs stand still until then, and a level whose
+// graph must be built waits a second for it while one loaded from its file is ready at the first tick; a test that
+// counts ticks from here counts the same on a first run as on a later one.
+inline void RunUntilNodeGraphReady(CQvHost& host = TestHost())
+{
+	for (int tick = 0; tick < 1000; ++tick)
+	{
+		const CAI_NetworkManager* networks = CAI_NetworkManager::Current();
+		if (networks && networks->m_fInitalized)
+			return;
+		host.RunTicks(1);
+	}
+	ADD_FAILURE() << "the level's node graph was never loaded or built";
 }
 
 // Puts the AI tests' own game folder (test models under models/tests) on the search path, once.

@@ -79,6 +79,18 @@ TEST_F(ActorLookTest, TwoHalfInterestsBlendToThreeQuartersWithTheSecondWeighedTw
 	EXPECT_EQ(actor->GetLookTarget(), nullptr) << "a point is no entity";
 }
 
+// A random glance gives way once something is asked for: it ends no later than its stored ramp from now.
+TEST_F(ActorLookTest, ARandomGlanceGivesWayToAnAskedLookWithinItsRamp)
+{
+	actor->RandomLookQueue().RemoveAll();
+	actor->RandomLookQueue().Add(eye + Vector(100, 50, 0), 0.4f, 2.0f, 0.6f); // ramp stored as 0.6 / 2 = 0.3
+	actor->LookQueue().Add(eye + Vector(100, 0, 0), 0.9f, 10.0f, 0.0f);
+	actor->UpdateHeadControl(0.1f);
+	ASSERT_EQ(actor->RandomLookQueue().Count(), 1);
+	EXPECT_FLOAT_EQ(actor->RandomLookQueue()[0].m_flRamp, 0.3f);
+	EXPECT_FLOAT_EQ(actor->RandomLookQueue()[0].m_flEndTime, Now() + 0.3f);
+}
+
 TEST_F(ActorLookTest, HeadTargetWeightAndFacingTable)
 {
 	struct Case

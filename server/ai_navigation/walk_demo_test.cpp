@@ -34,6 +34,7 @@ protected:
 	{
 		qv::LogCapture quiet;
 		ASSERT_TRUE(TestHost().StartLevel("walk_demo")) << TestHost().LastError();
+		RunUntilNodeGraphReady();
 	}
 	void TearDown() override
 	{
@@ -107,6 +108,33 @@ TEST_F(WalkDemoTest, TheWalkerGoesRoundItsCornersPastTheDesk)
 	CGuiRaster picture(kSize, kSize);
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/walk_demo_path.png").c_str()));
+}
+
+// The map has no path nodes, so its node graph is built anew at every start, a second in: until then the walker
+// neither runs its AI nor moves; once the graph is there it sets off.
+TEST(WalkDemoStartTest, TheWalkerStandsStillUntilTheNodeGraphIsBuilt)
+{
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().StartLevel("walk_demo")) << TestHost().LastError();
+	}
+	auto* walker = static_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "walker"));
+	ASSERT_NE(walker, nullptr);
+	const Vector start = walker->GetAbsOrigin();
+	auto ready = [] { return CAI_NetworkManager::Current() && CAI_NetworkManager::Current()->m_fInitalized; };
+	int waited = 0;
+	for (; !ready() && waited < 200; ++waited)
+	{
+		TestHost().RunTicks(1);
+		EXPECT_EQ(walker->GetNextDecisionTime(), 0.0f) << "no AI step at tick " << waited;
+		EXPECT_EQ((walker->GetAbsOrigin() - start).Length2D(), 0.0f) << "tick " << waited;
+	}
+	EXPECT_GT(waited * g_engineGlobals->interval_per_tick, 0.9f) << "the graph is built a second in";
+	TestHost().RunTicks(67);
+	EXPECT_GT(walker->GetNextDecisionTime(), 0.0f);
+	EXPECT_GT((walker->GetAbsOrigin() - start).Length2D(), 16.0f) << "under way once the graph is ready";
+	qv::LogCapture quiet;
+	TestHost().EndLevel();
 }
 
 // The same walk with the walker's direct probes drawn ("ai_debug_directnavprobe") and a crate dropped in its way:

@@ -2,6 +2,7 @@
 // numbering, collisions, versions, and activity fields saved by name.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,6 +82,30 @@ std::vector<unsigned char> Le32(uint32_t v)
 {
 	return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
 			static_cast<unsigned char>(v >> 24)};
+}
+
+// Emptied from a destructor that runs after the program's other statics are gone, as a
+// world released by an entity list's static destructor does.
+struct CLateEmptier
+{
+	~CLateEmptier()
+	{
+		ActivityList_Free();
+		EventList_Clear();
+	}
+};
+
+TEST(ActivityListDeathTest, EmptyingFromALateStaticDestructorIsSafe)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+		{
+			static CLateEmptier emptier;
+			ActivityList_RegisterSharedActivities();
+			EventList_AddSharedEvents();
+			std::exit(0);
+		},
+		::testing::ExitedWithCode(0), "");
 }
 
 TEST(ActivitySave, FieldsTravelByName)

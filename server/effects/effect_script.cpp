@@ -408,12 +408,8 @@ public:
 	void Activate() override
 	{
 		BaseClass::Activate();
-		CSkyCamera* camera = FindSkyCamera();
-		if (camera)
-			AddEFlags(EFLAG_IN_SKYBOX);
-		else
-			RemoveEFlags(EFLAG_IN_SKYBOX);
-		UpdateTransmitState();
+		// The sky-box test marks the entity and sends it accordingly; the camera it found gives the scale.
+		CSkyCamera* camera = DetectInSkyArea() ? FindSkyCamera() : nullptr;
 		float scale = 1.0f;
 		if (camera && camera->m_skyboxData.scale != 0)
 			scale = static_cast<float>(camera->m_skyboxData.scale);

@@ -192,6 +192,8 @@ public:
 	virtual bool SpareHookFalse1() const { return false; }
 	virtual IServerVehicle* GetServerVehicle() { return nullptr; }
 	virtual bool IsViewable();
+	// Whether an NPC's sight may take the entity in at all.
+	virtual bool IsSightEligible() const { return true; }
 	virtual void ChangeTeam(int team);
 	virtual void TouchWaterContents(int event, int contents);
 	virtual bool CanStandOnTraceHit(EdictSlot* edict);

@@ -83,6 +83,12 @@ EdictSlot* UTIL_FindClientInPVS(EdictSlot* edict);
 // The same against only the part of the world the check client newly sees.
 EdictSlot* UTIL_FindClientInVisibilityPVS(EdictSlot* edict);
 bool UTIL_ClientPVSIsExpanded();
+// A second visible set for the local player (what a remote view shows it), good for the frame it is registered in.
+void UTIL_SetExtraPVS(const unsigned char* pvs, int pvsSize);
+// True while such a set is registered for the local player in the current frame.
+bool UTIL_HasExtraPVS();
+// Whether the edict's view position lies in that set (false without one).
+bool UTIL_FindClientInExtraPVS(EdictSlot* edict);
 CBaseEntity* UTIL_FindClientInBoxPVS(const Vector& mins, const Vector& maxs);
 // The next entity after the given one that the viewer's eye cluster sees.
 CBaseEntity* UTIL_EntitiesInPVS(CBaseEntity* viewer, CBaseEntity* after);

@@ -11,6 +11,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "shared/entry/gamesystem.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 
 ConVar sv_strict_notarget("sv_strict_notarget", "0", 0,
 						  "If set, notarget will cause entities to never think they are in the pvs");
@@ -38,6 +39,15 @@ public:
 	unsigned char m_checkVisibilityPVS[kPVSBytes] = {};
 };
 CCheckClient g_CheckClient;
+
+// The local player's second visible set, and the frame and player it was registered for.
+struct ExtraPVS
+{
+	int frame = -1;
+	EdictSlot* player = nullptr;
+	unsigned char bits[kPVSBytes] = {};
+};
+ExtraPVS g_ExtraPVS;
 
 bool IsUsableClient(EdictSlot* edict) { return edict && !edict->m_bFree && edict->m_pUnk; }
 
@@ -141,6 +151,32 @@ EdictSlot* UTIL_FindClientInVisibilityPVS(EdictSlot* edict)
 }
 
 bool UTIL_ClientPVSIsExpanded() { return g_CheckClient.m_bClientPVSIsExpanded; }
+
+void UTIL_SetExtraPVS(const unsigned char* pvs, int pvsSize)
+{
+	CBasePlayer* player = UTIL_GetLocalPlayer();
+	if (!player || !pvs || !g_engineGlobals)
+		return;
+	const int size = pvsSize < kPVSBytes ? (pvsSize > 0 ? pvsSize : 0) : kPVSBytes;
+	memset(g_ExtraPVS.bits, 0, sizeof(g_ExtraPVS.bits));
+	memcpy(g_ExtraPVS.bits, pvs, static_cast<size_t>(size));
+	g_ExtraPVS.frame = g_engineGlobals->framecount;
+	g_ExtraPVS.player = player->edict();
+}
+
+bool UTIL_HasExtraPVS()
+{
+	CBasePlayer* player = UTIL_GetLocalPlayer();
+	return player && g_engineGlobals && g_ExtraPVS.frame == g_engineGlobals->framecount &&
+		   g_ExtraPVS.player == player->edict();
+}
+
+bool UTIL_FindClientInExtraPVS(EdictSlot* edict)
+{
+	CBaseEntity* entity = edict ? CBaseEntity::FromEdict(edict) : nullptr;
+	return entity && engine && UTIL_HasExtraPVS() &&
+		   engine->CheckOriginInPVS(entity->EyePosition(), g_ExtraPVS.bits, kPVSBytes);
+}
 
 CBaseEntity* UTIL_FindClientInBoxPVS(const Vector& mins, const Vector& maxs)
 {

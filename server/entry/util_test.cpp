@@ -330,6 +330,28 @@ TEST_F(UtilLevelTest, TheCheckClientAndNotarget)
 	EXPECT_EQ(UTIL_FindClientInBoxPVS(Vector(0, 0, 0), Vector(1, 1, 1)), player);
 }
 
+// The local player's second visible set counts for the frame it was registered in, and holds what its bits hold
+// (the host's world is one cluster: bit 0).
+TEST_F(UtilLevelTest, AnExtraVisibleSetHoldsForTheFrameItIsRegisteredIn)
+{
+	CDamageTarget* npc = CreateDamageTarget("npc", Vector(100, 0, 0));
+	EXPECT_FALSE(UTIL_HasExtraPVS());
+	EXPECT_FALSE(UTIL_FindClientInExtraPVS(npc->edict()));
+	unsigned char set[8192] = {1};
+	UTIL_SetExtraPVS(set, sizeof(set));
+	EXPECT_TRUE(UTIL_HasExtraPVS());
+	EXPECT_TRUE(UTIL_FindClientInExtraPVS(npc->edict()));
+	set[0] = 0;
+	UTIL_SetExtraPVS(set, sizeof(set));
+	EXPECT_TRUE(UTIL_HasExtraPVS());
+	EXPECT_FALSE(UTIL_FindClientInExtraPVS(npc->edict())) << "a set that does not hold the NPC";
+	set[0] = 1;
+	UTIL_SetExtraPVS(set, sizeof(set));
+	TestHost().RunTicks(1);
+	EXPECT_FALSE(UTIL_HasExtraPVS()) << "gone with its frame";
+	EXPECT_FALSE(UTIL_FindClientInExtraPVS(npc->edict()));
+}
+
 TEST_F(UtilLevelTest, WaterLevelsAndBubbles)
 {
 	TestHost().EngineTrace().AddWorldBox(Vector(-100, -100, 0), Vector(100, 100, 40), CONTAINS_WATER);

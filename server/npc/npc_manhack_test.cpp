@@ -43,6 +43,7 @@ protected:
 	void SetUp() override
 	{
 		EntityLevelTest::SetUp();
+		RunUntilNodeGraphReady();
 		TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1);
 		health = std::make_unique<ConVarValue>("sk_manhack_health", "25");
 		blades = std::make_unique<ConVarValue>("sk_manhack_melee_dmg", "20");
@@ -727,7 +728,8 @@ TEST_F(ManhackTest, AHeldManhackComesBackFromASavedGame)
 }
 
 // The motor's steering toward the wanted velocity is enough to hold a hovering manhack up: it neither
-// sinks nor, as an extra lift against gravity would make it, climbs away.
+// sinks nor, as an extra lift against gravity would make it, climbs away (that would keep it rising at speed; the
+// hover's own wobble, which follows the clock, moves it by up to about a hundred units).
 TEST_F(ManhackTest, AHoveringManhackHoldsItsHeight)
 {
 	ConnectPlayer(Vector(-300, 0, 0));
@@ -736,7 +738,7 @@ TEST_F(ManhackTest, AHoveringManhackHoldsItsHeight)
 	const float start = hack->GetAbsOrigin().z;
 	RunTicks(200);
 	EXPECT_GT(hack->GetAbsOrigin().z, start - 24.0f) << "three seconds of hovering";
-	EXPECT_LT(hack->GetAbsOrigin().z, start + 72.0f) << "three seconds of hovering";
+	EXPECT_LT(hack->GetAbsOrigin().z, start + 128.0f) << "three seconds of hovering";
 }
 
 TEST_F(ManhackTest, ItHoversOnItsMotorAndFliesAtItsEnemy)

@@ -43,6 +43,7 @@ protected:
 	void SetUp() override
 	{
 		CarryTest::SetUp();
+		RunUntilNodeGraphReady(ClientsTestHost());
 		// The player stays out of the search's way unless a test moves him.
 		player->SetAbsOrigin(Vector(-600, -600, 0));
 		// A single-player game: the dog throws to the local player and measures the pull from him.

@@ -110,7 +110,7 @@ bool CNPC_Antlion::ShouldJump()
 		if (!CAntlionRepellant::IsPositionRepellantFree(landing))
 			return false;
 		AIMoveTrace_t trace;
-		GetMoveProbe()->TestMoveByNavType(NAV_JUMP, origin, landing, kNpcSolid, enemy, &trace);
+		GetMoveProbe()->TestMoveByNavType(NAV_JUMP, origin, landing, kNpcSolid, GetNavTargetEntity(), &trace);
 		const bool debug = g_debug_antlion.GetInt() == 2;
 		const Vector box = AI_HullMaxs(GetHullType());
 		if (!IsMoveBlocked(trace.status))

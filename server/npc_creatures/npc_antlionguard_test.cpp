@@ -652,7 +652,8 @@ TEST_F(AntlionGuardTest, ItsDeathSendsUnownedAntlionsHomeOnlyWhileOneOfItsOwnLiv
 		}
 		EXPECT_LE(guard->GetHealth(), 0) << "the ragdoll input kills it";
 		EHANDLE handle = stray;
-		RunFor(2.5f);
+		// The order comes up to 2 s late; the burrow sequence and the removal 0.1 s after it follow.
+		RunFor(3.5f);
 		// Burrowing away ends with the antlion gone; one that was never told stays and stays put.
 		auto* left = static_cast<CNPC_Antlion*>(handle.Get());
 		const bool sent = !left || left->IsCurSchedule(CNPC_Antlion::SCHED_ANTLION_BURROW_AWAY) ||

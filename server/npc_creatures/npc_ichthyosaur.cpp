@@ -570,17 +570,6 @@ void CNPC_Ichthyosaur::SwimToWaypoint(float interval)
 	m_bHasMoveTarget = true;
 }
 
-bool CNPC_Ichthyosaur::SwimBy(const Vector& displacement, unsigned int mask)
-{
-	const Vector to = GetAbsOrigin() + displacement;
-	TraceResult trace;
-	UTIL_TraceEntity(this, GetAbsOrigin(), to, mask, &trace);
-	if (trace.startsolid || trace.allsolid || trace.fraction < 1.0f)
-		return false;
-	UTIL_SetOrigin(this, to, false);
-	return true;
-}
-
 void CNPC_Ichthyosaur::DoMovement(float interval, const Vector& target, bool arrive)
 {
 	Forget(kMemoryTurning);
@@ -616,9 +605,9 @@ void CNPC_Ichthyosaur::DoMovement(float interval, const Vector& target, bool arr
 	SetPoses(local, speed);
 	if (m_pVictim.Get())
 		DragVictim((moved * interval).Length());
-	if (!SwimBy(moved * interval, kNpcSolidMask))
+	if (!WalkStepMove(moved * interval, kNpcSolidMask))
 	{
-		SwimBy(moved * interval * 0.5f, kNpcSolidMask);
+		WalkStepMove(moved * interval * 0.5f, kNpcSolidMask);
 		velocity *= 0.5f;
 	}
 	SetAbsVelocity(velocity);

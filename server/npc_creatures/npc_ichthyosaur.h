@@ -103,5 +103,4 @@ public:
 private:
 	static bool EnsureClassRegistered();
 	void UpdateGroundSpeed();
-	bool SwimBy(const Vector& displacement, unsigned int mask);
 };

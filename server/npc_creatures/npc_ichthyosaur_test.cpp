@@ -18,6 +18,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/npc_creatures/creature_test_util.h"
 #include "server/player/player.h"
+#include "server/world/triggers.h"
 #include "server/world/world.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
@@ -274,4 +275,33 @@ TEST_F(IchthyosaurTest, AHoldEndsWhenItsVictimIsGoneAndEventsOtherThanTheBiteAnd
 	EXPECT_FLOAT_EQ(fish->m_flNextBiteTime, next);
 	EXPECT_EQ(Played("NPC_Ichthyosaur.AttackGrowl"), 1);
 	EXPECT_EQ(Played("NPC_Ichthyosaur"), 1);
+}
+
+// Its own strokes move it as the NPC base's walk move does: into a trigger volume it touches the
+// trigger, against a wall it stays where it is.
+TEST_F(IchthyosaurTest, ItsStrokesTouchTheTriggersItSwimsIntoAndStopAtWalls)
+{
+	// The pool again, with a volume *1 in the water and a wall beyond it.
+	TestHost().EngineTrace().LoadWorld("maps/ichthyosaur_pool.world",
+									   "-2000 -2000 -1024 2000 2000 -64 32\n"
+									   "*1 100 -100 -500 300 100 -300 0\n"
+									   "600 -2000 -1024 640 2000 -64 1\n");
+	CBaseEntity* volume = CreateEntityByName("trigger_multiple");
+	ASSERT_NE(volume, nullptr);
+	volume->KeyValue("model", "*1");
+	volume->KeyValue("spawnflags", "2");
+	{
+		qv::LogCapture quiet;
+		DispatchSpawn(volume);
+		volume->Activate();
+	}
+	auto* trigger = dynamic_cast<CBaseTrigger*>(volume);
+	ASSERT_NE(trigger, nullptr);
+	CNPC_Ichthyosaur* fish = MakeFish(Vector(-100, 0, -400));
+	ASSERT_NE(fish, nullptr);
+	EXPECT_TRUE(fish->WalkStepMove(Vector(300, 0, 0), 0x202400b));
+	EXPECT_NEAR(fish->GetAbsOrigin().x, 200.0f, 0.01f);
+	EXPECT_TRUE(trigger->IsTouching(fish)) << "the stroke ends inside the volume";
+	EXPECT_FALSE(fish->WalkStepMove(Vector(600, 0, 0), 0x202400b)) << "the wall is in the way";
+	EXPECT_NEAR(fish->GetAbsOrigin().x, 200.0f, 0.01f);
 }

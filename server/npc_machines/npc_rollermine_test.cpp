@@ -20,6 +20,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_navigator.h"
+#include "server/ai/ai_test_util.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
@@ -60,6 +61,11 @@ public:
 class RollermineTest : public VehicleYardTest
 {
 protected:
+	void SetUp() override
+	{
+		VehicleYardTest::SetUp();
+		RunUntilNodeGraphReady(ClientsTestHost());
+	}
 	R* MakeMine(const Vector& origin, const char* name = nullptr, int spawnFlags = 0, Keys keys = {})
 	{
 		auto* mine = static_cast<R*>(CreateEntityByName("test_rollermine"));

@@ -129,7 +129,7 @@ void CPhysBox::Spawn()
 	if ((m_spawnflags & SF_BREAK_TRIGGER_ONLY) || GetHealth() == 0)
 	{
 		SetTakeDamage(1);
-		m_spawnflags |= SF_BREAK_DONT_TAKE_PHYSICS_DAMAGE;
+		AddSpawnFlags(SF_BREAK_DONT_TAKE_PHYSICS_DAMAGE);
 	}
 	else
 		SetTakeDamage(2);
@@ -255,7 +255,7 @@ void CPhysBox::VPhysicsUpdate(IPhysicsObject* physics)
 	{
 		m_OnAwakened.FireOutput(this, this, 0.0f);
 		FireTargets(m_target != STRING_NONE ? STRING(m_target) : nullptr, this, this, USEMODE_TOGGLE, 0.0f);
-		m_spawnflags &= ~SF_PHYSBOX_ASLEEP;
+		RemoveSpawnFlags(SF_PHYSBOX_ASLEEP);
 	}
 }
 

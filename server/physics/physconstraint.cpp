@@ -469,7 +469,7 @@ void CPhysHinge::Spawn()
 			PhysAddMassCenterOverride(record);
 		}
 		else if (first && second)
-			m_spawnflags &= ~SF_HINGE_FIXED;
+			RemoveSpawnFlags(SF_HINGE_FIXED);
 	}
 }
 
@@ -499,12 +499,12 @@ IPhysicsConstraint* CPhysHinge::CreateConstraint(IPhysicsConstraintGroup* group,
 				axis = i;
 		}
 		if (axis < 0)
-			m_spawnflags &= ~SF_HINGE_FIXED;
+			RemoveSpawnFlags(SF_HINGE_FIXED);
 		else
 			info.pObjects[1]->BecomeHinged(axis);
 	}
 	else
-		m_spawnflags &= ~SF_HINGE_FIXED;
+		RemoveSpawnFlags(SF_HINGE_FIXED);
 	return physenv->CreateHingeConstraint(info.pObjects[0], info.pObjects[1], group, m_hinge);
 }
 

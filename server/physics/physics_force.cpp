@@ -249,7 +249,8 @@ QV_ENTITY_FACTORY(phys_torque, CPhysTorque);
 
 void CPhysTorque::Spawn()
 {
-	m_spawnflags = (m_spawnflags | SF_THRUST_TORQUE | SF_THRUST_MASS_INDEPENDENT) & ~SF_THRUST_FORCE;
+	AddSpawnFlags(SF_THRUST_TORQUE | SF_THRUST_MASS_INDEPENDENT);
+	RemoveSpawnFlags(SF_THRUST_FORCE);
 	m_axis = SnappedAxis(m_axis, GetAbsOrigin());
 	BaseClass::Spawn();
 }
@@ -545,7 +546,7 @@ CKeepUpright* CreateKeepUpright(const Vector& origin, const QAngle& angles, CBas
 	upright->m_attachedObject = attached;
 	upright->m_angularLimit = angularLimit;
 	if (!active)
-		upright->m_spawnflags |= SF_KEEPUPRIGHT_START_INACTIVE;
+		upright->AddSpawnFlags(SF_KEEPUPRIGHT_START_INACTIVE);
 	upright->Spawn();
 	upright->Activate();
 	return upright;

@@ -115,8 +115,8 @@ CBaseEntity* CreateBreakPiece(CBaseEntity* owner, const breakpiece_t& piece, con
 		{
 			if (owner)
 			{
-				prop->m_spawnflags |= owner->m_spawnflags;
-				prop->m_spawnflags &= ~0x8;
+				prop->AddSpawnFlags(owner->m_spawnflags);
+				prop->RemoveSpawnFlags(0x8);
 			}
 			prop->m_impactEnergyScale = params.impactEnergyScale;
 			if (auto* breakable = dynamic_cast<CBreakableProp*>(owner))

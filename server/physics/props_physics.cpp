@@ -315,7 +315,7 @@ void CPhysicsProp::StickToWorld(int index, gamevcollisionevent_t* event)
 	Vector stuck = position + direction * 8.0f;
 	Teleport(&stuck, &angles, nullptr);
 	event->pObjects[index]->EnableMotion(false);
-	m_spawnflags |= SF_PHYSPROP_ENABLE_ON_PHYSCANNON;
+	AddSpawnFlags(SF_PHYSPROP_ENABLE_ON_PHYSCANNON);
 	SetCollisionGroup(1);
 }
 
@@ -355,7 +355,7 @@ void CPhysicsProp::DetachImpaledRagdolls()
 	if (!(m_spawnflags & SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS))
 		return;
 	RequestChildRagdollsDetach(this);
-	m_spawnflags &= ~SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS;
+	RemoveSpawnFlags(SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS);
 }
 
 void CPhysicsProp::Impale(int index, gamevcollisionevent_t* event)
@@ -403,7 +403,7 @@ void CPhysicsProp::Impale(int index, gamevcollisionevent_t* event)
 		return;
 	PhysCallbackImpulse(physics, velocity * physics->GetMass(), vec3_origin);
 	UTIL_Remove(npc);
-	m_spawnflags |= SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS;
+	AddSpawnFlags(SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS);
 }
 
 void CPhysicsProp::InputDisableMotion(InputData&)
@@ -464,7 +464,7 @@ void CPhysicsProp::VPhysicsUpdate(IPhysicsObject* physics)
 	if ((m_spawnflags & SF_PHYSPROP_START_ASLEEP) && m_bAwake)
 	{
 		m_OnAwakened.FireOutput(this, this);
-		m_spawnflags &= ~SF_PHYSPROP_START_ASLEEP;
+		RemoveSpawnFlags(SF_PHYSPROP_START_ASLEEP);
 	}
 	if (!m_bAwake)
 		m_bThrownByPlayer = false;

@@ -50,7 +50,7 @@ CRagdollBoogie* CRagdollBoogie::StartOn(CBaseEntity* ragdoll, float magnitude, f
 	auto* boogie = dynamic_cast<CRagdollBoogie*>(CreateEntityByName("env_ragdoll_boogie"));
 	if (!boogie)
 		return nullptr;
-	boogie->m_spawnflags |= spawnFlags;
+	boogie->AddSpawnFlags(spawnFlags);
 	// A newer boogie replaces the ones already there and keeps their suppression.
 	boogie->m_nHoldCount = 0;
 	for (CRagdollBoogie* older : BoogiesOf(ragdoll))

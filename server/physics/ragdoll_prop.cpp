@@ -876,7 +876,7 @@ CRagdollProp* CreateServerRagdoll(CBaseAnimating* character, int forceBone, cons
 	}
 	else if (useLRURetirement)
 	{
-		ragdoll->m_spawnflags |= SF_RAGDOLLPROP_USE_LRU_RETIREMENT;
+		ragdoll->AddSpawnFlags(SF_RAGDOLLPROP_USE_LRU_RETIREMENT);
 		s_RagdollLRU.MarkRecent(ragdoll);
 	}
 	ragdoll->SetCollisionBounds(character->CollisionProp()->OBBMins(), character->CollisionProp()->OBBMaxs());

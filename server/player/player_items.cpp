@@ -63,7 +63,7 @@ CBaseEntity* CBasePlayer::GiveNamedItem(const char* className, int subType)
 		return nullptr;
 	}
 	item->SetLocalOrigin(GetLocalOrigin());
-	item->m_spawnflags |= SF_WEAPON_NO_RESPAWN;
+	item->AddSpawnFlags(SF_WEAPON_NO_RESPAWN);
 	CBaseCombatWeapon* weapon = dynamic_cast<CBaseCombatWeapon*>(item);
 	if (weapon && subType)
 		weapon->SetSubType(subType);

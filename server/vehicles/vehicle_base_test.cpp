@@ -2,13 +2,17 @@
 // buttons an NPC driver holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/host/qvhost.h"
+#include "platform/testing/box_recording_overlay.h"
 #include "platform/testing/qv_testing.h"
 #include "platform/host/world/host_trace.h"
 #include "server/effects/player_surface_trigger.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/createentity.h"
@@ -298,6 +302,27 @@ TEST_F(VehicleExitTest, TheExitNearestTheViewWinsANormalExitBeatsAnEscapeAndARoo
 		seat->m_vehicle.m_upright = c.upright;
 		EXPECT_EQ(ExitFacing(c.yaw), c.exit) << c.what;
 	}
+}
+
+// With "g_debug_vehicleexit" on, an exit that has no room for the hull, neither raised nor at the feet,
+// shows a red box where its last test stopped.
+TEST_F(VehicleExitTest, TheExitDebugShowsABlockedStartInRed)
+{
+	Trace().ClearWorld();
+	Trace().AddWorldBox(Vector(-1024, -1024, -16), Vector(1024, 1024, 0), 1);
+	Trace().AddWorldBox(Vector(-200, -200, 0), Vector(200, 200, 200), 1); // the car sits inside a block
+	ConVar* debug = cvar->FindVar("g_debug_vehicleexit");
+	ASSERT_NE(debug, nullptr);
+	CBoxRecordingOverlay overlay;
+	IDebugOverlay* saved = debugoverlay;
+	debugoverlay = &overlay;
+	debug->SetValueInt(1);
+	EXPECT_EQ(ExitFacing(90), "");
+	debug->SetValueInt(0);
+	debugoverlay = saved;
+	const std::vector<std::string> colours = overlay.Colours();
+	EXPECT_GT(std::count(colours.begin(), colours.end(), "255/0/0"), 0) << "a red box for the blocked start";
+	EXPECT_EQ(std::count(colours.begin(), colours.end(), "0/255/0"), 0) << "no sweep ran, so no start hull";
 }
 
 TEST_F(VehicleExitTest, AnExitOverADropOrOutOfSightIsRefused)

@@ -8,10 +8,12 @@ namespace
 {
 using ActivityList = CNameRegistry<ActivityListEntry, &ActivityListEntry::activityIndex>;
 
+// Never destroyed: a world released by another library's or the program's static destructors
+// empties the list after this file's statics are gone.
 ActivityList& List()
 {
-	static ActivityList list;
-	return list;
+	static ActivityList* list = new ActivityList;
+	return *list;
 }
 
 const char* const kSharedActivityNames[] = {

@@ -7,10 +7,11 @@ namespace
 {
 using EventRegistry = CNameRegistry<eventlist_t, &eventlist_t::eventIndex>;
 
+// Never destroyed, as the activity list: it may be emptied from other statics' destructors.
 EventRegistry& Registry()
 {
-	static EventRegistry registry;
-	return registry;
+	static EventRegistry* registry = new EventRegistry;
+	return *registry;
 }
 
 struct SharedEvent
