@@ -138,10 +138,10 @@ TEST_F(AtmosphereTest, FogInputsChangeOnlyWhatDiffersAndUnchangedFogSendsNothing
 	// Nothing differs: the player's data is not marked for sending.
 	Fire(fog, "TurnOn");
 	const int before = local.m_nChanges;
-	FillFogParamsFromController(local.m_fog, local);
+	FillFogParamsFromController(local.m_fog);
 	EXPECT_EQ(local.m_nChanges, before);
 	Fire(fog, "SetFarZ", "3000");
-	FillFogParamsFromController(local.m_fog, local);
+	FillFogParamsFromController(local.m_fog);
 	EXPECT_EQ(local.m_nChanges, before + 1);
 	EXPECT_EQ(local.m_fog.farz, 3000.0f);
 	UTIL_Remove(fog);

@@ -43,7 +43,7 @@ public:
 	// The physics cannon's side.
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
 	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
-	bool ShouldPuntUseLaunchForces() override { return true; }
+	bool UsesLaunchForces() override { return true; }
 
 	void SetBallRadius(float radius);
 	void ChangeState(int state);

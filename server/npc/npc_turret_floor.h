@@ -65,17 +65,13 @@ public:
 	Vector GetShootOffset(int) override { return Vector(0, 0, 58); }
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 
-	// What the player's pickup asks of it.
-	// The turret's answers to the pickup interface: whether the user may take it, whether it is carried
+	// The turret's answers to the player's pickup: whether the user may take it, whether it is carried
 	// at fixed angles, and those angles.
-	bool AllowPickup(CBasePlayer* player, int reason);
-	bool WantsCarryAngles(CBasePlayer* player);
-	QAngle CarryAngles() { return QAngle(0, 0, 0); }
-	bool OnAttemptPhysGunPickup(CBasePlayer* player, int reason) override { return AllowPickup(player, reason); }
+	bool AllowPickup(CBasePlayer* player, int reason) override;
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
 	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
-	bool HasPreferredCarryAnglesForPlayer(CBasePlayer* player) override { return WantsCarryAngles(player); }
-	QAngle PreferredCarryAngles() override { return CarryAngles(); }
+	bool WantsCarryAngles(CBasePlayer* player) override;
+	QAngle CarryAngles() override { return QAngle(0, 0, 0); }
 
 	void InputEnable(InputData& data);
 	void InputDisable(InputData& data);

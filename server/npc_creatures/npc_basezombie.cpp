@@ -652,7 +652,7 @@ CBaseEntity* CNPC_BaseZombie::ClawAttack(float distance, int damage, const QAngl
 			player->SetGroundEntity(nullptr);
 			player->VelocityPunch(velocityPunch);
 		}
-		else if (!player && hurt->BloodColor() >= 0)
+		else if (hurt->BloodColor() >= 0)
 		{
 			const int amount = std::min(damage, 30);
 			Vector point;

@@ -13,6 +13,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_test_util.h"
@@ -26,6 +27,7 @@
 #include "server/npc_creatures/creature_test_util.h"
 #include "server/npc_creatures/npc_headcrab.h"
 #include "server/physics/ragdoll_gibs.h"
+#include "server/player/player.h"
 #include "server/world/doors.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/eventlist.h"
@@ -394,4 +396,30 @@ TEST_F(ZombieTest, DoorPoundingComesInBoutsWithRestsBetween)
 	zombie->GatherConditions();
 	EXPECT_TRUE(zombie->HasCondition(CZombie::COND_DOOR_OPENED));
 	EXPECT_EQ(zombie->m_hBlockingDoor.Get(), nullptr);
+}
+
+// A claw that lands on a player shakes his view and shoves him; one in god mode is not shaken
+// but bleeds at the claws like any other victim.
+TEST_F(ZombieTest, AClawOnAGodModePlayerDrawsBloodInsteadOfShakingHim)
+{
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Prey"));
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(player, nullptr);
+	CZombie* zombie = MakeZombie(Vector(0, 0, 0));
+	ASSERT_NE(zombie, nullptr);
+	zombie->SetAbsAngles(QAngle(0, 0, 0));
+	for (bool god : {false, true})
+	{
+		player->SetAbsOrigin(Vector(40, 0, 0));
+		player->SetHealth(100);
+		if (god)
+			player->AddFlag(0x4000);
+		else
+			player->RemoveFlag(0x4000);
+		ClearEffectLines();
+		CBaseEntity* hurt = zombie->ClawAttack(55.0f, 1, QAngle(-15, -20, -10), Vector(0, 0, 0), 2);
+		EXPECT_EQ(hurt, player) << god;
+		EXPECT_EQ(EffectLines("te BloodSprite").size(), god ? 2u : 0u) << god;
+	}
+	TestHost().Clients().Disconnect(1, "done");
 }

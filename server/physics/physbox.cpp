@@ -202,7 +202,7 @@ int CPhysBox::ObjectCaps()
 	return caps;
 }
 
-bool CPhysBox::HasPreferredCarryAnglesForPlayer(CBasePlayer*) { return (m_spawnflags & SF_PHYSBOX_USEPREFERRED) != 0; }
+bool CPhysBox::HasPreferredCarryAngles(CBasePlayer*) { return (m_spawnflags & SF_PHYSBOX_USEPREFERRED) != 0; }
 
 void CPhysBox::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode, float)
 {

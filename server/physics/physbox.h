@@ -30,8 +30,10 @@ public:
 	// Carried by the player's physics pickup (a motion-disabled box may start moving then).
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
 	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
-	bool HasPreferredCarryAnglesForPlayer(CBasePlayer*) override;
-	QAngle PreferredCarryAngles() override { return m_angPreferredCarryAngles; }
+	bool HasPreferredCarryAngles(CBasePlayer* player);
+	QAngle PreferredCarryAngles() { return m_angPreferredCarryAngles; }
+	bool WantsCarryAngles(CBasePlayer* player) override { return HasPreferredCarryAngles(player); }
+	QAngle CarryAngles() override { return PreferredCarryAngles(); }
 	void InputForceDrop(InputData& data);
 	void InputWake(InputData& data);
 	void InputSleep(InputData& data);

@@ -431,7 +431,7 @@ Vector CBreakableProp::LaunchAngularImpulse()
 {
 	if (HasInteraction(PROPINT_LAUNCH_SPIN_NONE) || HasInteraction(PROPINT_LAUNCH_SPIN_Z))
 		return Vector();
-	return CDefaultPlayerPickupVPhysics::PhysGunLaunchAngularImpulse();
+	return CDefaultPlayerPickupVPhysics::LaunchAngularImpulse();
 }
 
 void CBreakableProp::Break(CBaseEntity* breaker, const CTakeDamageInfo& info)

@@ -68,13 +68,13 @@ public:
 	bool CanPhysGunPickup(CBasePlayer* player, int reason);
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
 	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
-	bool HasPreferredCarryAngles() { return HasInteraction(PROPINT_LAUNCH_SPIN_Z); }
-	QAngle PreferredCarryAngles() override { return m_preferredCarryAngles; }
-	Vector LaunchAngularImpulse();
+	bool HasPreferredCarryAngles(CBasePlayer*) { return HasInteraction(PROPINT_LAUNCH_SPIN_Z); }
+	QAngle PreferredCarryAngles() { return m_preferredCarryAngles; }
+	Vector LaunchAngularImpulse() override;
 	// The same answers, as the pickup code asks them.
-	bool OnAttemptPhysGunPickup(CBasePlayer* player, int reason) override { return CanPhysGunPickup(player, reason); }
-	bool HasPreferredCarryAnglesForPlayer(CBasePlayer*) override { return HasPreferredCarryAngles(); }
-	Vector PhysGunLaunchAngularImpulse() override { return LaunchAngularImpulse(); }
+	bool AllowPickup(CBasePlayer* player, int reason) override { return CanPhysGunPickup(player, reason); }
+	bool WantsCarryAngles(CBasePlayer* player) override { return HasPreferredCarryAngles(player); }
+	QAngle CarryAngles() override { return PreferredCarryAngles(); }
 
 	// IBreakableWithPropData
 	QV_PROP_DATA_DAMAGE_MODIFIERS

@@ -532,11 +532,11 @@ void CRagdollProp::OnPhysGunDrop(CBasePlayer* player, int reason)
 	m_bFirstCollisionAfterLaunch = true;
 }
 
-Vector CRagdollProp::PhysGunLaunchAngularImpulse()
+Vector CRagdollProp::LaunchAngularImpulse()
 {
 	if (ModelPhysgunInteractionIs(this, "onlaunch", "spin_zaxis"))
 		return vec3_origin;
-	return CDefaultPlayerPickupVPhysics::PhysGunLaunchAngularImpulse();
+	return CDefaultPlayerPickupVPhysics::LaunchAngularImpulse();
 }
 
 void CRagdollProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)

@@ -27,7 +27,7 @@ public:
 	// Carried by the player's physics pickup: the model's "physgun_interactions" say what follows.
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
 	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
-	Vector PhysGunLaunchAngularImpulse() override;
+	Vector LaunchAngularImpulse() override;
 	CBasePlayer* HasPhysicsAttacker(float interval) override;
 	// Hits hurt it by the impact rules (ten times after a launch); a launched one
 	// does what its model asks of its first impact.

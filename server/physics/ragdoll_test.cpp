@@ -736,7 +736,7 @@ TEST_F(RagdollTest, ThePickupDoesWhatTheModelAsks)
 
 	dancer->OnPhysGunDrop(nullptr, 3);
 	EXPECT_TRUE(dancer->VPhysicsGetObject()->GetGameFlags() & PHYSF_WAS_THROWN);
-	EXPECT_EQ(dancer->PhysGunLaunchAngularImpulse(), vec3_origin) << "it spins about the vertical instead";
+	EXPECT_EQ(dancer->LaunchAngularImpulse(), vec3_origin) << "it spins about the vertical instead";
 	Vector velocity;
 	dancer->Ragdoll().list[2].pObject->GetVelocity(&velocity, nullptr);
 	EXPECT_NEAR(velocity.z, 0.0f, 1e-3f);

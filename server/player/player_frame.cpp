@@ -65,7 +65,7 @@ void UpdateAllClientData()
 		{
 			Copy(local, local.m_skybox3d.area, 255);
 		}
-		FillFogParamsFromController(local.m_fog, local);
+		FillFogParamsFromController(local.m_fog);
 	}
 }
 

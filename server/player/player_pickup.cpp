@@ -27,12 +27,12 @@ Vector RandomLaunchSpin()
 }
 }
 
-Vector CDefaultPlayerPickupVPhysics::PhysGunLaunchAngularImpulse() { return RandomLaunchSpin(); }
+Vector CDefaultPlayerPickupVPhysics::LaunchAngularImpulse() { return RandomLaunchSpin(); }
 
 bool PlayerPickupCanBePickedUp(CBaseEntity* entity, CBasePlayer* player, int reason)
 {
 	IPlayerPickupVPhysics* pickup = PickupInterface(entity);
-	return !pickup || pickup->OnAttemptPhysGunPickup(player, reason);
+	return !pickup || pickup->AllowPickup(player, reason);
 }
 
 void PlayerPickupNotifyPickedUp(CBaseEntity* entity, CBasePlayer* player, int reason)
@@ -50,23 +50,23 @@ void PlayerPickupNotifyDropped(CBaseEntity* entity, CBasePlayer* player, int rea
 bool PlayerPickupForcesGrabberOpen(CBaseEntity* entity, CBasePlayer* player)
 {
 	IPlayerPickupVPhysics* pickup = PickupInterface(entity);
-	return pickup && pickup->ForcePhysgunOpen(player);
+	return pickup && pickup->ForcesGrabberOpen(player);
 }
 
 bool PlayerPickupUsesLaunchForces(CBaseEntity* entity)
 {
 	IPlayerPickupVPhysics* pickup = PickupInterface(entity);
-	return pickup && pickup->ShouldPuntUseLaunchForces();
+	return pickup && pickup->UsesLaunchForces();
 }
 
 bool PlayerPickupGetCarryAngles(CBaseEntity* entity, CBasePlayer* player, const Matrix3x4& playerFrame,
 								QAngle& angles)
 {
 	IPlayerPickupVPhysics* pickup = PickupInterface(entity);
-	if (!pickup || !pickup->HasPreferredCarryAnglesForPlayer(player))
+	if (!pickup || !pickup->WantsCarryAngles(player))
 		return false;
 	Matrix3x4 preferred, world;
-	AnglesToMatrix(pickup->PreferredCarryAngles(), preferred);
+	AnglesToMatrix(pickup->CarryAngles(), preferred);
 	ConcatTransforms(playerFrame, preferred, world);
 	MatrixToAngles(world, angles);
 	return true;
@@ -75,7 +75,7 @@ bool PlayerPickupGetCarryAngles(CBaseEntity* entity, CBasePlayer* player, const 
 Vector PlayerPickupGetLaunchSpin(CBaseEntity* entity)
 {
 	if (IPlayerPickupVPhysics* pickup = PickupInterface(entity))
-		return pickup->PhysGunLaunchAngularImpulse();
+		return pickup->LaunchAngularImpulse();
 	return RandomLaunchSpin();
 }
 

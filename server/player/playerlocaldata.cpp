@@ -45,6 +45,16 @@ void CPlayerLocalData::MarkChanged()
 		m_pOwner->NetworkStateChanged();
 }
 
+void CPlayerLocalData::NetworkVar_m_fog::NetworkStateChanged()
+{
+	// The fog lives inside its local data; the record it belongs to is found from where it sits.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+	constexpr size_t kFogOffset = offsetof(CPlayerLocalData, m_fog);
+#pragma GCC diagnostic pop
+	reinterpret_cast<CPlayerLocalData*>(reinterpret_cast<char*>(this) - kFogOffset)->MarkChanged();
+}
+
 void* SendProxy_LocalDataOwnerOnly(const SendProp*, const void* structBase, const void* data,
 								   CSendProxyRecipients* recipients, int)
 {

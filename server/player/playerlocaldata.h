@@ -62,7 +62,12 @@ public:
 	bool m_bAllowAutoMovement = true;
 	// No 3D sky is area 255.
 	sky3dparams_t m_skybox3d;
-	fogparams_t m_fog;
+	// The player's fog: a change marks this record, as the setter does for the other fields.
+	struct NetworkVar_m_fog : fogparams_t
+	{
+		void NetworkStateChanged() override;
+	};
+	NetworkVar_m_fog m_fog;
 	audioparams_t m_audio;
 	bool m_bSlowMovement = false;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "server/entry/server_clock.h"
@@ -258,13 +259,13 @@ void CPropJeep::Think()
 	if (IsSequenceFinished() && (m_bEnterAnimOn || m_bExitAnimOn) && m_pServerVehicle)
 		FinishEntryExitAnimation(m_bExitAnimOn);
 	const int sequence = GetSequence();
-	if (m_flAmmoCrateCloseTime != 0.0f && m_flAmmoCrateCloseTime <= Now() && sequence == LookupSequence("ammo_open"))
+	if (m_flAmmoCrateCloseTime <= Now() && sequence == LookupSequence("ammo_open"))
 	{
 		m_flAnimTime = Now();
 		SetCycle(0.0f);
 		ResetSequence(LookupSequence("ammo_close"));
 	}
-	else if (sequence == LookupSequence("ammo_close") && sequence >= 0 && IsSequenceFinished())
+	else if (sequence == LookupSequence("ammo_close") && IsSequenceFinished())
 	{
 		m_flAnimTime = Now();
 		SetCycle(0.0f);
@@ -378,11 +379,11 @@ void CPropJeep::ChargeCannon()
 	m_flCannonChargeStartTime = Now();
 	m_bCannonCharging = true;
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
-	if (!m_sndCannonCharge)
-	{
-		CPASAttenuationFilter filter(this, 0.8f);
-		m_sndCannonCharge = controller.CreatePatch(filter, entindex(), 6, "Jeep.GaussCharge", 0.8f);
-	}
+	// Each charge is heard by those in earshot now; the last charge's sound has faded out.
+	if (m_sndCannonCharge)
+		controller.DestroyPatch(m_sndCannonCharge);
+	CPASAttenuationFilter filter(this, 0.8f);
+	m_sndCannonCharge = controller.CreatePatch(filter, entindex(), 6, "Jeep.GaussCharge", 0.8f);
 	if (m_sndCannonCharge)
 	{
 		controller.Play(m_sndCannonCharge, 1.0f, 50.0f);
@@ -426,7 +427,7 @@ void CPropJeep::FireChargedCannon()
 			through = true;
 		}
 	}
-	else if (trace.fraction < 1.0f && hit && hit->entindex() != 0)
+	else if (hit)
 	{
 		CTakeDamageInfo info(this, driver, damage, kDamageEnergy);
 		CalculateBulletDamageForce(&info, GetAmmoDef()->Index("GaussEnergy"), aim, trace.endpos,
@@ -617,13 +618,12 @@ void CPropJeep::UpdateSteeringAngle()
 	IPhysicsVehicleController* controller = m_VehiclePhysics.GetVehicle();
 	if (!controller)
 		return;
-	vehicleparams_t& params = controller->GetVehicleParamsForChange();
 	// The record's top speed is in miles an hour already, like the speed it is compared with.
-	const float topSpeed = std::trunc(params.engine.maxSpeed);
+	const float topSpeed = std::trunc(controller->GetVehicleParams().engine.maxSpeed);
 	if (topSpeed <= 0.0f)
 		return;
 	const float speed = static_cast<float>(m_VehiclePhysics.GetSpeedMPH());
-	params.steering.degrees = std::clamp((1.0f - speed / topSpeed) * 35.0f + 15.0f, 15.0f, 50.0f);
+	m_VehiclePhysics.SetSteeringDegrees(std::clamp((1.0f - speed / topSpeed) * 35.0f + 15.0f, 15.0f, 50.0f));
 }
 
 void CPropJeep::CreateDangerSounds()
@@ -860,19 +860,18 @@ void CPropJeep::SpawnPerchedSeagull()
 	const StudioHdr* header = GetStudioHeader();
 	if (!header)
 		return;
-	int perches[32];
-	int count = 0;
-	for (int i = 0; i < StudioHeader_AttachmentCount(header) && count < 32; ++i)
+	std::vector<int> perches;
+	for (int i = 0; i < StudioHeader_AttachmentCount(header); ++i)
 	{
 		const char* name = StudioAttachment_Name(StudioHeader_GetAttachmentDesc(header, i));
 		if (name && std::strstr(name, "seagull_perch"))
-			perches[count++] = i + 1;
+			perches.push_back(i + 1);
 	}
-	if (count == 0)
+	if (perches.empty())
 		return;
 	Vector origin;
 	QAngle angles;
-	GetAttachment(perches[EngineRandomInt(0, count - 1)], origin, angles);
+	GetAttachment(perches[EngineRandomInt(0, static_cast<int>(perches.size()) - 1)], origin, angles);
 	CBaseEntity* seagull = CBaseEntity::Create("npc_seagull", origin, angles);
 	if (!seagull)
 		return;

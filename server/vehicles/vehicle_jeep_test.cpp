@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/entity/damage_test_util.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/globalstate.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/engine_interfaces.h"
@@ -502,4 +504,88 @@ TEST_F(JeepTest, TheCannonTakenOffReachesTheClients)
 	jeep->AcceptInput("FinishRemoveTauCannon", jeep, jeep, variant_t(), 0);
 	RunTicks(1);
 	EXPECT_EQ(Clients().Value(1, jeep->entindex(), "m_bHasGun"), "0");
+}
+
+// Driven into deep water the jeep's engine stalls, its driver is waist deep and
+// its wheels splash as they go in; back on dry land the engine runs again.
+TEST_F(JeepTest, DeepWaterStallsTheEngineAndTheWheelsSplash)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(-1500, -1500, 0));
+	CBasePlayer* driver = SeatDriver(jeep);
+	ClearEffectLines();
+	const Vector inPool = jeep->GetAbsOrigin();
+	const Vector still(0, 0, 0);
+	const QAngle level(0, 0, 0);
+	const Vector dry(-600, -1500, 0);
+	jeep->Teleport(&dry, &level, &still);
+	RunTicks(5);
+	EXPECT_FALSE(jeep->IsVehicleBodyInWater());
+	EXPECT_FALSE(jeep->GetPhysics().IsEngineDisabled());
+	EXPECT_EQ(driver->GetWaterLevel(), 0);
+	EXPECT_TRUE(TempEntLines("effect watersplash").empty()) << "dry wheels";
+
+	jeep->Teleport(&inPool, &level, &still);
+	RunTicks(5);
+	EXPECT_TRUE(jeep->IsVehicleBodyInWater());
+	EXPECT_TRUE(jeep->GetPhysics().IsEngineDisabled());
+	EXPECT_EQ(driver->GetWaterLevel(), 2) << "the body under water, the eyes above it";
+	EXPECT_EQ(TempEntLines("effect watersplash").size(), 4u) << "each wheel once, as it goes in";
+	EXPECT_GE(TempEntLines("effect waterripple").size(), 4u);
+
+	jeep->Teleport(&dry, &level, &still);
+	RunTicks(5);
+	EXPECT_FALSE(jeep->IsVehicleBodyInWater());
+	EXPECT_FALSE(jeep->GetPhysics().IsEngineDisabled()) << "out of the water the engine runs again";
+}
+
+// Left by its driver, the jeep watches for a seagull only with a seagull hint
+// (type 700) within 4500 units, and never while "no_seagulls_on_jeep" is on.
+TEST_F(JeepTest, AnAbandonedJeepWatchesForASeagullOnlyNearAHintAndWithoutTheBan)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, -600, 0));
+	CBasePlayer* driver = SeatDriver(jeep);
+	const int ban = GlobalEntity_Add("no_seagulls_on_jeep", "tests/jeep_range", GLOBAL_OFF);
+	auto addHint = [&](const Vector& at) {
+		CBaseEntity* hint = CreateEntityByName("info_hint");
+		char origin[64];
+		std::snprintf(origin, sizeof(origin), "%g %g %g", at.x, at.y, at.z);
+		hint->KeyValue("origin", origin);
+		hint->KeyValue("hinttype", "700");
+		DispatchSpawn(hint);
+	};
+	struct Row
+	{
+		const char* what;
+		Vector hint;
+		GLOBALESTATE banned;
+		bool watches;
+	} rows[] = {
+		{"no hint", Vector(0, 0, 0), GLOBAL_OFF, false},
+		{"a hint 4600 units away", Vector(1200 + 4600, -600, 0), GLOBAL_OFF, false},
+		{"a hint near, seagulls banned", Vector(1200, -300, 0), GLOBAL_ON, false},
+		{"a hint near", Vector(0, 0, 0), GLOBAL_OFF, true},
+	};
+	for (const Row& row : rows)
+	{
+		if (row.hint != Vector(0, 0, 0))
+			addHint(row.hint);
+		GlobalEntity_SetState(ban, row.banned);
+		if (jeep->GetDriver() != driver)
+		{
+			jeep->GetServerVehicle()->HandlePassengerEntry(driver, true);
+			RunTicks(30);
+		}
+		ASSERT_EQ(jeep->GetDriver(), driver) << row.what;
+		EXPECT_LT(jeep->GetNextThink("JeepSeagullThink"), Now()) << "a driven jeep watches for nothing";
+		ASSERT_TRUE(jeep->GetServerVehicle()->HandlePassengerExit(driver)) << row.what;
+		for (int i = 0; i < 60 && jeep->GetDriver(); ++i)
+			RunTicks(1);
+		ASSERT_EQ(jeep->GetDriver(), nullptr) << row.what;
+		const float next = jeep->GetNextThink("JeepSeagullThink");
+		if (row.watches)
+			EXPECT_NEAR(next, Now() + 10.0f, 1.0f) << row.what;
+		else
+			EXPECT_LT(next, Now()) << row.what;
+	}
+	GlobalEntity_SetState(ban, GLOBAL_OFF);
 }

@@ -61,8 +61,8 @@ public:
 
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
 	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
-	bool HasPreferredCarryAnglesForPlayer(CBasePlayer*) override { return true; }
-	bool ForcePhysgunOpen(CBasePlayer*) override { return true; }
+	bool WantsCarryAngles(CBasePlayer*) override { return true; }
+	bool ForcesGrabberOpen(CBasePlayer*) override { return true; }
 
 	CSoundPatch* m_pWarnSound = nullptr;
 	float m_flExplosionDelay = 0.0f;

@@ -418,11 +418,11 @@ CBaseEntity* CWeaponPhysCannon::UpgradedConeSearch(const Vector& start, const Ve
 	return best;
 }
 
-CWeaponPhysCannon::FindObjectResult_t CWeaponPhysCannon::SearchForObject()
+CWeaponPhysCannon::SearchResult CWeaponPhysCannon::SearchForObject()
 {
 	CBasePlayer* player = GetPlayerOwner();
 	if (!player)
-		return OBJECT_NOT_FOUND;
+		return SEARCH_NOTHING_HELD;
 	Vector forward;
 	player->EyeVectors(&forward);
 	const Vector start = player->Weapon_ShootPosition();
@@ -459,12 +459,12 @@ CWeaponPhysCannon::FindObjectResult_t CWeaponPhysCannon::SearchForObject()
 			m_flLastDenySoundPlayed = true;
 			WeaponSound(SPECIAL3);
 		}
-		return OBJECT_NOT_FOUND;
+		return SEARCH_NOTHING_HELD;
 	}
 	if (!PlayerPickupCanBePickedUp(entity, player, 0))
-		return OBJECT_BEING_DETACHED;
+		return SEARCH_REFUSED;
 	if (attach)
-		return HoldObject(entity, trace.endpos) ? OBJECT_FOUND : OBJECT_NOT_FOUND;
+		return HoldObject(entity, trace.endpos) ? SEARCH_HELD : SEARCH_NOTHING_HELD;
 	if (pull)
 	{
 		if (IPhysicsObject* physics = entity->VPhysicsGetObject())
@@ -479,7 +479,7 @@ CWeaponPhysCannon::FindObjectResult_t CWeaponPhysCannon::SearchForObject()
 			physics->ApplyForceCenter(force);
 		}
 	}
-	return OBJECT_NOT_FOUND;
+	return SEARCH_NOTHING_HELD;
 }
 
 // --- holding -------------------------------------------------------------------------------------------
@@ -743,17 +743,17 @@ void CWeaponPhysCannon::SecondaryAttack()
 	}
 	switch (SearchForObject())
 	{
-	case OBJECT_FOUND:
+	case SEARCH_HELD:
 		WeaponSound(SPECIAL1);
 		SendWeaponAnim(ACT_VM_PRIMARYATTACK);
 		m_flNextSecondaryAttack = Now() + 0.5f;
 		m_nAttack2Debounce |= player->m_nButtons;
 		break;
-	case OBJECT_NOT_FOUND:
+	case SEARCH_NOTHING_HELD:
 		m_flNextSecondaryAttack = Now() + 0.1f;
 		CloseClaws();
 		break;
-	case OBJECT_BEING_DETACHED:
+	case SEARCH_REFUSED:
 		m_flNextSecondaryAttack = Now() + 0.01f;
 		break;
 	}

@@ -28,12 +28,13 @@ public:
 		EFFECT_HOLDING,
 		EFFECT_LAUNCH,
 	};
-	// What a target search found.
-	enum FindObjectResult_t
+	// What a target search ended in: found and now held; nothing held (the object may have been pulled);
+	// the object refused to be taken.
+	enum SearchResult
 	{
-		OBJECT_FOUND = 0,
-		OBJECT_NOT_FOUND,
-		OBJECT_BEING_DETACHED,
+		SEARCH_HELD = 0,
+		SEARCH_NOTHING_HELD,
+		SEARCH_REFUSED,
 	};
 
 	~CWeaponPhysCannon() override;
@@ -57,7 +58,7 @@ public:
 	void SecondaryAttack() override;
 	const char* GetShootSound(int index) const override;
 
-	FindObjectResult_t SearchForObject();
+	SearchResult SearchForObject();
 	CBaseEntity* ConeSearch(const Vector& start, const Vector& direction, float cone);
 	CBaseEntity* UpgradedConeSearch(const Vector& start, const Vector& direction, float cone, float ballCone,
 									bool onlyBalls);

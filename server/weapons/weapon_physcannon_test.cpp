@@ -103,7 +103,7 @@ TEST_F(PhysCannonTest, TheSecondaryPullsFarObjectsAndPicksUpNearOnesUntilPressed
 	far->VPhysicsGetObject()->SetMass(10.0f);
 	far->VPhysicsGetObject()->EnableGravity(false);
 	Stop(far);
-	EXPECT_EQ(cannon->SearchForObject(), CWeaponPhysCannon::OBJECT_NOT_FOUND);
+	EXPECT_EQ(cannon->SearchForObject(), CWeaponPhysCannon::SEARCH_NOTHING_HELD);
 	const Vector pulled = VelocityOf(far);
 	EXPECT_NEAR(pulled.Length(), 84.0f, 0.5f);
 	EXPECT_LT(pulled.x, -80.0f) << "toward the player";

@@ -9,7 +9,6 @@
 #include "server/entity/pointentity.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
-#include "server/player/playerlocaldata.h"
 #include "server/world/skycamera.h"
 
 namespace
@@ -145,21 +144,34 @@ int CFogController::DrawDebugTextOverlays()
 	return line;
 }
 
-void FillFogParamsFromController(fogparams_t& fog, CPlayerLocalData& owner)
+namespace
+{
+// The record hears of a change before it is made, and only of a real one.
+template <class T> void ChangeFog(fogparams_t& fog, T& field, const T& value)
+{
+	if (!(field == value))
+	{
+		fog.NetworkStateChanged();
+		field = value;
+	}
+}
+} // namespace
+
+void FillFogParamsFromController(fogparams_t& fog)
 {
 	if (!s_pActiveFogController)
 	{
-		owner.Set(fog.farz, -1.0f);
-		owner.Set(fog.enable, false);
+		ChangeFog(fog, fog.farz, -1.0f);
+		ChangeFog(fog, fog.enable, false);
 		return;
 	}
 	const fogparams_t& from = s_pActiveFogController->m_fog;
-	owner.Set(fog.enable, from.enable);
-	owner.Set(fog.blend, from.blend);
-	owner.Set(fog.dirPrimary, from.dirPrimary);
-	owner.Set(fog.colorPrimary, from.colorPrimary);
-	owner.Set(fog.colorSecondary, from.colorSecondary);
-	owner.Set(fog.start, from.start);
-	owner.Set(fog.end, from.end);
-	owner.Set(fog.farz, from.farz);
+	ChangeFog(fog, fog.enable, from.enable);
+	ChangeFog(fog, fog.blend, from.blend);
+	ChangeFog(fog, fog.dirPrimary, from.dirPrimary);
+	ChangeFog(fog, fog.colorPrimary, from.colorPrimary);
+	ChangeFog(fog, fog.colorSecondary, from.colorSecondary);
+	ChangeFog(fog, fog.start, from.start);
+	ChangeFog(fog, fog.end, from.end);
+	ChangeFog(fog, fog.farz, from.farz);
 }

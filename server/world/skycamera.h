@@ -10,6 +10,10 @@ struct fogparams_t
 {
 	DATA_DECLARE_PLAIN();
 
+	virtual ~fogparams_t() = default;
+	// Told before a field changes: a networked copy marks its owner; the record alone marks nothing.
+	virtual void NetworkStateChanged() {}
+
 	bool enable = false;
 	bool blend = false;
 	Vector dirPrimary;
