@@ -534,6 +534,8 @@ public:
 	const QAngle& GetLocalAngles() const { return m_angRotation; }
 	const Vector& GetLocalVelocity() const { return m_vecVelocity; }
 	const Matrix3x4& EntityToWorldTransform() const;
+	// A world point in the entity's own frame (its origin at 0, its axes the frame's).
+	void WorldToEntitySpace(const Vector& in, Vector* out) const;
 	void SetAbsOrigin(const Vector& origin);
 	void SetAbsAngles(const QAngle& angles);
 	void SetLocalOrigin(const Vector& origin);
