@@ -110,7 +110,7 @@ public:
 	string_t GetModelName() const override { return m_ModelName; }
 	void SetModelIndex(int index) override;
 	virtual datadesc_t* GetPredictionDescMap();
-	virtual ServerClass* GetServerClass();
+	virtual CNetworkClassRecord* GetServerClass();
 	virtual const char* GetNetworkClassName();
 	virtual bool NetworkClassDeclared();
 	DATA_DECLARE_ROOT();
