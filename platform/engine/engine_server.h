@@ -9,7 +9,7 @@ class IRecipientFilter;
 class IServerNetworkable;
 class ICollideable;
 class SendTable;
-class ServerClass;
+class CNetworkClassRecord;
 struct VisClusters;
 struct CTerrainModParams;
 class IScratchPad3D;
@@ -112,7 +112,8 @@ public:
 	virtual void TriggerMoved(EdictSlot* trigger, bool testSurroundingBoundsOnly) = 0;
 	// User messages: the writer the message is built in, sent by MessageEnd.
 	virtual CBitBufferWriter* UserMessageBegin(IRecipientFilter* filter, int32_t messageType) = 0;
-	virtual CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, ServerClass* entityClass, bool reliable) = 0;
+	virtual CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, CNetworkClassRecord* entityClass,
+												 bool reliable) = 0;
 	virtual void MessageEnd() = 0;
 	// A temporary entity: the engine reads the fields of sender through the send
 	// table during the call and delivers them once to the filter's players after

@@ -302,7 +302,7 @@ CBitBufferWriter* CHostEngineServer::UserMessageBegin(IRecipientFilter* filter, 
 	return m_clients ? m_clients->BeginMessage(filter, messageType) : nullptr;
 }
 
-CBitBufferWriter* CHostEngineServer::EntityMessageBegin(int32_t entityIndex, ServerClass*, bool reliable)
+CBitBufferWriter* CHostEngineServer::EntityMessageBegin(int32_t entityIndex, CNetworkClassRecord*, bool reliable)
 {
 	return m_clients ? m_clients->BeginEntityMessage(entityIndex, reliable) : nullptr;
 }

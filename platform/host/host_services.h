@@ -133,7 +133,7 @@ public:
 	const char* GetPlayerNetworkIDString(const EdictSlot* edict) override;
 	int32_t GetPlayerUserId(const EdictSlot* edict) override;
 	CBitBufferWriter* UserMessageBegin(IRecipientFilter* filter, int32_t messageType) override;
-	CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, ServerClass* entityClass, bool reliable) override;
+	CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, CNetworkClassRecord* entityClass, bool reliable) override;
 	void MessageEnd() override;
 	void PlaybackTempEntity(IRecipientFilter& filter, float delay, const void* sender, const SendTable* table,
 							int32_t classID) override;

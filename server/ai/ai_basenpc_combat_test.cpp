@@ -2,6 +2,7 @@
 // shots go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -197,6 +198,47 @@ TEST_F(NPCCombatTest, WithoutSpreadTheShotGoesToTheEnemysBodyAndWithoutAnEnemyAh
 		EXPECT_GE(point.z, 0.0f);
 		EXPECT_LE(point.z, 72.0f);
 	}
+}
+
+// Shots at a bullseye set for perfect accuracy take no spread (the gunless NPC's fifteen-degree cone scatters them
+// at any other enemy); at a plain bullseye they scatter.
+TEST_F(NPCCombatTest, APerfectAccuracyBullseyeTakesEveryShotWithoutSpread)
+{
+	const Vector origin = npc->EyePosition();
+	auto scatter = [&](int spawnFlags)
+	{
+		auto* bullseye = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_bullseye"));
+		bullseye->KeyValue("spawnflags", std::to_string(spawnFlags).c_str());
+		bullseye->SetAbsOrigin(Vector(300, 0, 40));
+		{
+			qv::LogCapture quiet;
+			DispatchSpawn(bullseye);
+			bullseye->Activate();
+		}
+		npc->GetEnemies()->UpdateRecord(bullseye, bullseye->GetAbsOrigin(), 0.0f, true);
+		npc->SetEnemy(bullseye);
+		const Vector first = npc->GetActualShootTrajectory(origin);
+		float widest = 0.0f;
+		for (int i = 0; i < 20; ++i)
+			widest = std::max(widest, (npc->GetActualShootTrajectory(origin) - first).Length());
+		npc->SetEnemy(nullptr);
+		UTIL_Remove(bullseye);
+		return widest;
+	};
+	EXPECT_GT(scatter(0), 0.01f) << "a plain bullseye takes the cone";
+	EXPECT_EQ(scatter(0x100000), 0.0f) << "perfect accuracy: every shot the same";
+}
+
+// The NPC's animation step advances the weapon in its hands each think.
+TEST_F(NPCCombatTest, TheWeaponInHandAnimatesWithTheNPC)
+{
+	CBaseCombatWeapon* gun = CapableGun();
+	npc->Weapon_Equip(gun);
+	TestHost().RunTicks(40);
+	const float before = gun->m_flAnimTime;
+	TestHost().RunTicks(20);
+	EXPECT_GT(gun->m_flAnimTime, before) << "advanced by the NPC's thinks";
+	EXPECT_NEAR(gun->m_flAnimTime, g_engineGlobals->curtime, 0.21f);
 }
 
 TEST_F(NPCCombatTest, TheBodyTargetSpansTheLowerBodyToTheEyes)

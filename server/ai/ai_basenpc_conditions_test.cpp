@@ -190,6 +190,26 @@ TEST_F(ConditionTest, APlayerPushesOnlyWhenMoving)
 	TestHost().Clients().Disconnect(1, "done");
 }
 
+// With "ai_debug_nav" a forced stop says so, but only for an NPC chosen for debugging.
+TEST_F(ConditionTest, AForcedStopIsReportedOnlyForTheSelectedNPC)
+{
+	CAI_BaseNPC* npc = Spawn("stopper", Vector(40, 0, 0));
+	TestHost().RunTicks(3);
+	ConVarValue debugNav("ai_debug_nav", "1");
+	DeveloperLevel developer(1);
+	const char* line = "[Nav] NPC stopper failed to stop properly, slamming activity";
+	{
+		qv::LogCapture log;
+		npc->ForceStopMoving();
+		EXPECT_FALSE(log.Contains(line)) << log.Text();
+	}
+	npc->m_debugOverlays |= OVERLAY_NPC_SELECTED_BIT;
+	qv::LogCapture log;
+	npc->ForceStopMoving();
+	npc->m_debugOverlays &= ~OVERLAY_NPC_SELECTED_BIT;
+	EXPECT_TRUE(log.Contains(line)) << log.Text();
+}
+
 TEST_F(ConditionTest, ASceneTakesAnInterruptibleNPCAndLeavesAScriptedOneAlone)
 {
 	CAI_BaseNPC* free = Spawn("free", Vector(0, 0, 0));

@@ -17,6 +17,7 @@
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_tacticalservices.h"
+#include "server/effects/soundent.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
@@ -49,6 +50,18 @@ DATA_BEGIN(CWakeCounter)
 DATA_INPUTFUNC(FIELD_VOID, "Count", InputCount)
 DATA_END()
 QV_ENTITY_FACTORY(test_wake_counter, CWakeCounter);
+
+namespace
+{
+// A sample NPC that listens for danger too.
+class CDangerListenerNPC : public CTestSampleNPC
+{
+public:
+	QV_CLASS(CDangerListenerNPC, CTestSampleNPC);
+	int GetSoundInterests() override { return CAI_BaseNPC::GetSoundInterests() | SOUND_DANGER; }
+};
+} // namespace
+QV_ENTITY_FACTORY(test_danger_listener, CDangerListenerNPC);
 
 namespace
 {
@@ -214,6 +227,29 @@ TEST_F(NPCLifeTest, ASleeperWakesByInputDamageOrANearbyAttackerOfAFriend)
 	EXPECT_TRUE(byDamage->CanBeAnEnemyOf(nullptr));
 	RunTicks(1);
 	EXPECT_EQ(counter->m_calls, "byInput;byDamage;light;") << "one OnWake each, the second input does nothing";
+}
+
+// A sleeper waiting for a threat hears nothing of its own: a danger in the level that it could hear and can see from
+// where it lies wakes it; one behind a wall, or out of its hearing, does not.
+TEST_F(NPCLifeTest, ASleeperWaitingForAThreatWakesOnADangerItCouldHearAndSee)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(-600, 0, 0));
+	player->AddFlag(FL_NOTARGET); // seeing the sleeper would wake it too
+	TestHost().EngineTrace().AddWorldBox(Vector(100, -200, 0), Vector(110, 200, 200), 1);
+	CAI_BaseNPC* sleeper = SpawnGenericNPC("sleeper", Vector(0, 0, 0), {{"sleepstate", "1"}}, "test_danger_listener");
+	RunSeconds(0.3f);
+	ASSERT_EQ(sleeper->GetSleepState(), AISS_WAITING_FOR_THREAT);
+
+	CSoundEnt::InsertSound(SOUND_DANGER, Vector(300, 0, 36), 400, 1.0f);
+	RunSeconds(0.3f);
+	EXPECT_EQ(sleeper->GetSleepState(), AISS_WAITING_FOR_THREAT) << "behind the wall";
+	CSoundEnt::InsertSound(SOUND_DANGER, Vector(-300, 1000, 36), 100, 1.0f);
+	RunSeconds(0.3f);
+	EXPECT_EQ(sleeper->GetSleepState(), AISS_WAITING_FOR_THREAT) << "too far to hear";
+	CSoundEnt::InsertSound(SOUND_DANGER, Vector(-100, 0, 36), 200, 1.0f);
+	RunSeconds(0.3f);
+	EXPECT_EQ(sleeper->GetSleepState(), AISS_AWAKE) << "in the open, within hearing";
+	player->RemoveFlag(FL_NOTARGET);
 }
 
 TEST_F(NPCLifeTest, DeathCleanupRunsOnceAndRemovalOfTheLivingFiresNoDeathOutput)

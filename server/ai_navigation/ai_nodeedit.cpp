@@ -207,7 +207,7 @@ void DrawAirNodeCursor(float distance)
 		}
 		r = g = b = 255;
 	}
-	DebugOverlay_Box(point, Vector(-2, -2, -2), Vector(2, 2, 2), r, g, b, 0, 0.0f);
+	DebugOverlay_Quad(point, Vector(-2, -2, -2), Vector(2, 2, 2), r, g, b, false, 0.0f);
 }
 
 void NodeEdit_DrawCursor()

@@ -309,7 +309,7 @@ TEST_F(LayerTest, RestoreDropsLayersItCannotKeep)
 
 TEST(LayerNetworking, TheLayersTravelAsAVectorOfFifteen)
 {
-	ServerClass* overlay = FindServerClass("CBaseAnimatingOverlay");
+	CNetworkClassRecord* overlay = FindServerClass("CBaseAnimatingOverlay");
 	ASSERT_NE(overlay, nullptr);
 	SendTable* table = overlay->m_pTable;
 	EXPECT_STREQ(table->GetName(), "DT_BaseAnimatingOverlay");

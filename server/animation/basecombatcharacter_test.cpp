@@ -583,7 +583,7 @@ TEST_F(CombatCharacterTest, CarriedWeaponsGoToTheCharactersOwnClientOnly)
 
 TEST_F(CombatCharacterTest, SendTables)
 {
-	ServerClass* serverClass = FindServerClass("CBaseCombatCharacter");
+	CNetworkClassRecord* serverClass = FindServerClass("CBaseCombatCharacter");
 	ASSERT_NE(serverClass, nullptr);
 	SendTable* table = serverClass->m_pTable;
 	EXPECT_STREQ(table->GetName(), "DT_BaseCombatCharacter");

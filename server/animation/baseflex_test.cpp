@@ -219,7 +219,7 @@ TEST_F(FlexTest, WeightsAndTheViewTargetAreSavedAndSent)
 	EXPECT_TRUE(m_actor->PermitResponses(4.0f));
 	m_scene.reset(); // nothing of it was on the restored actor
 
-	ServerClass* flex = FindServerClass("CBaseFlex");
+	CNetworkClassRecord* flex = FindServerClass("CBaseFlex");
 	ASSERT_NE(flex, nullptr);
 	SendTable* table = flex->m_pTable;
 	EXPECT_STREQ(table->GetName(), "DT_BaseFlex");

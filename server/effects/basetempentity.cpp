@@ -29,14 +29,14 @@ CBaseTempEntity* s_pTempEntities = nullptr;
 SEND_TABLE_BEGIN(CBaseTempEntity, DT_BaseTempEntity)
 SEND_TABLE_END()
 
-ServerClass g_CBaseTempEntity_ClassReg("CBaseTempEntity", &REFERENCE_SEND_TABLE(DT_BaseTempEntity));
+CNetworkClassRecord g_CBaseTempEntity_ClassReg("CBaseTempEntity", &REFERENCE_SEND_TABLE(DT_BaseTempEntity));
 
 CBaseTempEntity::CBaseTempEntity(const char* name) : m_pszName(name), m_pNext(s_pTempEntities)
 {
 	s_pTempEntities = this;
 }
 
-ServerClass* CBaseTempEntity::GetServerClass() { return &g_CBaseTempEntity_ClassReg; }
+CNetworkClassRecord* CBaseTempEntity::GetServerClass() { return &g_CBaseTempEntity_ClassReg; }
 
 const char* CBaseTempEntity::GetNetworkClassName() { return "CBaseTempEntity"; }
 
@@ -55,7 +55,7 @@ void CBaseTempEntity::Test(const Vector&, const QAngle&)
 
 void CBaseTempEntity::Create(IRecipientFilter& filter, float delay)
 {
-	ServerClass* serverClass = GetServerClass();
+	CNetworkClassRecord* serverClass = GetServerClass();
 	if (engine && serverClass)
 		engine->PlaybackTempEntity(filter, delay, this, serverClass->m_pTable, serverClass->m_ClassID);
 }

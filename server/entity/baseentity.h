@@ -110,7 +110,7 @@ public:
 	string_t GetModelName() const override { return m_ModelName; }
 	void SetModelIndex(int index) override;
 	virtual datadesc_t* GetPredictionDescMap();
-	virtual ServerClass* GetServerClass();
+	virtual CNetworkClassRecord* GetServerClass();
 	virtual const char* GetNetworkClassName();
 	virtual bool NetworkClassDeclared();
 	DATA_DECLARE_ROOT();
@@ -534,6 +534,8 @@ public:
 	const QAngle& GetLocalAngles() const { return m_angRotation; }
 	const Vector& GetLocalVelocity() const { return m_vecVelocity; }
 	const Matrix3x4& EntityToWorldTransform() const;
+	// A world point in the entity's own frame (its origin at 0, its axes the frame's).
+	void WorldToEntitySpace(const Vector& in, Vector* out) const;
 	void SetAbsOrigin(const Vector& origin);
 	void SetAbsAngles(const QAngle& angles);
 	void SetLocalOrigin(const Vector& origin);

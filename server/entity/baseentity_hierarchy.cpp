@@ -337,6 +337,11 @@ const Matrix3x4& CBaseEntity::EntityToWorldTransform() const
 	return m_rgflCoordinateFrame;
 }
 
+void CBaseEntity::WorldToEntitySpace(const Vector& in, Vector* out) const
+{
+	MatrixInverseTransformPoint(in, EntityToWorldTransform(), *out);
+}
+
 // --- setters ---------------------------------------------------------------------------------------------
 
 void CBaseEntity::SetLocalOrigin(const Vector& origin)

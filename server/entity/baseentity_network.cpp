@@ -235,10 +235,10 @@ SendPropInt(SEND_MEMBER(m_flAnimTime), 8, PROPF_UNSIGNED | PROPF_CHANGES_OFTEN, 
 
 		namespace
 {
-	ServerClass g_CBaseEntity_ClassReg("CBaseEntity", &REFERENCE_SEND_TABLE(DT_BaseEntity));
+	CNetworkClassRecord g_CBaseEntity_ClassReg("CBaseEntity", &REFERENCE_SEND_TABLE(DT_BaseEntity));
 } // namespace
 
-ServerClass* CBaseEntity::GetServerClass() { return &g_CBaseEntity_ClassReg; }
+CNetworkClassRecord* CBaseEntity::GetServerClass() { return &g_CBaseEntity_ClassReg; }
 
 const char* CBaseEntity::GetNetworkClassName() { return "CBaseEntity"; }
 

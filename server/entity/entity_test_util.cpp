@@ -265,9 +265,9 @@ float TempEntValue(const std::string& line, const std::string& path, int compone
 	return end == text ? std::nanf("") : value;
 }
 
-ServerClass* FindServerClass(const char* networkName)
+CNetworkClassRecord* FindServerClass(const char* networkName)
 {
-	for (ServerClass* c = GetServerClassListHead(); c && networkName; c = c->m_pNext)
+	for (CNetworkClassRecord* c = GetServerClassListHead(); c && networkName; c = c->m_pNext)
 	{
 		if (CompareNetworkClassNames(c->m_pNetworkName, networkName) == 0)
 			return c;

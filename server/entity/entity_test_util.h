@@ -10,7 +10,7 @@
 
 class CQvHost;
 struct HostOptions;
-class ServerClass;
+class CNetworkClassRecord;
 
 // Started once for the whole program and shut down after the last test.
 CQvHost& TestHost();
@@ -80,4 +80,4 @@ public:
 CTestEntity* CreateTestEntity(const char* name = nullptr, const char* className = "test_entity");
 
 // The library's network class of that name, letters compared without regard to case; null when none.
-ServerClass* FindServerClass(const char* networkName);
+CNetworkClassRecord* FindServerClass(const char* networkName);

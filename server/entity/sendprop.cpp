@@ -17,7 +17,7 @@
 
 namespace
 {
-ServerClass* g_pServerClassHead = nullptr;
+CNetworkClassRecord* g_pServerClassHead = nullptr;
 
 // Names, tables and records the builders make live as long as the library.
 struct BuilderStore
@@ -168,18 +168,18 @@ int CompareNetworkClassNames(const char* a, const char* b)
 	}
 }
 
-ServerClass::ServerClass(const char* networkName, SendTable* table)
+CNetworkClassRecord::CNetworkClassRecord(const char* networkName, SendTable* table)
 	: m_pNetworkName(networkName), m_pTable(table), m_pNext(nullptr), m_ClassID(0), m_InstanceBaselineIndex(0xFFFF)
 {
 	// After every class whose name sorts before it or equals it.
-	ServerClass** link = &g_pServerClassHead;
+	CNetworkClassRecord** link = &g_pServerClassHead;
 	while (*link && CompareNetworkClassNames((*link)->m_pNetworkName, networkName) <= 0)
 		link = &(*link)->m_pNext;
 	m_pNext = *link;
 	*link = this;
 }
 
-ServerClass* GetServerClassListHead() { return g_pServerClassHead; }
+CNetworkClassRecord* GetServerClassListHead() { return g_pServerClassHead; }
 
 // --- quantisation ----------------------------------------------------------------------
 

@@ -75,6 +75,12 @@ void DebugOverlay_Box(const Vector& origin, const Vector& mins, const Vector& ma
 	DebugOverlay_BoxAngles(origin, mins, maxs, QAngle(0, 0, 0), r, g, b, a, duration);
 }
 
+void DebugOverlay_Quad(const Vector& origin, const Vector& mins, const Vector& maxs, int r, int g, int b, bool,
+					   float duration)
+{
+	DebugOverlay_Box(origin, mins, maxs, r, g, b, 0, duration);
+}
+
 void DebugOverlay_BoxDirection(const Vector& origin, const Vector& mins, const Vector& maxs, const Vector& direction,
 							   int r, int g, int b, int a, float duration)
 {

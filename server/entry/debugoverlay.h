@@ -38,6 +38,10 @@ void DebugOverlay_Line(const Vector& start, const Vector& end, int r, int g, int
 // A line with both ends raised by 0.1, so that a trace along a surface shows.
 void DebugOverlay_RaisedLine(const Vector& start, const Vector& end, int r, int g, int b, bool noDepthTest,
 							 float duration);
+// A box's outline. The engine's box overlay draws only the outline at alpha 0 and always tests depth, so the flag
+// changes nothing here.
+void DebugOverlay_Quad(const Vector& origin, const Vector& mins, const Vector& maxs, int r, int g, int b,
+					   bool noDepthTest, float duration);
 // A filled triangle, culled as a line is, by all three corners.
 void DebugOverlay_Triangle(const Vector& p1, const Vector& p2, const Vector& p3, int r, int g, int b, int a,
 						   bool noDepthTest, float duration);

@@ -24,7 +24,10 @@ void CServerNetworkProperty::Init(CBaseEntity* entity)
 
 IHandleEntity* CServerNetworkProperty::GetEntityHandle() { return m_pOuter; }
 
-ServerClass* CServerNetworkProperty::GetServerClass() { return m_pOuter ? m_pOuter->GetServerClass() : nullptr; }
+CNetworkClassRecord* CServerNetworkProperty::GetServerClass()
+{
+	return m_pOuter ? m_pOuter->GetServerClass() : nullptr;
+}
 
 int CServerNetworkProperty::GetEFlags() const { return m_pOuter ? m_pOuter->GetEFlags() : 0; }
 

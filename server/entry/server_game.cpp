@@ -457,7 +457,7 @@ void CServerGameDLL::PreClientUpdate(bool simulating)
 
 // --- descriptions, tables and messages -------------------------------------------
 
-ServerClass* CServerGameDLL::GetAllServerClasses() { return GetServerClassListHead(); }
+CNetworkClassRecord* CServerGameDLL::GetAllServerClasses() { return GetServerClassListHead(); }
 
 const char* CServerGameDLL::GetGameDescription()
 {

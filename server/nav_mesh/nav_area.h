@@ -55,7 +55,7 @@ enum NavAttribute : uint16_t
 constexpr float kNavGenerationStep = 25.0f;
 constexpr float kNavHalfHumanHeight = 36.0f;
 
-int ReverseDirection(int direction);
+int OppositeOf(int direction);
 inline int LeftOf(int direction) { return (direction + 3) % 4; }
 inline int RightOf(int direction) { return (direction + 1) % 4; }
 // Moves a point by distance in a direction (x or y only).
@@ -165,24 +165,24 @@ public:
 	CNavArea& operator=(const CNavArea&) = delete;
 
 	void InitCommon();
-	void ClaimCoveredNodes(CNavArea* area);
+	void ClaimCornerNodes(CNavArea* area);
 
 	// --- geometry ---
-	bool HasSquarishShape() const;
-	bool ContainsPoint2D(const Vector& point) const;
-	bool OverlapsArea(const CNavArea* area) const;
+	bool IsNearlySquare() const;
+	bool Overlaps(const Vector& point) const;
+	bool Overlaps(const CNavArea* area) const;
 	bool OverlapsInX(const CNavArea* area) const;
 	bool OverlapsInY(const CNavArea* area) const;
 	float HeightAt(float x, float y) const;
 	float HeightAt(const Vector& point) const { return HeightAt(point.x, point.y); }
-	Vector ClosestPointTo(const Vector& point) const;
-	float DistanceSquaredTo(const Vector& point) const;
-	void SharedEdge(const CNavArea* neighbour, int direction, Vector* center, float* halfWidth) const;
-	int SideOfPoint(const Vector& point) const;
-	Vector CornerPosition(int corner) const;
+	Vector NearestPointOnArea(const Vector& point) const;
+	float SquaredDistanceTo(const Vector& point) const;
+	void SharedEdgeCenter(const CNavArea* neighbour, int direction, Vector* center, float* halfWidth) const;
+	int DirectionToward(const Vector& point) const;
+	Vector CornerPoint(int corner) const;
 	Vector SpotPositionAtCorner(int corner) const;
-	void DrawDirectionMarker(int direction) const;
-	void ShiftCornerHeight(int corner, float amount);
+	void DrawCornerMark(int corner) const;
+	void ShiftCorner(int corner, int amount);
 	bool OwnsPoint(const Vector& point) const;
 	float HeightDifferenceTo(const CNavArea* area) const;
 	bool IsSamePlaneAs(const CNavArea* area) const;
@@ -198,7 +198,7 @@ public:
 	// --- danger ---
 	void DecayDanger();
 	void AddDanger(int team, float amount);
-	float DangerOf(int team);
+	float DangerNow(int team);
 
 	// --- connections and ladders ---
 	void AddConnection(CNavArea* area, int direction);
@@ -231,7 +231,9 @@ public:
 	bool BridgeTo(CNavArea* other);
 
 	// --- searches ---
-	static void ResetSearchLists();
+	// A new master marker: from the largest value on to 1, never 0.
+	static void NextVisitMark();
+	static void StartNewSearch();
 	static bool OpenListIsEmpty() { return s_openList == nullptr; }
 	static CNavArea* TakeOpenListHead();
 	void OpenListInsert();

@@ -48,7 +48,7 @@ struct PropShape
 
 TEST(PlayerTables, PropertiesKeepTheirNamesBitsAndFlags)
 {
-	const ServerClass* serverClass = FindServerClass("CBasePlayer");
+	const CNetworkClassRecord* serverClass = FindServerClass("CBasePlayer");
 	ASSERT_NE(serverClass, nullptr);
 	const SendTable* base = serverClass->m_pTable;
 	ASSERT_STREQ(base->GetName(), "DT_BasePlayer");

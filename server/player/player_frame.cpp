@@ -32,14 +32,7 @@ template <class T> void Copy(CPlayerLocalData& local, T& to, const T& from)
 
 void CopyFog(CPlayerLocalData& local, fogparams_t& to, const fogparams_t& from)
 {
-	Copy(local, to.enable, from.enable);
-	Copy(local, to.blend, from.blend);
-	Copy(local, to.dirPrimary, from.dirPrimary);
-	Copy(local, to.colorPrimary, from.colorPrimary);
-	Copy(local, to.colorSecondary, from.colorSecondary);
-	Copy(local, to.start, from.start);
-	Copy(local, to.end, from.end);
-	Copy(local, to.farz, from.farz);
+	CopyChangedFogParams(to, from, [&local] { local.MarkChanged(); });
 }
 } // namespace
 

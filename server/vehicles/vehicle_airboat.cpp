@@ -639,7 +639,7 @@ void CPropAirboat::ProcessMovement(CBasePlayer* player, PlayerMoveData*)
 	if (IPhysicsObject* physics = VPhysicsGetObject())
 		physics->GetVelocity(&velocity, nullptr);
 	Vector local;
-	MatrixInverseTransformPoint(GetAbsOrigin() + velocity, EntityToWorldTransform(), local);
+	WorldToEntitySpace(GetAbsOrigin() + velocity, &local);
 	NetworkSet(m_vecPhysVelocity, local);
 }
 
@@ -695,17 +695,21 @@ void CPropAirboat::PreExitVehicle(CBaseCombatCharacter*, int)
 
 void CPropAirboat::ExitVehicle(int role)
 {
-	CBasePlayer* driver = ToBasePlayer(m_hPlayer.Get());
+	CBaseEntity* driver = m_hPlayer.Get();
 	BaseClass::ExitVehicle(role);
 	if (!driver)
 		return;
-	UTIL_HintText(driver, "");
+	if (CBasePlayer* player = ToBasePlayer(driver))
+		UTIL_HintText(player, "");
 	m_flNavIgnoreUntilTime = 0.0f;
+	// The engine dies away from where its loop stands; the script keeps its
+	// channel and level, so only the volume and pitch are marked as ours.
 	CPASAttenuationFilter filter(this, 0.8f);
 	EmitSoundParams params;
 	params.m_nChannel = 4;
 	params.m_pSoundName = "Airboat_engine_stop";
 	params.m_SoundLevel = 75;
+	params.m_nFlags = SND_CHANGE_VOL | SND_CHANGE_PITCH;
 	params.m_flVolume = m_pEngineSound ? Sounds().GetVolume(m_pEngineSound) : 1.0f;
 	params.m_nPitch = m_pEngineSound ? static_cast<int>(Sounds().GetPitch(m_pEngineSound)) : 100;
 	EmitSound(filter, entindex(), params);
@@ -730,10 +734,11 @@ void CPropAirboat::UpdateSound()
 	if (!GetDriver())
 		return;
 	const float fraction = SpeedFraction();
+	CSoundEnvelopeController& controller = Sounds();
 	UpdateWeaponSound();
-	UpdateEngineSound(fraction);
-	UpdateFanSound(fraction);
-	UpdateWaterSound(fraction);
+	UpdateEngineSound(controller, fraction);
+	UpdateFanSound(controller, fraction);
+	UpdateWaterSound(controller, fraction);
 }
 
 void CPropAirboat::UpdateWeaponSound()
@@ -745,60 +750,60 @@ void CPropAirboat::UpdateWeaponSound()
 		Sounds().ChangeVolume(m_pGunFiringSound, wanted, 0.01f);
 }
 
-void CPropAirboat::UpdateEngineSound(float fraction)
+void CPropAirboat::UpdateEngineSound(CSoundEnvelopeController& controller, float fraction)
 {
 	if (!m_pEngineSound)
 		return;
-	if (Sounds().GetVolume(m_pEngineSound) == 0.0f)
+	if (controller.GetVolume(m_pEngineSound) == 0.0f)
 	{
 		if (m_flEngineIdleTime <= Now())
 		{
-			Sounds().Play(m_pEngineSound, 0.62f, 100.0f);
-			Sounds().ChangeVolume(m_pEngineSound, 0.22f, 4.0f);
-			Sounds().ChangePitch(m_pEngineSound, 80.0f, 4.0f);
+			controller.Play(m_pEngineSound, 0.62f, 100.0f);
+			controller.ChangeVolume(m_pEngineSound, 0.22f, 4.0f);
+			controller.ChangePitch(m_pEngineSound, 80.0f, 4.0f);
 			m_flEngineDuckTime = Now() + 4.0f;
 		}
 	}
 	else if (m_flEngineDuckTime <= Now())
 	{
-		Sounds().ChangeVolume(m_pEngineSound, Remap(fraction, 0.0f, 1.0f, 0.22f, 0.62f), 0.0f);
-		Sounds().ChangePitch(m_pEngineSound, Remap(fraction, 0.0f, 1.0f, 80.0f, 140.0f), 0.0f);
+		controller.ChangeVolume(m_pEngineSound, Remap(fraction, 0.0f, 1.0f, 0.22f, 0.62f), 0.0f);
+		controller.ChangePitch(m_pEngineSound, Remap(fraction, 0.0f, 1.0f, 80.0f, 140.0f), 0.0f);
 	}
 }
 
-void CPropAirboat::UpdateFanSound(float fraction)
+void CPropAirboat::UpdateFanSound(CSoundEnvelopeController& controller, float fraction)
 {
 	if (!m_pFanSound || !m_pFanMaxSpeedSound)
 		return;
 	const float throttle = std::fabs(m_flThrottle);
 	if (fraction >= 0.8f)
 	{
-		Sounds().ChangeVolume(m_pFanSound, Remap(fraction, 0.8f, 1.0f, 0.82f, 0.0f), 1.0f);
-		Sounds().ChangeVolume(m_pFanMaxSpeedSound, Remap(fraction, 0.8f, 1.0f, 0.0f, 0.82f), 1.0f);
+		controller.ChangeVolume(m_pFanSound, Remap(fraction, 0.8f, 1.0f, 0.82f, 0.0f), 1.0f);
+		controller.ChangeVolume(m_pFanMaxSpeedSound, Remap(fraction, 0.8f, 1.0f, 0.0f, 0.82f), 1.0f);
 		if (!m_bFadeOutFan)
 		{
-			Sounds().ChangeVolume(m_pFanSound, 0.22f, 2.0f);
+			controller.ChangeVolume(m_pFanSound, 0.22f, 2.0f);
 			m_bFadeOutFan = true;
 		}
 	}
 	else
 	{
 		m_bFadeOutFan = false;
-		Sounds().ChangeVolume(m_pFanSound, Remap(throttle, 0.0f, 1.0f, 0.0f, 0.82f), 0.25f);
-		Sounds().ChangeVolume(m_pFanMaxSpeedSound, 0.0f, 0.0f);
+		controller.ChangeVolume(m_pFanSound, Remap(throttle, 0.0f, 1.0f, 0.0f, 0.82f), 0.25f);
+		controller.ChangeVolume(m_pFanMaxSpeedSound, 0.0f, 0.0f);
 	}
-	Sounds().ChangePitch(m_pFanSound, (throttle + 0.2f) * 100.0f, 0.25f);
+	controller.ChangePitch(m_pFanSound, (throttle + 0.2f) * 100.0f, 0.25f);
 }
 
-void CPropAirboat::UpdateWaterSound(float fraction)
+void CPropAirboat::UpdateWaterSound(CSoundEnvelopeController& controller, float fraction)
 {
 	if (!m_pWaterStoppedSound || !m_pWaterFastSound)
 		return;
 	const int level = GetWaterLevel();
 	if (level == 0)
 	{
-		Sounds().ChangeVolume(m_pWaterStoppedSound, 0.0f, 0.0f);
-		Sounds().ChangeVolume(m_pWaterFastSound, 0.0f, 0.0f);
+		controller.ChangeVolume(m_pWaterStoppedSound, 0.0f, 0.0f);
+		controller.ChangeVolume(m_pWaterFastSound, 0.0f, 0.0f);
 	}
 	else
 	{
@@ -814,24 +819,29 @@ void CPropAirboat::UpdateWaterSound(float fraction)
 					EmitSound("Airboat_impact_hard");
 			}
 		}
-		const bool standing = Sounds().GetVolume(m_pWaterStoppedSound) > 0.0f;
+		const bool standing = controller.GetVolume(m_pWaterStoppedSound) > 0.0f;
 		if (fraction <= 0.1f)
 		{
 			if (!standing)
 			{
-				Sounds().ChangeVolume(m_pWaterStoppedSound, 1.0f, 2.0f);
+				controller.ChangeVolume(m_pWaterStoppedSound, 1.0f, 2.0f);
 				m_flWaterStoppedPitchTime = Now() + EngineRandomFloat(1.0f, 3.0f);
 			}
 			else if (m_flWaterStoppedPitchTime <= Now())
 			{
-				Sounds().ChangeVolume(m_pWaterStoppedSound, EngineRandomFloat(0.2f, 1.0f), EngineRandomFloat(1.0f, 3.0f));
-				Sounds().ChangePitch(m_pWaterStoppedSound, EngineRandomFloat(90.0f, 110.0f), EngineRandomFloat(1.0f, 3.0f));
+				// Drawn in this order, whatever order a compiler gives arguments.
+				const float volume = EngineRandomFloat(0.2f, 1.0f);
+				const float volumeTime = EngineRandomFloat(1.0f, 3.0f);
+				controller.ChangeVolume(m_pWaterStoppedSound, volume, volumeTime);
+				const float pitch = EngineRandomFloat(90.0f, 110.0f);
+				const float pitchTime = EngineRandomFloat(1.0f, 3.0f);
+				controller.ChangePitch(m_pWaterStoppedSound, pitch, pitchTime);
 				m_flWaterStoppedPitchTime = Now() + EngineRandomFloat(2.0f, 4.0f);
 			}
 		}
 		else if (standing)
-			Sounds().ChangeVolume(m_pWaterStoppedSound, 0.0f, 1.0f);
-		Sounds().ChangeVolume(m_pWaterFastSound, fraction, 0.0f);
+			controller.ChangeVolume(m_pWaterStoppedSound, 0.0f, 1.0f);
+		controller.ChangeVolume(m_pWaterFastSound, fraction, 0.0f);
 	}
 	m_nPrevWaterLevel = level;
 }

@@ -6,6 +6,7 @@
 // crushed under it.
 #include "server/vehicles/prop_vehicle.h"
 
+class CSoundEnvelopeController;
 class CSoundPatch;
 struct contactstress_t;
 
@@ -46,7 +47,7 @@ public:
 	void DriveVehicle(float frameTime, CUserCmd* command, int buttonsPressed, int buttonsReleased) override;
 	bool IsOccupied() override { return true; }
 	void FinishEntryExitAnimation(bool exiting) override;
-	void DoMuzzleFlash();
+	virtual void DoMuzzleFlash();
 
 	// IDrivableVehicle
 	void ProcessMovement(CBasePlayer* player, PlayerMoveData* move) override;
@@ -104,9 +105,9 @@ public:
 protected:
 	QV_SEND_TABLE_ACCESS(DT_PropAirboat);
 	void UpdateWeaponSound();
-	void UpdateEngineSound(float speedFraction);
-	void UpdateFanSound(float speedFraction);
-	void UpdateWaterSound(float speedFraction);
+	void UpdateEngineSound(CSoundEnvelopeController& controller, float speedFraction);
+	void UpdateFanSound(CSoundEnvelopeController& controller, float speedFraction);
+	void UpdateWaterSound(CSoundEnvelopeController& controller, float speedFraction);
 	float SpeedFraction();
 	// The boat's physics object switched to the boat's own handling (also after a restore).
 	void SetUpPhysicsObject();

@@ -14,6 +14,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/qvhost.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/host/host_services.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/damage_test_util.h"
@@ -28,6 +29,7 @@
 #include "server/vehicles/vehicle_test_util.h"
 #include "shared/entry/usercmd.h"
 #include "shared/gameplay/takedamageinfo.h"
+#include "shared/sound/soundenvelope.h"
 
 namespace
 {
@@ -315,4 +317,39 @@ TEST_F(AirboatTest, CarriesAnAvoidanceSphere)
 	UTIL_Remove(boat);
 	RunTicks(1);
 	EXPECT_EQ(handle.Get(), nullptr);
+}
+
+// Put out of the boat by "ExitVehicle", the driver hears the engine die away at
+// the loop's own volume and pitch, on the body channel at level 75, and every
+// loop falls silent at once.
+TEST_F(AirboatTest, TheEngineDiesAwayFromWhereItsLoopStood)
+{
+	CPropAirboat* boat = SpawnBoat(Vector(0, -1500, 0));
+	CBasePlayer* driver = SeatDriver(boat);
+	// Past the start sound and the loop's four-second ramp, idling.
+	RunTicks(static_cast<int>(7.0f / g_engineGlobals->interval_per_tick));
+	CSoundEnvelopeController& sounds = CSoundEnvelopeController::GetController();
+	const float volume = sounds.GetVolume(boat->GetEngineSound());
+	const float pitch = sounds.GetPitch(boat->GetEngineSound());
+	ASSERT_GT(volume, 0.0f);
+	ClientsTestHost().EngineSound().m_plays.clear();
+	boat->AcceptInput("ExitVehicle", nullptr, nullptr, variant_t(), 0);
+	RunTicks(1);
+	EXPECT_EQ(boat->GetDriver(), nullptr);
+	EXPECT_FALSE(driver->IsInAVehicle());
+	int stops = 0;
+	for (const CHostEngineSound::Play& play : ClientsTestHost().EngineSound().m_plays)
+	{
+		if (play.wave != "qvsfx/vehicles/airboat_stop.wav")
+			continue;
+		++stops;
+		EXPECT_EQ(play.entity, boat->entindex());
+		EXPECT_EQ(play.channel, 4);
+		EXPECT_EQ(play.soundLevel, 75);
+		EXPECT_NEAR(play.volume, volume, 0.001f);
+		EXPECT_EQ(play.pitch, static_cast<int>(pitch));
+	}
+	EXPECT_EQ(stops, 1);
+	EXPECT_EQ(sounds.GetVolume(boat->GetEngineSound()), 0.0f);
+	EXPECT_EQ(sounds.GetVolume(boat->GetGunSound()), 0.0f);
 }

@@ -589,3 +589,30 @@ TEST_F(JeepTest, AnAbandonedJeepWatchesForASeagullOnlyNearAHintAndWithoutTheBan)
 	}
 	GlobalEntity_SetState(ban, GLOBAL_OFF);
 }
+
+// Upside down the jeep holds its fire, and once it has been so for 2 s a
+// movement key gets the driver out; before that the keys do nothing of the kind.
+TEST_F(JeepTest, AnOverturnedJeepLetsItsDriverOutWithTheMovementKeys)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, -600, 0));
+	CBasePlayer* driver = SeatDriver(jeep);
+	const Vector above(1200, -600, 60);
+	const QAngle upsideDown(0, 0, 180);
+	const Vector still(0, 0, 0);
+	jeep->Teleport(&above, &upsideDown, &still);
+	const float start = Now();
+	while (Now() < start + 1.8f)
+	{
+		Clients().NextCommand(1).buttons = BUTTON_FORWARD;
+		RunTicks(1);
+		ASSERT_TRUE(jeep->IsOverturned());
+		ASSERT_EQ(jeep->GetDriver(), driver) << "not yet: " << Now() - start << " s upside down";
+		EXPECT_TRUE(jeep->IsUnableToFire());
+	}
+	Clients().NextCommand(1).buttons = 0;
+	RunTicks(40);
+	ASSERT_EQ(jeep->GetDriver(), driver) << "no key, no exit";
+	Clients().NextCommand(1).buttons = BUTTON_MOVELEFT;
+	RunTicks(1);
+	EXPECT_EQ(jeep->GetDriver(), nullptr) << "a movement key after 2 s upside down";
+}

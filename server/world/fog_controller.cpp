@@ -165,13 +165,5 @@ void FillFogParamsFromController(fogparams_t& fog)
 		ChangeFog(fog, fog.enable, false);
 		return;
 	}
-	const fogparams_t& from = s_pActiveFogController->m_fog;
-	ChangeFog(fog, fog.enable, from.enable);
-	ChangeFog(fog, fog.blend, from.blend);
-	ChangeFog(fog, fog.dirPrimary, from.dirPrimary);
-	ChangeFog(fog, fog.colorPrimary, from.colorPrimary);
-	ChangeFog(fog, fog.colorSecondary, from.colorSecondary);
-	ChangeFog(fog, fog.start, from.start);
-	ChangeFog(fog, fog.end, from.end);
-	ChangeFog(fog, fog.farz, from.farz);
+	CopyChangedFogParams(fog, s_pActiveFogController->m_fog, [&fog] { fog.NetworkStateChanged(); });
 }

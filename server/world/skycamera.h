@@ -24,6 +24,27 @@ struct fogparams_t
 	float farz = -1.0f;
 };
 
+// Copies every field of from that differs into to, in the record's order,
+// calling before() ahead of each change.
+template <class Before> void CopyChangedFogParams(fogparams_t& to, const fogparams_t& from, Before before)
+{
+	auto copy = [&before](auto& field, const auto& value) {
+		if (!(field == value))
+		{
+			before();
+			field = value;
+		}
+	};
+	copy(to.enable, from.enable);
+	copy(to.blend, from.blend);
+	copy(to.dirPrimary, from.dirPrimary);
+	copy(to.colorPrimary, from.colorPrimary);
+	copy(to.colorSecondary, from.colorSecondary);
+	copy(to.start, from.start);
+	copy(to.end, from.end);
+	copy(to.farz, from.farz);
+}
+
 struct sky3dparams_t
 {
 	DATA_DECLARE_PLAIN();
