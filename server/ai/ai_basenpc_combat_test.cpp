@@ -229,6 +229,18 @@ TEST_F(NPCCombatTest, APerfectAccuracyBullseyeTakesEveryShotWithoutSpread)
 	EXPECT_EQ(scatter(0x100000), 0.0f) << "perfect accuracy: every shot the same";
 }
 
+// The NPC's animation step advances the weapon in its hands each think.
+TEST_F(NPCCombatTest, TheWeaponInHandAnimatesWithTheNPC)
+{
+	CBaseCombatWeapon* gun = CapableGun();
+	npc->Weapon_Equip(gun);
+	TestHost().RunTicks(40);
+	const float before = gun->m_flAnimTime;
+	TestHost().RunTicks(20);
+	EXPECT_GT(gun->m_flAnimTime, before) << "advanced by the NPC's thinks";
+	EXPECT_NEAR(gun->m_flAnimTime, g_engineGlobals->curtime, 0.21f);
+}
+
 TEST_F(NPCCombatTest, TheBodyTargetSpansTheLowerBodyToTheEyes)
 {
 	const Vector centre = npc->WorldSpaceCenter();
