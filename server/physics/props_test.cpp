@@ -22,6 +22,7 @@
 #include "server/entry/util.h"
 #include "platform/host/world/host_physics.h"
 #include "server/effects/soundent.h"
+#include "server/physics/props_test_util.h"
 #include "server/physics/physics_collision.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_impact.h"
@@ -46,14 +47,13 @@ class PropsTest : public EntityLevelTest
 protected:
 	void SetUp() override
 	{
-		static bool added = false;
-		if (!added)
-		{
-			TestHost();
-			HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/physics/testdata/game").c_str(), "GAME", true);
-			added = true;
-		}
+		AddPropTestData();
 		EntityLevelTest::SetUp();
+	}
+	void TearDown() override
+	{
+		EntityLevelTest::TearDown();
+		RemovePropTestData();
 	}
 
 	// A prop of the class and test model, spawned; null when its spawn removed it.

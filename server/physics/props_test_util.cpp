@@ -6,14 +6,28 @@
 #include "platform/host/host_services.h"
 #include "platform/testing/qv_testing.h"
 
+namespace
+{
+std::string PropTestDataFolder() { return qv::SourceDir() + "/server/physics/testdata/game"; }
+} // namespace
+
+void AddPropTestData()
+{
+	TestHost();
+	RemovePropTestData();
+	HostFileSystem().AddSearchPath(PropTestDataFolder().c_str(), "GAME", true);
+}
+
+void RemovePropTestData() { HostFileSystem().RemoveSearchPath(PropTestDataFolder().c_str(), "GAME"); }
+
 void PropLogicTest::SetUp()
 {
-	static bool added = false;
-	if (!added)
-	{
-		TestHost();
-		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/physics/testdata/game").c_str(), "GAME", true);
-		added = true;
-	}
+	AddPropTestData();
 	LogicTest::SetUp();
+}
+
+void PropLogicTest::TearDown()
+{
+	LogicTest::TearDown();
+	RemovePropTestData();
 }

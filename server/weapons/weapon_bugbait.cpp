@@ -8,6 +8,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
+#include "server/ai_behaviors/manhattan_distance.h"
 #include "server/effects/particle_trails.h"
 #include "server/effects/soundent.h"
 #include "server/entity/entitylist.h"
@@ -48,11 +49,6 @@ constexpr float kMaxFloat = 3.402823466e+38f;
 
 const char* const kPodModel = "models/weapons/w_bugbait.mdl";
 
-float ManhattanDistance(const Vector& a, const Vector& b)
-{
-	return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z);
-}
-
 // A spore cloud with the bait's own look.
 SporeExplosion* SporeCloud(const Vector& origin, const QAngle& angles, float spawnRate, float particleLifetime,
 						   float endSize, float spawnRadius, float lifetime)
@@ -90,7 +86,7 @@ void AlertSoldiers(CBaseEntity* thrower, const Vector& position)
 	for (int i = 0; i < count; ++i)
 	{
 		CBaseEntity* soldier = found[i];
-		if (ManhattanDistance(soldier->WorldSpaceCenter(), position) >= radius ||
+		if (UTIL_ManhattanDistance(soldier->WorldSpaceCenter(), position) >= radius ||
 			!soldier->ClassMatches("npc_combine_s"))
 			continue;
 		TraceResult trace;
