@@ -575,7 +575,7 @@ void CAI_BaseNPC::StartMovementTask(const ScheduleTask* task)
 	case TASK_WANDER:
 	{
 		const int packed = static_cast<int>(argument);
-		m_pNavigator->SetWanderGoal(static_cast<float>(packed / 10000), static_cast<float>(packed % 10000))
+		m_pNavigator->SetRandomVectorGoal(static_cast<float>(packed / 10000), static_cast<float>(packed % 10000))
 			? TaskComplete()
 			: TaskFail(FAIL_NO_REACHABLE_NODE);
 		break;
@@ -617,7 +617,7 @@ void CAI_BaseNPC::StartMovementTask(const ScheduleTask* task)
 	case TASK_WALK_PATH_WITHIN_DIST:
 	case TASK_RUN_PATH_WITHIN_DIST:
 		m_pNavigator->SetMovementActivity(task->iTask == TASK_WALK_PATH_WITHIN_DIST ? ACT_WALK : ACT_RUN);
-		m_pNavigator->SetGoalStoppingDistance(argument);
+		m_pNavigator->SetArrivalStoppingDistance(argument);
 		break;
 	case TASK_WALK_PATH_FOR_UNITS:
 	case TASK_RUN_PATH_FOR_UNITS:
@@ -656,7 +656,7 @@ void CAI_BaseNPC::StartMovementTask(const ScheduleTask* task)
 		if ((GetTarget()->GetAbsOrigin() - GetLocalOrigin()).Length() < 1.0f)
 			TaskComplete();
 		if (m_pNavigator->IsGoalActive())
-			m_pNavigator->SetGoalStoppingDistance(argument);
+			m_pNavigator->SetArrivalStoppingDistance(argument);
 		else
 		{
 			TaskComplete();

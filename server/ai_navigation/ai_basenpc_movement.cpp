@@ -459,7 +459,7 @@ bool CAI_BaseNPC::AutomaticMovement(float interval, CBaseEntity* target, AIMoveT
 				target = m_pNavigator->GetNavTargetEntity();
 			AIMoveTrace_t local;
 			return m_pMotor->MoveGroundStep(position, target, angles.y, false, true, trace ? trace : &local) ==
-				   AIM_SUCCESS;
+				   MOTOR_MOVE_SUCCESS;
 		}
 		SetLocalOrigin(position);
 		SetLocalAngles(angles);

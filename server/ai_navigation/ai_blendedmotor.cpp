@@ -261,48 +261,48 @@ void CAI_BlendedMotor::ShapeTurnScript(AI_MoveScript& script)
 	}
 	int i = 0;
 	while (i + 1 < script.Count())
+		i = std::max(BuildTurnSegment(script, i), i) + 1;
+}
+
+int CAI_BlendedMotor::BuildTurnSegment(AI_MoveScript& script, int i)
+{
+	const Vector travelDir = Flat(script[i + 1].vecLocation - script[i].vecLocation);
+	// Standing still along a segment gives it no direction to turn into.
+	if (travelDir.Length() <= 0.0f)
+		return i;
+	const float travel = AI_AngleMod(UTIL_VecToYaw(travelDir));
+	const float t0 = std::fabs(AngleDifference(travel, script[i].flYaw)) / kTurnRate;
+	const float t1 = std::fabs(AngleDifference(script[i + 1].flYaw, travel)) / kTurnRate;
+	const float duration = script[i + 1].flElapsedTime - script[i].flElapsedTime;
+	int last = i;
+	if (t0 < 0.01f && t1 <= 0.8f * duration)
 	{
-		const Vector travelDir = Flat(script[i + 1].vecLocation - script[i].vecLocation);
-		// Standing still along a segment gives it no direction to turn into.
-		if (travelDir.Length() <= 0.0f)
+		script[i].flYaw = travel;
+		last = SplitTurnScript(script, i, duration - t1);
+		if (last >= 0)
+			script[last].flYaw = travel;
+	}
+	else if (t1 < 0.01f && t0 <= 0.8f * duration)
+	{
+		last = SplitTurnScript(script, i, t0);
+		if (last >= 0)
+			script[last].flYaw = travel;
+	}
+	else if (t0 + t1 < 0.8f * duration)
+	{
+		last = SplitTurnScript(script, i, t0);
+		if (last >= 0)
 		{
-			++i;
-			continue;
-		}
-		const float travel = AI_AngleMod(UTIL_VecToYaw(travelDir));
-		const float t0 = std::fabs(AngleDifference(travel, script[i].flYaw)) / kTurnRate;
-		const float t1 = std::fabs(AngleDifference(script[i + 1].flYaw, travel)) / kTurnRate;
-		const float duration = script[i + 1].flElapsedTime - script[i].flElapsedTime;
-		int last = i;
-		if (t0 < 0.01f && t1 <= 0.8f * duration)
-		{
-			script[i].flYaw = travel;
-			last = SplitTurnScript(script, i, duration - t1);
-			if (last >= 0)
-				script[last].flYaw = travel;
-		}
-		else if (t1 < 0.01f && t0 <= 0.8f * duration)
-		{
-			last = SplitTurnScript(script, i, t0);
-			if (last >= 0)
-				script[last].flYaw = travel;
-		}
-		else if (t0 + t1 < 0.8f * duration)
-		{
-			last = SplitTurnScript(script, i, t0);
-			if (last >= 0)
+			script[last].flYaw = travel;
+			const int second = SplitTurnScript(script, last, duration - t0 - t1);
+			if (second >= 0)
 			{
-				script[last].flYaw = travel;
-				const int second = SplitTurnScript(script, last, duration - t0 - t1);
-				if (second >= 0)
-				{
-					script[second].flYaw = travel;
-					last = second;
-				}
+				script[second].flYaw = travel;
+				last = second;
 			}
 		}
-		i = std::max(last, i) + 1;
 	}
+	return last;
 }
 
 void CAI_BlendedMotor::BlendLayerWeights(float a, float w, float primaryBefore, float* primary, float* secondary)
@@ -498,7 +498,7 @@ float CAI_BlendedMotor::GetMoveScriptStoppingTime() const
 	if (m_moveScript.Count() == 0)
 		return -1.0f;
 	const CAI_Navigator* navigator = GetOuter()->GetNavigator();
-	float left = navigator ? navigator->GetPath()->GetGoalStoppingDistance() : 0.0f;
+	float left = navigator ? navigator->GetArrivalStoppingDistance() : 0.0f;
 	int i = m_moveScript.Count() - 1;
 	while (i > 0 && left > 1.0f)
 	{

@@ -78,6 +78,9 @@ public:
 	// Pulls the yaws within reach of each other and adds the turns into and out of each segment's travel
 	// direction at the turn rate.
 	static void ShapeTurnScript(AI_MoveScript& script);
+	// The turns into and out of the travel direction of the segment from entry i; the index of the last
+	// entry placed in it (i when none, -1 when a split fell past the script's end).
+	static int BuildTurnSegment(AI_MoveScript& script, int i);
 	// Primary and secondary layer weights for a standing-pose weight a and cross-fade progress w
 	// (w < 0: no secondary layer).
 	static void BlendLayerWeights(float a, float w, float primaryBefore, float* primary, float* secondary);

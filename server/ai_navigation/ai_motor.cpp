@@ -358,11 +358,11 @@ MotorMoveOutcome CAI_Motor::MoveGroundExecuteStep(AILocalMoveGoal_t& goal, float
 	}
 	m_vecVelocity = goal.vecDir * speed;
 	if (distance <= 0.0f)
-		return OnMoveStalled(goal) ? AIM_SUCCESS : AIM_FAILED;
+		return OnMoveStalled(goal) ? MOTOR_MOVE_SUCCESS : MOTOR_MOVE_FAILED;
 
 	const MotorMoveOutcome result = MoveGroundStep(GetOuter()->GetAbsOrigin() + goal.vecDir * distance,
 													  goal.pMoveTarget, -1.0f, true, reachedGoal, trace);
-	if (result == AIM_FAILED)
+	if (result == MOTOR_MOVE_FAILED)
 		MoveStop();
 	return result;
 }
@@ -380,7 +380,7 @@ MotorMoveOutcome CAI_Motor::MoveGroundStep(const Vector& destination, CBaseEntit
 	const bool hitTarget = target && trace.pObstruction == target;
 	const bool blocked = IsMoveBlocked(trace.status);
 	if (blocked && !asFarAsPossible && !hitTarget)
-		return AIM_FAILED;
+		return MOTOR_MOVE_FAILED;
 
 	UTIL_SetOrigin(npc, trace.vecEndPosition, true);
 	if (npc->GetFlags() & FL_ONGROUND)
@@ -398,12 +398,12 @@ MotorMoveOutcome CAI_Motor::MoveGroundStep(const Vector& destination, CBaseEntit
 		npc->SetLocalAngles(angles);
 	}
 	if (hitTarget)
-		return AIM_PARTIAL_HIT_TARGET;
+		return MOTOR_MOVE_PARTIAL_HIT_TARGET;
 	if (trace.status == MOVE_STATUS_BLOCKED_NPC)
-		return AIM_PARTIAL_HIT_NPC;
+		return MOTOR_MOVE_PARTIAL_HIT_NPC;
 	if (blocked)
-		return AIM_PARTIAL_HIT_WORLD;
-	return AIM_SUCCESS;
+		return MOTOR_MOVE_PARTIAL_HIT_WORLD;
+	return MOTOR_MOVE_SUCCESS;
 }
 
 MotorMoveOutcome CAI_Motor::MoveFlyExecute(AILocalMoveGoal_t& goal, AIMoveTrace_t* trace)
@@ -434,9 +434,10 @@ MotorMoveOutcome CAI_Motor::MoveFlyStep(const AILocalMoveGoal_t& goal, float dis
 	npc->GetMoveProbe()->TestMoveByNavType(NAV_FLY, npc->GetAbsOrigin(), npc->GetAbsOrigin() + goal.vecDir * distance,
 										   HITS_NPCSOLID_NAV, goal.pMoveTarget, 100.0f, 0, trace);
 	if (std::fabs(trace->flDistObstructed - distance) < 0.1f && distance > 0.0f)
-		return trace->pObstruction && trace->pObstruction == goal.pMoveTarget ? AIM_PARTIAL_HIT_TARGET : AIM_FAILED;
+		return trace->pObstruction && trace->pObstruction == goal.pMoveTarget ? MOTOR_MOVE_PARTIAL_HIT_TARGET
+																			  : MOTOR_MOVE_FAILED;
 	UTIL_SetOrigin(npc, trace->vecEndPosition, true);
-	return IsMoveBlocked(trace->status) ? AIM_PARTIAL_HIT_WORLD : AIM_SUCCESS;
+	return IsMoveBlocked(trace->status) ? MOTOR_MOVE_PARTIAL_HIT_WORLD : MOTOR_MOVE_SUCCESS;
 }
 
 void CAI_Motor::MoveStop()

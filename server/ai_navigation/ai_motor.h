@@ -26,11 +26,11 @@ float AI_ClampYaw(float speed, float current, float target, float time);
 
 enum MotorMoveOutcome
 {
-	AIM_FAILED = 0,
-	AIM_SUCCESS = 1,
-	AIM_PARTIAL_HIT_NPC = 2,
-	AIM_PARTIAL_HIT_WORLD = 3,
-	AIM_PARTIAL_HIT_TARGET = 4,
+	MOTOR_MOVE_FAILED = 0,
+	MOTOR_MOVE_SUCCESS = 1,
+	MOTOR_MOVE_PARTIAL_HIT_NPC = 2,
+	MOTOR_MOVE_PARTIAL_HIT_WORLD = 3,
+	MOTOR_MOVE_PARTIAL_HIT_TARGET = 4,
 };
 
 // One thing an NPC would like to face, for a while, with an interest that ramps up and down.

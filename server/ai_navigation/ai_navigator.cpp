@@ -1003,14 +1003,14 @@ bool CAI_Navigator::SetRandomGoal(const Vector& from, float minPathLength, const
 	return true;
 }
 
-bool CAI_Navigator::SetWanderGoal(float minRadius, float maxRadius)
+bool CAI_Navigator::SetRandomVectorGoal(float minDistance, float maxDistance)
 {
 	for (int i = 0; i < 5; ++i)
 	{
-		const float distance = enginerandom ? enginerandom->RandomFloat(minRadius, maxRadius) : minRadius;
+		const float distance = enginerandom ? enginerandom->RandomFloat(minDistance, maxDistance) : minDistance;
 		const float yaw = enginerandom ? enginerandom->RandomFloat(0.0f, 359.99f) : 0.0f;
 		const float radians = yaw * 0.017453292f;
-		if (SetVectorGoal(Vector(std::cos(radians), std::sin(radians), 0.0f), distance, minRadius, false))
+		if (SetVectorGoal(Vector(std::cos(radians), std::sin(radians), 0.0f), distance, minDistance, false))
 			return true;
 	}
 	return SetRandomGoal(1.0f);

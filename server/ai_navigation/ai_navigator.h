@@ -125,7 +125,7 @@ public:
 	virtual bool SetGoalTarget(CBaseEntity* target, const Vector& offset);
 	bool SetRandomGoal(float minPathLength, const Vector& direction = Vector(0, 0, 0));
 	bool SetRandomGoal(const Vector& from, float minPathLength, const Vector& direction = Vector(0, 0, 0));
-	bool SetWanderGoal(float minRadius, float maxRadius);
+	bool SetRandomVectorGoal(float minDistance, float maxDistance);
 	bool SetVectorGoal(const Vector& direction, float distance, float minDistance = 0.0f, bool deflect = false);
 	bool SetVectorGoalFromTarget(const Vector& target, float minDistance = 0.0f, bool deflect = false);
 	bool SetDirectGoal(const Vector& position, NavigationKind navType = NAV_GROUND);
@@ -192,7 +192,8 @@ public:
 	Vector GetArrivalDirection() const;
 	float GetArrivalSpeed();
 	void SetArrivalSpeed(float speed) { m_pPath->SetGoalSpeed(speed); }
-	void SetGoalStoppingDistance(float distance) { m_pPath->SetGoalStoppingDistance(distance); }
+	float GetArrivalStoppingDistance() const { return m_pPath->GetGoalStoppingDistance(); }
+	void SetArrivalStoppingDistance(float distance) { m_pPath->SetGoalStoppingDistance(distance); }
 	void PrependWaypoint(const Vector& position, NavigationKind navType, int flags)
 	{
 		m_pPath->PrependWaypoint(position, navType, flags);

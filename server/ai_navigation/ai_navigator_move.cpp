@@ -804,12 +804,12 @@ bool CAI_Navigator::OnMoveExecuteFailed(const AILocalMoveGoal_t& moveGoal, const
 		*status = MOVE_STATUS_CHANGE_TYPE;
 		return true;
 	}
-	if (motorResult == AIM_PARTIAL_HIT_TARGET)
+	if (motorResult == MOTOR_MOVE_PARTIAL_HIT_TARGET)
 	{
 		OnNavComplete();
 		*status = MOVE_STATUS_OK;
 	}
-	else if (motorResult == AIM_PARTIAL_HIT_NPC && PeerMoveWait(obstruction))
+	else if (motorResult == MOTOR_MOVE_PARTIAL_HIT_NPC && PeerMoveWait(obstruction))
 	{
 		*status = MOVE_STATUS_OK;
 	}

@@ -344,7 +344,7 @@ bool CBaseFlex::ProcessMoveToSceneEvent(ActorSceneEvent_t* info, CChoreoScene* s
 				if (navigator->SetGoal(goal, AIN_CLEAR_TARGET))
 				{
 					navigator->SetMovementActivity(activity);
-					navigator->SetGoalStoppingDistance(event->GetDistanceToTarget());
+					navigator->SetArrivalStoppingDistance(event->GetDistanceToTarget());
 					info->m_bIsMoving = true;
 				}
 				else if (scene_showmoveto.GetBool())
