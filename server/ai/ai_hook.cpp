@@ -22,7 +22,7 @@ public:
 		g_AI_SchedulesManager.CreateStringRegistries();
 		// A restored level's world is not spawned again: its manager starts here.
 		if (!CAI_NetworkManager::Current())
-			CAI_NetworkManager::InitializeAINetworks();
+			CAI_NetworkManager::StartUp();
 		g_AI_SensedObjectsManager.Start();
 		CAI_BaseNPC::s_flLastRebalanceTime = 0.0f;
 	}

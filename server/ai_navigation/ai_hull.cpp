@@ -4,7 +4,7 @@
 
 namespace
 {
-struct HullRecord
+struct HullInfo
 {
 	const char* name;
 	int bits;
@@ -12,7 +12,7 @@ struct HullRecord
 	Vector smallMins, smallMaxs;
 };
 
-const HullRecord kHulls[NUM_HULLS] = {
+const HullInfo kHulls[NUM_HULLS] = {
 	{"HUMAN_HULL", 0x1, {-13, -13, 0}, {13, 13, 72}, {-8, -8, 0}, {8, 8, 72}},
 	{"SMALL_CENTERED_HULL", 0x2, {-20, -20, -20}, {20, 20, 20}, {-12, -12, -12}, {12, 12, 12}},
 	{"WIDE_HUMAN_HULL", 0x4, {-15, -15, 0}, {15, 15, 72}, {-10, -10, 0}, {10, 10, 72}},
@@ -24,7 +24,7 @@ const HullRecord kHulls[NUM_HULLS] = {
 	{"LARGE_CENTERED_HULL", 0x100, {-38, -38, -38}, {38, 38, 38}, {-30, -30, -30}, {30, 30, 30}},
 };
 
-const HullRecord& Hull(int hull) { return kHulls[hull >= 0 && hull < NUM_HULLS ? hull : HULL_HUMAN]; }
+const HullInfo& Hull(int hull) { return kHulls[hull >= 0 && hull < NUM_HULLS ? hull : HULL_HUMAN]; }
 } // namespace
 
 const Vector& AI_HullMins(int hull) { return Hull(hull).mins; }

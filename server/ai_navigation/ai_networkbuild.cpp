@@ -340,7 +340,7 @@ void CAI_NodeGraphBuilder::InitNeighbors(CAI_Network* network, CAI_Node* node)
 					continue;
 				const int revoked = distB <= distJ ? j : b;
 				SetNeighbor(n, revoked, false);
-				if (CAI_NodeDisplay::IsDebugPair(n, revoked))
+				if (CAI_NodeDisplay::DebugNodeConnect(n, revoked))
 					Msg("      Revoking neighbor status to to closer redundant link %d\n", revoked == j ? b : j);
 			}
 		}
@@ -490,7 +490,7 @@ void CAI_NodeGraphBuilder::InitLinks(CAI_Network* network, CAI_Node* node)
 		if (m == n)
 			continue;
 		// The trace of one pair, chosen with "ai_debug_node_connect".
-		const bool trace = CAI_NodeDisplay::IsDebugPair(n, m);
+		const bool trace = CAI_NodeDisplay::DebugNodeConnect(n, m);
 		if (trace)
 			Msg("Testing connection between %d and %d:\n", n, m);
 		CAI_Node* other = network->GetNode(m);

@@ -456,7 +456,7 @@ float CAI_NodeDisplay::OverlayDuration(int nodeCount)
 	return std::max(0.1f, static_cast<float>(nodeCount - 1) * 0.005f);
 }
 
-bool CAI_NodeDisplay::IsDebugPair(int a, int b)
+bool CAI_NodeDisplay::DebugNodeConnect(int a, int b)
 {
 	return (a == s_debugA && b == s_debugB) || (a == s_debugB && b == s_debugA);
 }

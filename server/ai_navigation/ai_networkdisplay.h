@@ -36,7 +36,7 @@ public:
 	static int BatchStart() { return s_batchStart; }
 	static float OverlayDuration(int nodeCount);
 	// Whether the builder's trace of a node pair is shown ("ai_debug_node_connect").
-	static bool IsDebugPair(int a, int b);
+	static bool DebugNodeConnect(int a, int b);
 	static void SetDebugPair(int a, int b);
 	// Moves the batch window on and answers this frame's, first up to (not including) last.
 	static void NextBatch(int nodeCount, int* first, int* last);

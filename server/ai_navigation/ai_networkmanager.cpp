@@ -154,7 +154,7 @@ void CAI_NetworkManager::Activate()
 	}
 }
 
-void CAI_NetworkManager::InitializeAINetworks()
+void CAI_NetworkManager::StartUp()
 {
 	CBaseEntity* created = CreateEntityByName("ai_network");
 	auto* manager = dynamic_cast<CAI_NetworkManager*>(created);

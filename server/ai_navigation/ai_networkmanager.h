@@ -73,7 +73,7 @@ public:
 	int ObjectCaps() override { return (BaseClass::ObjectCaps() | CAPS_DONT_SAVE) & ~CAPS_ACROSS_TRANSITION; }
 
 	// At the world's spawn, before any node entity: creates the level's manager and loads a current graph file.
-	static void InitializeAINetworks();
+	static void StartUp();
 	// At level end: the level's graph is gone and no file is current.
 	static void ShutdownAINetworks();
 	// The graph was loaded or built, so searches over it mean something.

@@ -280,7 +280,7 @@ TEST_F(NodeGraphLevelTest, TheDisplayCyclesItsOverlaysAndDrawsTwentyNodesAFrame)
 	HostConsole().AddText("ai_debug_node_connect 3 4\n");
 	HostConsole().Execute();
 	EXPECT_TRUE(log.Contains("ai_debug_node_connect: debugging enbabled for 3 <--> 4\n")) << log.Text();
-	EXPECT_TRUE(CAI_NodeDisplay::IsDebugPair(4, 3));
+	EXPECT_TRUE(CAI_NodeDisplay::DebugNodeConnect(4, 3));
 	CAI_NodeDisplay::SetDebugPair(-1, -1);
 }
 

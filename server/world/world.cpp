@@ -140,7 +140,7 @@ void CWorld::Spawn()
 	UpdateTransmitState();
 	AddFlag(kFlagWorldBrush);
 	// Before the event queue's proxy, as a restored level makes it, so both keep one entity order.
-	CAI_NetworkManager::InitializeAINetworks();
+	CAI_NetworkManager::StartUp();
 	g_EventQueue.Reset();
 	Precache();
 }
