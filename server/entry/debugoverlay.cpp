@@ -329,14 +329,14 @@ struct PersistentDebugLine
 };
 
 constexpr int kPersistentLines = 20;
-PersistentDebugLine g_PersistentLines[kPersistentLines];
+PersistentDebugLine PersistentDebugLines[kPersistentLines];
 int g_nNextPersistentLine = -1; // -1: the ring was never used
 
 PersistentDebugLine& NextPersistentLine()
 {
 	if (g_nNextPersistentLine < 0)
 		g_nNextPersistentLine = 0;
-	PersistentDebugLine& line = g_PersistentLines[g_nNextPersistentLine];
+	PersistentDebugLine& line = PersistentDebugLines[g_nNextPersistentLine];
 	g_nNextPersistentLine = (g_nNextPersistentLine + 1) % kPersistentLines;
 	return line;
 }
@@ -363,7 +363,7 @@ void DrawPersistentDebugLines()
 {
 	if (g_nNextPersistentLine < 0)
 		return;
-	for (const PersistentDebugLine& line : g_PersistentLines)
+	for (const PersistentDebugLine& line : PersistentDebugLines)
 		if (line.active)
 			DebugOverlay_Line(line.start, line.end, line.r, line.g, line.b, line.noDepthTest, 0.0f);
 }

@@ -486,7 +486,7 @@ void CNavArea::FitCornersToGround(int corner, float inset)
 
 void CNavArea::DrawCornerMark(int corner) const
 {
-	extern void EditDrawLine(const Vector& from, const Vector& to, int colour);
+	extern void EditDrawLine(const Vector& from, const Vector& to, EditPaletteIndex colour);
 	Vector base;
 	switch (corner)
 	{

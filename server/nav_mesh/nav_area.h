@@ -52,6 +52,9 @@ enum NavAttribute : uint16_t
 };
 
 // Grid step of generation; areas, cuts and snapped cursors lie on its multiples.
+// A colour of the editor's 28-colour palette, by its place in the palette.
+using EditPaletteIndex = int;
+
 constexpr float kNavGenerationStep = 25.0f;
 constexpr float kNavHalfHumanHeight = 36.0f;
 

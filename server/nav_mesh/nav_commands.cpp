@@ -469,9 +469,7 @@ void CC_NavCompressId()
 	if (!FromOperator() || !Mesh())
 		return;
 	CNavArea::RenumberAreas();
-	CNavLadderSpan::s_nextLadderId = 1;
-	for (CNavLadderSpan* ladder : Mesh()->Ladders())
-		ladder->m_ladderId = CNavLadderSpan::s_nextLadderId++;
+	Mesh()->RenumberLadders();
 }
 ConCommand nav_compress_id("nav_compress_id", CC_NavCompressId,
 						   "Re-orders area and ladder ID's so they are continuous.", kFlagsCommand);

@@ -207,7 +207,7 @@ void NavEditForget(const void* thing)
 		g_edit.shownInfoLadder = nullptr;
 }
 
-void EditDrawLine(const Vector& from, const Vector& to, int colour)
+void EditDrawLine(const Vector& from, const Vector& to, EditPaletteIndex colour)
 {
 	const unsigned char* c = kPalette[std::min(27, std::max(0, colour))];
 	const Vector a = from + Vector(0, 0, 1), b = to + Vector(0, 0, 1);
@@ -215,12 +215,19 @@ void EditDrawLine(const Vector& from, const Vector& to, int colour)
 	DebugOverlay_Line(a, b, c[0], c[1], c[2], false, 0.15f);
 }
 
+void EditDrawTriangle(const Vector& a, const Vector& b, const Vector& c, EditPaletteIndex colour)
+{
+	EditDrawLine(a, b, colour);
+	EditDrawLine(b, c, colour);
+	EditDrawLine(a, c, colour);
+}
+
 ConVar nav_show_approach_points("nav_show_approach_points", "0", 0x4 | 0x4000,
 								"Show Approach Points in the Navigation Mesh.");
 
 namespace
 {
-void EditDrawDashedLine(const Vector& from, const Vector& to, int colour)
+void EditDrawDashedLine(const Vector& from, const Vector& to, EditPaletteIndex colour)
 {
 	Vector direction = to - from;
 	const float length = direction.Length();
@@ -231,7 +238,7 @@ void EditDrawDashedLine(const Vector& from, const Vector& to, int colour)
 		EditDrawLine(from + direction * t, from + direction * std::min(t + 7.0f, length), colour);
 }
 
-void EditDrawArrow(const Vector& from, const Vector& to, float width, int colour)
+void EditDrawArrow(const Vector& from, const Vector& to, float width, EditPaletteIndex colour)
 {
 	const unsigned char* c = kPalette[std::min(27, std::max(0, colour))];
 	const Vector a = from + Vector(0, 0, 1), b = to + Vector(0, 0, 1);
@@ -451,6 +458,18 @@ void DrawLadder(const CNavLadderSpan* ladder)
 }
 } // namespace
 
+// Forward, left, right, behind, then bottom: the order of the ladder's connections.
+void DrawLinkedAreas(const CNavLadderSpan* ladder)
+{
+	for (int i = 0; i < 5; ++i)
+		if (const CNavArea* linked = ladder->GetConnection(i))
+		{
+			DrawEditView(linked);
+			if (!g_edit.placeMode)
+				DrawSpotMarks(linked);
+		}
+}
+
 void NavDrawEditMode(CNavMesh* mesh)
 {
 	QV_PROFILE("CNavMesh::DrawEditMode");
@@ -523,13 +542,7 @@ void NavDrawEditMode(CNavMesh* mesh)
 			DebugOverlay_ScreenText(0.5f, 0.53f, text, 255, 255, 0, 128, everyFrame ? 0.1f : 0.5f);
 		}
 		DrawLadder(g_edit.hoverLadder);
-		for (int i = 0; i < 5; ++i)
-			if (const CNavArea* linked = g_edit.hoverLadder->GetConnection(i))
-			{
-				DrawEditView(linked);
-				if (!g_edit.placeMode)
-					DrawSpotMarks(linked);
-			}
+		DrawLinkedAreas(g_edit.hoverLadder);
 	}
 	if (!g_edit.placeMode)
 	{
@@ -936,7 +949,8 @@ void EditCornerSelect()
 		Play("EDIT_SELECT_CORNER.NoMarkedArea");
 }
 
-void EditCornerMove(float amount)
+// Raising and lowering differ only in the sign of the step.
+void ShiftMarkedCorner(int amount)
 {
 	if (!StandardConditions() || !GetActiveNavArea() || !g_edit.hoverArea)
 		return;
@@ -948,6 +962,10 @@ void EditCornerMove(float amount)
 	else
 		Play("EDIT_MOVE_CORNER.NoMarkedArea");
 }
+
+void EditCornerRaise() { ShiftMarkedCorner(1); }
+
+void EditCornerLower() { ShiftMarkedCorner(-1); }
 
 void EditCornerToGround()
 {
@@ -1199,8 +1217,8 @@ NAV_EDIT_COMMAND(nav_mark_unnamed, EditMarkUnnamed(),
 				 "Mark an Area with no Place name. Useful for finding stray areas missed when Place Painting.");
 NAV_EDIT_COMMAND(nav_corner_select, EditCornerSelect(),
 				 "Select a corner of the currently marked Area. Use multiple times to access all four corners.");
-NAV_EDIT_COMMAND(nav_corner_raise, EditCornerMove(1.0f), "Raise the selected corner of the currently marked Area.");
-NAV_EDIT_COMMAND(nav_corner_lower, EditCornerMove(-1.0f), "Lower the selected corner of the currently marked Area.");
+NAV_EDIT_COMMAND(nav_corner_raise, EditCornerRaise(), "Raise the selected corner of the currently marked Area.");
+NAV_EDIT_COMMAND(nav_corner_lower, EditCornerLower(), "Lower the selected corner of the currently marked Area.");
 NAV_EDIT_COMMAND(nav_corner_place_on_ground, EditCornerToGround(),
 				 "Places the selected corner of the currently marked Area on the ground.");
 NAV_EDIT_COMMAND(nav_warp_to_mark, EditWarpToMark(), "Warps the player to the marked area.");

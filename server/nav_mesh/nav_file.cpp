@@ -156,7 +156,7 @@ struct PendingArea
 
 const char* MapName() { return g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : ""; }
 
-std::string MapFilePath()
+std::string GetMapFilePath()
 {
 	// The map's entity text stands where a compiled map would.
 	std::string path = std::string("maps/") + MapName() + ".ent";
@@ -178,8 +178,7 @@ uint32_t FileSizeOf(const char* path)
 
 bool IsWorldCoordinate(float v) { return std::isfinite(v) && std::fabs(v) <= kWorldLimit; }
 
-bool ReadArea(NavReader& in, uint32_t version, const std::vector<uint32_t>& directory, CNavMesh* mesh,
-			  PendingArea* pending)
+bool ReadArea(NavReader& in, uint32_t version, const FilePlaceList& directory, CNavMesh* mesh, PendingArea* pending)
 {
 	CNavArea* area = pending->area;
 	area->m_areaId = in.U32();
@@ -424,7 +423,7 @@ NavResult PostLoad(CNavMesh* mesh, const PendingArea& pending)
 	return result;
 }
 
-void WriteArea(NavWriter& out, const CNavArea* area, const std::vector<uint32_t>& directory)
+void WriteArea(NavWriter& out, const CNavArea* area, const FilePlaceList& directory)
 {
 	out.U32(area->m_areaId);
 	out.U16(area->m_attributeBits);
@@ -562,7 +561,7 @@ NavResult CNavMesh::LoadFromBytes(const uint8_t* data, size_t size, const char* 
 	if (version >= 4)
 	{
 		const uint32_t storedSize = in.U32();
-		const std::string mapPath = MapFilePath();
+		const std::string mapPath = GetMapFilePath();
 		if (mapPath.empty())
 			return NAV_INVALID_FILE;
 		if (in.Ok() && storedSize != FileSizeOf(mapPath.c_str()))
@@ -698,7 +697,7 @@ bool CNavMesh::Save()
 	if (!filesystem)
 		return false;
 	const std::string path = GetNavFilePath();
-	const std::string mapPath = MapFilePath();
+	const std::string mapPath = GetMapFilePath();
 	if (mapPath.empty())
 		return false;
 	filesystem->CreateDirHierarchy(path.substr(0, path.find_last_of('/')).c_str(), kNavPathId);

@@ -68,10 +68,17 @@ void CNavMesh::DestroyAll()
 	m_cellCountX = m_cellCountY = 0;
 	std::fill(std::begin(m_idBuckets), std::end(m_idBuckets), nullptr);
 	m_indexedAreaCount = 0;
-	CNavArea::s_nextAreaId = 1;
-	CNavLadderSpan::s_nextLadderId = 1;
+	CNavArea::RenumberAreas();
+	RenumberLadders();
 	m_loaded = false;
 	NavEditReset();
+}
+
+void CNavMesh::RenumberLadders()
+{
+	CNavLadderSpan::s_nextLadderId = 1;
+	for (CNavLadderSpan* ladder : m_allLadders)
+		ladder->m_ladderId = CNavLadderSpan::s_nextLadderId++;
 }
 
 void CNavMesh::DeleteAllLadders()

@@ -34,6 +34,9 @@ struct WalkableMark
 	Vector normal;
 };
 
+// The places a nav file names, as 1-based indexes into the place-name table, in first-use order.
+using FilePlaceList = std::vector<uint32_t>;
+
 class CNavMesh
 {
 public:
@@ -51,6 +54,7 @@ public:
 	// --- storage ---
 	void DestroyAll();
 	void DeleteAllLadders();
+	void RenumberLadders();
 	void DeleteAllHidingSpots();
 	void CreateGrid(float minX, float maxX, float minY, float maxY);
 	int IndexArea(CNavArea* area);
@@ -149,7 +153,7 @@ private:
 	std::vector<CNavLadderSpan*> m_allLadders;
 
 	std::vector<std::string> m_placeNameTable;
-	std::vector<uint32_t> m_placeDirectory;
+	FilePlaceList m_placeDirectory;
 	uint32_t m_editPlace = 0;
 	bool m_editMode = false;
 

@@ -260,6 +260,19 @@ TEST_F(NavMeshLevelTest, RenumberingFindsEveryAreaUnderItsNewId)
 	EXPECT_EQ(Mesh().IndexedAreaCount(), 4);
 }
 
+TEST_F(NavMeshLevelTest, LaddersAreRenumberedInListOrderAndTheNextIdFollows)
+{
+	CNavLadderSpan* first = Mesh().CreateLadderFromBounds(Vector(-20, 200, 0), Vector(20, 210, 100));
+	CNavLadderSpan* second = Mesh().CreateLadderFromBounds(Vector(100, 200, 0), Vector(140, 210, 100));
+	first->m_ladderId = 9;
+	second->m_ladderId = 4;
+	CNavLadderSpan::s_nextLadderId = 10;
+	Mesh().RenumberLadders();
+	EXPECT_EQ(first->m_ladderId, 1u);
+	EXPECT_EQ(second->m_ladderId, 2u);
+	EXPECT_EQ(CNavLadderSpan::s_nextLadderId, 3u);
+}
+
 TEST_F(NavMeshLevelTest, GetAreaAtLooksFiveUpAndTheLimitDownAndClampsIntoTheGrid)
 {
 	std::vector<CNavArea*> a = NavTestMesh({{0, 0, 100, 100, 0}, {0, 0, 100, 100, 100}, {2000, 2000, 2100, 2100, 0}});
