@@ -273,6 +273,22 @@ TEST_F(NPCLifeTest, DeathCleanupRunsOnceAndRemovalOfTheLivingFiresNoDeathOutput)
 	EXPECT_FALSE(log.Contains("May not have cleaned up on NPC death\n"));
 }
 
+TEST_F(NPCLifeTest, AKilledNPCWithoutARagdollPlaysItsDeathOutAndLiesDeadOnAFlatBox)
+{
+	CAI_BaseNPC* victim = Spawn("victim", Vector(0, 0, 0));
+	RunSeconds(0.5f);
+	ASSERT_FALSE(victim->CanBecomeRagdoll()) << "the sample model has a death sequence, no ragdoll";
+	const float bottom = victim->CollisionProp()->OBBMins().z;
+	victim->TakeDamage(CTakeDamageInfo(counter, counter, 1000.0f, DMG_GENERIC));
+	ASSERT_EQ(victim->GetLifeState(), LIFESTATE_DYING);
+	// The death sequence lasts about a second and comes to rest on its last cycle.
+	RunSeconds(3.0f);
+	EXPECT_EQ(victim->GetCycle(), CBaseAnimating::kLastCycle);
+	EXPECT_EQ(victim->GetLifeState(), LIFESTATE_DEAD) << "a body whose death has played out is dead, not dying";
+	EXPECT_EQ(victim->GetThink(), nullptr) << "and thinks no more";
+	EXPECT_EQ(victim->CollisionProp()->OBBMaxs().z, bottom + 1.0f) << "it lies on a box one unit high";
+}
+
 namespace
 {
 // Notes each bring-up step as it happens.

@@ -954,7 +954,9 @@ void CAI_BaseNPC::RunTask(const ScheduleTask* task)
 		break;
 
 	case TASK_DIE:
-		if (IsSequenceFinished() && GetCycle() >= 1.0f)
+		// A sequence that does not loop comes to rest at the animation's last cycle, 0.999, never
+		// at 1.0: waiting for 1.0 would leave the body dying, solid and thinking for ever.
+		if (IsSequenceFinished() && GetCycle() >= kLastCycle)
 		{
 			SetLifeState(LIFESTATE_DEAD);
 			SetThink(nullptr);

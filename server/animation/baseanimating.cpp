@@ -295,7 +295,7 @@ void CBaseAnimating::AdvanceCycle(float delta)
 		if (m_bSequenceLoops)
 			cycle -= std::trunc(cycle);
 		else
-			cycle = cycle < 0.0f ? 0.0f : 0.999f;
+			cycle = cycle < 0.0f ? 0.0f : kLastCycle;
 		m_bSequenceFinished = true;
 	}
 	else if (cycle > LastVisibleCycle(m_nSequence))

@@ -31,6 +31,9 @@ public:
 	CBaseAnimating();
 	~CBaseAnimating() override;
 
+	// Where a sequence that does not loop comes to rest once it has played out: never 1.0.
+	static constexpr float kLastCycle = 0.999f;
+
 	// --- CBaseEntity operations ---------------------------------------------------------------
 	// A client that sees the model also gets its lighting origin.
 	void SetTransmit(TransmitCheck* info, bool always) override;

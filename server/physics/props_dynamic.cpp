@@ -183,7 +183,7 @@ void CDynamicProp::AnimThink()
 		m_pOutputAnimBegun.FireOutput(nullptr, this);
 		ScheduleNextRandomAnim();
 	}
-	if (GetCycle() >= 0.999f && !m_bSequenceLoops)
+	if (GetCycle() >= kLastCycle && !m_bSequenceLoops)
 	{
 		m_pOutputAnimOver.FireOutput(nullptr, this);
 		if (m_bRandomAnimator)
