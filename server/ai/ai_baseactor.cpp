@@ -1,4 +1,6 @@
 #include "server/ai/ai_baseactor.h"
+#include "server/ai_behaviors/ai_speech.h"
+#include "shared/entity/saverestore_ops.h"
 
 CAI_BaseActor::CAI_BaseActor() = default;
 
@@ -25,27 +27,29 @@ bool CAI_BaseActor::CreateComponents()
 	return m_pExpresser != nullptr;
 }
 
-int CAI_BaseActor::Save(ISave& save)
+namespace
 {
-	const int result = BaseClass::Save(save);
-	if (result)
+// The actor's expresser as the last field of its table, saved with the expresser's own block.
+class CExpresserSaveRestoreOps final : public CDefSaveRestoreOps
+{
+public:
+	static CAI_Expresser*& ExpresserOf(const SaveRestoreFieldInfo_t& info)
 	{
-		if (m_pExpresser)
-			m_pExpresser->Save(save);
-		SaveLook(save);
+		return *static_cast<CAI_Expresser**>(info.pField);
 	}
-	return result;
-}
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override { ExpresserOf(info)->Save(*save); }
+	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
+	{
+		if (!ExpresserOf(info))
+			static_cast<CAI_BaseActor*>(info.pOwner)->CreateExpresser();
+		ExpresserOf(info)->Restore(*restore);
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return ExpresserOf(info) == nullptr; }
+};
+} // namespace
 
-int CAI_BaseActor::Restore(IRestore& restore)
+ISaveRestoreOps* ActorExpresserSaveRestoreOps()
 {
-	const int result = BaseClass::Restore(restore);
-	if (result)
-	{
-		if (!m_pExpresser)
-			CreateExpresser();
-		m_pExpresser->Restore(restore);
-		RestoreLook(restore);
-	}
-	return result;
+	static CExpresserSaveRestoreOps ops;
+	return &ops;
 }

@@ -23,8 +23,6 @@ public:
 	// A blocked actor tries to get unstuck.
 	bool IsSpecialMoveType() const override { return true; }
 
-	int Save(ISave& save) override;
-	int Restore(IRestore& restore) override;
 
 	// --- scene events (ai_baseactor_scene.cpp) ------------------------------------------------------
 	bool StartSceneEvent(ActorSceneEvent_t* info, CChoreoScene* scene, CChoreoEvent* event, CChoreoActor* actor,
@@ -110,8 +108,6 @@ protected:
 
 private:
 	void UpdateLatchedValues();
-	void SaveLook(ISave& save);
-	void RestoreLook(IRestore& restore);
 
 	CAI_Expresser* m_pExpresser = nullptr;
 

@@ -15,6 +15,10 @@
 
 ConVar ai_debug_expressions("ai_debug_expressions", "0", 0, "Show random expression decisions for NPCs.");
 
+// The look queues' and the expresser's save operations (ai_baseactor_look.cpp, ai_baseactor.cpp).
+ISaveRestoreOps* ActorLookQueueSaveRestoreOps();
+ISaveRestoreOps* ActorExpresserSaveRestoreOps();
+
 DATA_BEGIN(CAI_BaseActor)
 DATA_FIELD(m_fLatchedPositions, FIELD_INTEGER)
 DATA_FIELD(m_latchedEyeOrigin, FIELD_POSITION_VECTOR)
@@ -27,6 +31,9 @@ DATA_FIELD(m_goalBodyYaw, FIELD_FLOAT)
 DATA_FIELD(m_goalHeadCorrection, FIELD_VECTOR)
 DATA_FIELD(m_flBlinktime, FIELD_FLOAT)
 DATA_FIELD(m_hLookTarget, FIELD_EHANDLE)
+DATA_CUSTOM_FIELD(m_lookQueue, ActorLookQueueSaveRestoreOps())
+DATA_CUSTOM_FIELD(m_randomLookQueue, ActorLookQueueSaveRestoreOps())
+DATA_CUSTOM_FIELD(m_syntheticLookQueue, ActorLookQueueSaveRestoreOps())
 DATA_FIELD(m_flNextRandomLookTime, FIELD_TIME)
 DATA_FIELD(m_iszExpressionScene, FIELD_STRING)
 DATA_FIELD(m_hExpressionSceneEnt, FIELD_EHANDLE)
@@ -55,6 +62,7 @@ DATA_FIELD(m_flAccumYawDelta, FIELD_FLOAT)
 DATA_FIELD(m_flAccumYawScale, FIELD_FLOAT)
 DATA_ARRAY(m_flextarget, FIELD_FLOAT, 64)
 DATA_KEYFIELD(m_iszExpressionOverride, FIELD_STRING, "ExpressionOverride")
+DATA_CUSTOM_FIELD(m_pExpresser, ActorExpresserSaveRestoreOps())
 DATA_INPUTFUNC(FIELD_STRING, "SetExpressionOverride", InputSetExpressionOverride)
 DATA_END()
 

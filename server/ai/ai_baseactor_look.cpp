@@ -20,6 +20,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_clock.h"
 #include "shared/entity/saverestore.h"
+#include "shared/entity/saverestore_ops.h"
 #include "shared/entity/saverestore_utlvector.h"
 
 ConVar ai_debug_looktargets("ai_debug_looktargets", "0");
@@ -577,16 +578,28 @@ void CAI_BaseActor::StartTask(const ScheduleTask* task)
 
 // --- saved look state -------------------------------------------------------------------------------------------
 
-void CAI_BaseActor::SaveLook(ISave& save)
+namespace
 {
-	SaveQueue(save, m_lookQueue);
-	SaveQueue(save, m_syntheticLookQueue);
-	SaveQueue(save, m_randomLookQueue);
-}
+// A look queue as one field of the actor's table: its record count, then each record.
+class CLookQueueSaveRestoreOps final : public CDefSaveRestoreOps
+{
+public:
+	static CAI_InterestTarget& QueueOf(const SaveRestoreFieldInfo_t& info)
+	{
+		return *static_cast<CAI_InterestTarget*>(info.pField);
+	}
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override { SaveQueue(*save, QueueOf(info)); }
+	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
+	{
+		RestoreQueue(*restore, QueueOf(info));
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return QueueOf(info).Count() == 0; }
+	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override { QueueOf(info).RemoveAll(); }
+};
+} // namespace
 
-void CAI_BaseActor::RestoreLook(IRestore& restore)
+ISaveRestoreOps* ActorLookQueueSaveRestoreOps()
 {
-	RestoreQueue(restore, m_lookQueue);
-	RestoreQueue(restore, m_syntheticLookQueue);
-	RestoreQueue(restore, m_randomLookQueue);
+	static CLookQueueSaveRestoreOps ops;
+	return &ops;
 }

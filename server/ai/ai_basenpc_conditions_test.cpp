@@ -49,6 +49,18 @@ QV_ENTITY_FACTORY(test_output_tally, COutputTally);
 
 namespace
 {
+// A sample NPC that smells carcasses too.
+class CNoseNPC : public CTestSampleNPC
+{
+public:
+	QV_CLASS(CNoseNPC, CTestSampleNPC);
+	int GetSoundInterests() override { return CAI_BaseNPC::GetSoundInterests() | SOUND_CARCASS; }
+};
+} // namespace
+QV_ENTITY_FACTORY(test_nose_npc, CNoseNPC);
+
+namespace
+{
 class ConditionTest : public EntityLevelTest
 {
 protected:
@@ -367,6 +379,23 @@ TEST_F(ConditionTest, AnIdleNPCTurnsToWhatItHearsAndFeelsAndOnlyDangerAlertsIt)
 	EXPECT_EQ(quiet->SelectIdealState(), NPC_STATE_ALERT);
 	g_engineGlobals->curtime += 3.1f;
 	EXPECT_EQ(quiet->SelectIdealState(), NPC_STATE_IDLE) << "3 s later it is forgotten";
+}
+
+// An idle NPC that hears something yet has no best sound to turn to (the one it hears lies beyond the 16384 units
+// a best sound is sought within) still goes by its nose: a smell its schedule is interrupted by alerts it.
+TEST_F(ConditionTest, AnIdleNPCWithNothingWorthHearingGoesByWhatItSmells)
+{
+	CAI_BaseNPC* npc = SpawnGenericNPC("nose", Vector(0, 0, 0), {}, "test_nose_npc");
+	TestHost().RunTicks(3);
+	ASSERT_EQ(npc->GetState(), NPC_STATE_IDLE);
+	ASSERT_TRUE(npc->IsCurSchedule(SCHED_IDLE_STAND)) << "its schedule is interrupted by a smell";
+	CSoundEnt::InsertSound(SOUND_WORLD, Vector(0, 17000, 0), 20000, 5.0f);
+	CSoundEnt::InsertSound(SOUND_CARCASS, Vector(0, -200, 0), 500, 5.0f);
+	npc->GetSenses()->Listen();
+	ASSERT_TRUE(npc->HasCondition(COND_HEAR_WORLD));
+	ASSERT_TRUE(npc->HasCondition(COND_SMELL));
+	EXPECT_EQ(npc->GetBestSound(0xFFF1F), nullptr) << "the one sound heard is too far to be the best";
+	EXPECT_EQ(npc->SelectIdealState(), NPC_STATE_ALERT);
 }
 
 TEST_F(ConditionTest, AnEnemyLongUnseenWhereItWasLastKnownHasGotAway)
