@@ -1,5 +1,6 @@
 #include "client/entities/world.h"
 
+#include "client/entry/c_gamerules.h"
 #include "client/hud/weapon_selection.h"
 #include "shared/animation/activitylist.h"
 #include "shared/animation/eventlist.h"
@@ -115,8 +116,9 @@ void C_World::Precache()
 	ActivityList_RegisterSharedActivities();
 	EventList_Clear();
 	EventList_AddSharedEvents();
-	// Every weapon script once; the game's rules give no key, so only plain scripts are read.
-	PrecacheWeaponScripts(filesystem, nullptr, WeaponHudResource::LoadWeaponIcons);
+	// Every weapon script once, with the rules' key (none in this game, so only plain scripts are read).
+	C_GameRules* rules = GameRules();
+	PrecacheWeaponScripts(filesystem, rules ? rules->GetScriptKey() : nullptr, WeaponHudResource::LoadWeaponIcons);
 	// The server precached these; the client only learns their indices.
 	const struct
 	{

@@ -31,8 +31,8 @@ public:
 	// The ammunition table's player damage for a player attacker, else its NPC damage.
 	virtual float GetAmmoDamage(C_BaseEntity* attacker, C_BaseEntity* victim, int ammoType);
 	virtual bool IsMultiplayer() = 0;
-	// Weapon scripts are read as plain text.
-	virtual const unsigned char* GetEncryptionKey() { return nullptr; }
+	// The key of enciphered weapon scripts; this game's scripts are plain text.
+	virtual const unsigned char* GetScriptKey() { return nullptr; }
 };
 
 class C_SingleplayRules : public C_GameRules

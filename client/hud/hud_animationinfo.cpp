@@ -15,6 +15,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/panex/ipanel.h"
+#include "platform/engine/panex/ipanex.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
@@ -111,7 +112,20 @@ void CHudAnimationInfo::DeclareAnimationVariables(panex::PanelAnimationMapBuilde
 	vars.Add<&CHudAnimationInfo::m_ItemColor>("ItemColor", "m_ItemColor", "Color", "DebugText");
 }
 
-bool CHudAnimationInfo::ShouldDraw() { return m_pWatch && CHudElement::ShouldDraw(); }
+void CHudAnimationInfo::SetWatch(panex::Panel* panel)
+{
+	panex::IPanex* core = panex::GetCore();
+	m_hWatch = panel && core ? core->PanelToHPanel(panel->GetPanelHandle()) : panex::kInvalidHPanel;
+}
+
+panex::Panel* CHudAnimationInfo::GetWatch() const
+{
+	panex::IPanex* core = panex::GetCore();
+	const panex::PanelHandle handle = core ? core->HPanelToPanel(m_hWatch) : panex::kNoPanel;
+	return handle ? panex::GetPanelInterface()->GetPanel(handle, panex::GetControlsModuleName()) : nullptr;
+}
+
+bool CHudAnimationInfo::ShouldDraw() { return GetWatch() && CHudElement::ShouldDraw(); }
 
 void CHudAnimationInfo::ApplySchemeSettings(panex::ISchemeData* scheme)
 {
@@ -148,7 +162,7 @@ void CHudAnimationInfo::PaintLine(int& x, int& y, const char* text, Color marker
 	}
 }
 
-void CHudAnimationInfo::PaintMapChain(panex::PanelAnimationMap* map, int& x, int& y)
+void CHudAnimationInfo::PaintMapChain(panex::Panel* watch, panex::PanelAnimationMap* map, int& x, int& y)
 {
 	panex::ISurface* surface = panex::GetSurface();
 	for (; map; map = map->baseMap)
@@ -167,7 +181,7 @@ void CHudAnimationInfo::PaintMapChain(panex::PanelAnimationMap* map, int& x, int
 			char value[128] = "???";
 			Color marker(0, 0, 0, 0);
 			KeyValues* request = new KeyValues(variable.scriptName);
-			if (m_pWatch->RequestInfo(request))
+			if (watch->RequestInfo(request))
 			{
 				// The answer is a key of the variable's name inside the request.
 				const char* key = variable.scriptName;
@@ -190,16 +204,17 @@ void CHudAnimationInfo::PaintMapChain(panex::PanelAnimationMap* map, int& x, int
 
 void CHudAnimationInfo::Paint()
 {
-	if (!m_pWatch || !panex::GetSurface())
+	panex::Panel* watch = GetWatch();
+	if (!watch || !panex::GetSurface())
 		return;
-	panex::PanelAnimationMap* map = m_pWatch->GetAnimMap();
+	panex::PanelAnimationMap* map = watch->GetAnimMap();
 	if (!map)
 		return;
 	int x = 15, y = kTopY;
-	PaintMapChain(map, x, y);
+	PaintMapChain(watch, map, x, y);
 	x += 10;
 	int px, py, wide, tall;
-	m_pWatch->GetBounds(px, py, wide, tall);
+	watch->GetBounds(px, py, wide, tall);
 	char line[128];
 	snprintf(line, sizeof(line), "%-30s %-20s (%i %i)", "Position", "pos", px, py);
 	PaintLine(x, y, line, Color(0, 0, 0, 0));

@@ -16,9 +16,9 @@ public:
 	bool ShouldDraw() override;
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void Paint() override;
-	// Null stops watching.
-	void SetWatch(panex::Panel* panel) { m_pWatch = panel; }
-	panex::Panel* GetWatch() const { return m_pWatch; }
+	// Null stops watching. A watched panel that is deleted is watched no more.
+	void SetWatch(panex::Panel* panel);
+	panex::Panel* GetWatch() const;
 
 	panex::HFont m_LabelFont = 0;
 	panex::HFont m_ItemFont = 0;
@@ -26,10 +26,11 @@ public:
 	Color m_ItemColor;
 
 private:
-	void PaintMapChain(panex::PanelAnimationMap* map, int& x, int& y);
+	void PaintMapChain(panex::Panel* watch, panex::PanelAnimationMap* map, int& x, int& y);
 	void PaintLine(int& x, int& y, const char* text, Color marker);
 
-	panex::Panel* m_pWatch = nullptr;
+	// Kept by serial handle: the panel may be deleted while it is watched.
+	panex::HPanel m_hWatch = panex::kInvalidHPanel;
 };
 
 // The completions of "cl_animationinfo NAME": every element whose name begins with

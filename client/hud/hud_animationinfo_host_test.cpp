@@ -11,6 +11,7 @@
 #include "client/hud/hud.h"
 #include "client/hud/hud_animationinfo.h"
 #include "client/hud/hud_test_util.h"
+#include "client/panex/clientpanex.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_console.h"
@@ -68,6 +69,19 @@ TEST_F(AnimationInfoTest, TheCommandWatchesAnElementOrAPanelByNameAndClearsWitho
 		EXPECT_EQ(info->GetWatch(), row.watched) << row.line;
 		EXPECT_EQ(log.Text(), row.message) << row.line;
 	}
+}
+
+TEST_F(AnimationInfoTest, AWatchedPanelThatIsDeletedIsWatchedNoMore)
+{
+	auto* probe = new panex::Panel(nullptr, "AnimationInfoProbe");
+	probe->SetParent(GetClientRootPanel());
+	HostConsole().ExecuteLine("cl_animationinfo AnimationInfoProbe");
+	ASSERT_EQ(info->GetWatch(), probe);
+	delete probe;
+	EXPECT_EQ(info->GetWatch(), nullptr);
+	// The next frames paint nothing of it rather than reading a freed panel.
+	ClientTestHost().RunTicks(2);
+	EXPECT_TRUE(InfoTexts(info).empty());
 }
 
 TEST_F(AnimationInfoTest, ItListsTheWatchedPanelsVariablesThenItsPlaceAndShowsOnlyWhileWatching)

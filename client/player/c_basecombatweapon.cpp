@@ -527,6 +527,12 @@ int C_BaseCombatWeapon::GetWeaponFlags() const { return GetWpnData().m_iFlags; }
 int C_BaseCombatWeapon::GetSlot() const { return GetWpnData().m_iSlot; }
 int C_BaseCombatWeapon::GetPosition() const { return GetWpnData().m_iPosition; }
 const char* C_BaseCombatWeapon::GetName() { return GetWeaponClassName(); }
+
+const unsigned char* C_BaseCombatWeapon::GetScriptKey()
+{
+	C_GameRules* rules = GameRules();
+	return rules ? rules->GetScriptKey() : nullptr;
+}
 const char* C_BaseCombatWeapon::GetPrintName() const { return GetWpnData().m_szPrintName; }
 
 const char* C_BaseCombatWeapon::GetShootSound(int soundType) const

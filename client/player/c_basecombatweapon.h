@@ -96,7 +96,7 @@ public:
 	QV_COMBAT_WEAPON_SCRIPT_ACCESSORS
 	virtual const char* GetName();
 	virtual bool IsMeleeWeapon() const { return GetWpnData().m_bMeleeWeapon; }
-	virtual const unsigned char* GetScriptKey() { return nullptr; }
+	virtual const unsigned char* GetScriptKey();
 	int GetPrimaryAmmoType() const { return m_iPrimaryAmmoType; }
 	int GetSecondaryAmmoType() const { return m_iSecondaryAmmoType; }
 	// The class name the weapon was made under ("weapon_..."): a name given to the object

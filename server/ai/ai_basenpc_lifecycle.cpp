@@ -83,7 +83,7 @@ bool CAI_BaseNPC::CreateComponents()
 		return false;
 
 	m_pMotor->ConnectMovementSink(m_pLocalNavigator);
-	m_pLocalNavigator->Init(m_pNavigator);
+	m_pLocalNavigator->SetDelegate(m_pNavigator);
 	m_pNavigator->CAI_ProxyMovementSink::Init(this);
 	m_pNavigator->Init(g_pBigAINet);
 	m_pPathfinder->Init(g_pBigAINet);

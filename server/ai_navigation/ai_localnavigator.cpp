@@ -39,6 +39,12 @@ bool CAI_LocalNavigator::VectorsAreEqual(const Vector& a, const Vector& b, float
 	return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
 }
 
+void CAI_LocalNavigator::SetDelegate(IAI_MovementSink* sink)
+{
+	CAI_ProxyMovementSink::Init(sink);
+	m_pMoveProbe = GetOuter()->GetMoveProbe();
+}
+
 void CAI_LocalNavigator::ResetMoveCalculations()
 {
 	m_flFullDirectTimeout = -1.0f;
@@ -116,7 +122,12 @@ bool CAI_LocalNavigator::MoveCalcDirect(AILocalMoveGoal_t* goal, bool onlyCurThi
 	}
 	CAI_BaseNPC* npc = GetOuter();
 	CAI_Motor* motor = npc->GetMotor();
-	CAI_MoveProbe* probe = npc->GetMoveProbe();
+	CAI_MoveProbe* probe = m_pMoveProbe;
+	if (!probe)
+	{
+		*result = MOVE_STATUS_ILLEGAL;
+		return true;
+	}
 	const float lookAhead = m_pPlaneSolver->LookAheadDist(goal->flSpeed);
 	float probeDist = std::max(motor->MinCheckDist(), lookAhead);
 	const float nearProbeDist = std::max(lookAhead * 0.5f, 16.0f);

@@ -49,6 +49,8 @@ public:
 	CAI_LocalNavigator(const CAI_LocalNavigator&) = delete;
 	CAI_LocalNavigator& operator=(const CAI_LocalNavigator&) = delete;
 
+	// The sink asked next (the navigator's); the NPC's move probe is taken along with it.
+	void SetDelegate(IAI_MovementSink* sink);
 	int MoveCalc(AILocalMoveGoal_t* goal, bool onlyCurThink = false);
 	void ResetMoveCalculations();
 	void AddObstacle(const Vector& center, float radius, int kind);
@@ -68,4 +70,5 @@ private:
 	AILocalMoveGoal_t m_LastMoveGoal;
 	float m_flFullDirectTimeout = -1.0f;
 	CAI_SteerSolver* m_pPlaneSolver;
+	CAI_MoveProbe* m_pMoveProbe = nullptr;
 };

@@ -157,7 +157,7 @@ public:
 			m_hTargetEnt = nullptr;
 			return;
 		}
-		m_hTargetEnt = gEntList.FindEntityByName(nullptr, name, this);
+		m_hTargetEnt = gEntList.FindEntityByName(nullptr, name, nullptr, this);
 		if (!m_hTargetEnt.Get())
 			DevMsg("Unable to find env_ilvaneemp (%s) target %s!\n", STRING(GetEntityName()), name);
 	}

@@ -423,6 +423,13 @@ TEST_F(EffectEntityTest, TheEmpDischargesOneBeamAndOneBurstPerTarget)
 	qv::LogCapture log;
 	Fire(emp, "SetTargetEnt", "nothing_here");
 	EXPECT_TRUE(log.Contains("Unable to find env_ilvaneemp (emp) target nothing_here!\n")) << log.Text();
+	// The effect searches as itself: "!self" is the effect, "!activator" is nobody.
+	log.Clear();
+	Fire(emp, "SetTargetEnt", "!self");
+	EXPECT_FALSE(log.Contains("Unable to find")) << log.Text();
+	Fire(emp, "SetTargetEnt", "!activator");
+	EXPECT_TRUE(log.Contains("Unable to find env_ilvaneemp (emp) target !activator!\n")) << log.Text();
+	Fire(emp, "SetTargetEnt", "nothing_here");
 	ClearEffectLines();
 	Fire(emp, "StartDischarge");
 	EXPECT_EQ(beams(), 0) << "no target: the state and the sound only";

@@ -328,7 +328,6 @@ public:
 
 	void Spawn() override
 	{
-		SetThink(&CPhysicsEntitySolver::SeparationOver);
 		SetNextThink(Now() + m_separationDuration);
 		CBaseEntity* moving = m_hMovingEntity.Get();
 		CBaseEntity* blocker = m_hPhysicsBlocker.Get();
@@ -340,7 +339,7 @@ public:
 		if (IPhysicsObject* physics = blocker->VPhysicsGetObject())
 			physics->RecheckCollisionFilter();
 	}
-	void SeparationOver() { UTIL_Remove(this); }
+	void Think() override { UTIL_Remove(this); }
 	void UpdateOnRemove() override
 	{
 		CBaseEntity* moving = m_hMovingEntity.Get();
@@ -370,7 +369,6 @@ DATA_FIELD(m_hPhysicsBlocker, FIELD_EHANDLE)
 DATA_FIELD(m_separationDuration, FIELD_FLOAT)
 DATA_FIELD(m_cancelTime, FIELD_TIME)
 DATA_FIELD(m_savedCollisionGroup, FIELD_INTEGER)
-DATA_THINKFUNC(SeparationOver)
 DATA_END()
 
 QV_ENTITY_FACTORY(physics_entity_solver, CPhysicsEntitySolver);

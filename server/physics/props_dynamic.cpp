@@ -70,10 +70,10 @@ void CDynamicProp::Spawn()
 {
 	if (!strcmp(GetClassname(), "dynamic_prop"))
 		SetClassname("prop_dynamic");
-	// Placed without collision it still has bounds, it just collides with nothing.
+	// Placed without collision it still has bounds (turned with the prop), it just collides with nothing.
 	if (!strcmp(GetClassname(), "prop_dynamic") && GetSolid() == SHAPE_NONE)
 	{
-		SetSolid(SHAPE_BBOX);
+		SetSolid(SHAPE_OBB);
 		AddSolidFlags(SOLIDF_NOT_SOLID);
 	}
 	BaseClass::Spawn();

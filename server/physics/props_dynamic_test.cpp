@@ -102,7 +102,7 @@ TEST_F(DynamicPropTest, SpawnDecidesHowThePropCollides)
 {
 	CDynamicProp* loose = Lever({{"solid", "0"}});
 	ASSERT_NE(loose, nullptr);
-	EXPECT_EQ(loose->GetSolid(), SHAPE_BBOX);
+	EXPECT_EQ(loose->GetSolid(), SHAPE_OBB) << "an oriented box";
 	EXPECT_TRUE(loose->CollisionProp()->IsSolidFlagSet(SOLIDF_NOT_SOLID));
 
 	CDynamicProp* solid = Lever({{"solid", "6"}, {"StartDisabled", "1"}, {"spawnflags", "64"}});

@@ -372,27 +372,31 @@ bool CWeaponPhysCannon::CanGrab(CBaseEntity* entity)
 
 CBaseEntity* CWeaponPhysCannon::ConeSearch(const Vector& start, const Vector& direction, float cone)
 {
-	return UpgradedConeSearch(start, direction, cone, 2.0f, false);
+	return SearchCone(start, direction, cone, 0.0f, false, false);
 }
 
 CBaseEntity* CWeaponPhysCannon::UpgradedConeSearch(const Vector& start, const Vector& direction, float cone,
 												   float ballCone, bool onlyBalls)
 {
-	// A ball cone above 1 never takes anything in: the plain search.
-	const bool upgraded = ballCone <= 1.0f;
+	return SearchCone(start, direction, cone, ballCone, onlyBalls, true);
+}
+
+CBaseEntity* CWeaponPhysCannon::SearchCone(const Vector& start, const Vector& direction, float cone, float ballCone,
+										   bool onlyBalls, bool ballsCount)
+{
 	const float maxDistance = SearchRange() + 1.0f;
 	CBaseEntity* list[256];
 	const Vector reach(maxDistance, maxDistance, maxDistance);
 	const int count = UTIL_EntitiesInBox(list, 256, start - reach, start + reach, 0);
 	CBaseEntity* best = nullptr;
 	float bestDistance = maxDistance;
-	bool bestIsBall = upgraded && onlyBalls;
+	bool bestIsBall = ballsCount && onlyBalls;
 	for (int i = 0; i < count; ++i)
 	{
 		CBaseEntity* entity = list[i];
 		if (!entity || !entity->VPhysicsGetObject())
 			continue;
-		const bool ball = upgraded && IsEnergyBall(entity);
+		const bool ball = ballsCount && IsEnergyBall(entity);
 		if (bestIsBall && !ball)
 			continue;
 		Vector toCentre = entity->WorldSpaceCenter() - start;

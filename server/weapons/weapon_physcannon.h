@@ -127,4 +127,7 @@ private:
 	CBaseEntity* RagdollNPC(CBaseEntity* npc);
 	// Ramps the hold loop (when it exists) to volume 0 and pitch 50 over the time.
 	void FadeHoldLoop(float seconds);
+	// The body of both cone searches; energy balls are told apart only when ballsCount.
+	CBaseEntity* SearchCone(const Vector& start, const Vector& direction, float cone, float ballCone, bool onlyBalls,
+							bool ballsCount);
 };

@@ -367,6 +367,8 @@ TEST_F(PhysCannonTest, TheUpgradedSearchPrefersAnEnergyBallInItsNarrowCone)
 	CBaseEntity* nearer = ball(200.0f, 4.0f);
 	EXPECT_EQ(cannon->UpgradedConeSearch(start, forward, 0.97f, 0.997f, false), nearer) << "a nearer ball replaces it";
 	EXPECT_EQ(cannon->UpgradedConeSearch(start, forward, 0.97f, 0.997f, true), nearer) << "balls only";
+	// A ball cone no ball can be inside of still keeps a balls-only search to balls.
+	EXPECT_EQ(cannon->UpgradedConeSearch(start, forward, 0.97f, 2.0f, true), nearer) << "balls only, any ball cone";
 	for (CBaseEntity* entity : {narrow, nearer, static_cast<CBaseEntity*>(crate)})
 		UTIL_Remove(entity);
 }

@@ -271,7 +271,8 @@ void CWeaponShotgun::FirePlayerShot(CBasePlayer* player, int pellets, int flags,
 	player->m_flFlashTime = Now() + 1.0f;
 	player->FireBullets(info);
 	player->ViewPunch(punch);
-	CSoundEnt::InsertSound(kShotgunSoundCombat, GetAbsOrigin(), 1500, 0.2f, player, 0);
+	// Nobody's sound: each shot adds its own, none replaces the owner's last.
+	CSoundEnt::InsertSound(kShotgunSoundCombat, GetAbsOrigin(), 1500, 0.2f);
 	if (m_iClip1 == 0 && player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
 		player->SetSuitUpdate("!VUX_AMO0", false, 0);
 	if (m_iClip1 > 0)

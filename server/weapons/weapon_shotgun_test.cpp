@@ -8,6 +8,7 @@
 
 #include "server/ai/ai_shot.h"
 #include "server/ai/ai_test_util.h"
+#include "server/effects/soundent.h"
 #include "server/animation/relationships.h"
 #include "server/entity/entity_test_util.h"
 #include "server/player/player.h"
@@ -89,6 +90,38 @@ TEST_F(ShotgunTest, EachTriggerFiresItsPelletsAndOnlyASingleShotWantsThePump)
 		WaitReady();
 		EXPECT_EQ(Played("Shotgun.Pump"), row.pump ? 1 : 0) << row.what;
 	}
+}
+
+// The combat sound of a player's shot, at the shotgun: loud, short, owned by nobody, so a second
+// shot adds a second sound instead of replacing the first.
+TEST_F(ShotgunTest, EachShotLeavesACombatSoundOfItsOwn)
+{
+	const auto combatSounds = [this]
+	{
+		std::vector<CSound*> found;
+		for (int i = CSoundEnt::ActiveList(); i != SOUNDLIST_EMPTY;)
+		{
+			CSound* sound = CSoundEnt::SoundPointerForIndex(i);
+			if (!sound)
+				break;
+			if (sound->SoundType() == SOUND_COMBAT && sound->Volume() == 1500 &&
+				sound->GetSoundOrigin() == shotgun->GetAbsOrigin())
+				found.push_back(sound);
+			i = sound->NextSound();
+		}
+		return found;
+	};
+	shotgun->m_iClip1 = 2;
+	WaitReady();
+	shotgun->m_bNeedPump = false;
+	Pull(BUTTON_ATTACK);
+	std::vector<CSound*> first = combatSounds();
+	ASSERT_EQ(first.size(), 1u);
+	EXPECT_EQ(first[0]->GetOwner(), nullptr);
+	shotgun->m_bNeedPump = false;
+	shotgun->m_flNextPrimaryAttack = PlayerNow();
+	Pull(BUTTON_ATTACK);
+	EXPECT_EQ(combatSounds().size(), 2u) << "the second shot's sound beside the first";
 }
 
 TEST_F(ShotgunTest, AnEmptyTubeReloadsShellByShellThenPumps)

@@ -92,7 +92,8 @@ bool ReadEncipheredScript(IFileSystem* fileSystem, KeyValues* tree, const char* 
 		return false;
 	DecipherScriptBuffer(buffer.data(), size, reinterpret_cast<const char*>(key));
 	buffer[size] = 0;
-	return tree->LoadFromBuffer(path, reinterpret_cast<const char*>(buffer.data()), fileSystem, pathID);
+	// The text is parsed under no path id: what it includes is found on every path.
+	return tree->LoadFromBuffer(path, reinterpret_cast<const char*>(buffer.data()), fileSystem, nullptr);
 }
 } // namespace
 

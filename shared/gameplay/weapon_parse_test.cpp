@@ -319,6 +319,17 @@ TEST(WeaponScriptFile, WithAKeyTheEncipheredScriptIsRead)
 	EXPECT_EQ(ReadWeaponDataFile(&files, "scripts/weapon_ciphered", nullptr), nullptr);
 	EXPECT_EQ(files.m_opened, std::vector<std::string>{"scripts/weapon_ciphered.txt@GAME"});
 
+	// The deciphered text is parsed with no path id: a file it includes is looked
+	// for wherever the file system looks, not only under the key's "MOD".
+	files.m_opened.clear();
+	files.Add("scripts/weapon_included.ctx",
+			  Encipher("#include \"weapon_common.txt\" WeaponData { clip_size 3 }", reinterpret_cast<const char*>(key)));
+	files.Add("scripts/weapon_common.txt", "WeaponData { weight 4 }");
+	tree = ReadWeaponDataFile(&files, "scripts/weapon_included", key);
+	ASSERT_NE(tree, nullptr);
+	tree->deleteThis();
+	EXPECT_EQ(files.m_opened.back(), "scripts/weapon_common.txt@");
+
 	// A size beyond what a script can be is an unreadable file, not an allocation.
 	for (unsigned int lie : {0xFFFFFFFFu, 0x80000000u, MAX_WEAPON_SCRIPT_BYTES + 1})
 	{
