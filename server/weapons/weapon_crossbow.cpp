@@ -336,7 +336,8 @@ void CWeaponCrossbow::FireBolt()
 	player->ViewPunch(QAngle(-2.0f, 0.0f, 0.0f));
 	WeaponSound(SINGLE);
 	WeaponSound(SPECIAL2);
-	CSoundEnt::InsertSound(kCrossbowSoundCombat, GetAbsOrigin(), 200, 0.2f, player, 0);
+	// No owner: each shot's sound stands beside the last one's instead of taking its slot.
+	CSoundEnt::InsertSound(kCrossbowSoundCombat, GetAbsOrigin(), 200, 0.2f, nullptr, 0);
 	SendWeaponAnim(ACT_VM_PRIMARYATTACK);
 	if (m_iClip1 == 0 && player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
 		player->SetSuitUpdate("!VUX_AMO0", false, 0);

@@ -6,6 +6,7 @@
 
 #include "brodel1/math/mathlib.h"
 #include "server/ai/ai_test_util.h"
+#include "server/effects/soundent.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
@@ -177,6 +178,21 @@ TEST_F(CrossbowTest, APlayersShotFliesAt2500OrUnderWaterAt1500WithBubbles)
 		crossbow->PrimaryAttack();
 		EXPECT_EQ(crossbow->m_iClip1, 0);
 		EXPECT_TRUE(crossbow->m_bMustReload);
+		bool heard = false;
+		for (int i = CSoundEnt::ActiveList(); i != SOUNDLIST_EMPTY;)
+		{
+			CSound* sound = CSoundEnt::SoundPointerForIndex(i);
+			if (!sound)
+				break;
+			if (sound->SoundType() == SOUND_COMBAT && sound->Volume() == 200 &&
+				sound->GetSoundOrigin() == crossbow->GetAbsOrigin())
+			{
+				heard = true;
+				EXPECT_EQ(sound->GetOwner(), nullptr) << "the shot's sound has no owner";
+			}
+			i = sound->NextSound();
+		}
+		EXPECT_TRUE(heard) << "the shot makes a combat sound at the weapon";
 		CBaseEntity* bolt = gEntList.FindEntityByClassname(nullptr, "crossbow_bolt");
 		ASSERT_NE(bolt, nullptr);
 		EXPECT_NEAR(bolt->GetAbsVelocity().Length(), row.speed, 1.0f);
