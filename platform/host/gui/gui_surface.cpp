@@ -413,12 +413,11 @@ void CGuiSurface::DrawRenderCharFromInfo(const panex::CharRenderInfo& info)
 	const float tall = (bottom - top) / spanT;
 	int x = static_cast<int>(std::lround(info.verts[0].x));
 	int y = static_cast<int>(std::lround(top - info.verts[0].t * tall));
-	int cutTop = static_cast<int>(std::lround(top)), cutBottom = static_cast<int>(std::lround(bottom));
-	int unused = 0;
+	const int panelY = y;
 	Translate(x, y);
-	Translate(unused, cutTop);
-	unused = 0;
-	Translate(unused, cutBottom);
+	// The cut moves to the screen with the glyph.
+	const int cutTop = gui::SatAdd(static_cast<int>(std::lround(top)), y - panelY);
+	const int cutBottom = gui::SatAdd(static_cast<int>(std::lround(bottom)), y - panelY);
 	CGuiDrawCommand& command = Record(CGuiDrawCommand::kText, m_textColor);
 	command.font = info.font;
 	command.x0 = x;
