@@ -142,6 +142,12 @@ float CAI_Navigator::DistanceToCurWaypoint() const
 	return NavDistance(GetOuter()->GetAbsOrigin(), GetCurWaypointPos());
 }
 
+bool CAI_Navigator::HasNoReachableNodes() const
+{
+	CAI_Pathfinder* pathfinder = GetOuter()->GetPathfinder();
+	return m_pNetwork && m_pNetwork->NumNodes() > 0 && pathfinder && pathfinder->GetNearestNodeToNPC() < 0;
+}
+
 float CAI_Navigator::GetPathDistanceToGoal() const
 {
 	if (m_pPath->IsEmpty())

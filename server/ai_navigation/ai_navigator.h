@@ -135,6 +135,8 @@ public:
 	bool ClearGoal();
 	bool StopMoving(bool immediate = true);
 	bool CanStopWithPath() const { return m_ClippedRoute != nullptr; }
+	// A level with nodes, none of which the NPC can reach from where it stands.
+	bool HasNoReachableNodes() const;
 	virtual bool SimplifyPath(bool firstForPath = false, float maxDist = -1.0f);
 	virtual bool GetStoppingPath(AI_Waypoint_t** stoppingPath);
 	bool PointAtRouteDistance(float distance, bool stopAtTransitions, Vector* point) const;
