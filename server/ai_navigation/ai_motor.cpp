@@ -446,7 +446,7 @@ MotorMoveOutcome CAI_Motor::MoveFlyStep(const AILocalMoveGoal_t& goal, float dis
 		trace = &local;
 	npc->GetMoveProbe()->TestMoveByNavType(NAV_FLY, npc->GetAbsOrigin(), npc->GetAbsOrigin() + goal.vecDir * distance,
 										   HITS_NPCSOLID_NAV, goal.pMoveTarget, 100.0f, 0, trace);
-	if (std::fabs(trace->flDistObstructed - distance) < 0.1f && distance > 0.0f)
+	if (std::fabs(trace->flDistObstructed - distance) < 0.1f)
 		return trace->pObstruction && trace->pObstruction == goal.pMoveTarget ? MOTOR_MOVE_PARTIAL_HIT_TARGET
 																			  : MOTOR_MOVE_FAILED;
 	UTIL_SetOrigin(npc, trace->vecEndPosition, true);
@@ -504,12 +504,12 @@ int CAI_Motor::MoveClimbExecute(const Vector& climbEnd, const Vector& climbDir, 
 		if (activity == ACT_CLIMB_UP && m_nDismountSequence != -1 && std::fabs(m_vecDismount.z) > climbDist)
 		{
 			npc->SetActivity(ACT_CLIMB_DISMOUNT);
-			npc->SetCycle(std::max(0.0f, (m_vecDismount.z - climbDist) / m_vecDismount.z));
+			npc->SetCycle(npc->CycleAtMoveDistance(m_vecDismount.z - climbDist));
 		}
 	}
 	float speed = 100.0f;
 	if (m_nDismountSequence != -1)
-		speed = std::max(30.0f, npc->GetIdealSpeed());
+		speed = std::max(30.0f, npc->InstantaneousSpeed(0.0f));
 	npc->SetAbsVelocity(climbDir * speed);
 	if (climbDist < speed * m_flMoveInterval)
 	{

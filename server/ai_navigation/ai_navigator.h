@@ -13,6 +13,7 @@
 
 class CBaseEntity;
 class CAI_Network;
+class CAI_Node;
 class CAI_Motor;
 class CAI_LocalNavigator;
 class ISave;
@@ -278,6 +279,8 @@ private:
 	bool SetGoalFromStoppingPath();
 	void ResetCalculations();
 	bool MarkFailedLink();
+	// The last blocker is a big, heavy physics object that the NPC's hull touches when placed at the node.
+	bool BlockerHoldsNode(CAI_Node* node) const;
 	bool PeerMoveWait(CBaseEntity* blocker);
 	bool AvoidanceTriangulation(float distClear);
 	void SetBigStepGroundEntIfObstruction(CBaseEntity* obstruction, float distance);

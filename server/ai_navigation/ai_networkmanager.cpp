@@ -214,12 +214,14 @@ bool CAI_NetworkManager::IsGraphFileCurrent(const char* mapName)
 
 void CAI_NetworkManager::DiscardGraph()
 {
-	delete m_pEditorData;
+	// Nothing loaded is nothing to take back; the editing data (and its session) stays as it is.
+	if (m_pNetwork->NumNodes() == 0)
+		return;
 	if (g_pBigAINet == m_pNetwork)
 		g_pBigAINet = nullptr;
 	delete m_pNetwork;
 	m_pNetwork = new CAI_Network;
-	m_pEditorData = new CAI_NodeEditorData(m_pNetwork);
+	m_pEditorData->SetNetwork(m_pNetwork);
 	if (s_pCurrent == this)
 		g_pBigAINet = m_pNetwork;
 }
