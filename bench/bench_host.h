@@ -8,6 +8,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/quenlib/commandline.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 
 // A host on one level of the sample game, with its client slots connected when asked.
 inline CQvHost* StartBenchHost(const char* map, bool connectClients, int maxClients = 1)
@@ -23,6 +24,10 @@ inline CQvHost* StartBenchHost(const char* map, bool connectClients, int maxClie
 	options.keepRecords = false;
 	if (!h->Load(options) || !h->StartGame() || !h->StartLevel(map))
 		return nullptr;
+	// A level whose node-graph file is not current has its graph built a second in; until then no NPC thinks
+	// and no node search runs, so the benchmarks begin once it is ready.
+	for (int tick = 0; tick < 300 && !CAI_NetworkManager::NetworksLoaded(); ++tick)
+		h->RunTicks(1);
 	return h;
 }
 
