@@ -172,6 +172,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_Strider"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	void GatherConditions() override;
 	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;
