@@ -104,7 +104,6 @@ public:
 	void UpdateMinesAndGun();
 	bool IsFiring() const { return m_bIsFiring; }
 	int GetBurstRounds() const { return m_iBurstRounds; }
-	int MinesDropped() const { return m_iMinesDropped; }
 	void UpdateDesiredFacing() override;
 	float GetMaxSpeed() const override { return m_flMaxSpeed; }
 
@@ -221,8 +220,6 @@ protected:
 	COutputEvent m_OnFinishedPickup;
 	COutputFloat m_OnContainerShotDownBeforeDropoff;
 	COutputEvent m_OnContainerShotDownAfterDropoff;
-	// Not saved: mines let go of since spawn, for the log and the tests.
-	int m_iMinesDropped = 0;
 };
 
 class CCombineDropshipContainer : public CPhysicsProp

@@ -688,27 +688,29 @@ TEST_F(DropshipTest, MineRunsDropTheAskedNumberHalfASecondApart)
 	{
 		CTestDropship* ship = MakeDropship(0);
 		ASSERT_NE(ship, nullptr);
+		// Each is a real rollermine of the dropship's, falling to bury itself where it lands.
+		const auto minesOf = [ship] {
+			int mines = 0;
+			for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "npc_rollermine"); e;
+				 e = gEntList.FindEntityByClassname(e, "npc_rollermine"))
+				mines += e->GetOwnerEntity() == ship && IsRollerMine(e) ? 1 : 0;
+			return mines;
+		};
 		FireInt(ship, "DropMines", count);
 		EXPECT_TRUE(ship->IsDroppingMines());
 		ship->UpdateMinesAndGun();
-		EXPECT_EQ(ship->MinesDropped(), 1);
+		EXPECT_EQ(minesOf(), 1);
 		EXPECT_EQ(ship->IsDroppingMines(), count > 1);
 		RunFor(0.3f);
 		ship->UpdateMinesAndGun();
-		EXPECT_EQ(ship->MinesDropped(), 1) << "not before half a second";
+		EXPECT_EQ(minesOf(), 1) << "not before half a second";
 		for (int i = 0; i < 20; ++i)
 		{
 			RunFor(0.1f);
 			ship->UpdateMinesAndGun();
 		}
-		EXPECT_EQ(ship->MinesDropped(), count);
+		EXPECT_EQ(minesOf(), count);
 		EXPECT_FALSE(ship->IsDroppingMines());
-		// Each is a real rollermine of the dropship's, falling to bury itself where it lands.
-		int mines = 0;
-		for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "npc_rollermine"); e;
-			 e = gEntList.FindEntityByClassname(e, "npc_rollermine"))
-			mines += e->GetOwnerEntity() == ship && IsRollerMine(e) ? 1 : 0;
-		EXPECT_EQ(mines, count);
 		UTIL_RemoveImmediate(ship);
 	}
 }
