@@ -479,7 +479,7 @@ float CNPC_AttackHelicopter::GetMaxSpeed() const
 {
 	if (m_spawnflags & SF_HELICOPTER_ELECTRICAL_DRONE)
 		return sk_helicopter_drone_speed.GetFloat();
-	if (m_nAttackMode == ATTACK_MODE_BULLRUSH_VEHICLE && m_nSecondaryMode == BULLRUSH_MODE_DROP_BOMBS_FIXED_SPEED)
+	if (m_nSecondaryMode == BULLRUSH_MODE_DROP_BOMBS_FIXED_SPEED)
 		return g_helicopter_bullrush_bomb_speed.GetFloat();
 	if (const_cast<CNPC_AttackHelicopter*>(this)->GetEnemyVehicle())
 		return 3000.0f;
