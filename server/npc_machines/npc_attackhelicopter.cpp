@@ -229,7 +229,6 @@ void CNPC_AttackHelicopter::Spawn()
 		enemies->SetFreeKnowledgeDuration(5.0f);
 
 	const float patrolSpeed = m_flMaxSpeed;
-	InitializeNPC();
 	BaseClass::Spawn();
 	SetupTrackPathing(128.0f, (m_spawnflags & SF_HELICOPTER_AGGRESSIVE) ? 64.0f : 128.0f, 512.0f);
 	SetFarthestLimit(GetEnemyVehicle() ? 8000.0f : g_helicopter_maxfiringdist.GetFloat());

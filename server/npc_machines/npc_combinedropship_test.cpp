@@ -681,6 +681,30 @@ TEST_F(DropshipTest, ADriftAwayFromTheTrackIsDampedBeyond100Units)
 	EXPECT_NEAR(ship->GetAbsVelocity().y, 300.0f * 0.95f * 0.995f - 0.1f, 0.01f);
 }
 
+// The dropship keeps the helicopter base's track tolerance of 0: flying its track it passes a corner (and fires
+// the corner's "OnPass") only once it has come level with it, not up to 128 units short of it.
+TEST_F(DropshipTest, ACornerIsPassedOnlyOnceTheShipIsLevelWithIt)
+{
+	qv::LogCapture quiet;
+	Make("path_track", "r3", {{"origin", "1500 1500 600"}});
+	Make("path_track", "r2", {{"origin", "1500 0 600"}, {"target", "r3"}, {"OnPass", "probe,Hear,r2,0,-1"}});
+	Make("path_track", "r1", {{"origin", "-1500 0 600"}, {"target", "r2"}});
+	CTestDropship* ship = MakeDropship(0);
+	ASSERT_NE(ship, nullptr);
+	ship->SetAbsOrigin(Vector(-1500, 0, 600));
+	Send(ship, "SetTrack", "r1");
+	Send(ship, "FlyToSpecificTrackViaPath", "r3");
+	float passedAt = -1.0f;
+	for (int tick = 0; tick < 2000 && passedAt < 0.0f; ++tick)
+	{
+		RunTicks(1);
+		if (!Heard().empty())
+			passedAt = ship->GetAbsOrigin().x;
+	}
+	ASSERT_GE(passedAt, 0.0f) << "the ship passed r2";
+	EXPECT_GT(passedAt, 1500.0f - 64.0f) << "level with the corner when it counts as passed";
+}
+
 TEST_F(DropshipTest, MineRunsDropTheAskedNumberHalfASecondApart)
 {
 	qv::LogCapture quiet;

@@ -78,6 +78,28 @@ protected:
 	}
 };
 
+// An aircraft told to wait for "Activate" has no think at all until then: it hangs where the map put it.
+TEST_F(GunshipTest, AWaitingAircraftHasNoThinkUntilActivated)
+{
+	for (const char* className : {"npc_combinegunship", "npc_helicopter", "npc_combinedropship"})
+	{
+		SCOPED_TRACE(className);
+		CBaseEntity* aircraft = nullptr;
+		{
+			qv::LogCapture quiet;
+			aircraft = Make(className, "waiting", {{"spawnflags", "64"}, {"origin", "0 0 600"}});
+		}
+		ASSERT_NE(aircraft, nullptr);
+		RunFor(1.0f);
+		EXPECT_EQ(aircraft->GetThink(), nullptr);
+		EXPECT_NEAR(aircraft->GetAbsOrigin().z, 600.0f, 0.01f) << "not dropped to the floor";
+		Send(aircraft, "Activate");
+		EXPECT_EQ(aircraft->GetThink(), static_cast<BASEPTR>(&CBaseHelicopter::HelicopterThink));
+		UTIL_Remove(aircraft);
+		RunTicks(1);
+	}
+}
+
 TEST_F(GunshipTest, GroundAttackFlagOmniscienceAndRocketsAsEnemies)
 {
 	CTestGunship* held = MakeGunship(Vector(0, 0, 600), CNPC_CombineGunship::SF_GUNSHIP_NO_GROUND_ATTACK);
