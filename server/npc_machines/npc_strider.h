@@ -100,6 +100,8 @@ public:
 	Vector EyePosition() override;
 	// The eyes ride on the hub: asking for them places them for the body's present height.
 	const Vector& GetViewOffset() const override;
+	// Above a node it reckons with its default eyes, not with the height it happens to stand at.
+	Vector GetViewOffset() override { return GetDefaultEyeOffset(); }
 	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
 	bool FVisible(CBaseEntity* entity, int traceMask = 0x4081, CBaseEntity** blocker = nullptr) override;
 	bool CreateVPhysics() override;

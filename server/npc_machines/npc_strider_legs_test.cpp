@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_console.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_networkbuild.h"
 #include "server/ai_navigation/ai_pathfinder.h"
@@ -385,4 +387,26 @@ TEST_F(StriderLegsTest, TheGraphBuildLiftsStriderNodesAndEveryRouteKeepsToTheGra
 		viaNode |= point->iNode == 1;
 	EXPECT_TRUE(viaNode) << "the route is the graph's";
 	DeleteAllWaypoints(route);
+}
+
+// The nearest-node search sights a node at the strider's default eyes, whatever height it stands at. Crouched,
+// the eyes of its body sink with its hub 350 below this node, under the floor, where no line from the point
+// beside it arrives; its default eyes, 40 below the node, are in plain sight.
+TEST_F(StriderLegsTest, TheNearestNodeIsSightedAtItsDefaultEyes)
+{
+	CNPC_Strider* strider = MakeStrider(Vector(-1000, 0, 0));
+	strider->ApplyBodyHeight(130.0f);
+	const CBaseEntity* entity = strider;
+	ASSERT_LT(entity->GetViewOffset().z, -300.0f) << "crouched";
+	ASSERT_NEAR(strider->GetDefaultEyeOffset().z, -40.0f, 1.0f);
+	HostConsole().AddText("ai_no_node_cache 1\n");
+	HostConsole().Execute();
+	CAI_Network network;
+	CAI_Node* node = network.AddNode(Vector(0, 0, 300), 0.0f);
+	node->SetType(NODE_AIR);
+	node->SetHint(MakeHint(904, Vector(0, 0, 300)));
+	strider->GetNavigator()->Init(&network);
+	EXPECT_EQ(network.FindNearestNode(strider, Vector(300, 0, 300), true), 0);
+	HostConsole().AddText("ai_no_node_cache 0\n");
+	HostConsole().Execute();
 }
