@@ -374,7 +374,7 @@ void CNPC_Strider::InputSetTargetPath(InputData& data)
 	m_strTrackName = name && name[0] ? AllocPooledString(name) : STRING_NONE;
 	SetGoalEnt(nullptr);
 	const bool posture = IsCurSchedule(SCHED_STRIDER_CROUCH, false) || IsCurSchedule(SCHED_STRIDER_STAND, false);
-	if (!posture && m_idealHeight >= 245.0f && m_strTrackName != STRING_NONE)
+	if (!posture && m_idealHeight >= 245.0f)
 		StartTrack();
 }
 
@@ -413,22 +413,9 @@ bool CNPC_Strider::ScheduledFollowPath(int schedule, CBaseEntity* pathEntity, in
 
 void CNPC_Strider::OnMovementComplete()
 {
-	// A walk that was only stopped (the navigator stops by completing) has not finished its track: it is
-	// finished where the strider stands over its goal.
-	CBaseEntity* goal = GetGoalEnt();
-	if (!goal || (goal->GetAbsOrigin() - GetAbsOrigin()).Length2D() > 64.0f ||
-		!(IsCurSchedule(SCHED_IDLE_WALK) || IsCurSchedule(SCHED_ALERT_WALK) || IsCurSchedule(SCHED_COMBAT_WALK) ||
-		  IsCurSchedule(SCHED_STRIDER_HUNT)))
+	if (!GetGoalEnt() || !(IsCurSchedule(SCHED_IDLE_WALK) || IsCurSchedule(SCHED_ALERT_WALK) ||
+						   IsCurSchedule(SCHED_COMBAT_WALK) || IsCurSchedule(SCHED_STRIDER_HUNT)))
 		return;
-	// A hunt that reaches a corner with another after it goes on along the chain, as a walk along it does.
-	if (IsCurSchedule(SCHED_STRIDER_HUNT))
-	{
-		if (CBaseEntity* next = goal->GetNextTarget())
-		{
-			SetGoalEnt(next);
-			return;
-		}
-	}
 	m_strTrackName = AllocPooledString("null");
 	SetGoalEnt(nullptr);
 }

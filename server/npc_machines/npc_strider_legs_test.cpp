@@ -137,6 +137,13 @@ TEST_F(StriderLegsTest, APathSetWhileCrouchedWaitsAndAMissingOneRemovesTheStride
 	lost->AcceptInput("SetTargetPath", nullptr, nullptr, path, 0);
 	EXPECT_TRUE(log.Contains("npc_strider: Could not find target path 'nowhere'!\n"));
 	EXPECT_TRUE(lost->IsMarkedForDeletion());
+
+	// An empty name names no path either: the lookup fails the same way.
+	CNPC_Strider* unnamed = MakeStrider(Vector(800, 0, 0));
+	path.SetString(MAKE_STRING(""));
+	unnamed->AcceptInput("SetTargetPath", nullptr, nullptr, path, 0);
+	EXPECT_TRUE(log.Contains("npc_strider: Could not find target path ''!\n"));
+	EXPECT_TRUE(unnamed->IsMarkedForDeletion());
 }
 
 TEST_F(StriderLegsTest, AFootfallOverADeepDropActsAtTheEndOfItsTrace)
@@ -409,4 +416,38 @@ TEST_F(StriderLegsTest, TheNearestNodeIsSightedAtItsDefaultEyes)
 	EXPECT_EQ(network.FindNearestNode(strider, Vector(300, 0, 300), true), 0);
 	HostConsole().AddText("ai_no_node_cache 0\n");
 	HostConsole().Execute();
+}
+
+// The strider sample's walker: its walk along the corners is cut short by its cannon order, which ends the track
+// where it stopped; told the corners again while it fights, it hunts toward the corner it joins once the target is
+// dead, and when that hunt ends its track ends too: it does not go on to the next corner.
+TEST(StriderLevel, ItsTrackEndsWhereAWalkOrAHuntEnds)
+{
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().StartLevel("strider_demo")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().Clients().Connect(1, "Watcher"));
+	}
+	auto* walker = dynamic_cast<CNPC_Strider*>(gEntList.FindEntityByName(nullptr, "walker"));
+	ASSERT_NE(walker, nullptr);
+	CBaseEntity* corner = gEntList.FindEntityByName(nullptr, "corner1");
+	ASSERT_NE(corner, nullptr);
+	qv::LogCapture quiet;
+	const auto runUntil = [](const auto& done, int ticks) {
+		for (int tick = 0; tick < ticks && !done(); ++tick)
+			TestHost().RunTicks(1);
+		return done();
+	};
+	ASSERT_TRUE(runUntil([&] { return walker->IsCurSchedule(SCHED_IDLE_WALK); }, 400)) << "it walks its corners";
+	ASSERT_TRUE(runUntil([&] { return walker->IsCurSchedule(CNPC_Strider::SCHED_STRIDER_RANGE_ATTACK2, false); }, 200));
+	EXPECT_EQ(walker->GetGoalEnt(), nullptr) << "stopping for the cannon ended the walk's track";
+	EXPECT_EQ(STRING(walker->m_strTrackName), std::string("null"));
+
+	ASSERT_TRUE(runUntil([&] { return walker->IsCurSchedule(CNPC_Strider::SCHED_STRIDER_HUNT, false); }, 400)) << "after the kill";
+	EXPECT_EQ(walker->GetGoalEnt(), corner);
+	ASSERT_TRUE(runUntil([&] { return !walker->IsCurSchedule(CNPC_Strider::SCHED_STRIDER_HUNT, false); }, 600));
+	EXPECT_EQ(walker->GetGoalEnt(), nullptr) << "the hunt's end ends the track";
+	EXPECT_EQ(STRING(walker->m_strTrackName), std::string("null"));
+	TestHost().Clients().Disconnect(1, "done");
+	TestHost().EndLevel();
 }
