@@ -11,6 +11,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entry/engine_interfaces.h"
 #include "platform/engine/random.h"
 #include "server/ai_navigation/ai_hint.h"
@@ -36,6 +37,7 @@
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/bone_ik.h"
+#include "shared/animation/bone_setup.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/effects/effect_data.h"
 #include "shared/effects/ieffects.h"
@@ -537,10 +539,20 @@ void CNPC_Strider::ImpaleEnemy(int leg)
 	CBoneFollower* body = follower ? follower->hFollower.Get() : nullptr;
 	if (!body)
 		return;
-	const char* tipName = leg == 1 ? "left skewer" : "right skewer";
-	Vector tip;
-	if (!AttachmentWorld(tipName, tip))
+	// The tip rides on the leg's follower: its place relative to the bone, put in the world by the follower's body.
+	const int attachment = LookupAttachment(leg == 1 ? "left skewer" : "right skewer");
+	IPhysicsObject* physics = body->VPhysicsGetObject();
+	const StudioHdr* header = GetStudioHeader();
+	if (attachment <= 0 || !physics || !header)
 		return;
+	Vector followerOrigin;
+	QAngle followerAngles;
+	physics->GetPosition(&followerOrigin, &followerAngles);
+	Matrix3x4 followerToWorld, tipMatrix;
+	AnglesToMatrixWithPosition(followerAngles, followerOrigin, followerToWorld);
+	StudioHdr_AttachmentToWorld(header, attachment - 1, followerToWorld, tipMatrix);
+	Vector tip;
+	MatrixGetColumn(tipMatrix, 3, tip);
 
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy)

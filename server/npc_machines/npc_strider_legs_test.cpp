@@ -172,6 +172,7 @@ TEST_F(StriderLegsTest, AFootfallOverADeepDropActsAtTheEndOfItsTrace)
 TEST_F(StriderLegsTest, TheSkewerReachesTwoHundredAndSixtyAndTheFlickLetsGo)
 {
 	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	RunTicks(10); // its leg's follower comes to where the leg now stands
 	Vector tip;
 	QAngle angles;
 	ASSERT_TRUE(strider->GetAttachmentByName("left skewer", tip, angles));
