@@ -18,7 +18,7 @@ inline float TickInterval()
 inline float EngineRandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 inline int EngineRandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
 
-// Three draws in the order x, y, z (pitch, yaw, roll). The components of one constructor call
+// Three draws in the order x, y, z. The components of one constructor call
 // would come off the stream in whatever order the compiler evaluates its arguments.
 inline Vector EngineRandomVector(const Vector& low, const Vector& high)
 {
@@ -26,11 +26,4 @@ inline Vector EngineRandomVector(const Vector& low, const Vector& high)
 	const float y = EngineRandomFloat(low.y, high.y);
 	const float z = EngineRandomFloat(low.z, high.z);
 	return Vector(x, y, z);
-}
-inline QAngle EngineRandomAngle(const QAngle& low, const QAngle& high)
-{
-	const float pitch = EngineRandomFloat(low.x, high.x);
-	const float yaw = EngineRandomFloat(low.y, high.y);
-	const float roll = EngineRandomFloat(low.z, high.z);
-	return QAngle(pitch, yaw, roll);
 }
