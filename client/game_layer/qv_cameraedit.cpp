@@ -99,6 +99,7 @@ CQVCameraPANEX::CQVCameraPANEX(panex::Panel* parent) : QVFrame(nullptr, "camerae
 	SetKeyboardInputEnabled(false);
 	SetMouseInputEnabled(true);
 	SetProportional(true);
+	// The toolkit's frame sets sizeable and moveable one by one and keeps no byte options.
 	SetSizeable(true);
 	SetMoveable(true);
 	SetMinimizeButtonVisible(false);

@@ -60,6 +60,7 @@ CQVEmailFrame::CQVEmailFrame(panex::Panel* parent) : QVFrame(nullptr, nullptr)
 	SetKeyboardInputEnabled(true);
 	SetMouseInputEnabled(true);
 	SetProportional(true);
+	// The toolkit's frame keeps no byte options to set.
 	SetVisible(true);
 	SetPaintBackgroundEnabled(true);
 	m_iTexture = QVBindTexture("UI/hud_email_window");
@@ -241,6 +242,7 @@ CQVWebFrame::CQVWebFrame(panex::Panel* parent) : QVFrame(nullptr, nullptr)
 	SetKeyboardInputEnabled(true);
 	SetMouseInputEnabled(true);
 	SetProportional(true);
+	// The toolkit's frame keeps no byte options to set.
 	SetVisible(true);
 	SetPaintBackgroundEnabled(true);
 	m_iTexture = QVBindTexture("UI/hud_internet_window");

@@ -34,6 +34,7 @@ CQVScoreDisplay::CQVScoreDisplay(panex::Panel* parent) : QVFrame(nullptr, nullpt
 	SetMouseInputEnabled(true);
 	SetKeyboardInputEnabled(false);
 	SetProportional(true);
+	// The toolkit's frame sets sizeable and moveable one by one and keeps no byte options.
 	SetSizeable(false);
 	SetMoveable(false);
 	SetVisible(false);
@@ -83,6 +84,7 @@ void CQVScoreDisplay::PaintBackground() { PaintTexture(m_iTexture, Color(255, 25
 CQVScorePANEX::CQVScorePANEX(panex::Panel* parent) : QVFrame(nullptr, "scorePanel")
 {
 	SetParent(parent);
+	// The toolkit's frame sets sizeable and moveable one by one and keeps no byte options.
 	SetSizeable(false);
 	SetMoveable(false);
 	SetVisible(true);

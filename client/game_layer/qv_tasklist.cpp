@@ -34,6 +34,7 @@ CQVTaskList::CQVTaskList(panex::Panel* parent) : QVFrame(nullptr, "taskList")
 	panex::Panel::SetVisible(false);
 	SetTitle("Task List", false);
 	InitGameLayerPanel(100);
+	// The toolkit's frame keeps no byte options to set.
 	SetPaintBackgroundEnabled(true);
 	if (panex::ISurface* surface = panex::GetSurface())
 	{
