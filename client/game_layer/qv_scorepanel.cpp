@@ -66,8 +66,6 @@ void CQVScoreDisplay::ApplySchemeSettings(panex::ISchemeData* scheme)
 	if (scheme)
 		m_pLabel->SetFont(scheme->GetFont("QVTaskList", false));
 	m_pLabel->SetFgColor(Color(255, 255, 255, 255));
-	// Written on the window's picture.
-	m_pLabel->SetPaintBackgroundEnabled(false);
 	QVFrame::ApplySchemeSettings(scheme);
 }
 
