@@ -182,8 +182,8 @@ void DrawRing(int noiseCount, float* noise, pfnBeamNoise regenerate, const model
 }
 
 void DrawBeamFollow(const model_t* sprite, BeamTrail_t* trail, float frame, int renderMode, const Vector& start,
-					const Vector& screenNext, const Vector& screenStart, float dieTime, float width, float life,
-					const float* color)
+					const Vector& screenNext, const Vector& screenStart, float dieTime, float, float, float width,
+					float life, float, const float* color)
 {
 	CClientSpriteModel* record = SetupSpriteMaterial(sprite, frame, renderMode);
 	if (!record || !trail)

@@ -200,6 +200,23 @@ InterpVarMap* C_SpotlightEnd::GetVarMapping()
 	return &m_SpotlightVarMap;
 }
 
+bool C_SpotlightEnd::Interpolate(float currentTime)
+{
+	if (HoldsNetworkPlacement())
+		return true;
+	const Vector oldOrigin = GetLocalOrigin();
+	const QAngle oldAngles = GetLocalAngles();
+	Interp_Interpolate(currentTime);
+	int changed = 0;
+	if (GetLocalOrigin() != oldOrigin)
+		changed |= POSITION_CHANGED;
+	if (GetLocalAngles() != oldAngles)
+		changed |= ANGLES_CHANGED;
+	if (changed)
+		InvalidatePhysicsRecursive(changed);
+	return true;
+}
+
 void C_SpotlightEnd::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);

@@ -3,7 +3,6 @@
 // the legacy manager, decals projected, on the world and a player's logo, and
 // the dotted debug line.
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 
 #include "brodel1/convar/convar.h"
@@ -16,6 +15,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/materialproxies/entity_proxies.h"
 #include "client/view/clienteffectprecachesystem.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/convar_registry.h"
@@ -98,8 +98,9 @@ void PlayerLogoDecal(const Vector& origin, int player, int entityIndex)
 	IMaterial* logo = materials->FindMaterial(name, "Decal textures", false);
 	if (!logo || logo->IsErrorMaterial())
 		return;
+	// The same eight digits the logo's material proxy names its texture by.
 	char hex[16];
-	snprintf(hex, sizeof(hex), "%08" PRIx32, info.customFiles[0]);
+	PlayerLogoHex(info.customFiles[0], hex, sizeof(hex));
 	char texture[64], download[64];
 	snprintf(texture, sizeof(texture), "materials/temp/%s.vtf", hex);
 	snprintf(download, sizeof(download), "downloads/%s.dat", hex);

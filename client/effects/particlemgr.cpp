@@ -243,8 +243,7 @@ void CParticleEffectBinding::SimulateParticles(float timeDelta)
 		return;
 	if (fullRebuild && !seen)
 	{
-		// Empty, it stays where it is: bounds at the world's origin would draw it wherever that is in view.
-		m_Min = m_Max = m_pSim ? m_pSim->GetSortOrigin() : Vector(0.0f, 0.0f, 0.0f);
+		m_Min = m_Max = Vector(0.0f, 0.0f, 0.0f);
 		return;
 	}
 	if (!m_bLocalSpaceTransformIdentity && mins.x <= maxs.x)

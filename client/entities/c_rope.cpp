@@ -66,15 +66,6 @@ constexpr float kPi = 3.14159265358979f;
 // 0..32767, as the rope's gusts and first gust delay draw them.
 float RandomFraction() { return static_cast<float>(RandomInt(0, 32767)) / 32767.0f; }
 
-// Where an end entity stands: a rope answers its origin, anything else the middle of its box.
-Vector EntityCentre(C_BaseEntity* entity)
-{
-	if (auto* rope = dynamic_cast<C_RopeKeyframe*>(entity))
-		return rope->WorldSpaceCenter();
-	const CCollisionProperty* box = entity->CollisionProp();
-	return entity->GetAbsOrigin() + (box->m_vecMins + box->m_vecMaxs) * 0.5f;
-}
-
 // Rope collision sees the world alone.
 class CRopeWorldFilter final : public ITraceFilter
 {
@@ -246,7 +237,7 @@ bool C_RopeKeyframe::CalculateEndPointAttachment(C_BaseEntity* entity, int attac
 	QV_PROFILE_BUDGET("C_RopeKeyframe::CalculateEndPointAttachment", "Ropes");
 	if (!entity)
 		return false;
-	position = EntityCentre(entity);
+	position = entity->WorldSpaceCenter();
 	angles = entity->GetAbsAngles();
 	if ((m_RopeFlags & ROPE_PLAYER_WPN_ATTACH) && entity->IsPlayer())
 	{
@@ -382,7 +373,7 @@ bool C_RopeKeyframe::IsAtRest()
 	if (!(m_RopeFlags & ROPE_NO_WIND) && count > 0)
 	{
 		const float distance = DistanceToSegment(MainViewOrigin(), nodes[0].position, nodes[count - 1].position);
-		if (m_nTouchingNodes < count / 2)
+		if (2 * m_nTouchingNodes < count)
 			m_bWindThisStep = distance < rope_wind_dist.GetFloat();
 	}
 	for (int i = 0; i < count; ++i)

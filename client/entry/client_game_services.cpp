@@ -28,7 +28,7 @@
 #include "platform/quenlib/qstrings.h"
 
 // The names of the effects the server dispatches, by index (see clienteffectdispatch.h).
-IStringTable* g_pStringTableEffectDispatch = nullptr;
+IStringTable* EffectDispatchStringTable = nullptr;
 
 namespace
 {
@@ -258,7 +258,7 @@ void CKRClient::InstallStringTableCallback(const char* tableName)
 			g_pStringTableMaterials->SetStringChangedCallback(nullptr, OnMaterialTableChanged);
 	}
 	else if (!strcasecmp(tableName, "EffectDispatch"))
-		g_pStringTableEffectDispatch = networkstringtable->FindTable(tableName);
+		EffectDispatchStringTable = networkstringtable->FindTable(tableName);
 	else if (!strcasecmp(tableName, "InfoPanel"))
 		g_pStringTableInfoPanel = networkstringtable->FindTable(tableName);
 	else

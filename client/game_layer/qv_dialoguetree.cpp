@@ -37,9 +37,9 @@ QVDialogueTree::QVDialogueTree(const QVDialogueTree& other)
 	  m_bLoaded(other.m_bLoaded), m_bOpenedFile(other.m_bOpenedFile), m_iCurrent(other.m_iCurrent),
 	  m_iChainSteps(other.m_iChainSteps), m_Responses(other.m_Responses), m_Answers(other.m_Answers),
 	  m_Tags(other.m_Tags), m_EventChecks(other.m_EventChecks), m_GiveItems(other.m_GiveItems),
-	  m_DialogueFolder(other.m_DialogueFolder), m_MinigameFolder(other.m_MinigameFolder), m_MinigameFile(other.m_MinigameFile),
-	  m_MinigameName(other.m_MinigameName), m_MinigameTrigger(other.m_MinigameTrigger),
-	  m_MinigameParams(other.m_MinigameParams)
+	  m_DialogueFolder(other.m_DialogueFolder), m_MinigameFolder(other.m_MinigameFolder),
+	  m_MinigameFile(other.m_MinigameFile), m_MinigameName(other.m_MinigameName),
+	  m_MinigameTrigger(other.m_MinigameTrigger), m_MinigameParams(other.m_MinigameParams)
 {
 }
 

@@ -195,8 +195,10 @@ TEST_F(UIControllerTest, PressesAtTheScreensEdgesReachTheControllerAndDragNothin
 		const char* where;
 		int x, y;
 	} places[] = {
-		{"left edge", 2, tall / 2},          {"right edge", wide - 2, tall / 2},
-		{"top band", wide / 2 + 37, 12},     {"bottom edge", wide / 2 + 37, tall - 2},
+		{"left edge", 2, tall / 2},
+		{"right edge", wide - 2, tall / 2},
+		{"top band", wide / 2 + 37, 12},
+		{"bottom edge", wide / 2 + 37, tall - 2},
 		{"bottom-right corner", wide - 6, tall - 6},
 	};
 	for (const auto& place : places)

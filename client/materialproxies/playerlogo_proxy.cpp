@@ -18,13 +18,18 @@
 // The texture name of a logo: "temp/" and the identifier's four bytes, in memory
 // order, as eight hex digits. The identifier is all that reaches the name, so a
 // name from the network can never point anywhere else.
-void PlayerLogoTextureName(uint32_t logo, char* out, size_t size)
+void PlayerLogoHex(uint32_t logo, char* out, size_t size)
 {
 	unsigned char bytes[4];
 	std::memcpy(bytes, &logo, sizeof(bytes));
+	if (size > 0 && !Q_binarytohex(bytes, sizeof(bytes), out, static_cast<int>(size)))
+		out[0] = '\0';
+}
+
+void PlayerLogoTextureName(uint32_t logo, char* out, size_t size)
+{
 	char hex[16];
-	if (!Q_binarytohex(bytes, sizeof(bytes), hex, sizeof(hex)))
-		hex[0] = '\0';
+	PlayerLogoHex(logo, hex, sizeof(hex));
 	std::snprintf(out, size, "temp/%s", hex);
 }
 

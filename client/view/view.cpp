@@ -222,6 +222,7 @@ void CViewRender::Init()
 void CViewRender::LevelInit()
 {
 	beams->ClearBeams();
+	// The view's own level start starts the manager's too (the client's level start does it again).
 	g_pTempEnts->LevelInit();
 	m_ViewsRendered = m_WorldListsBuilt = m_RenderListsBuilt = 0;
 	SetScreenOverlayMaterial(nullptr);

@@ -271,11 +271,6 @@ struct FlashlightState
 	float verticalFOV = 0.0f;
 	float quadratic = 0.0f, linear = 0.0f, constant = 0.0f;
 	float colour[3] = {0.0f, 0.0f, 0.0f};
-	// A light that carries its own frame (a vehicle's headlight): its other two
-	// directions and how far it reaches.
-	Vector right;
-	Vector up;
-	float distance = 0.0f;
 };
 
 // What the engine holds of one projected shadow: its projection and falloff, and the part of the
