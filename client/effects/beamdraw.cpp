@@ -22,7 +22,7 @@ IMaterial* WireframeMaterial()
 	// Looked up once and kept for the life of the library.
 	static IMaterial* wireframe = nullptr;
 	if (!wireframe && materials)
-		wireframe = materials->FindMaterial("shadertest/wireframevertexcolor", TEXTURE_GROUP_OTHER);
+		wireframe = materials->LookupMaterial("shadertest/wireframevertexcolor", TEXTURE_GROUP_OTHER);
 	return wireframe;
 }
 

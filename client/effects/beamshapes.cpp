@@ -287,7 +287,7 @@ void DrawSpriteModel(IClientRenderable* owner, CClientSpriteModel* record, const
 	DrawSpriteQuad(record, origin, scale, r, g, b, a, right, up);
 	if (mat_wireframe.GetInt())
 	{
-		IMaterial* debug = materials->FindMaterial("debug/debugspritewireframe", TEXTURE_GROUP_OTHER);
+		IMaterial* debug = materials->LookupMaterial("debug/debugspritewireframe", TEXTURE_GROUP_OTHER);
 		materials->Bind(debug, nullptr);
 		DrawSpriteQuad(record, origin, scale, r, g, b, a, right, up);
 	}

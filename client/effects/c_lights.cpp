@@ -33,7 +33,7 @@ DynamicLight* KeepLight(DynamicLight* held, int32_t key)
 {
 	if (held && held->key == key)
 		return held;
-	return effects ? effects->AllocDynamicLight(key) : nullptr;
+	return effects ? effects->AllocateDynamicLight(key) : nullptr;
 }
 
 // A held light ends now.
@@ -134,7 +134,7 @@ void C_Sun::OnDataChanged(DataUpdateKind updateType)
 										 : Vector(m_clrRender.r, m_clrRender.g, m_clrRender.b) *
 											   (1.0f / static_cast<float>(brightest));
 	IMaterial* material =
-		materials ? materials->FindMaterial("sprites/light_glow02_add_noz", TEXTURE_GROUP_OTHER, true) : nullptr;
+		materials ? materials->LookupMaterial("sprites/light_glow02_add_noz", TEXTURE_GROUP_OTHER, true) : nullptr;
 	C_SunGlowOverlay* overlays[2] = {&m_Overlay, &m_GlowOverlay};
 	for (int i = 0; i < 2; ++i)
 	{

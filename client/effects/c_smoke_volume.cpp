@@ -174,7 +174,7 @@ void C_FuncSmokeVolume::FillVolume()
 					CTraceFilterSimple filter(this, 0);
 					enginetrace->TraceRay(ray, kWallTraceMask, &filter, &trace);
 					if (visualize && visualize->GetInt() != 0 && debugoverlay)
-						debugoverlay->AddLineOverlay(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, -1.0f);
+						debugoverlay->OverlayLine(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, -1.0f);
 					if (trace.fraction < 1.0f)
 					{
 						const float distance = DotProduct(centre, trace.plane.normal) - trace.plane.dist;

@@ -91,12 +91,12 @@ void PlayerLogoDecal(const Vector& origin, int player, int entityIndex)
 {
 	C_BaseEntity* entity = ClientEntityList().GetBaseEntity(entityIndex);
 	player_info_t info;
-	if (!entity || !engine || !engine->GetPlayerInfo(player, &info) || info.customFiles[0] == 0 || !materials)
+	if (!entity || !engine || !engine->QueryPlayerInfo(player, &info) || info.customFiles[0] == 0 || !materials)
 		return;
 	char name[64];
 	snprintf(name, sizeof(name), "decals/playerlogo%2.2d", player);
-	IMaterial* logo = materials->FindMaterial(name, "Decal textures", false);
-	if (!logo || logo->IsErrorMaterial())
+	IMaterial* logo = materials->LookupMaterial(name, "Decal textures", false);
+	if (!logo || logo->IsMissingMaterial())
 		return;
 	// The same eight digits the logo's material proxy names its texture by.
 	char hex[16];
@@ -113,8 +113,8 @@ void PlayerLogoDecal(const Vector& origin, int player, int entityIndex)
 	}
 	char textureName[64];
 	snprintf(textureName, sizeof(textureName), "temp/%s", hex);
-	ITexture* logoTexture = materials->FindTexture(textureName, "Decal textures", false);
-	if (!logoTexture || logoTexture->IsError())
+	ITexture* logoTexture = materials->LookupTexture(textureName, "Decal textures", false);
+	if (!logoTexture || logoTexture->IsMissingTexture())
 		return;
 	if (effects)
 		effects->PlayerDecalShoot(logo, player, entityIndex, entity->GetModel(), entity->GetAbsOrigin(),

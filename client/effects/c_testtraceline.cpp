@@ -53,7 +53,7 @@ void DrawCube(CMeshBuilder& builder, const Vector& centre, unsigned char r, unsi
 C_TestTraceline::C_TestTraceline()
 {
 	if (materials)
-		m_pWireframe = materials->FindMaterial("shadertest/wireframevertexcolor", TEXTURE_GROUP_OTHER);
+		m_pWireframe = materials->LookupMaterial("shadertest/wireframevertexcolor", TEXTURE_GROUP_OTHER);
 }
 
 void C_TestTraceline::OnDataChanged(DataUpdateKind updateType)

@@ -275,7 +275,7 @@ void FX_ConcussiveExplosion(const Vector& origin, const Vector& normal)
 		p->m_flRollDelta = Helper_RandomFloat(-1.0f, 1.0f);
 	}
 
-	if (DynamicLight* light = effects ? effects->AllocDynamicLight(0) : nullptr)
+	if (DynamicLight* light = effects ? effects->AllocateDynamicLight(0) : nullptr)
 	{
 		light->origin = at;
 		light->red = light->green = light->blue = 64;

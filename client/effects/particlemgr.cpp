@@ -521,7 +521,7 @@ PMaterialHandle CParticleMgr::GetPMaterial(const char* name)
 		if (it != m_MaterialDict.end())
 			return it->second;
 	}
-	IMaterial* material = m_pMaterialSystem->FindMaterial(name, TEXTURE_GROUP_PARTICLE, true);
+	IMaterial* material = m_pMaterialSystem->LookupMaterial(name, TEXTURE_GROUP_PARTICLE, true);
 	if (!material)
 		return nullptr;
 	m_pMaterialSystem->Bind(material, this);

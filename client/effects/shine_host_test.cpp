@@ -728,14 +728,14 @@ TEST_F(ShineTest, SpriteFramesRunAtTheFrameRateAndUnknownKindsDrawNothing)
 	IMaterial* material = Materials().Peek("sprites/laserbeam");
 	ASSERT_NE(material, nullptr);
 	bool found = false;
-	EXPECT_EQ(material->FindVar("$frame", &found, false)->GetFloatValue(), 2.0f) << "4 frames at 10 a second";
+	EXPECT_EQ(material->FindMaterialVariable("$frame", &found, false)->GetFloat(), 2.0f) << "4 frames at 10 a second";
 
 	// A model that reports no frames is drawn as one frame, not divided by.
 	beam->frameCount = 0;
 	Step(0.01f);
 	beams->DrawBeam(beam);
 	EXPECT_EQ(Draws().size(), 1u);
-	EXPECT_EQ(material->FindVar("$frame", &found, false)->GetFloatValue(), 0.0f);
+	EXPECT_EQ(material->FindMaterialVariable("$frame", &found, false)->GetFloat(), 0.0f);
 
 	beam->kind = 1;
 	Step(0.01f);

@@ -17,17 +17,17 @@ void InitSmokeFogOverlay()
 	g_SmokeFogOverlay.m_flFogAmount = 0.0f;
 	if (!materials)
 		return;
-	IMaterial* material = materials->FindMaterial("particle/screenspace_fog", TEXTURE_GROUP_CLIENT_EFFECTS, true);
+	IMaterial* material = materials->LookupMaterial("particle/screenspace_fog", TEXTURE_GROUP_CLIENT_EFFECTS, true);
 	if (!material)
 		return;
-	material->IncrementReferenceCount();
+	material->AddReference();
 	g_SmokeFogOverlay.material = material;
 }
 
 void ShutdownSmokeFogOverlay()
 {
 	if (g_SmokeFogOverlay.material)
-		g_SmokeFogOverlay.material->DecrementReferenceCount();
+		g_SmokeFogOverlay.material->ReleaseReference();
 	g_SmokeFogOverlay.material = nullptr;
 }
 

@@ -331,7 +331,7 @@ void CTempEnts::MuzzleFlash_Strider(int entityIndex, int attachment)
 	Matrix3x4 matrix;
 	if (!FX_GetAttachmentMatrix(entityIndex, attachment, matrix) || !muzzleflash_light.GetInt() || !effects)
 		return;
-	DynamicLight* light = effects->AllocEntityLight(entityIndex + 0x40000000);
+	DynamicLight* light = effects->AllocateEntityLight(entityIndex + 0x40000000);
 	if (!light)
 		return;
 	MatrixGetColumn(matrix, 3, light->origin);

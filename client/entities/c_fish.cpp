@@ -73,7 +73,7 @@ void C_Fish::ClientThink()
 	if (fish_debug.GetInt() && debugoverlay)
 	{
 		const Vector goal(m_x, m_y, m_z);
-		debugoverlay->AddLineOverlay(&m_pos.x, &goal.x, 255, 0, 0, true, 0.1f);
+		debugoverlay->OverlayLine(&m_pos.x, &goal.x, 255, 0, 0, true, 0.1f);
 		if (m_deathState)
 			debugoverlay->AddTextOverlay(&m_pos.x, 0.1f, m_deathState == 1 ? "DYING" : "DEAD");
 	}
@@ -310,7 +310,7 @@ C_Hairball* CreateHairballs()
 		auto* ball = new C_Hairball;
 		ball->InitializeAsClientEntity(nullptr, ball->ChooseRenderGroup());
 		ball->SetNextClientThink(CLIENT_THINK_ALWAYS);
-		ball->m_pMaterial = materials ? materials->FindMaterial("cable/cable", TEXTURE_GROUP_OTHER) : nullptr;
+		ball->m_pMaterial = materials ? materials->LookupMaterial("cable/cable", TEXTURE_GROUP_OTHER) : nullptr;
 		ball->m_flSitStillTime = 5.0f;
 		first = first ? first : ball;
 		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();

@@ -108,10 +108,10 @@ C_PanexScreen::C_PanexScreen()
 	s_pFirst = this;
 	if (materials)
 	{
-		m_WriteZMaterial = materials->FindMaterial("engine/writez", kPanexTextures);
-		m_WriteZMaterial->IncrementReferenceCount();
+		m_WriteZMaterial = materials->LookupMaterial("engine/writez", kPanexTextures);
+		m_WriteZMaterial->AddReference();
 		m_OverlayMaterial = m_WriteZMaterial;
-		m_OverlayMaterial->IncrementReferenceCount();
+		m_OverlayMaterial->AddReference();
 	}
 }
 
@@ -127,9 +127,9 @@ C_PanexScreen::~C_PanexScreen()
 	}
 	m_PanelWrapper.Deactivate();
 	if (m_OverlayMaterial)
-		m_OverlayMaterial->DecrementReferenceCount();
+		m_OverlayMaterial->ReleaseReference();
 	if (m_WriteZMaterial)
-		m_WriteZMaterial->DecrementReferenceCount();
+		m_WriteZMaterial->ReleaseReference();
 }
 
 void C_PanexScreen::PreDataUpdate(DataUpdateKind updateType)
@@ -150,11 +150,11 @@ void C_PanexScreen::OnDataChanged(DataUpdateKind updateType)
 	if (m_nOverlayMaterial != m_nOldOverlayMaterial && materials)
 	{
 		if (m_OverlayMaterial)
-			m_OverlayMaterial->DecrementReferenceCount();
+			m_OverlayMaterial->ReleaseReference();
 		const char* name = TableString("Materials", m_nOverlayMaterial);
-		m_OverlayMaterial = name ? materials->FindMaterial(name, kPanexTextures) : m_WriteZMaterial;
+		m_OverlayMaterial = name ? materials->LookupMaterial(name, kPanexTextures) : m_WriteZMaterial;
 		if (m_OverlayMaterial)
-			m_OverlayMaterial->IncrementReferenceCount();
+			m_OverlayMaterial->AddReference();
 	}
 }
 

@@ -96,7 +96,7 @@ C_RopeKeyframe::~C_RopeKeyframe()
 	}
 	RopeManager()->RemoveFromRenderCache(this);
 	if (m_pSmoothMaterial)
-		m_pSmoothMaterial->DecrementReferenceCount();
+		m_pSmoothMaterial->ReleaseReference();
 }
 
 // --- creation ------------------------------------------------------------------------------
@@ -162,20 +162,20 @@ void C_RopeKeyframe::FinishSetup(const char* materialName)
 	m_nMaterialHeight = 1;
 	if (materials && materialName)
 	{
-		IMaterial* material = materials->FindMaterial(materialName, TEXTURE_GROUP_OTHER);
-		if (material && !material->IsErrorMaterial())
+		IMaterial* material = materials->LookupMaterial(materialName, TEXTURE_GROUP_OTHER);
+		if (material && !material->IsMissingMaterial())
 		{
 			m_pRopeMaterial = material;
 			m_nMaterialHeight = material->GetMappingHeight() > 0 ? material->GetMappingHeight() : 1;
 		}
 		char backName[512];
 		snprintf(backName, sizeof(backName), "%s_back", materialName);
-		IMaterial* back = materials->FindMaterial(backName, TEXTURE_GROUP_OTHER, false);
+		IMaterial* back = materials->LookupMaterial(backName, TEXTURE_GROUP_OTHER, false);
 		if (m_pSmoothMaterial)
-			m_pSmoothMaterial->DecrementReferenceCount();
-		m_pSmoothMaterial = back && !back->IsErrorMaterial() ? back : nullptr;
+			m_pSmoothMaterial->ReleaseReference();
+		m_pSmoothMaterial = back && !back->IsMissingMaterial() ? back : nullptr;
 		if (m_pSmoothMaterial)
-			m_pSmoothMaterial->IncrementReferenceCount();
+			m_pSmoothMaterial->AddReference();
 	}
 	m_nSegments = m_nSegments < 2 ? 2 : (m_nSegments > ROPE_MAX_NODES ? ROPE_MAX_NODES : m_nSegments);
 	m_Simulator.SetNumNodes(m_nSegments);

@@ -288,10 +288,10 @@ void PrecacheNamedMaterial(const char* name)
 	Q_strncpy(cut, name, sizeof(cut));
 	if (char* extension = strstr(cut, ".vmt"))
 		*extension = 0;
-	IMaterial* material = materials->FindMaterial(cut, TEXTURE_GROUP_PRECACHED, true);
-	if (!material || material->IsErrorMaterial())
+	IMaterial* material = materials->LookupMaterial(cut, TEXTURE_GROUP_PRECACHED, true);
+	if (!material || material->IsMissingMaterial())
 		return;
-	material->IncrementReferenceCount();
+	material->AddReference();
 	g_PrecachedMaterials.AddToTail(material);
 }
 
@@ -301,7 +301,7 @@ void ReleasePrecachedMaterials()
 {
 	while (g_PrecachedMaterials.Count() > 0)
 	{
-		g_PrecachedMaterials.Tail()->DecrementReferenceCount();
+		g_PrecachedMaterials.Tail()->ReleaseReference();
 		g_PrecachedMaterials.Remove(g_PrecachedMaterials.Count() - 1);
 	}
 	g_PrecachedMaterials.Purge();

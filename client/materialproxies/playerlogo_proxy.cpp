@@ -45,13 +45,13 @@ public:
 		m_pBaseTextureVar = ProxyFindVar(material, "$basetexture", true);
 		if (!m_pBaseTextureVar || !materials)
 			return false;
-		m_pDefaultTexture = materials->FindTexture("decals/YBlood1", TEXTURE_GROUP_DECAL, true);
-		if (!m_pDefaultTexture || m_pDefaultTexture->IsError())
+		m_pDefaultTexture = materials->LookupTexture("decals/YBlood1", TEXTURE_GROUP_DECAL, true);
+		if (!m_pDefaultTexture || m_pDefaultTexture->IsMissingTexture())
 		{
 			m_pDefaultTexture = nullptr;
 			return false;
 		}
-		m_pDefaultTexture->IncrementReferenceCount();
+		m_pDefaultTexture->AddReference();
 		return true;
 	}
 
@@ -63,7 +63,7 @@ public:
 		if (index < 1 || index > maxClients || !m_pBaseTextureVar || !engine)
 			return;
 		player_info_t info;
-		if (!engine->GetPlayerInfo(static_cast<int>(index), &info))
+		if (!engine->QueryPlayerInfo(static_cast<int>(index), &info))
 			return;
 		const uint32_t logo = info.customFiles[0];
 		if (logo == 0)
@@ -73,17 +73,17 @@ public:
 		{
 			char name[512];
 			PlayerLogoTextureName(logo, name, sizeof(name));
-			ITexture* texture = materials ? materials->FindTexture(name, TEXTURE_GROUP_DECAL, false) : nullptr;
-			if (texture && texture->IsError())
+			ITexture* texture = materials ? materials->LookupTexture(name, TEXTURE_GROUP_DECAL, false) : nullptr;
+			if (texture && texture->IsMissingTexture())
 				texture = nullptr;
 			if (texture)
-				texture->IncrementReferenceCount();
+				texture->AddReference();
 			// A logo not here yet stays on the default until the proxy ends.
 			found = m_LogoTextures.emplace(logo, texture).first;
 		}
 		ITexture* texture = found->second ? found->second : m_pDefaultTexture;
 		if (texture)
-			m_pBaseTextureVar->SetTextureValue(texture);
+			m_pBaseTextureVar->SetTexture(texture);
 	}
 
 	// The material system ends the proxy's life here, as with every other proxy.
@@ -93,11 +93,11 @@ private:
 	void ReleaseTextures()
 	{
 		if (m_pDefaultTexture)
-			m_pDefaultTexture->DecrementReferenceCount();
+			m_pDefaultTexture->ReleaseReference();
 		m_pDefaultTexture = nullptr;
 		for (auto& entry : m_LogoTextures)
 			if (entry.second)
-				entry.second->DecrementReferenceCount();
+				entry.second->ReleaseReference();
 		m_LogoTextures.clear();
 	}
 

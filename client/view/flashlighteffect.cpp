@@ -149,8 +149,8 @@ void CFlashlightEffect::UpdateLightNew(const Vector& position, const Vector& for
 	if (r_flashlightvisualizetrace.GetInt() && debugoverlay)
 	{
 		const float zero[3] = {0.0f, 0.0f, 0.0f};
-		debugoverlay->AddBoxOverlay(&trace.endpos.x, &mins.x, &maxs.x, zero, 0, 0, 255, 16, 0.0f);
-		debugoverlay->AddLineOverlay(&origin.x, &trace.endpos.x, 255, 0, 0, false, 0.0f);
+		debugoverlay->OverlayBox(&trace.endpos.x, &mins.x, &maxs.x, zero, 0, 0, 255, 16, 0.0f);
+		debugoverlay->OverlayLine(&origin.x, &trace.endpos.x, 255, 0, 0, false, 0.0f);
 	}
 	FlashlightState state;
 	state.direction = dir;
@@ -173,7 +173,7 @@ void CFlashlightEffect::UpdateLightOld(const Vector& position, const Vector& for
 {
 	if (!m_pPointLight || m_pPointLight->key != m_nEntIndex)
 	{
-		m_pPointLight = effects ? effects->AllocDynamicLight(m_nEntIndex) : nullptr;
+		m_pPointLight = effects ? effects->AllocateDynamicLight(m_nEntIndex) : nullptr;
 		// No light to place when the engine has none to give; the projection still goes.
 		if (!m_pPointLight)
 		{

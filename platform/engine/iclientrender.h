@@ -234,9 +234,9 @@ public:
 	// The engine's index of a decal texture, the same the server's precache answers; -1 for none.
 	virtual int32_t DecalIndexFromName(const char* name) = 0;
 	// The light of that key, cleared (the same key takes the same light again); null when none is free.
-	virtual DynamicLight* AllocDynamicLight(int32_t key) = 0;
+	virtual DynamicLight* AllocateDynamicLight(int32_t key) = 0;
 	// A light that only models take; the same rules.
-	virtual DynamicLight* AllocEntityLight(int32_t) { return nullptr; }
+	virtual DynamicLight* AllocateEntityLight(int32_t) { return nullptr; }
 	// The world's dynamic lights still shining (entity lights aside): up to max of them into
 	// lights, in slot order; how many.
 	virtual int GetActiveLights(const DynamicLight** /*lights*/, int /*max*/) { return 0; }
