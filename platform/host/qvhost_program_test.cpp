@@ -65,6 +65,23 @@ TEST(QvhostProgram, UsageErrorsNameTheArgument)
 		// Both pictures follow one rule: a path leads into a folder that exists.
 		{{"--topview", "/no/such/dir/x.png"}, "--topview: the folder \"/no/such/dir\" does not exist"},
 		{{"--topview", "shots/"}, "--topview needs a file name"},
+		// A map is named, never given as a path: the game would read the path as a name.
+		{{"--map", "../maps/logic_demo"},
+		 "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: \"../maps/logic_demo\""},
+		{{"--map", "/work/game/maps/logic_demo"},
+		 "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: "
+		 "\"/work/game/maps/logic_demo\""},
+		{{"--map=logic_demo.ent"},
+		 "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: \"logic_demo.ent\""},
+		{{"--map", "tests//x"},
+		 "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: \"tests//x\""},
+		{{"--map", "maps\\x"},
+		 "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: \"maps\\x\""},
+		{{"--map", ""}, "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: \"\""},
+		// A picture of the client asked of a run without one.
+		{{"--server-only", "--shot", "x.png"}, "--shot pictures the client, and --server-only runs none; leave one of them out"},
+		{{"--topview", "x.png", "--server-only"},
+		 "--topview pictures the client, and --server-only runs none; leave one of them out"},
 	};
 	for (const Case& c : cases)
 	{
@@ -88,10 +105,14 @@ TEST(QvhostProgram, HelpAndVersion)
 	std::string help = HostHelpText();
 	EXPECT_EQ(help.rfind("usage: qvhost ", 0), 0u);
 	for (const char* line :
-		 {"  --game DIR ", "  --map NAME ", "  --ticks N ", "  --tickrate R ", "  --server-only ", "  --shot FILE ",
+		 {"  --game DIR ", "  --map NAME ", "  --ticks N ", "  --tickrate N ", "  --server-only ", "  --shot FILE ",
 		  "  -h, --help ", "  --version "})
 		EXPECT_NE(help.find(line), std::string::npos) << line;
-	for (const char* fallback : {"(default: game)", "(default: office1)", "(default: 200)", "(default: 66.7)"})
+	// What --tickrate takes is what the help shows: a whole number, the game's own rate without it.
+	const size_t rate = help.find("  --tickrate N ");
+	EXPECT_NE(help.find("ticks a second asked of the game, a whole number;", rate), std::string::npos) << help;
+	EXPECT_NE(help.find("the game ticks 66.7 a second\n"), std::string::npos) << help;
+	for (const char* fallback : {"(default: game)", "(default: office1)", "(default: 200)"})
 		EXPECT_NE(help.find(fallback), std::string::npos) << fallback;
 	size_t start = 0;
 	for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
@@ -134,15 +155,33 @@ TEST(QvhostProgram, AGameFolderThatIsNotThereIsNamedFirst)
 	EXPECT_EQ(r.err, "qvhost: the game folder \"" + empty.Path() +
 						 "/maps\" has no resource/gameevents.res; is it a game folder?\n");
 
+	// The maps that are there follow the complaint, a terminal's line of names at a time.
 	r = RunHost(OnSampleGame({"--map", "nosuch"}));
 	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err.rfind("qvhost: no map \"nosuch\": " + qv::SourceDir() +
+							  "/game/maps/nosuch.ent does not exist; the maps there:\n  actbusy_demo activity_demo ",
+						  0),
+			  0u)
+		<< r.err;
+	EXPECT_NE(r.err.find(" logic_demo "), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find(" zombies_demo\n"), std::string::npos) << r.err;
+	size_t start = r.err.find('\n') + 1;
+	int names = 0;
+	for (size_t end; (end = r.err.find('\n', start)) != std::string::npos; start = end + 1)
+	{
+		EXPECT_LE(end - start, 78u) << r.err.substr(start, end - start);
+		EXPECT_EQ(r.err.compare(start, 2, "  "), 0) << r.err.substr(start, end - start);
+		for (size_t at = start; at < end; ++at)
+			names += r.err[at] == ' ' && r.err[at + 1] != ' ' ? 1 : 0;
+	}
+	EXPECT_GT(names, 90);
+
+	qv::ScratchGame bare;
+	bare.Write("resource/gameevents.res", "\"gameevents\"\n{\n}\n");
+	r = RunHost({"--game", bare.Path(), "--map", "nosuch"});
+	EXPECT_EQ(r.status, 1);
 	ExpectOneLine(r.err);
-	EXPECT_NE(r.err.find("qvhost: no map \"nosuch\": " + qv::SourceDir() + "/game/maps/nosuch.ent does not exist"),
-			  std::string::npos)
-		<< r.err;
-	EXPECT_NE(r.err.find("logic_demo, materials_demo, messages_demo, metropolice_demo, movement_demo, movers_demo, nav_demo, net_demo, nodes_demo, office1"),
-			  std::string::npos)
-		<< r.err;
+	EXPECT_NE(r.err.find("nosuch.ent does not exist; the folder holds no maps\n"), std::string::npos) << r.err;
 }
 
 TEST(QvhostProgram, RunSummaryAndStreams)
@@ -199,7 +238,7 @@ TEST(QvhostProgram, DeveloperLevelHoldsWhileTheLevelLoads)
 	game.Write("maps/bare.ent", "{\n\"classname\" \"worldspawn\"\n}\n");
 	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "bare", "--ticks", "1", "+developer", "1"});
 	EXPECT_EQ(r.status, 0) << r.err;
-	size_t notice = r.out.find("qvhost: no maps/bare.world; the level has no world boxes\n");
+	size_t notice = r.out.find("qvhost: no " + game.Path() + "/maps/bare.world; the level has no world boxes\n");
 	EXPECT_NE(notice, std::string::npos) << r.out;
 	EXPECT_LT(notice, r.out.find("started level bare"));
 
@@ -256,11 +295,6 @@ TEST(QvhostProgram, TheClientRunsBesideTheServerAndItsScreenIsWritten)
 			  std::string::npos)
 		<< r.err;
 
-	// Without the client there is no screen, and no client command.
-	r = RunHost(OnSampleGame({"--ticks", "1", "--server-only", "--shot", shot, "+cl_panelanimation", "Panel"}));
-	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.err, "Unknown command \"cl_panelanimation\"\n"
-					 "qvhost: --shot: no client runs, so there is no screen to write\n");
 }
 
 // Entity text that stops making sense is named with its file and line and stops the
@@ -271,7 +305,7 @@ TEST(QvhostProgram, DamagedMapTextIsNamed)
 	{
 		const char* name;
 		std::string text;
-		const char* damage; // after "maps/NAME.ent is damaged: "
+		const char* damage; // after "GAME/maps/NAME.ent is damaged: "
 		const char* serverSays;
 	};
 	const std::string world = "{\n\"classname\" \"worldspawn\"\n}\n";
@@ -297,7 +331,7 @@ TEST(QvhostProgram, DamagedMapTextIsNamed)
 		game.Write(std::string("maps/") + c.name + ".ent", c.text);
 		qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", c.name, "--ticks", "1", "--server-only"});
 		EXPECT_EQ(r.status, 1) << r.out << r.err;
-		EXPECT_NE(r.err.find("qvhost: maps/" + std::string(c.name) + ".ent is damaged: " + c.damage + "\n"),
+		EXPECT_NE(r.err.find("qvhost: " + game.Path() + "/maps/" + std::string(c.name) + ".ent is damaged: " + c.damage + "\n"),
 				  std::string::npos)
 			<< r.err;
 		EXPECT_NE((r.out + r.err).find(c.serverSays), std::string::npos) << r.out << r.err;
@@ -325,7 +359,8 @@ TEST(QvhostProgram, AMapWithoutItsWorldCannotStart)
 		game.Write(std::string("maps/") + c.name + ".ent", c.text);
 		qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", c.name, "--ticks", "1"});
 		EXPECT_EQ(r.status, 1) << r.out << r.err;
-		EXPECT_EQ(r.err, "qvhost: maps/" + std::string(c.name) + ".ent is damaged: it has no \"worldspawn\" entity\n");
+		EXPECT_EQ(r.err, "qvhost: " + game.Path() + "/maps/" + std::string(c.name) +
+							 ".ent is damaged: it has no \"worldspawn\" entity\n");
 		EXPECT_EQ(r.out.find("refused"), std::string::npos) << r.out;
 		EXPECT_EQ(r.out.find("qvhost: ran"), std::string::npos) << r.out;
 	}
@@ -357,9 +392,10 @@ TEST(QvhostProgram, LettersInsideNumbersAreWarnedAbout)
 	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "letters", "--ticks", "1", "--server-only"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	const std::string tail = "has letters among its numbers; the game reads only the number before them\n";
-	EXPECT_EQ(r.err, "maps/letters.ent:9: the value of \"origin\" (\"300 x -300 0\") " + tail +
-						 "maps/letters.ent:11: the value of \"speed\" (\"4Z8\") " + tail +
-						 "maps/letters.ent:14: the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
+	const std::string file = game.Path() + "/maps/letters.ent";
+	EXPECT_EQ(r.err, file + ":9: the value of \"origin\" (\"300 x -300 0\") " + tail + file +
+						 ":11: the value of \"speed\" (\"4Z8\") " + tail + file +
+						 ":14: the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
 }
 
 TEST(QvhostProgram, NulBytesInMapFilesAreNamed)
