@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -378,24 +380,47 @@ TEST(QvhostProgram, CommandLineOutputFollowsTheLevelStart)
 	EXPECT_LT(level, value) << r.out;
 }
 
-// Numbers with letters among them are read by the game only up to the letters; the
-// host names the file, line and key, and the level still runs.
-TEST(QvhostProgram, LettersInsideNumbersAreWarnedAbout)
+// Values the game reads as numbers and cannot read as they stand are named with the file and
+// line, and the level still runs with what the game read: numbers with letters among them
+// (the host's map reader sees those before the server reads the text) and keys that hold no
+// number or one beyond their field (the game says so as it reads them).
+TEST(QvhostProgram, NumbersTheGameCannotReadAreNamedWithFileAndLine)
 {
 	qv::ScratchGame game;
-	game.Write("maps/letters.ent", "{\n\"classname\" \"worldspawn\"\n}\n"
-								   "{\n\"classname\" \"info_player_start\"\n}\n"
-								   "{\n\"classname\" \"info_target\"\n\"origin\" \"300 x -300 0\"\n"
-								   "\"targetname\" \"2nd_floor\"\n\"speed\" \"4Z8\"\n"
-								   "\"angles\" \"0 -90.5 1e3\"\n\"message\" \"10 minutes left\"\n"
-								   "\"rendercolor\" \"255 0 0 x\"\n}\n");
-	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "letters", "--ticks", "1", "--server-only"});
-	EXPECT_EQ(r.status, 0) << r.err;
+	const auto run = [&game](const std::string& name, const std::string& entities)
+	{
+		game.Write("maps/" + name + ".ent", "{\n\"classname\" \"worldspawn\"\n}\n"
+											 "{\n\"classname\" \"info_player_start\"\n}\n" +
+												 entities);
+		qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", name, "--ticks", "1", "--server-only"});
+		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_NE(r.out.find("qvhost: ran 1 tick"), std::string::npos) << r.out;
+		return std::make_pair(game.Path() + "/maps/" + name + ".ent", r.err);
+	};
+
+	auto [file, err] = run("letters", "{\n\"classname\" \"info_target\"\n\"origin\" \"300 x -300 0\"\n"
+									 "\"targetname\" \"2nd_floor\"\n\"speed\" \"4Z8\"\n"
+									 "\"angles\" \"0 -90.5 1e3\"\n\"message\" \"10 minutes left\"\n"
+									 "\"rendercolor\" \"255 0 0 x\"\n}\n");
 	const std::string tail = "has letters among its numbers; the game reads only the number before them\n";
-	const std::string file = game.Path() + "/maps/letters.ent";
-	EXPECT_EQ(r.err, file + ":9: the value of \"origin\" (\"300 x -300 0\") " + tail + file +
-						 ":11: the value of \"speed\" (\"4Z8\") " + tail + file +
-						 ":14: the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
+	EXPECT_EQ(err, file + ":9: the value of \"origin\" (\"300 x -300 0\") " + tail + file +
+					   ":11: the value of \"speed\" (\"4Z8\") " + tail + file +
+					   ":14: the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
+
+	std::tie(file, err) = run("numbers", "{\n\"classname\" \"func_door\"\n\"wait\" \"1e999\"\n\"lip\" \"lots\"\n"
+										"\"speed\" \"\"\n\"targetname\" \"2nd\"\n}\n"
+										"{\n\"classname\" \"func_movelinear\"\n\"speed\" \"fast\"\n"
+										"\"spawnflags\" \"99999999999\"\n\"movedistance\" \"-12.5\"\n}\n");
+	for (const std::string& said :
+		 {":9: the value of \"wait\" (\"1e999\") is not a finite number; the game reads an infinite one\n",
+		  ":10: the value of \"lip\" (\"lots\") is not a number; the game reads 0\n",
+		  ":16: the value of \"speed\" (\"fast\") is not a number; the game reads 0\n",
+		  ":17: the value of \"spawnflags\" (\"99999999999\") is beyond what its field holds; the game reads only its "
+		  "lowest bits\n"})
+		EXPECT_NE(err.find(file + said), std::string::npos) << said << err;
+	// An empty value and a plain negative number are what they say.
+	EXPECT_EQ(err.find(":11:"), std::string::npos) << err;
+	EXPECT_EQ(err.find("movedistance"), std::string::npos) << err;
 }
 
 TEST(QvhostProgram, NulBytesInMapFilesAreNamed)

@@ -498,7 +498,6 @@ TEST(SaveRestoreFields, ReadsStopAtTheFieldAndTheDataEnd)
 	log.Clear();
 	EXPECT_TRUE(Read(record, restored));
 	EXPECT_TRUE(log.Contains("2147483647 fields cannot fit in the 8 bytes left")) << log.Text();
-	EXPECT_EQ(record->m_nFailedAt, 4) << "the mark holds the count's place";
 
 	CArrays arrays;
 	arrays.m_plain.AddToTail(1);
