@@ -341,18 +341,25 @@ TEST(QvhostProgram, DamagedMapTextIsNamed)
 	}
 }
 
-// Text that holds no entity at all has no world to start: the run stops before the
-// server sees it, says so once, and leaves no half-started level behind.
+// Text that holds no entity, or whose first is not the world, has no world to start: the run
+// stops before the server sees it, says so once, and leaves no half-started level behind.
 TEST(QvhostProgram, AMapWithoutItsWorldCannotStart)
 {
 	const struct
 	{
 		const char* name;
 		const char* text;
+		const char* damage = "it has no \"worldspawn\" entity";
 	} cases[] = {
 		{"empty", ""},
 		{"blank", "\n\t \n"},
 		{"cut_in_comment", "// The lobby, with its doors and"},
+		// A world that is not first leaves the level without one until it comes, and one misspelt
+		// leaves it without any.
+		{"misspelt", "// a map\n{\n\"classname\" \"worldspaw\"\"OnUser1\" \"relay,FireUser1,,0,-1\"\n}\n",
+		 "its first entity, at line 2, is \"worldspaw\", not the world (\"worldspawn\")"},
+		{"second", "{\n\"classname\" \"info_target\"\n}\n{\n\"classname\" \"worldspawn\"\n}\n",
+		 "its first entity, at line 1, is \"info_target\", not the world (\"worldspawn\")"},
 	};
 	qv::ScratchGame game;
 	for (const auto& c : cases)
@@ -361,8 +368,8 @@ TEST(QvhostProgram, AMapWithoutItsWorldCannotStart)
 		game.Write(std::string("maps/") + c.name + ".ent", c.text);
 		qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", c.name, "--ticks", "1"});
 		EXPECT_EQ(r.status, 1) << r.out << r.err;
-		EXPECT_EQ(r.err, "qvhost: " + game.Path() + "/maps/" + std::string(c.name) +
-							 ".ent is damaged: it has no \"worldspawn\" entity\n");
+		EXPECT_EQ(r.err, "qvhost: " + game.Path() + "/maps/" + std::string(c.name) + ".ent is damaged: " + c.damage +
+							 "\n");
 		EXPECT_EQ(r.out.find("refused"), std::string::npos) << r.out;
 		EXPECT_EQ(r.out.find("qvhost: ran"), std::string::npos) << r.out;
 	}
