@@ -588,7 +588,13 @@ public:
 	// --- state ---
 	int GetEffects() const { return m_fEffects; }
 	void SetEffects(int effects);
-	void AddEffects(int effects) { SetEffects(m_fEffects | effects); }
+	// Visibility is refreshed only when the bits hold "do not draw".
+	void AddEffects(int effects)
+	{
+		m_fEffects |= effects;
+		if (effects & EFFECTF_NODRAW)
+			UpdateVisibility();
+	}
 	void RemoveEffects(int effects) { SetEffects(m_fEffects & ~effects); }
 	bool IsEffectActive(int effect) const { return (m_fEffects & effect) != 0; }
 	int GetEFlags() const { return m_iEFlags; }

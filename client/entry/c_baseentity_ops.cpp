@@ -247,8 +247,13 @@ IPhysicsObject* C_BaseEntity::VPhysicsInitShadow(bool allowMovement, bool allowR
 
 void C_BaseEntity::CollisionRulesChanged()
 {
-	if (m_pPhysicsObject)
-		m_pPhysicsObject->RecheckCollisionFilter();
+	if (!m_pPhysicsObject)
+		return;
+	IPhysicsObject* objects[32];
+	const int count = VPhysicsGetObjectList(objects, 32);
+	for (int i = 0; i < count; ++i)
+		if (objects[i])
+			objects[i]->RecheckCollisionFilter();
 }
 
 int C_BaseEntity::VPhysicsGetObjectList(IPhysicsObject** list, int size)

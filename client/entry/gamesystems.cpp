@@ -13,7 +13,7 @@ CGameStringPool g_GameStringPool;
 CSoundEmitterSystem g_SoundEmitterSystem;
 } // namespace
 
-CGameStringPool* GameStringSystem() { return &g_GameStringPool; }
+CGameStringPool* GetGameStringPool() { return &g_GameStringPool; }
 
 CGameStringPool::~CGameStringPool() { FreeAll(); }
 

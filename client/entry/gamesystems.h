@@ -22,7 +22,7 @@ private:
 	CUtlVector<char*> m_Strings; // in order without regard to case
 };
 
-CGameStringPool* GameStringSystem();
+CGameStringPool* GetGameStringPool();
 
 // The client's front end to the sound scripts: script names resolved to their
 // wave and parameters, played, stopped and captioned through the engine.
