@@ -232,8 +232,6 @@ public:
 	bool IsRagdollBuilt() const { return m_bRagdollBuilt != 0; }
 	// What shows this entity as a ragdoll: its client copy, itself, or none.
 	C_BaseEntity* GetRagdollShown() const;
-	// Whether the corpse joins the ragdolls that fade when there are too many.
-	virtual bool ShouldFadeCorpse() const { return false; }
 	// While its ragdoll is active the entity is filed with the bodies shots and blasts push.
 	int GetPartitionCategory() override { return m_pRagdoll ? 2 : C_BaseEntity::GetPartitionCategory(); }
 	void VPhysicsUpdate(IPhysicsObject* object) override;

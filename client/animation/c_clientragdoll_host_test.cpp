@@ -55,8 +55,9 @@ constexpr const char* kLeashedBody = "models/tests/ragdoll3_leashed.mdl";
 class CDyingBody : public C_BaseAnimating
 {
 public:
-	bool ShouldFadeCorpse() const override { return fadeCorpse; }
-	bool fadeCorpse = false;
+	// Kept by default, so the tests' ragdolls stay off the fading list; without it, the entity's own answer.
+	bool ShouldFadeCorpse() const override { return !keepCorpse && C_BaseAnimating::ShouldFadeCorpse(); }
+	bool keepCorpse = true;
 	int SequenceToRestore() const { return m_nSequenceToRestore; }
 };
 
@@ -356,7 +357,8 @@ TEST_F(ClientRagdollEntity, RetirementFadesTheCopyRatherThanDroppingIt)
 	for (int i = 0; i < 2; ++i)
 	{
 		CDyingBody* body = Body(kBody, Vector(200.0f + 50.0f * static_cast<float>(i), 0, 100));
-		body->fadeCorpse = true;
+		// An animated entity that says nothing of its corpse (a prop, a player) lets it fade.
+		body->keepCorpse = false;
 		ragdolls.push_back(dynamic_cast<C_ClientRagdoll*>(body->BecomeRagdollOnClient(true)));
 		ASSERT_NE(ragdolls.back(), nullptr);
 		EXPECT_TRUE(ragdolls.back()->m_bFadeOut);
