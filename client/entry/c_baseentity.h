@@ -154,7 +154,7 @@ public:
 	const Vector& GetRenderOrigin() override { return GetAbsOrigin(); }
 	const QAngle& GetRenderAngles() override { return GetAbsAngles(); }
 	bool ShouldDraw() override;
-	IPVSNotifier* GetPVSNotifier() override { return nullptr; }
+	IPVSNotifier* GetVisibilityNotifier() override { return nullptr; }
 	unsigned short& RenderHandle() override { return m_hLeafRenderable; }
 	// Nothing before the entity was interpolated this frame; the top bit of flags draws a brush
 	// model's translucent surfaces.

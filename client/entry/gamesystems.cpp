@@ -53,6 +53,8 @@ bool SoundEmitterSystem_Init(InterfaceFactoryFn engineFactory)
 	return soundemitterbase && soundemitterbase->Connect(engineFactory) && soundemitterbase->LoadScripts();
 }
 
+bool CSoundEmitterSystem::Init() { return !soundemitterbase || soundemitterbase->LoadScripts(); }
+
 void CSoundEmitterSystem::Shutdown()
 {
 	if (soundemitterbase)
