@@ -386,9 +386,9 @@ void C_BaseAnimating::ApplyBoneMatrixTransform(Matrix3x4& transform)
 void C_BaseAnimating::GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles)
 {
 	C_BaseEntity* parent = GetMoveParent();
-	if (IsEffectActive(kEffectBoneMergeFastCull) && parent)
+	if (IsEffectActive(EFFECTF_BONEMERGE | kEffectBoneMergeFastCull) && parent)
 	{
-		// Placed at the middle of the followed entity's box.
+		// Placed at the middle of the followed entity's box, where its render bounds put it too.
 		origin = parent->WorldSpaceCenter();
 		angles = parent->GetRenderAngles();
 		return;
