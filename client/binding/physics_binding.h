@@ -68,7 +68,7 @@ inline int RagdollTickCount() { return g_engineGlobals ? g_engineGlobals->tickco
 // have health (client/physics/c_props.cpp).
 inline string_t PropDataPooledString(const char* text)
 {
-	return string_t{GameStringSystem()->AllocPooledString(text)};
+	return string_t{GetGameStringPool()->AllocPooledString(text)};
 }
 // Asking for a model's index loads it.
 inline void PropDataPrecacheModel(const char* name)

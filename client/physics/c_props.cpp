@@ -44,7 +44,7 @@ bool PropListFull()
 	return true;
 }
 
-string_t Pooled(const char* text) { return string_t{GameStringSystem()->AllocPooledString(text)}; }
+string_t Pooled(const char* text) { return string_t{GetGameStringPool()->AllocPooledString(text)}; }
 
 // One block of the map text, read as the entity base reads key-values.
 class CMapBlockKeys final : public IEntityMapKeys

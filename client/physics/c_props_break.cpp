@@ -189,7 +189,7 @@ C_PhysPropClientside* BreakModelCreateSingle(C_BaseEntity* owner, const breakpie
 		prop->m_flDmgModExplosive = parent->m_flDmgModExplosive;
 		prop->CopyFadeFrom(*parent);
 	}
-	prop->SetModelName(GameStringSystem()->AllocPooledString(piece.modelName));
+	prop->SetModelName(GetGameStringPool()->AllocPooledString(piece.modelName));
 	prop->SetLocalOrigin(position);
 	prop->SetLocalAngles(angles);
 	if (owner)
