@@ -1166,6 +1166,11 @@ float CHostEngineServer::GetClientLatency(int32_t clientIndex)
 	return found == m_clientNetInfo.end() ? 0.0f : found->second.second;
 }
 
+const CEdictBitSet* CHostEngineServer::GetEntityTransmitBitsForClient(int32_t clientIndex)
+{
+	return m_clients ? m_clients->TransmitBits(clientIndex) : nullptr;
+}
+
 bool CHostEngineServer::IsRelayClient(const EdictSlot* client)
 {
 	return m_relayClient > 0 && client && IndexOfEdict(client) == m_relayClient;

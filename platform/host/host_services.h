@@ -179,6 +179,7 @@ public:
 	// The host's clients answer the ping and latency a test set (none by default).
 	bool GetPlayerPing(int32_t clientIndex, int32_t* ping, int32_t* packetLoss) override;
 	float GetClientLatency(int32_t clientIndex) override;
+	const CEdictBitSet* GetEntityTransmitBitsForClient(int32_t clientIndex) override;
 	bool IsRelayClient(const EdictSlot* client) override;
 	int m_relayClient = 0; // the client slot of the broadcast relay's fake client, 0 for none
 	void SetClientNetInfo(int32_t clientIndex, int32_t ping, float latency)

@@ -142,9 +142,7 @@ bool CBasePlayer::WantsLagCompensationOnEntity(const CBasePlayer* other, const C
 {
 	if (!other || !command)
 		return false;
-	// Team 0 is no team: in a deathmatch everybody is on it, and nobody is anybody's teammate.
-	if (CvarFloat("mp_friendlyfire", 0.0f) == 0.0f && GetTeamNumber() != 0 &&
-		other->GetTeamNumber() == GetTeamNumber())
+	if (CvarFloat("mp_friendlyfire", 0.0f) == 0.0f && other->GetTeamNumber() == GetTeamNumber())
 		return false;
 	if (transmitEntities && !transmitEntities->Get(other->entindex()))
 		return false;
