@@ -274,7 +274,10 @@ int CBasePlayer::ShouldTransmit(const TransmitCheck* info)
 	{
 		CBasePlayer* recipient = ToBasePlayer(CBaseEntity::FromEdict(info->m_pClientEnt));
 		if (recipient && recipient->pl.relay)
+		{
+			NetworkProp()->RecomputePVSInformation();
 			return FL_EDICT_ALWAYS;
+		}
 	}
 	if (IsEffectActive(EFFECTF_NODRAW))
 		return FL_EDICT_DONTSEND;
@@ -302,9 +305,9 @@ void CBasePlayer::ChangeTeam(int team)
 		gameeventmanager->FireEvent(event);
 	}
 	if (CTeam* old = GetGlobalTeam(GetTeamNumber()))
-		old->m_aPlayers.FindAndRemove(this);
+		old->RemovePlayer(this);
 	if (team != 0)
-		newTeam->m_aPlayers.AddToTail(this);
+		newTeam->AddPlayer(this);
 	BaseClass::ChangeTeam(team);
 }
 
