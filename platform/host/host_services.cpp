@@ -342,6 +342,17 @@ void CHostEngineServer::AddOriginToPVS(const Vector& origin)
 		m_clients->AddOriginToPVS(origin);
 }
 
+int32_t CHostEngineServer::GetArea(const Vector& origin)
+{
+	for (const AreaBox& box : m_areaBoxes)
+	{
+		if (origin.x >= box.mins.x && origin.y >= box.mins.y && origin.z >= box.mins.z && origin.x <= box.maxs.x &&
+			origin.y <= box.maxs.y && origin.z <= box.maxs.z)
+			return box.area;
+	}
+	return 1;
+}
+
 int32_t CHostEngineServer::GetAreaBits(int32_t area, uint8_t* bits, int32_t bytes)
 {
 	if (!bits || bytes <= 0)

@@ -194,7 +194,7 @@ CBasePlayer* ToBasePlayer(CBaseEntity* entity)
 
 CBasePlayer::CBasePlayer()
 {
-	// Without a reserved edict the player takes one like any entity.
+	// A player made by name from map text has no reserved edict: it takes one, else no list slot would hold it.
 	if (s_PlayerEdict)
 	{
 		AddEFlags(EFLAG_NO_AUTO_EDICT_ATTACH);

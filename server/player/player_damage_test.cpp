@@ -23,6 +23,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/effects/soundent.h"
 #include "server/entry/util.h"
+#include "server/player/kr2_player.h"
 #include "server/player/player.h"
 #include "server/world/world.h"
 #include "server/world/sentences.h"
@@ -423,6 +424,11 @@ TEST(SoundPrefix, AtMostTwoPrefixCharactersAreSkipped)
 
 TEST_F(PlayerDamageTest, DrowningCostsTenASecondAfterSevenAndComesBack)
 {
+	// With no suit power the breather gives no air: only the air held in counts.
+	CKR2_Player* breather = dynamic_cast<CKR2_Player*>(player);
+	ASSERT_NE(breather, nullptr);
+	breather->SetSuitPower(0.0f);
+	ASSERT_FALSE(player->CanBreatheUnderwater());
 	float now = g_engineGlobals->curtime;
 	player->m_AirFinished = now + 7.0f;
 	player->SetWaterLevel(3);
@@ -460,6 +466,19 @@ TEST_F(PlayerDamageTest, DrowningCostsTenASecondAfterSevenAndComesBack)
 	}
 	EXPECT_EQ(player->GetHealth(), 100);
 	EXPECT_EQ(player->m_idrownrestored, 30);
+
+	// Suit power gives the air, whether or not the suit is worn.
+	breather->SetSuitPower(100.0f);
+	ASSERT_FALSE(player->IsSuitEquipped());
+	player->SetWaterLevel(3);
+	const float dive = g_engineGlobals->curtime;
+	for (float s = 0.0f; s < 10.0f; s += 0.015f)
+	{
+		AdvanceTo(dive + s);
+		player->WaterMove();
+	}
+	EXPECT_EQ(player->GetHealth(), 100);
+	player->SetWaterLevel(0);
 }
 
 TEST_F(PlayerDamageTest, ASinglePlayerDeathWaitsThenAsksForTheReload)
