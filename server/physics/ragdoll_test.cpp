@@ -1009,18 +1009,21 @@ TEST_F(RagdollTest, ABouncingGibBleedsUnlessTheReducedSetIsOn)
 	struct Case
 	{
 		int language;
+		float height; // 10 just above the floor; 200 with nothing within reach below
 		int decalsLeft;
 	};
 	ConVar* language = cvar->FindVar("g_Language");
 	ASSERT_NE(language, nullptr);
-	for (const Case& c : {Case{0, 4}, Case{1, 5}})
+	// Every bounce in the air uses up one decal, whether its trace found a surface to mark or not.
+	for (const Case& c : {Case{0, 10.0f, 4}, Case{1, 10.0f, 5}, Case{0, 200.0f, 4}})
 	{
 		SCOPED_TRACE(c.language);
+		SCOPED_TRACE(c.height);
 		language->SetValueInt(c.language);
 		auto* gib = static_cast<CGib*>(CreateEntityByName("gib"));
 		gib->Spawn(nullptr);
 		gib->SetBloodColor(247);
-		gib->SetAbsOrigin(Vector(0, 0, 10)); // just above the floor, in the air
+		gib->SetAbsOrigin(Vector(0, 0, c.height));
 		gib->RemoveFlag(FL_ONGROUND);
 		gib->BounceGibTouch(nullptr);
 		EXPECT_EQ(gib->m_nBloodDecalsLeft, c.decalsLeft);
