@@ -9,6 +9,7 @@
 #include "client/effects/c_te_kinds.h"
 #include "client/effects/c_te_particlesystem.h"
 #include "client/effects/c_tempentssystem.h"
+#include "client/effects/clientsideeffects.h"
 #include "client/effects/tempentsmgr.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
@@ -42,6 +43,8 @@ struct BenchServices
 	}
 	~BenchServices()
 	{
+		// As a level's end: the lines and quads still shining let their materials go.
+		g_pEffectsList->Flush();
 		g_ParticleMgr.RemoveAllEffects();
 		g_ParticleMgr.Term();
 		materials = nullptr;

@@ -336,6 +336,7 @@ bool QVCameraInfo::Save()
 	}
 	if (!saved)
 	{
+		// Said, not silent: the designer's cameras would be lost unseen.
 		Warning("CAMERA:  Unable to save camera file %s\n", m_FilePath.c_str());
 		return false;
 	}

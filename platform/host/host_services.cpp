@@ -713,16 +713,16 @@ void CHostDebugOverlay::AddSweptBoxOverlay(const float* start, const float* end,
 
 void CHostDebugOverlay::AddGridOverlay(const float* origin) { Keep("grid " + Vec(origin)); }
 
-void CHostDebugOverlay::AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
-									   float duration)
+void CHostDebugOverlay::OverlayLine(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
+									float duration)
 {
 	char text[64];
 	snprintf(text, sizeof(text), " rgb %d %d %d %s %g", r, g, b, noDepthTest ? "nodepth" : "depth", duration);
 	Keep("line " + Vec(origin) + " " + Vec(dest) + text);
 }
 
-void CHostDebugOverlay::AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles,
-									  int r, int g, int b, int a, float duration)
+void CHostDebugOverlay::OverlayBox(const float* origin, const float* mins, const float* maxs, const float* angles,
+								   int r, int g, int b, int a, float duration)
 {
 	char text[64];
 	snprintf(text, sizeof(text), " rgba %d %d %d %d %g", r, g, b, a, duration);

@@ -659,13 +659,13 @@ void CNPC_AntlionGuard::StartTask(const ScheduleTask* task)
 		{
 			GetNavigator()->SetArrivalDirection(GetEnemy());
 			if (g_debug_antlionguard.GetInt() == 1 && debugoverlay)
-				debugoverlay->AddBoxOverlay(&m_vecPhysicsHitPosition.x, &mins.x, &maxs.x, nullptr, 0, 255, 0, 8, 4.0f);
+				debugoverlay->OverlayBox(&m_vecPhysicsHitPosition.x, &mins.x, &maxs.x, nullptr, 0, 255, 0, 8, 4.0f);
 			TaskComplete();
 		}
 		else
 		{
 			if (g_debug_antlionguard.GetInt() == 1 && debugoverlay)
-				debugoverlay->AddBoxOverlay(&m_vecPhysicsHitPosition.x, &mins.x, &maxs.x, nullptr, 255, 0, 0, 8, 4.0f);
+				debugoverlay->OverlayBox(&m_vecPhysicsHitPosition.x, &mins.x, &maxs.x, nullptr, 255, 0, 0, 8, 4.0f);
 			m_hLastFailedPhysicsTarget = target;
 			m_hPhysicsTarget = nullptr;
 			TaskFail("Unable to navigate to physics attack target!\n");
@@ -1026,7 +1026,7 @@ void CNPC_AntlionGuard::PrescheduleThink()
 		if (CBaseEntity* target = m_hPhysicsTarget.Get())
 		{
 			const Vector centre = target->WorldSpaceCenter(), half(16, 16, 16), low = -half;
-			debugoverlay->AddBoxOverlay(&centre.x, &low.x, &half.x, nullptr, 255, 255, 0, 16, 0.1f);
+			debugoverlay->OverlayBox(&centre.x, &low.x, &half.x, nullptr, 255, 255, 0, 16, 0.1f);
 		}
 	}
 	if (IsCurSchedule(SCHED_CHASE_ENEMY) || IsCurSchedule(SCHED_ANTLIONGUARD_PATROL_RUN))

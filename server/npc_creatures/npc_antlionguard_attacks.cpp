@@ -71,12 +71,12 @@ int DebugLevel() { return g_debug_antlionguard.GetInt(); }
 void DrawLine(const Vector& from, const Vector& to, int r, int g, int b)
 {
 	if (debugoverlay)
-		debugoverlay->AddLineOverlay(&from.x, &to.x, r, g, b, true, 0.1f);
+		debugoverlay->OverlayLine(&from.x, &to.x, r, g, b, true, 0.1f);
 }
 void DrawBox(const Vector& at, const Vector& mins, const Vector& maxs, int r, int g, int b, float seconds)
 {
 	if (debugoverlay)
-		debugoverlay->AddBoxOverlay(&at.x, &mins.x, &maxs.x, nullptr, r, g, b, 16, seconds);
+		debugoverlay->OverlayBox(&at.x, &mins.x, &maxs.x, nullptr, r, g, b, 16, seconds);
 }
 
 // A rollermine hears that it was let go (as if thrown) before the guard sends it flying.

@@ -240,8 +240,8 @@ void CBaseHeadcrab::GatherConditions()
 			const Vector& maxs = CollisionProp()->OBBMaxs();
 			const Vector origin = GetAbsOrigin();
 			const float angles[3] = {0.0f, 0.0f, 0.0f};
-			debugoverlay->AddBoxOverlay(&origin.x, &mins.x, &maxs.x, angles, clear ? 0 : 255, clear ? 255 : 0, 0, 0,
-										clear ? 1.0f : 0.1f);
+			debugoverlay->OverlayBox(&origin.x, &mins.x, &maxs.x, angles, clear ? 0 : 255, clear ? 255 : 0, 0, 0,
+									 clear ? 1.0f : 0.1f);
 		}
 		if (clear)
 		{

@@ -337,7 +337,7 @@ void CNPC_RollerMine::DrawDebugGeometryOverlays()
 		const float look = GetSenses()->GetDistLook();
 		const Vector origin = GetAbsOrigin();
 		const Vector mins(-look, -look, -64.0f), maxs(look, look, 64.0f);
-		debugoverlay->AddBoxOverlay(&origin.x, &mins.x, &maxs.x, nullptr, 255, 0, 0, 0, 0.0f);
+		debugoverlay->OverlayBox(&origin.x, &mins.x, &maxs.x, nullptr, 255, 0, 0, 0, 0.0f);
 	}
 	BaseClass::DrawDebugGeometryOverlays();
 }
