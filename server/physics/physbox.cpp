@@ -679,6 +679,7 @@ void CPhysMagnet::Spawn()
 		PhysSolidOverride(solid, STRING(m_iszOverrideScript));
 	if (IPhysicsObject* physics = VPhysicsInitNormal(SHAPE_VPHYSICS, 0, true, &solid))
 	{
+		// Moved by physics (a crane's cable swings it): only a physics mover follows its object.
 		SetMoveType(MOVETYPE_VPHYSICS);
 		if (!(m_spawnflags & SF_MAGNET_ASLEEP))
 			physics->Wake();
