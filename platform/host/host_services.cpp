@@ -1066,7 +1066,7 @@ const StudioHdr* CHostModelInfo::LoadDescribedModel(const std::string& name)
 	fs.Close(file);
 	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
 	CHostStudioModelBuilder builder(name.c_str());
-	if (!HostModelDesc_Parse(path.c_str(), text.c_str(), builder))
+	if (!HostModelDesc_Parse(HostShownPath(path).c_str(), text.c_str(), builder))
 		return nullptr;
 	DescribedExtras& extras = m_extras[name];
 	extras.hasBounds = builder.m_hasBounds;
