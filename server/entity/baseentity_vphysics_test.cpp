@@ -108,6 +108,7 @@ public:
 		shadowTime = timeOffset;
 	}
 	int GetShadowPosition(Vector*, QAngle*) const override { return 0; }
+	float GetShadowDrivingSpeed() const override { return 0.0f; }
 	void StepUpShadow(float) override {}
 	void RemoveShadowController() override {}
 	float SteerShadow(const physshadowsteer_t&, float, float) override { return 0.0f; }

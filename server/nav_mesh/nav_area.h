@@ -58,7 +58,7 @@ using EditPaletteIndex = int;
 constexpr float kNavGenerationStep = 25.0f;
 constexpr float kNavHalfHumanHeight = 36.0f;
 
-int OppositeOf(int direction);
+int ReverseDirection(int direction);
 inline int LeftOf(int direction) { return (direction + 3) % 4; }
 inline int RightOf(int direction) { return (direction + 1) % 4; }
 // Moves a point by distance in a direction (x or y only).
@@ -168,24 +168,24 @@ public:
 	CNavArea& operator=(const CNavArea&) = delete;
 
 	void InitCommon();
-	void ClaimCornerNodes(CNavArea* area);
+	void ClaimCoveredNodes(CNavArea* area);
 
 	// --- geometry ---
-	bool IsNearlySquare() const;
-	bool Overlaps(const Vector& point) const;
-	bool Overlaps(const CNavArea* area) const;
+	bool HasSquarishShape() const;
+	bool ContainsPoint2D(const Vector& point) const;
+	bool OverlapsArea(const CNavArea* area) const;
 	bool OverlapsInX(const CNavArea* area) const;
 	bool OverlapsInY(const CNavArea* area) const;
 	float HeightAt(float x, float y) const;
 	float HeightAt(const Vector& point) const { return HeightAt(point.x, point.y); }
-	Vector NearestPointOnArea(const Vector& point) const;
-	float SquaredDistanceTo(const Vector& point) const;
-	void SharedEdgeCenter(const CNavArea* neighbour, int direction, Vector* center, float* halfWidth) const;
-	int DirectionToward(const Vector& point) const;
-	Vector CornerPoint(int corner) const;
-	Vector SpotPositionAtCorner(int corner) const;
-	void DrawCornerMark(int corner) const;
-	void ShiftCorner(int corner, int amount);
+	Vector ClosestPointTo(const Vector& point) const;
+	float DistanceSquaredTo(const Vector& point) const;
+	void SharedEdge(const CNavArea* neighbour, int direction, Vector* center, float* halfWidth) const;
+	int SideOfPoint(const Vector& point) const;
+	Vector CornerPosition(int corner) const;
+	Vector CornerHotspot(int corner) const;
+	void DrawDirectionMarker(int corner) const;
+	void ShiftCornerHeight(int corner, int amount);
 	bool OwnsPoint(const Vector& point) const;
 	float HeightDifferenceTo(const CNavArea* area) const;
 	bool IsSamePlaneAs(const CNavArea* area) const;
@@ -201,7 +201,7 @@ public:
 	// --- danger ---
 	void DecayDanger();
 	void AddDanger(int team, float amount);
-	float DangerNow(int team);
+	float DangerOf(int team);
 
 	// --- connections and ladders ---
 	void AddConnection(CNavArea* area, int direction);
@@ -236,7 +236,7 @@ public:
 	// --- searches ---
 	// A new master marker: from the largest value on to 1, never 0.
 	static void NextVisitMark();
-	static void StartNewSearch();
+	static void ResetSearchLists();
 	static bool OpenListIsEmpty() { return s_openList == nullptr; }
 	static CNavArea* TakeOpenListHead();
 	void OpenListInsert();
@@ -317,7 +317,7 @@ void RemoveFromAllNavAreas(CNavArea* area);
 float RectHeightAt(const Vector& lo, const Vector& hi, float northEastZ, float southWestZ, float x, float y);
 // Ground height along a line from to towards from, probing every 25 units.
 float GroundHeightAlongLine(const Vector& from, const Vector& to);
-float CornerGroundHeight(const Vector& position, const Vector& first, const Vector& second);
+float StepGroundHeight(const Vector& position, const Vector& first, const Vector& second);
 
 // Generation node: one sampled walkable point.
 class CNavNode

@@ -289,17 +289,17 @@ void DrawEditView(const CNavArea* area)
 	if (ReadColour(rgba))
 	{
 		const Vector down(0, 0, -1);
-		DebugOverlay_Triangle(area->CornerPoint(NAV_CORNER_NW) + down, area->CornerPoint(NAV_CORNER_SE) + down,
-							  area->CornerPoint(NAV_CORNER_NE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true,
+		DebugOverlay_Triangle(area->CornerPosition(NAV_CORNER_NW) + down, area->CornerPosition(NAV_CORNER_SE) + down,
+							  area->CornerPosition(NAV_CORNER_NE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true,
 							  0.15f);
-		DebugOverlay_Triangle(area->CornerPoint(NAV_CORNER_NW) + down, area->CornerPoint(NAV_CORNER_SW) + down,
-							  area->CornerPoint(NAV_CORNER_SE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true,
+		DebugOverlay_Triangle(area->CornerPosition(NAV_CORNER_NW) + down, area->CornerPosition(NAV_CORNER_SW) + down,
+							  area->CornerPosition(NAV_CORNER_SE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true,
 							  0.15f);
 	}
-	const Vector nw = area->CornerPoint(NAV_CORNER_NW) + Vector(2, 2, 0);
-	const Vector ne = area->CornerPoint(NAV_CORNER_NE) + Vector(-2, 2, 0);
-	const Vector se = area->CornerPoint(NAV_CORNER_SE) + Vector(-2, -2, 0);
-	const Vector sw = area->CornerPoint(NAV_CORNER_SW) + Vector(2, -2, 0);
+	const Vector nw = area->CornerPosition(NAV_CORNER_NW) + Vector(2, 2, 0);
+	const Vector ne = area->CornerPosition(NAV_CORNER_NE) + Vector(-2, 2, 0);
+	const Vector se = area->CornerPosition(NAV_CORNER_SE) + Vector(-2, -2, 0);
+	const Vector sw = area->CornerPosition(NAV_CORNER_SW) + Vector(2, -2, 0);
 	auto line = (area->m_attributeBits & NAV_ATTR_TRANSIENT) ? EditDrawDashedLine : EditDrawLine;
 	line(nw, ne, colour);
 	line(ne, se, colour);
@@ -390,13 +390,13 @@ void DrawWithNeighbours(const CNavArea* area)
 			if (!g_edit.placeMode)
 				DrawSpotMarks(other);
 			Vector edge;
-			area->SharedEdgeCenter(other, d, &edge, nullptr);
+			area->SharedEdge(other, d, &edge, nullptr);
 			Vector from = edge, beyond = edge;
-			MovePointInDirection(OppositeOf(d), 5.0f, &from);
+			MovePointInDirection(ReverseDirection(d), 5.0f, &from);
 			MovePointInDirection(d, 5.0f, &beyond);
 			from.z = area->HeightAt(from);
-			EditDrawLine(from, other->NearestPointOnArea(beyond),
-						 other->HasConnectionTo(area, OppositeOf(d)) ? 15 : 16);
+			EditDrawLine(from, other->ClosestPointTo(beyond),
+						 other->HasConnectionTo(area, ReverseDirection(d)) ? 15 : 16);
 		}
 }
 
@@ -423,7 +423,7 @@ void DrawLadder(const CNavLadderSpan* ladder)
 	int rgba[4];
 	if (ReadColour(rgba))
 	{
-		const Vector back = DirectionVector(OppositeOf(ladder->m_facing));
+		const Vector back = DirectionVector(ReverseDirection(ladder->m_facing));
 		DebugOverlay_Triangle(topLeft + back, bottomRight + back, bottomLeft + back, rgba[0], rgba[1], rgba[2], rgba[3],
 							  true, 0.15f);
 		DebugOverlay_Triangle(topLeft + back, topRight + back, bottomRight + back, rgba[0], rgba[1], rgba[2], rgba[3],
@@ -486,7 +486,7 @@ void NavDrawEditMode(CNavMesh* mesh)
 			Vector point = record.area->m_midpoint;
 			if (record.toHow < NAV_DIRECTIONS && record.toArea)
 			{
-				record.area->SharedEdgeCenter(record.toArea, record.toHow, &point, nullptr);
+				record.area->SharedEdge(record.toArea, record.toHow, &point, nullptr);
 				point.z = record.toArea->HeightAt(point);
 			}
 			const Vector top = point + Vector(0, 0, 50);
@@ -552,7 +552,7 @@ void NavDrawEditMode(CNavMesh* mesh)
 		{
 			DrawEditView(g_edit.markArea);
 			if (g_edit.markCorner != NAV_CORNERS)
-				g_edit.markArea->DrawCornerMark(g_edit.markCorner);
+				g_edit.markArea->DrawDirectionMarker(g_edit.markCorner);
 		}
 	}
 	CNavArea* selected = g_edit.hoverArea;
@@ -753,7 +753,7 @@ void EditEndArea()
 			if (toNew != -1)
 			{
 				marked->AddConnection(area, toNew);
-				area->AddConnection(marked, OppositeOf(toNew));
+				area->AddConnection(marked, ReverseDirection(toNew));
 			}
 			g_edit.markArea = area;
 		}
@@ -828,7 +828,7 @@ void EditConnect()
 	}
 	else if (area && g_edit.markArea)
 	{
-		g_edit.markArea->AddConnection(area, g_edit.markArea->DirectionToward(g_edit.cursor));
+		g_edit.markArea->AddConnection(area, g_edit.markArea->SideOfPoint(g_edit.cursor));
 		Play("EDIT_CONNECT.Added");
 	}
 	else if (!area && g_edit.hoverLadder && g_edit.markArea)
@@ -956,7 +956,7 @@ void ShiftMarkedCorner(int amount)
 		return;
 	if (g_edit.markArea)
 	{
-		g_edit.markArea->ShiftCorner(g_edit.markCorner, amount);
+		g_edit.markArea->ShiftCornerHeight(g_edit.markCorner, amount);
 		Play("EDIT_MOVE_CORNER.MarkedArea");
 	}
 	else
@@ -1016,7 +1016,7 @@ void EditLadderFlip()
 	GetActiveNavArea();
 	if (CNavLadderSpan* ladder = g_edit.hoverLadder)
 	{
-		ladder->SetDirection(OppositeOf(ladder->m_facing));
+		ladder->SetDirection(ReverseDirection(ladder->m_facing));
 		std::swap(ladder->m_aheadTopArea, ladder->m_behindTopArea);
 		std::swap(ladder->m_leftTopArea, ladder->m_rightTopArea);
 		Play("EDIT_MOVE_CORNER.MarkedArea");
@@ -1081,7 +1081,7 @@ void EditPlaceFloodFill()
 		return;
 	const uint32_t startPlace = start->m_placeIndex;
 	const uint32_t place = NavMeshInstance->GetEditPlace();
-	CNavArea::StartNewSearch();
+	CNavArea::ResetSearchLists();
 	start->MarkVisited();
 	start->SetSearchPathCost(0.0f);
 	start->SetSearchTotalCost(0.0f);

@@ -401,8 +401,8 @@ NavResult PostLoad(CNavMesh* mesh, const PendingArea& pending)
 		}
 		if (path->entryArea && path->exitArea)
 		{
-			area->SharedEdgeCenter(path->exitArea, path->exitDir % 4, &path->pathEnd, nullptr);
-			area->SharedEdgeCenter(path->entryArea, path->entryDir % 4, &path->pathStart, nullptr);
+			area->SharedEdge(path->exitArea, path->exitDir % 4, &path->pathEnd, nullptr);
+			area->SharedEdge(path->entryArea, path->entryDir % 4, &path->pathStart, nullptr);
 			path->pathStart.z = path->entryArea->HeightAt(path->pathStart) + kNavHalfHumanHeight;
 			path->pathEnd.z = path->exitArea->HeightAt(path->pathEnd) + kNavHalfHumanHeight;
 		}
