@@ -485,8 +485,7 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		{
 			// The reset histories start a tick before the player's next command.
 			const float savedTime = g_engineGlobals->curtime;
-			g_engineGlobals->curtime =
-				player->GetTickBase() * g_engineGlobals->interval_per_tick - g_engineGlobals->interval_per_tick;
+			g_engineGlobals->curtime = player->GetTickBaseTime() - g_engineGlobals->interval_per_tick;
 			ForEachPredictable([](C_BaseEntity* entity) { entity->ResetLatched(); });
 			g_engineGlobals->curtime = savedTime;
 		}
@@ -521,7 +520,7 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		if (!m_nLastCommandsRun)
 			m_nLastFirstCommandRun = number;
 		++m_nLastCommandsRun;
-		const float now = player->GetTickBase() * g_engineGlobals->interval_per_tick;
+		const float now = player->GetTickBaseTime();
 		// The watched field's lines name the tick the command runs at.
 		PredictionFieldCopier::SetWatchTick(player->GetTickBase());
 		// A command run again has shown its effects already.
@@ -586,7 +585,7 @@ void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* m
 	m_pPredictionPlayer = player;
 	// Entities this command creates number their instances from 0, as the server's do.
 	ResetPredictableIdCounters();
-	g_engineGlobals->curtime = player->GetTickBase() * g_engineGlobals->interval_per_tick;
+	g_engineGlobals->curtime = player->GetTickBaseTime();
 	g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
 	if (cmd->weaponSelect)
 	{

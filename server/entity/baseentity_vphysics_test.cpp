@@ -108,6 +108,7 @@ public:
 		shadowTime = timeOffset;
 	}
 	int GetShadowPosition(Vector*, QAngle*) const override { return 0; }
+	float GetShadowDrivingSpeed() const override { return 0.0f; }
 	void StepUpShadow(float) override {}
 	void RemoveShadowController() override {}
 	void SetShadowCatchUpDistance(float) override {}

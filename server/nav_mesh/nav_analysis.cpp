@@ -195,7 +195,7 @@ void CNavArea::PlaceHidingSpots()
 		const int axis = (d == NAV_NORTH || d == NAV_SOUTH) ? 0 : 1;
 		for (const CNavArea* other : m_adjacent[d])
 		{
-			if (!other->HasConnectionTo(this, OppositeOf(d)) || (other->m_attributeBits & NAV_ATTR_JUMP))
+			if (!other->HasConnectionTo(this, ReverseDirection(d)) || (other->m_attributeBits & NAV_ATTR_JUMP))
 				continue;
 			lowest[d] = std::min(lowest[d], other->m_bounds[0][axis]);
 			highest[d] = std::max(highest[d], other->m_bounds[1][axis]);
@@ -218,7 +218,7 @@ void CNavArea::PlaceHidingSpots()
 	{
 		if (open[corner] != 2)
 			continue;
-		const Vector position = SpotPositionAtCorner(corner);
+		const Vector position = CornerHotspot(corner);
 		if (HasSpotNear(position))
 			continue;
 		HidingSpot* spot = NavMeshInstance ? NavMeshInstance->NewHidingSpot() : new HidingSpot;
@@ -313,9 +313,9 @@ void CNavArea::AddEncounterPath(CNavArea* from, int entryDir, CNavArea* to, int 
 	path->entryDir = entryDir;
 	path->exitArea = to;
 	path->exitDir = exitDir;
-	SharedEdgeCenter(from, entryDir, &path->pathStart, nullptr);
+	SharedEdge(from, entryDir, &path->pathStart, nullptr);
 	path->pathStart.z = from->HeightAt(path->pathStart) + kNavHalfHumanHeight;
-	SharedEdgeCenter(to, exitDir, &path->pathEnd, nullptr);
+	SharedEdge(to, exitDir, &path->pathEnd, nullptr);
 	path->pathEnd.z = to->HeightAt(path->pathEnd) + kNavHalfHumanHeight;
 	m_encounterPaths.push_back(path);
 
@@ -394,7 +394,7 @@ bool CNavArea::IsVisibleFrom(const Vector& eye, Vector* visiblePoint) const
 	}
 	for (int corner = 0; corner < 4; ++corner)
 	{
-		const Vector point = CornerPoint(corner) + raise;
+		const Vector point = CornerPosition(corner) + raise;
 		if (clear(point))
 		{
 			if (visiblePoint)

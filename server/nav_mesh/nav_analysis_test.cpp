@@ -352,7 +352,7 @@ TEST_F(NavEditTest, LaddersFaceAwayFromTheirWallAndLinkTheirEnds)
 	ASSERT_TRUE(high->SplitAlongLine(false, -450, &first, &second));
 	EXPECT_EQ(west->m_aheadTopArea, west->m_leftTopArea);
 	EXPECT_TRUE(west->m_aheadTopArea == first || west->m_aheadTopArea == second);
-	EXPECT_TRUE(west->m_aheadTopArea->Overlaps(Vector(-455, 250, 0)));
+	EXPECT_TRUE(west->m_aheadTopArea->ContainsPoint2D(Vector(-455, 250, 0)));
 }
 } // namespace
 
@@ -507,7 +507,7 @@ TEST_F(NavEditorTest, TheEditorSplitsDeletesAndCreatesAreas)
 	Run("nav_end_area");
 	Run("nav_edit 0");
 	ASSERT_EQ(AllNavAreas().size(), 10u);
-	EXPECT_TRUE(AllNavAreas().back()->Overlaps(Vector(30, 30, 0)));
+	EXPECT_TRUE(AllNavAreas().back()->ContainsPoint2D(Vector(30, 30, 0)));
 }
 
 TEST_F(NavEditorTest, WalkableMarksAreSnappedToTheGridAndPutOnTheGround)

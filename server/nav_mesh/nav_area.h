@@ -63,7 +63,7 @@ using EditPaletteIndex = int;
 constexpr float kNavGenerationStep = 25.0f;
 constexpr float kNavHalfHumanHeight = 36.0f;
 
-int OppositeOf(int direction);
+int ReverseDirection(int direction);
 inline int LeftOf(int direction) { return (direction + 3) % 4; }
 inline int RightOf(int direction) { return (direction + 1) % 4; }
 // Moves a point by distance in a direction (x or y only).
@@ -203,7 +203,7 @@ public:
 	CNavArea& operator=(const CNavArea&) = delete;
 
 	void InitCommon();
-	void ClaimCornerNodes(CNavArea* area);
+	void ClaimCoveredNodes(CNavArea* area);
 
 	// The area's file record. Load keeps the ids it names (false when the record is cut short or lies out of
 	// the world); PostLoad turns them into the areas, ladders and spots they name.
@@ -212,25 +212,25 @@ public:
 	NavResult PostLoad();
 
 	// --- geometry ---
-	bool IsNearlySquare() const;
-	bool Overlaps(const Vector& point) const;
-	bool Overlaps(const CNavArea* area) const;
+	bool HasSquarishShape() const;
+	bool ContainsPoint2D(const Vector& point) const;
+	bool OverlapsArea(const CNavArea* area) const;
 	bool OverlapsInX(const CNavArea* area) const;
 	bool OverlapsInY(const CNavArea* area) const;
 	float HeightAt(float x, float y) const;
 	float HeightAt(const Vector& point) const { return HeightAt(point.x, point.y); }
-	Vector NearestPointOnArea(const Vector& point) const;
-	float SquaredDistanceTo(const Vector& point) const;
-	void SharedEdgeCenter(const CNavArea* neighbour, int direction, Vector* center, float* halfWidth) const;
-	int DirectionToward(const Vector& point) const;
-	Vector CornerPoint(int corner) const;
-	Vector SpotPositionAtCorner(int corner) const;
-	void DrawCornerMark(int corner) const;
+	Vector ClosestPointTo(const Vector& point) const;
+	float DistanceSquaredTo(const Vector& point) const;
+	void SharedEdge(const CNavArea* neighbour, int direction, Vector* center, float* halfWidth) const;
+	int SideOfPoint(const Vector& point) const;
+	Vector CornerPosition(int corner) const;
+	Vector CornerHotspot(int corner) const;
+	void DrawDirectionMarker(int corner) const;
 	// The editor's drawing: the area's outline and glyphs, its hiding spots, and itself with its links.
 	void DrawEditView() const;
 	void DrawSpotMarks() const;
 	void DrawWithNeighbours() const;
-	void ShiftCorner(int corner, int amount);
+	void ShiftCornerHeight(int corner, int amount);
 	bool OwnsPoint(const Vector& point) const;
 	float HeightDifferenceTo(const CNavArea* area) const;
 	bool IsSamePlaneAs(const CNavArea* area) const;
@@ -246,7 +246,7 @@ public:
 	// --- danger ---
 	void DecayDanger();
 	void AddDanger(int team, float amount);
-	float DangerNow(int team);
+	float DangerOf(int team);
 
 	// --- connections and ladders ---
 	void AddConnection(CNavArea* area, int direction);
@@ -281,7 +281,7 @@ public:
 	// --- searches ---
 	// A new master marker: from the largest value on to 1, never 0.
 	static void NextVisitMark();
-	static void StartNewSearch();
+	static void ResetSearchLists();
 	static bool OpenListIsEmpty() { return s_openList == nullptr; }
 	static CNavArea* TakeOpenListHead();
 	void OpenListInsert();
@@ -363,7 +363,7 @@ void RemoveFromAllNavAreas(CNavArea* area);
 float RectHeightAt(const Vector& lo, const Vector& hi, float northEastZ, float southWestZ, float x, float y);
 // Ground height along a line from to towards from, probing every 25 units.
 float GroundHeightAlongLine(const Vector& from, const Vector& to);
-float CornerGroundHeight(const Vector& position, const Vector& first, const Vector& second);
+float StepGroundHeight(const Vector& position, const Vector& first, const Vector& second);
 
 // Best-first search over the areas from start towards goal. cost (area, from area or none, ladder used or none)
 // gives the cost of reaching the area, or less than 0 where it may not be entered. The goal position, when
@@ -379,7 +379,7 @@ bool NavAreaSearch(CNavArea* start, CNavArea* goal, const Vector* goalPosition, 
 	if (!start || (!goal && !goalPosition))
 		return false;
 	const Vector target = goalPosition ? *goalPosition : goal->m_midpoint;
-	CNavArea::StartNewSearch();
+	CNavArea::ResetSearchLists();
 	start->SetSearchParent(nullptr, 7);
 	if (start == goal)
 	{

@@ -228,7 +228,7 @@ void CNavMesh::DrawDangerLevels() const
 		const float h = area->HeightAt(area->m_midpoint);
 		for (int team = 0; team < 2; ++team)
 		{
-			const float danger = area->DangerNow(team);
+			const float danger = area->DangerOf(team);
 			if (danger <= 0.1f)
 				continue;
 			const Vector base(area->m_midpoint.x, area->m_midpoint.y, h);

@@ -291,15 +291,15 @@ void CNavArea::DrawEditView() const
 	if (ReadColour(rgba))
 	{
 		const Vector down(0, 0, -1);
-		DebugOverlay_Triangle(CornerPoint(NAV_CORNER_NW) + down, CornerPoint(NAV_CORNER_SE) + down,
-							  CornerPoint(NAV_CORNER_NE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true, 0.15f);
-		DebugOverlay_Triangle(CornerPoint(NAV_CORNER_NW) + down, CornerPoint(NAV_CORNER_SW) + down,
-							  CornerPoint(NAV_CORNER_SE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true, 0.15f);
+		DebugOverlay_Triangle(CornerPosition(NAV_CORNER_NW) + down, CornerPosition(NAV_CORNER_SE) + down,
+							  CornerPosition(NAV_CORNER_NE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true, 0.15f);
+		DebugOverlay_Triangle(CornerPosition(NAV_CORNER_NW) + down, CornerPosition(NAV_CORNER_SW) + down,
+							  CornerPosition(NAV_CORNER_SE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true, 0.15f);
 	}
-	const Vector nw = CornerPoint(NAV_CORNER_NW) + Vector(2, 2, 0);
-	const Vector ne = CornerPoint(NAV_CORNER_NE) + Vector(-2, 2, 0);
-	const Vector se = CornerPoint(NAV_CORNER_SE) + Vector(-2, -2, 0);
-	const Vector sw = CornerPoint(NAV_CORNER_SW) + Vector(2, -2, 0);
+	const Vector nw = CornerPosition(NAV_CORNER_NW) + Vector(2, 2, 0);
+	const Vector ne = CornerPosition(NAV_CORNER_NE) + Vector(-2, 2, 0);
+	const Vector se = CornerPosition(NAV_CORNER_SE) + Vector(-2, -2, 0);
+	const Vector sw = CornerPosition(NAV_CORNER_SW) + Vector(2, -2, 0);
 	auto line = (m_attributeBits & NAV_ATTR_TRANSIENT) ? EditDrawDashedLine : EditDrawLine;
 	line(nw, ne, colour);
 	line(ne, se, colour);
@@ -395,13 +395,13 @@ void CNavArea::DrawWithNeighbours() const
 			if (!placeMode)
 				other->DrawSpotMarks();
 			Vector edge;
-			SharedEdgeCenter(other, d, &edge, nullptr);
+			SharedEdge(other, d, &edge, nullptr);
 			Vector from = edge, beyond = edge;
-			MovePointInDirection(OppositeOf(d), 5.0f, &from);
+			MovePointInDirection(ReverseDirection(d), 5.0f, &from);
 			MovePointInDirection(d, 5.0f, &beyond);
 			from.z = HeightAt(from);
-			EditDrawLine(from, other->NearestPointOnArea(beyond),
-						 other->HasConnectionTo(this, OppositeOf(d)) ? 15 : 16);
+			EditDrawLine(from, other->ClosestPointTo(beyond),
+						 other->HasConnectionTo(this, ReverseDirection(d)) ? 15 : 16);
 		}
 }
 
@@ -429,7 +429,7 @@ void CNavLadderSpan::Draw() const
 	int rgba[4];
 	if (ReadColour(rgba))
 	{
-		const Vector back = DirectionVector(OppositeOf(m_facing));
+		const Vector back = DirectionVector(ReverseDirection(m_facing));
 		DebugOverlay_Triangle(topLeft + back, bottomRight + back, bottomLeft + back, rgba[0], rgba[1], rgba[2], rgba[3],
 							  true, 0.15f);
 		DebugOverlay_Triangle(topLeft + back, topRight + back, bottomRight + back, rgba[0], rgba[1], rgba[2], rgba[3],
@@ -491,7 +491,7 @@ void CNavMesh::DrawEditMode()
 			Vector point = record.area->m_midpoint;
 			if (record.toHow < NAV_DIRECTIONS && record.toArea)
 			{
-				record.area->SharedEdgeCenter(record.toArea, record.toHow, &point, nullptr);
+				record.area->SharedEdge(record.toArea, record.toHow, &point, nullptr);
 				point.z = record.toArea->HeightAt(point);
 			}
 			const Vector top = point + Vector(0, 0, 50);
@@ -557,7 +557,7 @@ void CNavMesh::DrawEditMode()
 		{
 			m_markArea->DrawEditView();
 			if (m_markCorner != NAV_CORNERS)
-				m_markArea->DrawCornerMark(m_markCorner);
+				m_markArea->DrawDirectionMarker(m_markCorner);
 		}
 	}
 	CNavArea* selected = m_hoverArea;
@@ -759,7 +759,7 @@ void CNavMesh::EditEndArea()
 			if (toNew != -1)
 			{
 				marked->AddConnection(area, toNew);
-				area->AddConnection(marked, OppositeOf(toNew));
+				area->AddConnection(marked, ReverseDirection(toNew));
 			}
 			m_markArea = area;
 		}
@@ -834,7 +834,7 @@ void CNavMesh::EditConnect()
 	}
 	else if (area && m_markArea)
 	{
-		m_markArea->AddConnection(area, m_markArea->DirectionToward(m_cursorPoint));
+		m_markArea->AddConnection(area, m_markArea->SideOfPoint(m_cursorPoint));
 		Play("EDIT_CONNECT.Added");
 	}
 	else if (!area && m_hoverLadder && m_markArea)
@@ -962,7 +962,7 @@ void CNavMesh::ShiftMarkedCorner(int amount)
 		return;
 	if (m_markArea)
 	{
-		m_markArea->ShiftCorner(m_markCorner, amount);
+		m_markArea->ShiftCornerHeight(m_markCorner, amount);
 		Play("EDIT_MOVE_CORNER.MarkedArea");
 	}
 	else
@@ -1022,7 +1022,7 @@ void CNavMesh::EditLadderFlip()
 	GetActiveNavArea();
 	if (CNavLadderSpan* ladder = m_hoverLadder)
 	{
-		ladder->SetDirection(OppositeOf(ladder->m_facing));
+		ladder->SetDirection(ReverseDirection(ladder->m_facing));
 		std::swap(ladder->m_aheadTopArea, ladder->m_behindTopArea);
 		std::swap(ladder->m_leftTopArea, ladder->m_rightTopArea);
 		Play("EDIT_MOVE_CORNER.MarkedArea");
@@ -1085,7 +1085,7 @@ void CNavMesh::EditPlaceFloodFill()
 		return;
 	const uint32_t startPlace = start->m_placeIndex;
 	const uint32_t place = GetEditPlace();
-	CNavArea::StartNewSearch();
+	CNavArea::ResetSearchLists();
 	start->MarkVisited();
 	start->SetSearchPathCost(0.0f);
 	start->SetSearchTotalCost(0.0f);

@@ -396,8 +396,8 @@ NavResult CNavArea::PostLoad()
 		}
 		if (path->entryArea && path->exitArea)
 		{
-			SharedEdgeCenter(path->exitArea, path->exitDir % 4, &path->pathEnd, nullptr);
-			SharedEdgeCenter(path->entryArea, path->entryDir % 4, &path->pathStart, nullptr);
+			SharedEdge(path->exitArea, path->exitDir % 4, &path->pathEnd, nullptr);
+			SharedEdge(path->entryArea, path->entryDir % 4, &path->pathStart, nullptr);
 			path->pathStart.z = path->entryArea->HeightAt(path->pathStart) + kNavHalfHumanHeight;
 			path->pathEnd.z = path->exitArea->HeightAt(path->pathEnd) + kNavHalfHumanHeight;
 		}

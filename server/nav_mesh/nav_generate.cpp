@@ -312,7 +312,7 @@ CNavNode* CNavMesh::AddSampleNode(const Vector& position, const Vector& normal, 
 	from->m_link[direction] = node;
 	if (std::fabs(from->m_position.z - position.z) < 50.0f)
 	{
-		const int back = OppositeOf(direction);
+		const int back = ReverseDirection(direction);
 		node->m_link[back] = from;
 		node->m_sampledDirs |= static_cast<uint8_t>(1 << back);
 	}
@@ -499,7 +499,7 @@ void CNavMesh::ConnectBuiltAreas()
 			for (CNavNode* node = edge.start; node && node != edge.stop; node = node->Neighbour(edge.step))
 			{
 				CNavNode* across = node->Neighbour(edge.direction);
-				if (across && across->m_builtArea && across->Neighbour(OppositeOf(edge.direction)) == node)
+				if (across && across->m_builtArea && across->Neighbour(ReverseDirection(edge.direction)) == node)
 					area->AddConnection(across->m_builtArea, edge.direction);
 				else if (CNavArea* below = FindDropDownArea(node, edge.direction))
 				{
@@ -582,7 +582,7 @@ namespace
 {
 void SplitLong(CNavArea* area, bool acrossX)
 {
-	if (area->IsNearlySquare())
+	if (area->HasSquarishShape())
 		return;
 	const int axis = acrossX ? 0 : 1;
 	const float lo = area->Lo()[axis];
@@ -605,7 +605,7 @@ void CNavMesh::SplitLongAreas()
 	const std::vector<CNavArea*> areas = AllNavAreas();
 	for (CNavArea* area : areas)
 	{
-		if (area->IsNearlySquare())
+		if (area->HasSquarishShape())
 			continue;
 		SplitLong(area, area->Depth() < area->Width());
 	}

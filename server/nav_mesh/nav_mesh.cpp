@@ -226,7 +226,7 @@ CNavArea* CNavMesh::GetAreaAt(const Vector& p, float limitBelow) const
 	float bestZ = -1.0e8f - 1.0f;
 	for (CNavArea* area : cell)
 	{
-		if (!area->Overlaps(p))
+		if (!area->ContainsPoint2D(p))
 			continue;
 		const float z = area->HeightAt(test);
 		if (z > p.z + 5.0f || z < p.z - limitBelow)
@@ -255,7 +255,7 @@ CNavArea* CNavMesh::GetNearestNavArea(const Vector& p, bool anyZ, float maxDista
 	float bestDistance = maxDistance * maxDistance;
 	for (CNavArea* area : AllNavAreas())
 	{
-		const Vector closest = area->NearestPointOnArea(source);
+		const Vector closest = area->ClosestPointTo(source);
 		const float d2 = closest.DistToSqr(source);
 		if (d2 >= bestDistance)
 			continue;
@@ -372,7 +372,7 @@ void CNavMesh::FillOverlapLists()
 				for (CNavArea* other : m_cells[static_cast<size_t>(x + y * m_cellCountX)])
 				{
 					auto& list = area->m_overlappingAreas;
-					if (other != area && area->Overlaps(other) &&
+					if (other != area && area->OverlapsArea(other) &&
 						std::find(list.begin(), list.end(), other) == list.end())
 						list.push_back(other);
 				}

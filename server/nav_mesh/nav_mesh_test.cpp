@@ -62,7 +62,7 @@ TEST(NavAreaGeometry, DistanceSquaredBySideCornerAndHeightOverTheArea)
 		{Vector(-3, 104, 22), 9 + 16 + 144}, // beyond the south-west corner
 	};
 	for (const Case& c : cases)
-		EXPECT_FLOAT_EQ(area->SquaredDistanceTo(c.point), c.expected) << c.point.x << "," << c.point.y;
+		EXPECT_FLOAT_EQ(area->DistanceSquaredTo(c.point), c.expected) << c.point.x << "," << c.point.y;
 }
 
 TEST(NavAreaGeometry, SideOfPointDirectionsAndSquarishShape)
@@ -77,16 +77,16 @@ TEST(NavAreaGeometry, SideOfPointDirectionsAndSquarishShape)
 	const Case cases[] = {{50, -10, NAV_NORTH},   {50, 110, NAV_SOUTH}, {-10, 50, NAV_WEST},  {110, 50, NAV_EAST},
 						  {200, -150, NAV_NORTH}, {200, -50, NAV_EAST}, {-150, 120, NAV_WEST}};
 	for (const Case& c : cases)
-		EXPECT_EQ(area->DirectionToward(Vector(c.x, c.y, 0)), c.side) << c.x << "," << c.y;
+		EXPECT_EQ(area->SideOfPoint(Vector(c.x, c.y, 0)), c.side) << c.x << "," << c.y;
 
 	const int reverse[][2] = {{0, 2}, {1, 3}, {2, 0}, {3, 1}, {4, 0}, {-1, 0}};
 	for (const auto& r : reverse)
-		EXPECT_EQ(OppositeOf(r[0]), r[1]) << r[0];
+		EXPECT_EQ(ReverseDirection(r[0]), r[1]) << r[0];
 
-	EXPECT_TRUE(areas.Make(0, 0, 300, 100, 0)->IsNearlySquare());
-	EXPECT_FALSE(areas.Make(0, 0, 302, 100, 0)->IsNearlySquare());
-	EXPECT_TRUE(areas.Make(0, 0, 100, 300, 0)->IsNearlySquare());
-	EXPECT_FALSE(areas.Make(0, 0, 100, 302, 0)->IsNearlySquare());
+	EXPECT_TRUE(areas.Make(0, 0, 300, 100, 0)->HasSquarishShape());
+	EXPECT_FALSE(areas.Make(0, 0, 302, 100, 0)->HasSquarishShape());
+	EXPECT_TRUE(areas.Make(0, 0, 100, 300, 0)->HasSquarishShape());
+	EXPECT_FALSE(areas.Make(0, 0, 100, 302, 0)->HasSquarishShape());
 }
 
 TEST(NavAreaGeometry, SharedEdgeAndCornerHotspots)
@@ -96,7 +96,7 @@ TEST(NavAreaGeometry, SharedEdgeAndCornerHotspots)
 	CNavArea* east = areas.Make(100, 50, 200, 300, 0);
 	Vector center;
 	float half = 0;
-	area->SharedEdgeCenter(east, NAV_EAST, &center, &half);
+	area->SharedEdge(east, NAV_EAST, &center, &half);
 	EXPECT_FLOAT_EQ(center.x, 100);
 	EXPECT_FLOAT_EQ(center.y, 75);
 	EXPECT_FLOAT_EQ(half, 25);
@@ -104,24 +104,24 @@ TEST(NavAreaGeometry, SharedEdgeAndCornerHotspots)
 	const Vector expected[4] = {Vector(12.5f, 12.5f, 0), Vector(87.5f, 12.5f, 0), Vector(87.5f, 87.5f, 0),
 								Vector(12.5f, 87.5f, 0)};
 	for (int corner = 0; corner < 4; ++corner)
-		EXPECT_EQ(area->SpotPositionAtCorner(corner), expected[corner]) << corner;
+		EXPECT_EQ(area->CornerHotspot(corner), expected[corner]) << corner;
 	// A narrow area falls back to its middle across.
 	CNavArea* narrow = areas.Make(0, 0, 100, 10, 0);
-	EXPECT_EQ(narrow->SpotPositionAtCorner(NAV_CORNER_NW), Vector(12.5f, 5, 0));
+	EXPECT_EQ(narrow->CornerHotspot(NAV_CORNER_NW), Vector(12.5f, 5, 0));
 }
 
 TEST(NavAreaGeometry, CornerShiftAndFitToGroundTruncateTowardsZero)
 {
 	NavTestAreas areas;
 	CNavArea* area = areas.Make(0, 0, 100, 100, 0);
-	area->ShiftCorner(NAV_CORNERS, 8);
+	area->ShiftCornerHeight(NAV_CORNERS, 8);
 	EXPECT_FLOAT_EQ(area->Lo().z, 8);
 	EXPECT_FLOAT_EQ(area->m_northEastZ, 8);
 	EXPECT_FLOAT_EQ(area->m_midpoint.z, 8);
-	area->ShiftCorner(NAV_CORNER_SE, 4);
+	area->ShiftCornerHeight(NAV_CORNER_SE, 4);
 	EXPECT_FLOAT_EQ(area->Hi().z, 12);
 	EXPECT_FLOAT_EQ(area->m_midpoint.z, 10);
-	area->ShiftCorner(7, 100); // no such corner: only the midpoint is recomputed
+	area->ShiftCornerHeight(7, 100); // no such corner: only the midpoint is recomputed
 	EXPECT_FLOAT_EQ(area->m_midpoint.z, 10);
 }
 
@@ -188,7 +188,7 @@ TEST(NavAreaSearch, TheCostForbidsAreasAndTheNearestAreaIsNamed)
 TEST(NavAreaSearch, MasterMarkerSkipsZeroAndTheOpenListStaysSorted)
 {
 	CNavArea::s_masterMarker = std::numeric_limits<uint32_t>::max();
-	CNavArea::StartNewSearch();
+	CNavArea::ResetSearchLists();
 	EXPECT_EQ(CNavArea::s_masterMarker, 1u);
 
 	NavTestAreas areas;
@@ -227,10 +227,10 @@ TEST_F(NavMeshLevelTest, DangerDecaysOneUnitIn120SecondsAndNeverBelowZero)
 	area->m_dangerUpdateTime[0] = area->m_dangerUpdateTime[1] = 10.0f;
 	area->AddDanger(2, 1.0f);
 	g_engineGlobals->curtime = 70.0f;
-	EXPECT_NEAR(area->DangerNow(0), 0.5f, 1e-4);
+	EXPECT_NEAR(area->DangerOf(0), 0.5f, 1e-4);
 	g_engineGlobals->curtime = 400.0f;
-	EXPECT_FLOAT_EQ(area->DangerNow(0), 0.0f);
-	EXPECT_FLOAT_EQ(area->DangerNow(1), 0.0f);
+	EXPECT_FLOAT_EQ(area->DangerOf(0), 0.0f);
+	EXPECT_FLOAT_EQ(area->DangerOf(1), 0.0f);
 	g_engineGlobals->curtime = saved;
 }
 
@@ -260,11 +260,11 @@ TEST_F(NavMeshLevelTest, ConnectionsAreOneWayUniqueAndNeverToItself)
 	EXPECT_EQ(a[0]->LadderSpans(NAV_LADDER_UP).size(), 1u);
 	EXPECT_TRUE(a[0]->HasConnectionTo(a[2], NAV_DIRECTIONS));
 	ladder->m_footArea = a[1];
-	a[2]->ShiftCorner(NAV_CORNERS, 200);
+	a[2]->ShiftCornerHeight(NAV_CORNERS, 200);
 	a[2]->FileLadderByHeight(ladder);
 	EXPECT_TRUE(a[2]->HasConnectionTo(a[1], NAV_DIRECTIONS));
 	// An area whose middle is at the ladder's middle height files it among its up ladders.
-	a[1]->ShiftCorner(NAV_CORNERS, 50);
+	a[1]->ShiftCornerHeight(NAV_CORNERS, 50);
 	a[1]->FileLadderByHeight(ladder);
 	EXPECT_EQ(a[1]->LadderSpans(NAV_LADDER_UP).size(), 1u);
 	EXPECT_TRUE(a[1]->LadderSpans(NAV_LADDER_DOWN).empty());

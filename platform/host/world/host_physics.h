@@ -119,6 +119,7 @@ public:
 	void UpdateShadow(const Vector& targetPosition, const QAngle& targetAngles, bool tempDisableGravity,
 					  float timeOffset) override;
 	int GetShadowPosition(Vector* position, QAngle* angles) const override;
+	float GetShadowDrivingSpeed() const override;
 	void StepUpShadow(float height) override;
 	void RemoveShadowController() override { m_hasShadow = false; }
 	void SetShadowCatchUpDistance(float distance) override

@@ -404,6 +404,18 @@ void CHostPhysicsObject::StepUpShadow(float height)
 	Wake();
 }
 
+float CHostPhysicsObject::GetShadowDrivingSpeed() const
+{
+	if (!m_hasShadow)
+		return 0.0f;
+	// As the next step would drive it.
+	const float time = std::max(m_shadowTimeLeft, m_environment.GetSimulationTimestep());
+	float speed = time > 0.0f ? (m_shadowTarget - m_position).Length() / time : 0.0f;
+	if (m_shadowMaxSpeed > 0.0f)
+		speed = std::min(speed, m_shadowMaxSpeed);
+	return speed;
+}
+
 int CHostPhysicsObject::GetShadowPosition(Vector* position, QAngle* angles) const
 {
 	if (!m_hasShadow)
