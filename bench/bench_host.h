@@ -8,7 +8,6 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/quenlib/commandline.h"
-#include "server/ai_navigation/ai_networkmanager.h"
 
 // A host on one level of the sample game, with its client slots connected when asked.
 inline CQvHost* StartBenchHost(const char* map, bool connectClients, int maxClients = 1)
@@ -25,9 +24,9 @@ inline CQvHost* StartBenchHost(const char* map, bool connectClients, int maxClie
 	if (!h->Load(options) || !h->StartGame() || !h->StartLevel(map))
 		return nullptr;
 	// A level whose node-graph file is not current has its graph built a second in; until then no NPC thinks
-	// and no node search runs, so the benchmarks begin once it is ready.
-	for (int tick = 0; tick < 300 && !CAI_NetworkManager::NetworksLoaded(); ++tick)
-		h->RunTicks(1);
+	// and no node search runs, so the benchmarks begin a second and a half into the level.
+	const float interval = h->Globals().interval_per_tick > 0.0f ? h->Globals().interval_per_tick : 0.015f;
+	h->RunTicks(static_cast<int>(1.5f / interval) + 1);
 	return h;
 }
 
