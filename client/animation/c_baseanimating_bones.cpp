@@ -187,10 +187,12 @@ void C_BaseAnimating::StandardBlendingRules(const StudioHdr* header, Vector pos[
 	MaintainSequenceTransitions(header, poseParameters, pos, q, boneMask, currentTime);
 	AccumulateLayers(header, pos, q, poseParameters, currentTime, boneMask);
 
-	CIKState autoplay;
+	// One context serves every entity's autoplay pass in turn (nothing in the pass sets up
+	// another entity): a state made anew each time would allocate its goals' room per draw.
+	static CIKState autoplay;
 	ClientGlobals* globals = Globals();
-	autoplay.Init(header, GetRenderAngles(), GetRenderOrigin(), currentTime, globals ? globals->framecount : 0,
-				  boneMask);
+	autoplay.InitAsNew(header, GetRenderAngles(), GetRenderOrigin(), currentTime, globals ? globals->framecount : 0,
+					   boneMask);
 	AddAutoplaySequences(header, &autoplay, pos, q, poseParameters, boneMask, currentTime);
 
 	if (StudioHeader_BoneControllerCount(header) > 0)

@@ -2,6 +2,7 @@
 // reference pose with their weights, automatic layers and locks, the autoplay
 // sequences and the bone controllers; then the bone-to-world matrices.
 #include <cmath>
+#include <optional>
 
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
@@ -52,11 +53,12 @@ void AccumulateSequencePose(const StudioHdr* header, CIKState* ik, Vector pos[],
 	if (!desc)
 		return;
 
+	// Only a sequence with locks makes the local state (it allocates its goals' room).
+	std::optional<CIKState> localState;
 	CIKState* lockState = nullptr;
-	CIKState localState;
 	if (StudioSeq_IKLockCount(desc) > 0)
 	{
-		lockState = &localState;
+		lockState = &localState.emplace();
 		lockState->Init(header, QAngle(0, 0, 0), Vector(0, 0, 0), 0.0f, 0, boneMask);
 		lockState->RecordSequenceLocks(sequence, pos, q);
 	}
