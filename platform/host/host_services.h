@@ -33,6 +33,12 @@
 class CHostClients;
 class IServerGameEntities;
 
+// The host's model: its place in the model precache table, which names it.
+struct model_t
+{
+	int32_t index;
+};
+
 class CHostPrecacheTable
 {
 public:
@@ -656,6 +662,17 @@ private:
 		const DescribedExtras* extras = nullptr;
 	};
 	std::vector<HeaderLookup> m_headerLookups;
+	// The index's lookup while it still holds (a header found, neither table changed); null otherwise.
+	const HeaderLookup* KnownLookup(const model_t* model) const
+	{
+		if (!model || model->index < 0 || static_cast<size_t>(model->index) >= m_headerLookups.size())
+			return nullptr;
+		const HeaderLookup& known = m_headerLookups[static_cast<size_t>(model->index)];
+		return known.header && known.generation == m_studioGeneration &&
+					   known.tableGeneration == m_engine.m_models.Generation()
+				   ? &known
+				   : nullptr;
+	}
 	uint32_t m_studioGeneration = 1;
 	// The type of each model index, asked for every entity several times a frame: kept while
 	// the model precache table keeps its names (-1: not yet known).
