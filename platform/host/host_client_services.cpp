@@ -620,9 +620,10 @@ void CHostClientRenderServices::RenderView::DrawBrushModel(IClientEntity* entity
 	{
 		const char* name = modelInfo->GetModelName(model);
 		const int number = name && name[0] == '*' ? std::atoi(name + 1) : 0;
-		for (const CHostEngineTrace::BrushBox& brush : world->BrushBoxes())
+		for (int boxIndex : world->BrushBoxesOf(number))
 		{
-			if (brush.model != number || brush.material.empty())
+			const CHostEngineTrace::BrushBox& brush = world->BrushBoxes()[static_cast<size_t>(boxIndex)];
+			if (brush.material.empty())
 				continue;
 			IMaterial* material =
 				materials ? materials->LookupMaterial(brush.material.c_str(), TEXTURE_GROUP_OTHER) : nullptr;
