@@ -38,9 +38,10 @@ public:
 	bool EnumerateLeavesInBox(const Vector& mins, const Vector& maxs, ISpatialLeafEnumerator* enumerator,
 							  intptr_t context) override
 	{
-		std::vector<int> leaves;
-		m_engine.Leaves().LeavesInBox(mins, maxs, leaves);
-		return Visit(leaves, enumerator, context);
+		// Asked for by every renderable that moved, each frame: the leaves go to the enumerator
+		// as they are found.
+		return m_engine.Leaves().VisitLeavesInBox(mins, maxs, [&](int leaf)
+												  { return enumerator->EnumerateLeaf(leaf, context); });
 	}
 	bool EnumerateLeavesInSphere(const Vector& centre, float radius, ISpatialLeafEnumerator* enumerator,
 								 intptr_t context) override
