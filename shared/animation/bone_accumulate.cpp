@@ -6,6 +6,7 @@
 
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
+#include "shared/animation/bone_arrays.h"
 #include "shared/animation/bone_ik.h"
 #include "shared/animation/bone_setup.h"
 #include "shared/animation/sequence_bones.h"
@@ -63,8 +64,9 @@ void AccumulateSequencePose(const StudioHdr* header, CIKState* ik, Vector pos[],
 		lockState->RecordSequenceLocks(sequence, pos, q);
 	}
 
-	Vector pos2[STUDIO_MAX_BONES];
-	Quaternion q2[STUDIO_MAX_BONES];
+	const int bones = StudioHeader_BoneCount(header);
+	CBoneArray<Vector> pos2(bones);
+	CBoneArray<Quaternion> q2(bones);
 	if (ComputeSequencePose(header, pos2, q2, sequence, cycle, poseParameters, boneMask, time))
 		MergeSequencePose(header, pos, q, sequence, pos2, q2, weight, boneMask);
 	if (ik)
