@@ -242,6 +242,10 @@ TEST_F(VehicleDriverTest, StopBrakesUntilStartForward)
 
 	Send(driver, "StartForward");
 	EXPECT_GT(driver->GetMaxSpeed(), 0.0f);
+	TestHost().RunTicks(2);
+	Vector forward;
+	Car()->GetVectors(&forward, nullptr, nullptr);
+	EXPECT_GT(DotProduct(forward, driver->GetDesiredVelocity()), 0.0f) << "the point it steers for is still ahead";
 	EXPECT_TRUE(RunUntil([&]() { return CarSpeed() > 100.0f; }, 600));
 }
 
@@ -296,8 +300,9 @@ TEST_F(VehicleDriverTest, PlayersAreIgnoredWhilePreCriminal)
 	EXPECT_EQ(driver->BloodColor(), -1) << "nothing in the driver bleeds";
 }
 
-// A save mid-curve comes back with the same waypoints and progress; the
-// segments are rebuilt from them and the car goes on round the loop.
+// A save mid-curve comes back with the same waypoints; the segments are not
+// saved, so the next drive step starts the curve afresh from where the car
+// stands, and the car goes on round the loop.
 TEST_F(VehicleDriverTest, ASaveMidCurveDrivesOn)
 {
 	CNPC_VehicleDriver* driver = Driver();
@@ -307,8 +312,6 @@ TEST_F(VehicleDriverTest, ASaveMidCurveDrivesOn)
 	TestHost().RunTicks(20);
 	ASSERT_NE(driver->GetCurrentSegment(), nullptr);
 	const Vector desired = driver->GetDesiredPosition();
-	const float along = driver->GetDistanceAlongSpline();
-	const float length = driver->GetCurrentSegment()->GetLength();
 
 	HostSaveFile save;
 	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
@@ -322,10 +325,10 @@ TEST_F(VehicleDriverTest, ASaveMidCurveDrivesOn)
 	EXPECT_EQ(restored->GetVehicleEntity(), Car());
 	EXPECT_NE(restored->GetVehicleInterface(), nullptr);
 	EXPECT_EQ(restored->GetDesiredPosition(), desired);
-	EXPECT_FLOAT_EQ(restored->GetDistanceAlongSpline(), along);
-	ASSERT_NE(restored->GetCurrentSegment(), nullptr);
-	EXPECT_EQ(restored->GetCurrentSegment()->GetEnd(), desired) << "rebuilt toward the same waypoint";
-	EXPECT_NEAR(restored->GetCurrentSegment()->GetLength(), length, 0.1f * length);
+	EXPECT_EQ(restored->GetCurrentSegment(), nullptr) << "no curve until the next drive step";
+	ASSERT_TRUE(RunUntil([&]() { return restored->GetCurrentSegment() != nullptr; }, 300));
+	EXPECT_EQ(restored->GetCurrentSegment()->GetEnd(), desired) << "the new curve heads for the same waypoint";
+	EXPECT_FLOAT_EQ(restored->GetDistanceAlongSpline(), 0.2f) << "from its start";
 	CDriverLog::Lines().clear();
 	EXPECT_TRUE(RunUntil([&]() { return Passes("t3") == 1; }, 3000));
 }
