@@ -399,10 +399,7 @@ void CServerGameDLL::GameFrame(bool simulating)
 	gEntList.CleanupDeleteList();
 	IGameSystem::FrameUpdatePreEntityThinkAllSystems();
 	GameStartFrame();
-	{
-		QV_PROFILE_BUDGET("CNavMesh::Update", QV_BUDGET_OTHER);
-		NavMeshInstance->Update();
-	}
+	NavMeshInstance->Update(); // in its own profiler scope
 	Physics_RunThinkFunctions(simulating);
 	IGameSystem::FrameUpdatePostEntityThinkAllSystems();
 	ServiceEventQueue();
