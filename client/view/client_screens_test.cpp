@@ -195,6 +195,19 @@ TEST(ClientNetGraph, StacksMarkersLabelsAndLinesOfOnePaint)
 		inLine = inLine || text.rfind("in : 400   ", 0) == 0;
 	EXPECT_TRUE(inLine);
 	EXPECT_FALSE(HasText(texts, "loss:  0   choke: 0"));
+	{
+		// Left on after the connection goes, the graph still shows the last packet gathered.
+		CHostEngineClient& engineClient = host.EngineClient();
+		const bool connected = engineClient.m_connected;
+		engineClient.m_connected = false;
+		PaintGraph();
+		engineClient.m_connected = connected;
+		bool stillIn = false;
+		for (const std::string& text : GraphTexts())
+			stillIn = stillIn || text.rfind("in : 400   ", 0) == 0;
+		EXPECT_TRUE(stillIn);
+		PaintGraph();
+	}
 
 	// Every line of the paint went into one mesh of "panex/white", two vertices a line.
 	int meshes = 0;
