@@ -310,9 +310,6 @@ void CKRClient::LevelInitPostEntity()
 	IGameSystem::LevelInitPostEntityAllSystems();
 	C_PhysPropClientside::RecreateAll();
 	internalCenterPrint->ClearMessage();
-	// The level is in: the loading picture of the level left goes (each frame's pre-render step
-	// would take it away too, but panels may be drawn before the first frame).
-	loadingdisc->SetLoadingVisible(false);
 	if (engine->IsLevelMenuBackground())
 		GetUIController()->HideUI();
 	else

@@ -55,7 +55,7 @@ public:
 	int RowItem(int row) const;
 
 	// QVFrame
-	bool WantsToShow() override { return true; }
+	bool IsFrameActive() override { return true; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;
 	void OnTick() override;
@@ -87,7 +87,7 @@ public:
 	panex::TextEntry* Address() const { return m_pAddress; }
 
 	// QVFrame
-	bool WantsToShow() override { return m_bShown; }
+	bool IsFrameActive() override { return m_bShown; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;
 	void OnCommand(const char* command) override;

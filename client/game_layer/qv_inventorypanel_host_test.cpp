@@ -79,6 +79,8 @@ protected:
 	{
 		ClientTestHost();
 		m_level.reset(new ClientLevel("gamelayer_bridges"));
+		// The level's first frame takes away the loading picture of the level left.
+		ClientTestHost().RunClientFrame();
 		m_player = C_BasePlayer::GetLocalPlayer();
 		ASSERT_NE(m_player, nullptr);
 		m_player->Items().Clear();

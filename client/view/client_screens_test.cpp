@@ -310,7 +310,7 @@ TEST(ClientLoading, ThePictureIsTheLevelBeingLeft)
 		disc.SetLoadingVisible(true);
 		ASSERT_NE(disc.GetLoadPlaque(), nullptr);
 		EXPECT_STREQ(host.Gui().Surface().TextureFile(disc.GetLoadPlaque()->GetTextureId()), row.picture) << row.level;
-		EXPECT_TRUE(disc.GetLoadPlaque()->WantsToShow());
+		EXPECT_TRUE(disc.GetLoadPlaque()->IsFrameActive());
 	}
 	// The picture over the whole screen, drawn to loading_plaque.png.
 	host.EngineClient().m_levelName = "maps/Office1.bsp";
