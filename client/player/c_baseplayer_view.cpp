@@ -609,6 +609,9 @@ void C_BasePlayer::ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& zNea
 void C_BasePlayer::CalcPlayerView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
 {
 	const bool predicting = prediction && prediction->InPrediction();
+	// The pitch eases back to level before the eyes are placed.
+	if (!predicting && view)
+		view->DriftPitch();
 	eyeOrigin = EyePosition();
 	eyeAngles = EyeAngles();
 	if (!predicting)

@@ -14,6 +14,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/player/c_baseplayer.h"
@@ -545,6 +546,32 @@ TEST_F(InputTest, TheMouseStopsThePitchDriftEveryCommand)
 	EXPECT_EQ(renderer.PitchDriftVelocity(), 0.0f) << "the mouse aims the pitch now";
 	renderer.StartPitchDrift();
 	EXPECT_EQ(renderer.PitchDriftVelocity(), 0.0f) << "not again in the frame it was stopped";
+}
+
+// Playing a demo with "cl_demoviewoverride" on, the free-fly camera turns by this frame's stick and
+// mouse: the input system's extra sample runs between setting and reading back the view angles.
+TEST_F(InputTest, TheDemoFreeFlyCameraTurnsWithTheFramesInput)
+{
+	CHostEngineClient& engineClient = Host().EngineClient();
+	SetVar("joystick", "1");
+	Host().RunTicks(1);
+	engineClient.m_playingDemo = true;
+	Host().RunTicks(1);
+	SetVar("cl_demoviewoverride", "1");
+	Host().RunTicks(1);
+	const float before = MainViewAngles().y;
+	WinStandInSetJoyAxis(0, 65535); // X fully right
+	Host().RunTicks(1);
+	const float turned = MainViewAngles().y;
+	WinStandInSetJoyAxis(0, 32768);
+	Host().RunTicks(1);
+	const float after = MainViewAngles().y;
+	engineClient.m_playingDemo = false;
+	HostCvar().FindVar("cl_demoviewoverride")->ResetToDefault();
+	SetVar("joystick", "0");
+	EXPECT_NEAR(turned - before, -(32767.0f / 32768.0f) * 210.0f * g_engineGlobals->frametime, 1e-3f)
+		<< "one frame of the stick at cl_yawspeed";
+	EXPECT_FLOAT_EQ(after, turned) << "a centred stick leaves it";
 }
 
 TEST_F(InputTest, ARelayRecordingsViewerFliesWithEachCommand)

@@ -473,7 +473,7 @@ void CViewRender::SortTranslucentEntries(const viewsetup_t& view, CRenderList& r
 void CViewRender::DrawWorld(const WorldLeafList& info, CRenderList&, int flags, float waterZAdjust)
 {
 	QV_PROFILE_BUDGET("DrawWorld", "World Rendering");
-	QV_PROFILE("RenderWorld");
+	QV_PROFILE_INCREMENT_COUNTER("RenderWorld", QV_BUDGET_OTHER);
 	if (!r_drawopaqueworld.GetInt())
 		return;
 	const int saved = m_DrawFlags;
