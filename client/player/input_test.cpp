@@ -17,6 +17,8 @@
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_uicontroller.h"
+#include "client/hud/hud.h"
+#include "client/panex/panel.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/input.h"
 #include "client/player/prediction.h"
@@ -546,6 +548,39 @@ TEST_F(InputTest, TheMouseStopsThePitchDriftEveryCommand)
 	EXPECT_EQ(renderer.PitchDriftVelocity(), 0.0f) << "the mouse aims the pitch now";
 	renderer.StartPitchDrift();
 	EXPECT_EQ(renderer.PitchDriftVelocity(), 0.0f) << "not again in the frame it was stopped";
+}
+
+// While the engine's input is inactive the client mode's input step does nothing: no HUD element
+// is shown, hidden or given input, and the active weapon hears nothing.
+TEST_F(InputTest, AnInactiveInputLeavesTheHudAlone)
+{
+	Host().RunTicks(1);
+	panex::Panel* shown = nullptr;
+	for (CHudElement* element : gHUD.Elements())
+	{
+		auto* panel = dynamic_cast<panex::Panel*>(element);
+		if (panel && panel->IsVisible() && element->ShouldDraw())
+		{
+			shown = panel;
+			break;
+		}
+	}
+	ASSERT_NE(shown, nullptr) << "some element shows in the office";
+	auto play = [](const char* text)
+	{
+		HostInputScript script;
+		ParseHostInputScript(text, "inactive.input", script);
+		Host().Input().SetScript(script);
+	};
+	play("0 active 0\n");
+	Host().RunTicks(1);
+	shown->SetVisible(false);
+	Host().RunTicks(1);
+	EXPECT_FALSE(shown->IsVisible()) << "nobody looked at what should show";
+	play("0 active 1\n");
+	Host().RunTicks(1);
+	EXPECT_TRUE(shown->IsVisible()) << "the active input's step shows it again";
+	play("# the tests press their own keys\n");
 }
 
 // Playing a demo with "cl_demoviewoverride" on, the free-fly camera turns by this frame's stick and
