@@ -64,6 +64,7 @@ void LoadViewMatrix()
 } // namespace
 
 int CurrentViewID() { return g_view.id; }
+void SetCurrentViewID(int viewId) { g_view.id = viewId; }
 const Vector& CurrentViewOrigin() { return g_view.origin; }
 const QAngle& CurrentViewAngles() { return g_view.angles; }
 const Vector& CurrentViewForward() { return g_view.forward; }

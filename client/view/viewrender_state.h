@@ -15,6 +15,8 @@ enum
 };
 
 int CurrentViewID();
+// Only the identifier: a pass of the view keeps the scene's eye.
+void SetCurrentViewID(int viewId);
 const Vector& CurrentViewOrigin();
 const QAngle& CurrentViewAngles();
 const Vector& CurrentViewForward();
