@@ -312,13 +312,8 @@ void CViewRender::DrawSceneWithFlags(const viewsetup_t& viewIn, WorldLeafList& i
 		SetupWaterRenderTarget(view, waterHeight, flags);
 	}
 	SetCurrentViewID(viewId);
-	if (flags & (DF_CLEARCOLOR | DF_CLEARDEPTH))
-	{
-		if (materials && (view.clearColor || view.clearDepth))
-			materials->ClearBuffers(view.clearColor, view.clearDepth);
-		if (render)
-			render->SetCurrentView(view, viewId, flags | m_BaseDrawFlags);
-	}
+	if ((flags & (DF_CLEARCOLOR | DF_CLEARDEPTH)) && render)
+		render->SetCurrentView(view, viewId, flags | m_BaseDrawFlags);
 	if (flags & DF_BUILDWORLDLISTS)
 		BuildWorldRenderLists(view, info, (flags & DF_CLEARDEPTH) != 0, (flags & DF_DRAW_ENTITITES) != 0, waterLeaf);
 	if (engine)

@@ -387,6 +387,41 @@ TEST_F(PoolTest, AfterWorldEffectsDrawOnceAView)
 	emitter->SetDrawAfterWorld(false);
 }
 
+// Cheap opaque water draws only the eye's side of it, unless the near plane straddles the water:
+// then both sides, whether or not the hardware clips by user planes (the host's does).
+TEST_F(PoolTest, CheapOpaqueWaterAtTheNearPlaneDrawsBothSides)
+{
+	ASSERT_GT(Host().Materials().MaxUserClipPlanes(), 0);
+	CViewRender& renderer = ViewRender();
+	WaterDrawPlan cheapOpaque;
+	cheapOpaque.m_bDrawWaterSurface = true;
+	const struct
+	{
+		const char* what;
+		Vector eye;
+		float pitch;
+		int flags;
+	} rows[] = {
+		{"well above the water", Vector(250, 500, 64), 25.0f, 0x2560},
+		{"just above the surface", Vector(250, 500, -30), 0.0f, 0x2570},
+	};
+	for (const auto& row : rows)
+	{
+		viewsetup_t view = *renderer.GetViewSetup();
+		view.origin = row.eye;
+		view.angles = QAngle(row.pitch, 0.0f, 0.0f);
+		view.clearColor = false;
+		Record().BeginFrame();
+		SetupCurrentView(view.origin, view.angles, VIEW_ID_MAIN, &view);
+		Record().SetCurrentView(view, VIEW_ID_MAIN, 0);
+		FogVolumeInView water;
+		Record().GetVisibleFogVolume(view.origin, &water);
+		ASSERT_GE(water.m_nVisibleFogVolume, 0) << row.what;
+		renderer.ViewDrawScene_NoWater(false, view, water, cheapOpaque);
+		EXPECT_EQ(Passes(), (std::vector<std::pair<int, int>>{{0, row.flags}})) << row.what;
+	}
+}
+
 TEST_F(PoolTest, AnEyeAtTheWaterHeightMovesTheClipPlaneAndAddsTheGapPass)
 {
 	CHostMaterialSystem& materials = Host().Materials();

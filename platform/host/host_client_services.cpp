@@ -930,10 +930,12 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 		engine->m_viewOrigin = view.origin;
 		engine->m_cullAngles = view.angles;
 	}
-	// What is drawn from here on is placed from this view's eye: world to view space, x right,
-	// y up, z back from the eye.
+	// A view that asks for it starts cleared; what is drawn from here on is placed from its eye:
+	// world to view space, x right, y up, z back from the eye.
 	if (materials)
 	{
+		if (view.clearColor || view.clearDepth)
+			materials->ClearBuffers(view.clearColor, view.clearDepth);
 		const float m[16] = {right.x,	right.y,	right.z,	-DotProduct(right, view.origin),
 							 up.x,		up.y,		up.z,		-DotProduct(up, view.origin),
 							 -forward.x, -forward.y, -forward.z, DotProduct(forward, view.origin),
