@@ -178,6 +178,9 @@ public:
 	float m_flLaggedMovementValue = 1.0f;
 	float m_flWaterJumpTime = 0.0f; // ms
 	Vector m_vecWaterJumpVel;
+	// Carried with the predicted state only; nothing on the client sets them.
+	int m_nImpulse = 0;
+	float m_flPhysics = 0.0f;
 	float m_flSwimSoundTime = 0.0f;
 	float m_flStepSoundTime = 0.0f;
 	Vector m_vecLadderNormal;
