@@ -90,11 +90,6 @@ void CMoveHelperClient::PrintOnConsoleLine(int line, const char* format, ...)
 		engine->Con_NPrintf(line, "%s", text);
 }
 
-float SoundLevelAttenuation(int soundLevel)
-{
-	return soundLevel > 50 ? 20.0f / static_cast<float>(soundLevel - 50) : 4.0f;
-}
-
 bool IsRepeatedPrediction() { return prediction && prediction->InPrediction() && !prediction->IsFirstTimePredicted(); }
 
 void CMoveHelperClient::StartSound(const Vector& origin, const char* soundName)
