@@ -68,15 +68,8 @@ void C_BasePlayer::PlayStepSound(const Vector& origin, const surfacedata_t* surf
 	SoundScriptParameters script;
 	if (!GetParametersForSound(sound, script, nullptr) || IsRepeatedPrediction())
 		return;
-	EmitSoundParams params;
-	params.m_nChannel = kChanBody;
-	params.m_pSoundName = script.soundname;
-	params.m_flVolume = volume;
-	params.m_SoundLevel = script.soundlevel;
-	params.m_nPitch = script.pitch;
-	params.m_pOrigin = &origin;
 	CPASFilter filter(origin);
-	EmitSound(filter, entindex(), params);
+	EmitSound(filter, entindex(), ScriptSoundAt(script, kChanBody, volume, &origin));
 }
 
 void C_BasePlayer::PlayCustomSound()
