@@ -433,8 +433,8 @@ TEST_F(WeaponTest, WhatDrawsForLocalRemoteAndNPCOwners)
 		EXPECT_EQ(m_gun->ShouldDraw(), row.draws) << row.state;
 		EXPECT_EQ(m_gun->GetShadowCastType(), row.shadow) << row.state;
 	}
-	// The local player's active gun passes, but draws nothing: it takes its world model
-	// and leaves the crosshair (and so the quick info) shown.
+	// The local player's active gun passes, but draws nothing: it takes its world model and hides
+	// the crosshair (and with it the quick info).
 	m_gun->m_hOwner = m_player->GetRefEHandle();
 	m_gun->m_iState = WEAPON_IS_ACTIVE;
 	m_player->m_Local.m_iHideHUD = 0;
@@ -442,7 +442,7 @@ TEST_F(WeaponTest, WhatDrawsForLocalRemoteAndNPCOwners)
 	ASSERT_NE(m_gun->GetModel(), nullptr);
 	ASSERT_GT(m_gun->GetModelIndex(), 0);
 	EXPECT_EQ(m_gun->DrawModel(1), 0);
-	EXPECT_EQ(m_player->m_Local.m_iHideHUD & 0x100, 0) << "a hide bit set here would stay for good";
+	EXPECT_EQ(m_player->m_Local.m_iHideHUD & 0x100, 0x100);
 	EXPECT_STREQ(modelinfo->GetModelName(m_gun->GetModel()), "models/weapons/w_testgun.mdl");
 	m_gun->m_iState = WEAPON_IS_ONTARGET;
 	EXPECT_FALSE(m_gun->IsActiveByLocalPlayer());
