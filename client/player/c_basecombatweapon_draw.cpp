@@ -153,9 +153,6 @@ void C_BaseCombatWeapon::OnDataChanged(DataUpdateKind updateType)
 		}
 		UpdateVisibility();
 		m_bRestoredFromSave = false;
-		if (m_iClip1 != m_iPrintedClip || m_iState != m_iPreviousState)
-			DevMsg(2, "client: weapon %d %s clip %d state %d\n", entindex(), GetWeaponClassName(), m_iClip1, m_iState);
-		m_iPrintedClip = m_iClip1;
 		m_iPreviousState = m_iState;
 	}
 	else
