@@ -148,7 +148,7 @@ void C_BaseAnimating::CreateMuzzleFlashLight()
 	QAngle angles;
 	if (!GetAttachment(1, origin, angles))
 		return;
-	DynamicLight* light = effects->AllocDynamicLight(entindex() + 0x40000000);
+	DynamicLight* light = effects->AllocateDynamicLight(entindex() + 0x40000000);
 	if (!light)
 		return;
 	light->origin = origin;

@@ -187,7 +187,6 @@ void C_BaseAnimating::DrawHitboxOverlays(float duration, bool singleColour)
 		const unsigned char red[3] = {255, 0, 0};
 		const unsigned char* colour = singleColour ? red : HitgroupDebugColour(StudioHitbox_Group(box));
 		Vector mins = StudioHitbox_Mins(box), maxs = StudioHitbox_Maxs(box);
-		debugoverlay->AddBoxOverlay(&origin.x, &mins.x, &maxs.x, &angles.x, colour[0], colour[1], colour[2], 0,
-									duration);
+		debugoverlay->OverlayBox(&origin.x, &mins.x, &maxs.x, &angles.x, colour[0], colour[1], colour[2], 0, duration);
 	}
 }

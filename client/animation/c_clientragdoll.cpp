@@ -163,7 +163,7 @@ void C_ClientRagdoll::ClientThink()
 		m_pRagdoll->GetLocalBounds(mins, maxs);
 		const Vector origin = m_pRagdoll->GetRootOrigin();
 		const QAngle angles(0, 0, 0);
-		debugoverlay->AddBoxOverlay(origin.Base(), mins.Base(), maxs.Base(), &angles.x, 0, 255, 0, 16, 0.0f);
+		debugoverlay->OverlayBox(origin.Base(), mins.Base(), maxs.Base(), &angles.x, 0, 255, 0, 16, 0.0f);
 	}
 	UpdateFrictionRamp();
 	UpdateFade();

@@ -634,7 +634,7 @@ public:
 	// with the entity (neither a plain bounding box nor forced world-aligned), the axis-aligned box around it.
 	void WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) const;
 	// The middle of that box.
-	Vector WorldSpaceCenter() const
+	virtual Vector WorldSpaceCenter() const
 	{
 		Vector mins, maxs;
 		WorldSpaceAABB(&mins, &maxs);
@@ -848,6 +848,9 @@ protected:
 
 	// Origin, angles and the automatically interpolated variables; false when nothing was interpolated.
 	bool InterpolateCore(float currentTime);
+	// When the entity follows its parent exactly or interpolation is off, it takes its network
+	// place (a ragdoll keeps its own) and the answer is true: nothing is to be interpolated.
+	bool HoldsNetworkPlacement();
 
 	// Files the entity in the partition lists its category names.
 	void UpdatePartitionListEntry();
@@ -934,4 +937,12 @@ public:
 
 	// Walks the lists from the head.
 	static void LevelShutdownAll();
+};
+
+// The list of one class: the head of the class's own chain of live entities, let go at level end.
+template <class T> class C_EntityClassList final : public C_BaseEntityClassList
+{
+public:
+	void LevelShutdown() override { m_pClassList = nullptr; }
+	T* m_pClassList = nullptr;
 };

@@ -210,7 +210,7 @@ void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
 		TraceResult trace;
 		TraceShot(info.m_vecSrc, end, box ? Vector(3, 3, 3) : Vector(0, 0, 0), filter, &trace);
 		if (r_visualizetraces.GetBool() && debugoverlay)
-			debugoverlay->AddLineOverlay(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, -1.0f);
+			debugoverlay->OverlayLine(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, -1.0f);
 
 		if (trace.fraction < 1.0f)
 		{

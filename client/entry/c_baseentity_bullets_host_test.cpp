@@ -471,6 +471,8 @@ TEST_F(ClientShots, ClientShotsPicture)
 	surface.FillRect(px(-392), py(-92), px(-368), py(-108));
 	CGuiRaster picture(kSize, kSize);
 	picture.Replay(surface);
+	EXPECT_GT(picture.CountNear(Color(250, 230, 80, 255), 12), 300) << "the pellets' traces, yellow";
+	EXPECT_GT(picture.CountNear(Color(255, 255, 255, 255), 12), 300) << "the tracers and the shooter, white";
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_shots.png").c_str()));
 	EXPECT_EQ(Lines("tracer").size(), 6u) << "every other pellet of twelve";
 }

@@ -349,7 +349,7 @@ void C_BaseEntity::CreateLightEffects()
 	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	auto shine = [&](const Vector& origin, uint8_t level, float radius)
 	{
-		DynamicLight* light = effects->AllocDynamicLight(m_nEntityIndex);
+		DynamicLight* light = effects->AllocateDynamicLight(m_nEntityIndex);
 		if (!light)
 			return;
 		light->origin = origin;
@@ -374,21 +374,20 @@ void C_BaseEntity::DrawDebugBoxes()
 	constexpr float kLife = 0.01f;
 	const QAngle none;
 	if (m_nDebugOverlayBits & 1)
-		debugoverlay->AddBoxOverlay(&GetAbsOrigin().x, &m_Collision.m_vecMins.x, &m_Collision.m_vecMaxs.x,
-									&GetAbsAngles().x, 190, 190, 0, 0, kLife);
+		debugoverlay->OverlayBox(&GetAbsOrigin().x, &m_Collision.m_vecMins.x, &m_Collision.m_vecMaxs.x,
+								 &GetAbsAngles().x, 190, 190, 0, 0, kLife);
 	if (m_nDebugOverlayBits & 2)
 	{
 		Vector mins, maxs;
 		WorldSpaceAABB(&mins, &maxs);
 		const Vector origin;
-		debugoverlay->AddBoxOverlay(&origin.x, &mins.x, &maxs.x, &none.x, 0, 255, 255, 0, kLife);
+		debugoverlay->OverlayBox(&origin.x, &mins.x, &maxs.x, &none.x, 0, 255, 255, 0, kLife);
 	}
 	if (renderBox)
 	{
 		Vector mins, maxs;
 		GetRenderBounds(mins, maxs);
-		debugoverlay->AddBoxOverlay(&GetRenderOrigin().x, &mins.x, &maxs.x, &GetRenderAngles().x, 255, 0, 255, 0,
-									kLife);
+		debugoverlay->OverlayBox(&GetRenderOrigin().x, &mins.x, &maxs.x, &GetRenderAngles().x, 255, 0, 255, 0, kLife);
 	}
 }
 

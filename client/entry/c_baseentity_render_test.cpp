@@ -96,7 +96,7 @@ class CRecordingEffects final : public IEngineEffects
 {
 public:
 	int32_t DecalIndexFromName(const char*) override { return -1; }
-	DynamicLight* AllocDynamicLight(int32_t key) override
+	DynamicLight* AllocateDynamicLight(int32_t key) override
 	{
 		lights.emplace_back();
 		lights.back().key = key;

@@ -236,14 +236,14 @@ bool CKRClient::Init(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physic
 	ISaveRestoreBlockHandler* const* handlers = BlockHandlers();
 	for (int i = 0; i < 3; ++i)
 		g_pGameSaveRestoreBlockSet->AddBlockHandler(handlers[i]);
-	CreateWorldEntity();
+	ClientWorldFactoryInit();
 	return true;
 }
 
 void CKRClient::Shutdown()
 {
 	QVGameLayerStartup::Destroy();
-	DestroyWorldEntity();
+	ClientWorldFactoryShutdown();
 	ISaveRestoreBlockHandler* const* handlers = BlockHandlers();
 	for (int i = 2; i >= 0; --i)
 		g_pGameSaveRestoreBlockSet->RemoveBlockHandler(handlers[i]);

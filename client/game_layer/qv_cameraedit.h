@@ -54,8 +54,6 @@ public:
 	void OnTick() override;
 	void OnMousePressed(panex::MouseCode code) override;
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
-	void PerformLayout() override;
-	void PaintBackground() override;
 	void SetVisible(bool state) override;
 
 private:

@@ -54,6 +54,11 @@ public:
 	// The row's item id in the list, -1 past the rows.
 	int RowItem(int row) const;
 
+	// Three operations of the window's own, for windows built on it; they do nothing here.
+	virtual void SpareSlot1() {}
+	virtual void SpareSlot2() {}
+	virtual void SpareSlot3() {}
+
 	// QVFrame
 	bool IsFrameActive() override { return true; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;

@@ -89,7 +89,7 @@ void CHudDamageIndicator::Init()
 	if (usermessages)
 		usermessages->HookMessage("Damage", ::MsgFunc_Damage);
 	if (materials)
-		m_pMaterial = materials->FindMaterial("panex/white_additive", "PANEX textures");
+		m_pMaterial = materials->LookupMaterial("panex/white_additive", "PANEX textures");
 }
 
 void CHudDamageIndicator::Reset()

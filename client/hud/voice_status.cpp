@@ -55,7 +55,7 @@ void MsgFunc_RequestState(CBitBufferReader&)
 CVoiceStatus::~CVoiceStatus()
 {
 	if (m_pLocalBitmap)
-		m_pLocalBitmap->DecrementReferenceCount();
+		m_pLocalBitmap->ReleaseReference();
 	if (g_pInternalVoiceStatus == this)
 		g_pInternalVoiceStatus = nullptr;
 	if (engine && engine->GetGameDirectory() && m_bBanMgrInitialized)
@@ -96,9 +96,9 @@ int CVoiceStatus::Init(IVoiceStatusHelper* helper, panex::PanelHandle parentPane
 	}
 	if (materials && !m_pLocalBitmap)
 	{
-		m_pLocalBitmap = materials->FindMaterial("voice/icntlk_pl", "PANEX textures", false);
+		m_pLocalBitmap = materials->LookupMaterial("voice/icntlk_pl", "PANEX textures", false);
 		if (m_pLocalBitmap)
-			m_pLocalBitmap->IncrementReferenceCount();
+			m_pLocalBitmap->AddReference();
 	}
 	m_bInSquelchMode = false;
 	m_pHelper = helper;
@@ -121,7 +121,7 @@ void CVoiceStatus::SetBit(uint32_t& set, int entityIndex, bool on)
 bool CVoiceStatus::PlayerIdentity(int entityIndex, CVoiceMuteList::Identity& id)
 {
 	player_info_t info;
-	if (!engine || !engine->GetPlayerInfo(entityIndex, &info))
+	if (!engine || !engine->QueryPlayerInfo(entityIndex, &info))
 		return false;
 	id = CVoiceMuteList::FromText(info.guid);
 	return true;

@@ -75,7 +75,7 @@ void C_BasePlayer::PlayStepSound(const Vector& origin, const surfacedata_t* surf
 void C_BasePlayer::PlayCustomSound()
 {
 	player_info_t info;
-	if (!cl_customsounds.GetInt() || !engine || !engine->GetPlayerInfo(entindex(), &info) || !info.customFiles[0])
+	if (!cl_customsounds.GetInt() || !engine || !engine->QueryPlayerInfo(entindex(), &info) || !info.customFiles[0])
 		return;
 	// The checksum's four bytes, lowest first, as hexadecimal digits: nothing else can reach the name.
 	const uint32_t checksum = info.customFiles[0];

@@ -81,7 +81,7 @@ void C_BasePlayer::ItemPreFrame()
 	if (ClientCurTime() < m_flNextAttack || !active || !active->IsPredicted())
 		return;
 	active->MaintainIdealActivity();
-	for (int slot = 0; slot < MAX_WEAPONS; ++slot)
+	for (int slot = 0; slot < WeaponCount(); ++slot)
 	{
 		C_BaseCombatWeapon* weapon = GetWeapon(slot);
 		if (weapon && weapon != active)
@@ -136,7 +136,7 @@ void C_BasePlayer::SetAnimationExtension(const char* extension)
 
 void C_BasePlayer::UpdateWeaponsState()
 {
-	for (int slot = 0; slot < MAX_WEAPONS; ++slot)
+	for (int slot = 0; slot < WeaponCount(); ++slot)
 	{
 		if (C_BaseCombatWeapon* weapon = GetWeapon(slot))
 			weapon->UpdateWeaponState(this);

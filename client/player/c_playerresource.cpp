@@ -72,7 +72,7 @@ bool C_PlayerResource::IsAlive(int index) { return InSlots(index) && m_bAlive[in
 bool C_PlayerResource::IsFakePlayer(int index)
 {
 	player_info_t info;
-	return Connected(index) && engine && engine->GetPlayerInfo(index, &info) && info.fakeplayer;
+	return Connected(index) && engine && engine->QueryPlayerInfo(index, &info) && info.fakeplayer;
 }
 
 bool C_PlayerResource::IsLocalPlayer(int index)
@@ -86,7 +86,7 @@ const char* C_PlayerResource::GetPlayerName(int index)
 	if (!InSlots(index))
 		return "ERRORNAME";
 	player_info_t info;
-	if (!m_bConnected[index] || !engine || !engine->GetPlayerInfo(index, &info))
+	if (!m_bConnected[index] || !engine || !engine->QueryPlayerInfo(index, &info))
 		return "unconnected";
 	std::snprintf(m_szName[index], sizeof(m_szName[index]), "%s", info.name);
 	return m_szName[index];
@@ -103,7 +103,7 @@ int C_PlayerResource::GetHealth(int index) { return Connected(index) ? m_iHealth
 bool C_PlayerResource::IsBroadcastRelay(int index)
 {
 	player_info_t info;
-	return Connected(index) && engine && engine->GetPlayerInfo(index, &info) && info.isRelay;
+	return Connected(index) && engine && engine->QueryPlayerInfo(index, &info) && info.isRelay;
 }
 
 int C_PlayerResource::GetCameraZone(int index) { return Connected(index) ? m_intCameraZone[index] : 0; }

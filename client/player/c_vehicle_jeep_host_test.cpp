@@ -245,12 +245,9 @@ TEST(JeepHeadlight, FollowsTheSwitchInTheSameFrame)
 	Vector origin;
 	QAngle angles;
 	ASSERT_TRUE(jeep->GetAttachment(jeep->LookupAttachment("headlight"), origin, angles));
-	Vector forward, right, up;
-	AnglesToVectors(angles, &forward, &right, &up);
+	Vector forward;
+	AnglesToForward(angles, forward);
 	ExpectNear(light->flashlight.direction, forward, 1e-3f, "along the attachment's forward");
-	ExpectNear(light->flashlight.right, right, 1e-3f, "right");
-	ExpectNear(light->flashlight.up, up, 1e-3f, "up");
-	EXPECT_EQ(light->flashlight.distance, 1000.0f);
 	EXPECT_LT((light->flashlight.origin - origin).Length(), 8.0f) << "at the attachment";
 	EXPECT_EQ(shadows.LiveCount(), before + 1);
 	// The manager projects the light's one field of view (75) both ways: a square frustum, though

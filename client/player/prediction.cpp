@@ -487,8 +487,7 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		{
 			// The reset histories start a tick before the player's next command.
 			const float savedTime = g_engineGlobals->curtime;
-			g_engineGlobals->curtime =
-				player->GetTickBase() * g_engineGlobals->interval_per_tick - g_engineGlobals->interval_per_tick;
+			g_engineGlobals->curtime = player->GetTickBaseTime() - g_engineGlobals->interval_per_tick;
 			ForEachPredictable([](C_BaseEntity* entity) { entity->ResetLatched(); });
 			g_engineGlobals->curtime = savedTime;
 		}
@@ -523,7 +522,7 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		if (!m_nLastCommandsRun)
 			m_nLastFirstCommandRun = number;
 		++m_nLastCommandsRun;
-		const float now = player->GetTickBase() * g_engineGlobals->interval_per_tick;
+		const float now = player->GetTickBaseTime();
 		// The watched field's lines name the tick the command runs at.
 		PredictionFieldCopier::SetWatchTick(player->GetTickBase());
 		RunSimulation(number, now, cmd, player);
@@ -588,7 +587,7 @@ void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* m
 	m_pPredictionPlayer = player;
 	// Entities this command creates number their instances from 0, as the server's do.
 	ResetPredictableIdCounters();
-	g_engineGlobals->curtime = player->GetTickBase() * g_engineGlobals->interval_per_tick;
+	g_engineGlobals->curtime = player->GetTickBaseTime();
 	g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
 	if (cmd->weaponSelect)
 	{

@@ -62,7 +62,7 @@ int PlayerIndexOfUserId(int userId)
 	for (int index = 1; index <= maxClients; ++index)
 	{
 		player_info_t info;
-		if (engine->GetPlayerInfo(index, &info) && info.userID == userId)
+		if (engine->QueryPlayerInfo(index, &info) && info.userID == userId)
 			return index;
 	}
 	return 0;
@@ -71,7 +71,7 @@ int PlayerIndexOfUserId(int userId)
 std::string PlayerName(int index)
 {
 	player_info_t info;
-	if (engine && index > 0 && engine->GetPlayerInfo(index, &info))
+	if (engine && index > 0 && engine->QueryPlayerInfo(index, &info))
 		return std::string(info.name, strnlen(info.name, sizeof(info.name)));
 	return std::string();
 }

@@ -116,9 +116,9 @@ void RestoreShadows() { ClientShadowMgr()->RestoreRenderState(); }
 bool CClientShadowMgr::Init()
 {
 	m_bRenderTargetNeedsClear = false;
-	m_SimpleShadow = materials ? materials->FindMaterial("decals/simpleshadow", "Decal textures") : nullptr;
+	m_SimpleShadow = materials ? materials->LookupMaterial("decals/simpleshadow", "Decal textures") : nullptr;
 	if (m_SimpleShadow)
-		m_SimpleShadow->IncrementReferenceCount();
+		m_SimpleShadow->AddReference();
 	SetShadowDirection(Vector(0.1f, 0.1f, -1.0f));
 	SetShadowDistance(50.0f);
 	SetBlobbyCutoffArea(0.005f);
@@ -134,7 +134,7 @@ bool CClientShadowMgr::Init()
 void CClientShadowMgr::Shutdown()
 {
 	if (m_SimpleShadow)
-		m_SimpleShadow->DecrementReferenceCount();
+		m_SimpleShadow->ReleaseReference();
 	m_SimpleShadow = nullptr;
 	RemoveAllShadows();
 	StopRenderToTexture();
@@ -360,7 +360,7 @@ void CClientShadowMgr::UpdateFlashlight(ShadowId id)
 			static const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
 											 {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 			for (const auto& edge : edges)
-				debugoverlay->AddLineOverlay(&corners[edge[0]].x, &corners[edge[1]].x, 255, 0, 0, false, 0.0f);
+				debugoverlay->OverlayLine(&corners[edge[0]].x, &corners[edge[1]].x, 255, 0, 0, false, 0.0f);
 		}
 	}
 	shadowmgr->ProjectFlashlight(record.m_ShadowHandle, record.m_WorldToShadow.Base());

@@ -73,9 +73,9 @@ CNetGraphPanel::CNetGraphPanel(panex::PanelHandle parent) : panex::Panel(nullptr
 		frame = NetGraphFrame{};
 	if (materials)
 	{
-		m_WhiteMaterial = materials->FindMaterial("panex/white", TEXTURE_GROUP_OTHER);
+		m_WhiteMaterial = materials->LookupMaterial("panex/white", TEXTURE_GROUP_OTHER);
 		if (m_WhiteMaterial)
-			m_WhiteMaterial->IncrementReferenceCount();
+			m_WhiteMaterial->AddReference();
 	}
 	if (cvar)
 	{
@@ -88,7 +88,7 @@ CNetGraphPanel::CNetGraphPanel(panex::PanelHandle parent) : panex::Panel(nullptr
 CNetGraphPanel::~CNetGraphPanel()
 {
 	if (m_WhiteMaterial)
-		m_WhiteMaterial->DecrementReferenceCount();
+		m_WhiteMaterial->ReleaseReference();
 }
 
 void CNetGraphPanel::ApplySchemeSettings(panex::ISchemeData* scheme)

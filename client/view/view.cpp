@@ -151,8 +151,8 @@ void ScreenOverlay()
 			renderer.SetScreenOverlayMaterial(nullptr);
 			return;
 		}
-		IMaterial* material = materials ? materials->FindMaterial(name, TEXTURE_GROUP_OTHER, false) : nullptr;
-		renderer.SetScreenOverlayMaterial(material && !material->IsErrorMaterial() ? material : nullptr);
+		IMaterial* material = materials ? materials->LookupMaterial(name, TEXTURE_GROUP_OTHER, false) : nullptr;
+		renderer.SetScreenOverlayMaterial(material && !material->IsMissingMaterial() ? material : nullptr);
 		return;
 	}
 	IMaterial* current = renderer.GetScreenOverlayMaterial();
@@ -212,17 +212,19 @@ void CViewRender::Init()
 	g_pTempEnts->Init();
 	if (materials)
 	{
-		m_TranslucentSingleColor = materials->FindMaterial("debug/debugtranslucentsinglecolor", TEXTURE_GROUP_OTHER, true);
-		m_ModulateSingleColor = materials->FindMaterial("engine/modulatesinglecolor", TEXTURE_GROUP_OTHER, true);
+		m_TranslucentSingleColor =
+			materials->LookupMaterial("debug/debugtranslucentsinglecolor", TEXTURE_GROUP_OTHER, true);
+		m_ModulateSingleColor = materials->LookupMaterial("engine/modulatesinglecolor", TEXTURE_GROUP_OTHER, true);
 		for (IMaterial* material : {m_TranslucentSingleColor, m_ModulateSingleColor})
 			if (material)
-				material->IncrementReferenceCount();
+				material->AddReference();
 	}
 }
 
 void CViewRender::LevelInit()
 {
 	beams->ClearBeams();
+	// The view's own level start starts the manager's too (the client's level start does it again).
 	g_pTempEnts->LevelInit();
 	m_ViewsRendered = m_WorldListsBuilt = m_RenderListsBuilt = 0;
 	SetScreenOverlayMaterial(nullptr);
@@ -235,7 +237,7 @@ void CViewRender::LevelShutdown()
 	for (IMaterial** material : {&m_TranslucentSingleColor, &m_ModulateSingleColor})
 	{
 		if (*material)
-			(*material)->DecrementReferenceCount();
+			(*material)->ReleaseReference();
 		*material = nullptr;
 	}
 	beams->ShutdownBeams();
@@ -271,9 +273,9 @@ void CViewRender::AddVisOrigin(const Vector& origin)
 void CViewRender::SetScreenOverlayMaterial(IMaterial* material)
 {
 	if (material)
-		material->IncrementReferenceCount();
+		material->AddReference();
 	if (m_ScreenOverlayMaterial)
-		m_ScreenOverlayMaterial->DecrementReferenceCount();
+		m_ScreenOverlayMaterial->ReleaseReference();
 	m_ScreenOverlayMaterial = material;
 }
 

@@ -296,7 +296,7 @@ TEST_F(ViewFrameTest, TranslucentEntriesOfOneLeafSortAlongTheView)
 TEST_F(ViewFrameTest, DebugSquaresSitWhereAndAsLargeAsTheirVariablesSay)
 {
 	CHostMaterialSystem& materialSystem = Host().Materials();
-	IMaterial* drawn = materials->FindMaterial("debug/debugspritewireframe", TEXTURE_GROUP_OTHER, true);
+	IMaterial* drawn = materials->LookupMaterial("debug/debugspritewireframe", TEXTURE_GROUP_OTHER, true);
 	ASSERT_NE(drawn, nullptr);
 	ScopedVar material("cl_drawmaterial", "debug/debugspritewireframe");
 	ScopedVar water("mat_showwatertextures", "1");
@@ -525,7 +525,7 @@ IMaterial* WriteMaterial(CHostMaterialSystem& materials, const std::string& name
 	const std::string folder = root + "/materials/viewtest";
 	EXPECT_EQ(std::system(("mkdir -p " + folder).c_str()), 0);
 	std::ofstream(folder + "/" + name + ".vmt") << "\"Water\"\n{\n" << variables << "\n}\n";
-	return materials.FindMaterial(("viewtest/" + name).c_str(), "Other textures");
+	return materials.LookupMaterial(("viewtest/" + name).c_str(), "Other textures");
 }
 
 TEST_F(ViewFrameTest, TheWaterProxyNeedsBothDistancesAndTakesTheViewsOnes)
@@ -547,8 +547,8 @@ TEST_F(ViewFrameTest, TheWaterProxyNeedsBothDistancesAndTakesTheViewsOnes)
 	ViewRender().SetCheapWaterEndDistance(900.0f);
 	proxy->OnBind(nullptr);
 	bool found = false;
-	EXPECT_EQ(water->FindVar("$CHEAPWATERSTARTDISTANCE", &found)->GetFloatValue(), 300.0f);
-	EXPECT_EQ(water->FindVar("$CHEAPWATERENDDISTANCE", &found)->GetFloatValue(), 900.0f);
+	EXPECT_EQ(water->FindMaterialVariable("$CHEAPWATERSTARTDISTANCE", &found)->GetFloat(), 300.0f);
+	EXPECT_EQ(water->FindMaterialVariable("$CHEAPWATERENDDISTANCE", &found)->GetFloat(), 900.0f);
 	proxy->Release();
 
 	// The world's size: the map's bounds once the world is there; a material without them is left alone.
@@ -557,7 +557,7 @@ TEST_F(ViewFrameTest, TheWaterProxyNeedsBothDistancesAndTakesTheViewsOnes)
 	ASSERT_TRUE(proxy->Init(dims, nullptr));
 	proxy->OnBind(nullptr);
 	float maxs[3] = {0, 0, 0};
-	dims->FindVar("$world_maxs", &found)->GetVecValue(maxs, 3);
+	dims->FindMaterialVariable("$world_maxs", &found)->GetVector(maxs, 3);
 	ASSERT_NE(GetClientWorldEntity(), nullptr);
 	EXPECT_EQ(maxs[0], GetClientWorldEntity()->m_WorldMaxs.x) << "the world entity's corner";
 	EXPECT_EQ(maxs[2], GetClientWorldEntity()->m_WorldMaxs.z);

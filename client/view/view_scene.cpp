@@ -749,8 +749,8 @@ void CViewRender::DrawBloom(const viewsetup_t&)
 	IMaterial* bloom[4];
 	for (int i = 0; i < 4; ++i)
 	{
-		bloom[i] = materials->FindMaterial(names[i], TEXTURE_GROUP_OTHER, false);
-		if (!bloom[i] || bloom[i]->IsErrorMaterial())
+		bloom[i] = materials->LookupMaterial(names[i], TEXTURE_GROUP_OTHER, false);
+		if (!bloom[i] || bloom[i]->IsMissingMaterial())
 			return;
 	}
 	ITexture* small0 = GetSmallBufferHDR0();
@@ -806,7 +806,7 @@ void DrawDebugQuad(IMaterial* material, float x, float y, float wide, float tall
 	builder.End(false, true);
 }
 
-IMaterial* DebugMaterial(const char* name) { return materials->FindMaterial(name, TEXTURE_GROUP_OTHER, true); }
+IMaterial* DebugMaterial(const char* name) { return materials->LookupMaterial(name, TEXTURE_GROUP_OTHER, true); }
 } // namespace
 
 void CViewRender::DrawDebugTextures(const viewsetup_t& view)
@@ -818,7 +818,7 @@ void CViewRender::DrawDebugTextures(const viewsetup_t& view)
 	{
 		materials->CopyRenderTargetToTexture(GetFullFrameFrameBufferTexture(0));
 		materials->SetFrameBufferCopyTexture(GetFullFrameFrameBufferTexture(0), 0);
-		materials->DrawScreenSpaceQuad(materials->FindMaterial(name, TEXTURE_GROUP_OTHER, true));
+		materials->DrawScreenSpaceQuad(materials->LookupMaterial(name, TEXTURE_GROUP_OTHER, true));
 	};
 	if (mat_yuv.GetInt() && level > 79)
 		fullScreen("debug/yuv");
@@ -828,7 +828,7 @@ void CViewRender::DrawDebugTextures(const viewsetup_t& view)
 											  "debug/showblurredcolor", "debug/showdestalphatimescolor_blurred"};
 	const int bloomMode = mat_bloom.GetInt();
 	if (bloomMode >= 2 && bloomMode <= 5 && level >= 90)
-		materials->DrawScreenSpaceQuad(materials->FindMaterial(bloomDebug[bloomMode - 2], TEXTURE_GROUP_OTHER, true));
+		materials->DrawScreenSpaceQuad(materials->LookupMaterial(bloomDebug[bloomMode - 2], TEXTURE_GROUP_OTHER, true));
 	if (render)
 		render->DrawDebugDisplays();
 	if (cl_drawshadowtexture.GetInt())

@@ -59,14 +59,14 @@ constexpr int kFogLinear = 1;
 bool MaterialFlag(IMaterial* material, const char* name)
 {
 	bool found = false;
-	IMaterialVar* var = material->FindVar(name, &found, false);
-	return found && var && var->GetIntValue() != 0;
+	IMaterialVar* var = material->FindMaterialVariable(name, &found, false);
+	return found && var && var->GetInt() != 0;
 }
 
 bool MaterialHasTexture(IMaterial* material, const char* name)
 {
 	bool found = false;
-	IMaterialVar* var = material->FindVar(name, &found, false);
+	IMaterialVar* var = material->FindMaterialVariable(name, &found, false);
 	return found && var && var->GetType() == MATERIAL_VAR_TYPE_TEXTURE;
 }
 

@@ -50,18 +50,17 @@ class FakeVar final : public IMaterialVar
 public:
 	FakeVar(MaterialVarKind type, int value) : m_type(type), m_value(value) {}
 	MaterialVarKind GetType() const override { return m_type; }
-	float GetFloatValue() const override { return static_cast<float>(m_value); }
-	void SetFloatValue(float value) override { m_value = static_cast<int>(value); }
-	int GetIntValue() const override { return m_value; }
-	void SetIntValue(int value) override { m_value = value; }
-	void SetStringValue(const char*) override {}
+	float GetFloat() const override { return static_cast<float>(m_value); }
+	void SetFloat(float value) override { m_value = static_cast<int>(value); }
+	int GetInt() const override { return m_value; }
+	void SetInt(int value) override { m_value = value; }
+	void SetString(const char*) override {}
 	const char* GetStringValue() const override { return ""; }
-	void GetVecValue(float*, int) const override {}
-	void SetVecValue(const float*, int) override {}
-	int VectorSize() const override { return 1; }
-	void SetMatrixValue(const float*) override {}
+	void GetVector(float*, int) const override {}
+	void SetVector(const float*, int) override {}
+	int ComponentCount() const override { return 1; }
+	void SetMatrix(const float*) override {}
 	void GetMatrixValue(float*) const override {}
-	int GetTextureFrameCount() const override { return 1; }
 
 private:
 	MaterialVarKind m_type;
@@ -88,7 +87,7 @@ public:
 		return *this;
 	}
 	bool IsTranslucent() const override { return m_translucent; }
-	IMaterialVar* FindVar(const char* name, bool* found, bool) override
+	IMaterialVar* FindMaterialVariable(const char* name, bool* found, bool) override
 	{
 		auto it = m_vars.find(name);
 		if (found)

@@ -334,7 +334,7 @@ public:
 	// The same with the line's lifetime, colour and font.
 	virtual void Con_NXPrintf(const con_nprint_t* info, const char* format, ...) = 0;
 	// What the engine knows of the player at an entity index; false for an empty slot.
-	virtual bool GetPlayerInfo(int entityIndex, player_info_t* info) = 0;
+	virtual bool QueryPlayerInfo(int entityIndex, player_info_t* info) = 0;
 	// The folder of the running game, null before the engine knows it.
 	virtual const char* GetGameDirectory() = 0;
 	// Memory for the client's share of a saved game, zero-filled; the engine frees

@@ -284,7 +284,7 @@ void CHostEngineClient::Con_NXPrintf(const con_nprint_t* info, const char* forma
 		info->color[2], text);
 }
 
-bool CHostEngineClient::GetPlayerInfo(int entityIndex, player_info_t* info)
+bool CHostEngineClient::QueryPlayerInfo(int entityIndex, player_info_t* info)
 {
 	if (!info || entityIndex < 1 || entityIndex > m_maxClients)
 		return false;
@@ -624,7 +624,8 @@ void CHostClientRenderServices::RenderView::DrawBrushModel(IClientEntity* entity
 		{
 			if (brush.model != number || brush.material.empty())
 				continue;
-			IMaterial* material = materials ? materials->FindMaterial(brush.material.c_str(), TEXTURE_GROUP_OTHER) : nullptr;
+			IMaterial* material =
+				materials ? materials->LookupMaterial(brush.material.c_str(), TEXTURE_GROUP_OTHER) : nullptr;
 			HostBrushSurface surface(brush.box.mins + origin, brush.box.maxs + origin, material);
 			bool rendererDrew = false;
 			if (brushRenderer)
@@ -1115,7 +1116,7 @@ void CHostClientRenderServices::RenderView::GetVisibleFogVolume(const Vector& ey
 		std::string name = WorldspawnValue(engine->m_mapEntities, "watermaterial");
 		if (name.empty())
 			name = "water/default";
-		info->m_pFogVolumeMaterial = materials->FindMaterial(name.c_str(), "World textures", false);
+		info->m_pFogVolumeMaterial = materials->LookupMaterial(name.c_str(), "World textures", false);
 	}
 }
 

@@ -702,16 +702,16 @@ void CHostDebugOverlay::AddSweptBoxOverlay(const float* start, const float* end,
 
 void CHostDebugOverlay::AddGridOverlay(const float* origin) { Keep("grid " + Vec(origin)); }
 
-void CHostDebugOverlay::AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
-									   float duration)
+void CHostDebugOverlay::OverlayLine(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
+									float duration)
 {
 	char text[64];
 	snprintf(text, sizeof(text), " rgb %d %d %d %s %g", r, g, b, noDepthTest ? "nodepth" : "depth", duration);
 	Keep("line " + Vec(origin) + " " + Vec(dest) + text);
 }
 
-void CHostDebugOverlay::AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles,
-									  int r, int g, int b, int a, float duration)
+void CHostDebugOverlay::OverlayBox(const float* origin, const float* mins, const float* maxs, const float* angles,
+								   int r, int g, int b, int a, float duration)
 {
 	char text[64];
 	snprintf(text, sizeof(text), " rgba %d %d %d %d %g", r, g, b, a, duration);
@@ -1055,7 +1055,7 @@ const StudioHdr* CHostModelInfo::LoadDescribedModel(const std::string& name)
 	fs.Close(file);
 	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
 	CHostStudioModelBuilder builder(name.c_str());
-	if (!HostModelDesc_Parse(path.c_str(), text.c_str(), builder))
+	if (!HostModelDesc_Parse(HostShownPath(path).c_str(), text.c_str(), builder))
 		return nullptr;
 	DescribedExtras& extras = m_extras[name];
 	extras.hasBounds = builder.m_hasBounds;

@@ -349,10 +349,10 @@ public:
 class CHostDebugOverlay final : public IDebugOverlay
 {
 public:
-	void AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
-						float duration) override;
-	void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles, int r, int g,
-					   int b, int a, float duration) override;
+	void OverlayLine(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
+					 float duration) override;
+	void OverlayBox(const float* origin, const float* mins, const float* maxs, const float* angles, int r, int g, int b,
+					int a, float duration) override;
 	void AddTriangleOverlay(const float* p1, const float* p2, const float* p3, int r, int g, int b, int a,
 							bool noDepthTest, float duration) override;
 	void AddTextOverlay(const float* origin, float duration, const char* text) override;

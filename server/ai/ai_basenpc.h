@@ -895,6 +895,10 @@ public:
 	virtual bool CanSeeFrom(const Vector& from, const Vector& to);
 	// Low in cover a crouching NPC shoots from 24 units up; otherwise from its eyes.
 	virtual Vector GetShootOffset(int activity);
+	// Where the NPC's eyes would be above a node or a spot it might stand on: the entity's view offset
+	// unless a class says otherwise. Asked of a changeable NPC; the entity's own offset stays the const one.
+	using CBaseEntity::GetViewOffset;
+	virtual Vector GetViewOffset() { return CBaseEntity::GetViewOffset(); }
 	// Whether the NPC would have a line of fire from the position to the target; sets no conditions.
 	virtual bool FindShootPosition(const Vector& position, const Vector& target);
 	virtual int GetHintActivity(int hintType, int activity);

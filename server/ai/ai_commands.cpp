@@ -343,8 +343,8 @@ bool TestSpot(CAI_BaseNPC* npc, const char* className)
 		return true;
 	DevMsg("Can't create %s.  Bad Position!\n", className);
 	if (debugoverlay)
-		debugoverlay->AddBoxOverlay(&origin.x, &npc->CollisionProp()->OBBMins().x,
-									&npc->CollisionProp()->OBBMaxs().x, &vec3_angle.x, 255, 0, 0, 0, 0.0f);
+		debugoverlay->OverlayBox(&origin.x, &npc->CollisionProp()->OBBMins().x, &npc->CollisionProp()->OBBMaxs().x,
+								 &vec3_angle.x, 255, 0, 0, 0, 0.0f);
 	UTIL_Remove(npc);
 	return false;
 }

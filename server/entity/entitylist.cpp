@@ -428,9 +428,10 @@ CBaseEntity* CGlobalEntityList::FindEntityByClassnameWithin(CBaseEntity* start, 
 	return Within(*this, ClassMatch, start, className, origin, radius, nullptr);
 }
 
-CBaseEntity* CGlobalEntityList::FindEntityGeneric(CBaseEntity* start, const char* name, CBaseEntity* activator) const
+CBaseEntity* CGlobalEntityList::FindEntityGeneric(CBaseEntity* start, const char* name, CBaseEntity* activator,
+												  CBaseEntity* searchingEntity) const
 {
-	CBaseEntity* entity = FindEntityByName(start, name, activator);
+	CBaseEntity* entity = FindEntityByName(start, name, activator, searchingEntity);
 	return entity ? entity : FindEntityByClassname(start, name);
 }
 

@@ -114,7 +114,8 @@ public:
 	CBaseEntity* FindEntityByClassnameNearest(const char* className, const Vector& origin, float radius) const;
 	CBaseEntity* FindEntityByClassnameWithin(CBaseEntity* start, const char* className, const Vector& origin,
 											 float radius) const;
-	CBaseEntity* FindEntityGeneric(CBaseEntity* start, const char* name, CBaseEntity* activator = nullptr) const;
+	CBaseEntity* FindEntityGeneric(CBaseEntity* start, const char* name, CBaseEntity* activator = nullptr,
+								   CBaseEntity* searchingEntity = nullptr) const;
 	CBaseEntity* FindEntityGenericWithin(CBaseEntity* start, const char* name, const Vector& origin, float radius,
 										 CBaseEntity* activator = nullptr) const;
 	CBaseEntity* FindEntityGenericNearest(const char* name, const Vector& origin, float radius,

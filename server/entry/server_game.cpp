@@ -337,6 +337,7 @@ bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, con
 
 void CServerGameDLL::ParseLevelEntities(const char* mapEntities)
 {
+	const CLevelEntityText source(mapEntities, MapName());
 	MapEntity_ParseAllEntities(mapEntities, nullptr, false);
 }
 

@@ -118,6 +118,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_CScanner"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	// Registers the class's schedules, activities and interaction ids (again after a schedule reload).
 	static bool LoadClassSchedules();
 

@@ -229,7 +229,6 @@ void CNPC_AttackHelicopter::Spawn()
 		enemies->SetFreeKnowledgeDuration(5.0f);
 
 	const float patrolSpeed = m_flMaxSpeed;
-	InitializeNPC();
 	BaseClass::Spawn();
 	SetupTrackPathing(128.0f, (m_spawnflags & SF_HELICOPTER_AGGRESSIVE) ? 64.0f : 128.0f, 512.0f);
 	SetFarthestLimit(GetEnemyVehicle() ? 8000.0f : g_helicopter_maxfiringdist.GetFloat());
@@ -479,7 +478,7 @@ float CNPC_AttackHelicopter::GetMaxSpeed() const
 {
 	if (m_spawnflags & SF_HELICOPTER_ELECTRICAL_DRONE)
 		return sk_helicopter_drone_speed.GetFloat();
-	if (m_nAttackMode == ATTACK_MODE_BULLRUSH_VEHICLE && m_nSecondaryMode == BULLRUSH_MODE_DROP_BOMBS_FIXED_SPEED)
+	if (m_nSecondaryMode == BULLRUSH_MODE_DROP_BOMBS_FIXED_SPEED)
 		return g_helicopter_bullrush_bomb_speed.GetFloat();
 	if (const_cast<CNPC_AttackHelicopter*>(this)->GetEnemyVehicle())
 		return 3000.0f;

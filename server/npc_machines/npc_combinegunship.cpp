@@ -205,8 +205,6 @@ void CNPC_CombineGunship::Spawn()
 		m_cullBoxMins = CollisionProp()->OBBMins();
 		m_cullBoxMaxs = CollisionProp()->OBBMaxs();
 	}
-	SetHealth(100);
-	InitializeNPC();
 	BaseClass::Spawn();
 	SetupTrackPathing(128.0f, 128.0f, sk_gunship_burst_min.GetFloat());
 	// Entity flags (m_iEFlags) 27, 28 and 30; 27 is no dissolving.

@@ -202,7 +202,7 @@ void CBreakableSurface::Spawn()
 		UTIL_Remove(this);
 	}
 	bool found = false;
-	IMaterialVar* crack = material ? material->FindVar("$crackmaterial", &found, false) : nullptr;
+	IMaterialVar* crack = material ? material->FindMaterialVariable("$crackmaterial", &found, false) : nullptr;
 	if (found && crack && crack->GetStringValue() && crack->GetStringValue()[0])
 		PrecacheMaterial(crack->GetStringValue());
 	std::fill(std::begin(m_RawPanelBitVec), std::end(m_RawPanelBitVec), true);

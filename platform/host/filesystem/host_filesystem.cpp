@@ -563,3 +563,12 @@ CHostFileSystem& HostFileSystem()
 	}();
 	return *fs;
 }
+
+std::string HostShownPath(const std::string& name)
+{
+	const std::string found = HostFileSystem().ResolveExisting(name.c_str(), "GAME");
+	if (found.empty())
+		return name;
+	char whole[PATH_MAX];
+	return realpath(found.c_str(), whole) ? std::string(whole) : found;
+}

@@ -83,3 +83,8 @@ private:
 // The one instance the host hands out as "VFileSystem012" from both the engine
 // and the file-system factory.
 CHostFileSystem& HostFileSystem();
+
+// How the host's messages name a file of the game folder: its whole path, wherever the
+// game folder is (the --game folder's or ./game), as the engine's GetLocalPath answers it;
+// NAME itself when it is not there. Every file the host reads is named this one way.
+std::string HostShownPath(const std::string& name);
