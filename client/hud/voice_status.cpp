@@ -69,7 +69,7 @@ void CVoiceStatus::DrawHeadLabels()
 	constexpr float kLabelRise = 12.0f;
 	constexpr float kLabelHalfSize = 8.0f;
 	if (!m_SpeakingPlayers || !m_pHelper || !m_pHelper->CanShowSpeakerLabels() || !m_pLocalBitmap ||
-		m_pLocalBitmap->IsErrorMaterial() || !materials)
+		m_pLocalBitmap->IsMissingMaterial() || !materials)
 		return;
 	static const float kWhite[3] = {1.0f, 1.0f, 1.0f};
 	materials->Bind(m_pLocalBitmap, nullptr);
