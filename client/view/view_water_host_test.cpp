@@ -392,6 +392,10 @@ TEST_F(PoolTest, CheapOpaqueWaterAtTheNearPlaneDrawsBothSides)
 {
 	ASSERT_GT(Host().Materials().MaxUserClipPlanes(), 0);
 	CViewRender& renderer = ViewRender();
+	// The near plane a unit before the eye, whatever projection an earlier test left.
+	materials->MatrixMode(MATERIAL_PROJECTION);
+	materials->PushMatrix();
+	materials->LoadIdentity();
 	WaterDrawPlan cheapOpaque;
 	cheapOpaque.m_bDrawWaterSurface = true;
 	const struct
@@ -419,6 +423,8 @@ TEST_F(PoolTest, CheapOpaqueWaterAtTheNearPlaneDrawsBothSides)
 		renderer.ViewDrawScene_NoWater(false, view, water, cheapOpaque);
 		EXPECT_EQ(Passes(), (std::vector<std::pair<int, int>>{{0, row.flags}})) << row.what;
 	}
+	materials->MatrixMode(MATERIAL_PROJECTION);
+	materials->PopMatrix();
 }
 
 TEST_F(PoolTest, AnEyeAtTheWaterHeightMovesTheClipPlaneAndAddsTheGapPass)
