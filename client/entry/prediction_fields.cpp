@@ -232,6 +232,11 @@ namespace
 // The overriding entries of a table and its bases, found once per table.
 const std::vector<std::pair<const char*, int>>* OverridesOf(datadesc_t* map)
 {
+	// An entity's tables come one after the other: the last answer is asked again most often.
+	static const datadesc_t* s_lastMap = nullptr;
+	static const std::vector<std::pair<const char*, int>>* s_lastOverrides = nullptr;
+	if (map == s_lastMap)
+		return s_lastOverrides;
 	static std::unordered_map<const datadesc_t*, std::vector<std::pair<const char*, int>>> s_found;
 	auto it = s_found.find(map);
 	if (it == s_found.end())
@@ -244,7 +249,9 @@ const std::vector<std::pair<const char*, int>>* OverridesOf(datadesc_t* map)
 					overrides.emplace_back(table->dataDesc[i].fieldName, depth);
 		it = s_found.emplace(map, std::move(overrides)).first;
 	}
-	return it->second.empty() ? nullptr : &it->second;
+	s_lastMap = map;
+	s_lastOverrides = it->second.empty() ? nullptr : &it->second;
+	return s_lastOverrides;
 }
 } // namespace
 
