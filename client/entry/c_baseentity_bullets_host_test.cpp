@@ -411,8 +411,8 @@ TEST_F(ClientShots, ABloodImpactIsPlayedByTheEntityItHit)
 		}
 		ASSERT_EQ(hit->played.size(), 1u) << c.colour;
 		EXPECT_EQ(hit->played[0], c.effect);
-		// The effect itself goes out, at the trace's end, naming the entity it hit.
-		const std::string wanted = std::string("effect ") + c.effect + " ent=" + std::to_string(std::max(hit->entindex(), 0));
+		// The effect itself goes out, at the trace's end, naming the entity it hit (a client-only one: -1).
+		const std::string wanted = std::string("effect ") + c.effect + " ent=" + std::to_string(hit->entindex());
 		bool sent = false;
 		for (const std::string& line : TempEntsLog())
 			sent |= line.rfind(wanted, 0) == 0 && line.find("at 10.0 20.0 30.0") != std::string::npos;

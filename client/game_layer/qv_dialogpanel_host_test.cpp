@@ -123,7 +123,7 @@ protected:
 	{
 		ClientTestHost();
 		m_level.reset(new ClientLevel("gamelayer_bridges"));
-		// The level's first frame takes away the loading picture of the level left.
+		// The level's first drawn frame takes the loading picture away.
 		ClientTestHost().RunClientFrame();
 		// The server's side of the talk: its dialogue character and minigame listen.
 		for (const char* name : {"QV_SpeakDialog", "QV_TrashMiniGameEvent"})

@@ -79,7 +79,7 @@ protected:
 	{
 		ClientTestHost();
 		m_level.reset(new ClientLevel("gamelayer_bridges"));
-		// The level's first frame takes away the loading picture of the level left.
+		// The level's first drawn frame takes the loading picture away.
 		ClientTestHost().RunClientFrame();
 		m_player = C_BasePlayer::GetLocalPlayer();
 		ASSERT_NE(m_player, nullptr);

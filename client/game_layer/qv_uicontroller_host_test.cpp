@@ -141,7 +141,7 @@ protected:
 	{
 		ClientTestHost();
 		m_level.reset(new ClientLevel("gamelayer_bridges"));
-		// The level's first frame takes away the loading picture of the level left.
+		// The level's first drawn frame takes the loading picture away.
 		ClientTestHost().RunClientFrame();
 		// Each test on a clock of its own, later than every earlier test's.
 		static float s_base = 0.0f;

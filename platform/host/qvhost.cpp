@@ -858,7 +858,7 @@ void CQvHost::QueueServerMessages()
 	{
 		const HostUserMessage& message = sent[m_messagesHandedOver];
 		if (message.type >= 0 && std::count(message.recipients.begin(), message.recipients.end(), 1))
-			QueueUserMessage(message.type, message.bytes);
+			m_pendingMessages.push_back(PendingMessage{message.type, message.bytes, 0, message.name});
 		// An entity message goes to client 1's entity of that index.
 		else if (message.type < 0 && message.name.rfind("entity ", 0) == 0)
 			m_pendingMessages.push_back(PendingMessage{-1, message.bytes, atoi(message.name.c_str() + 7)});
@@ -929,7 +929,9 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	int userMessageBytes = 0;
 	for (PendingMessage& message : messages)
 	{
-		CBitBufferReader reader("user message", message.payload.data(), static_cast<int32_t>(message.payload.size()));
+		// The buffer goes by the message's name, so what its reader reports names the message.
+		CBitBufferReader reader(message.name.empty() ? "user message" : message.name.c_str(), message.payload.data(),
+								static_cast<int32_t>(message.payload.size()));
 		if (message.index < 0)
 		{
 			if (IClientNetworkable* networkable = m_clientEntityList->NetworkableAtIndex(message.entity))

@@ -369,6 +369,12 @@ int CHostFileSystem::Write(const void* input, int size, FileRef file)
 	return static_cast<int>(fwrite(input, 1, static_cast<size_t>(size), f->fp));
 }
 
+void CHostFileSystem::Flush(FileRef file)
+{
+	if (OpenFile* f = Lookup(file))
+		fflush(f->fp);
+}
+
 void CHostFileSystem::Seek(FileRef file, int position, FileSystemSeek_t seekType)
 {
 	OpenFile* f = Lookup(file);

@@ -34,6 +34,7 @@ public:
 	void Close(FileRef file) override;
 	int Read(void* output, int size, FileRef file) override;
 	int Write(const void* input, int size, FileRef file) override;
+	void Flush(FileRef file) override;
 	unsigned int Size(FileRef file) override;
 	void Seek(FileRef file, int position, FileSystemSeek_t seekType) override;
 	bool FileExists(const char* fileName, const char* pathID = nullptr) override;
