@@ -473,6 +473,18 @@ private:
 	// Lower-case name -> first index in m_names, brought up to date when m_names grows.
 	mutable std::unordered_map<std::string, int32_t> m_nameIndex;
 	mutable size_t m_indexedNames = 0;
+	// The key of the last lookup, kept so that asking for a long name allocates nothing.
+	mutable std::string m_lookupKey;
+	// The last two actor models asked about and their answers: every shot and footstep asks again
+	// (for the sounding entity's model and for the caller's).
+	struct GenderAnswer
+	{
+		std::string model;
+		int32_t gender = 0;
+		bool known = false;
+	};
+	GenderAnswer m_genders[2];
+	int m_nextGender = 0;
 };
 
 // Plays nothing: keeps a log a test reads and, with m_print, prints each play
