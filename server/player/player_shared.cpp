@@ -313,7 +313,7 @@ void CBasePlayer::ItemPreFrame()
 	{
 		CBaseCombatWeapon* weapon = GetWeapon(i);
 		if (weapon && weapon != active)
-			weapon->HolsteredFrame();
+			weapon->ItemHolsterFrame();
 	}
 }
 
