@@ -492,7 +492,9 @@ void CBaseHeadcrab::StartTask(const ScheduleTask* task)
 		}
 		Vector forward, up;
 		AnglesToVectors(GetLocalAngles(), &forward, nullptr, &up);
-		m_vecCommittedJumpPos = GetAbsOrigin() + up * EngineRandomFloat(80.0f, 150.0f) + forward * EngineRandomFloat(32.0f, 80.0f);
+		const float rise = EngineRandomFloat(80.0f, 150.0f);
+		const float ahead = EngineRandomFloat(32.0f, 80.0f);
+		m_vecCommittedJumpPos = GetAbsOrigin() + up * rise + forward * ahead;
 		m_bCommittedToJump = true;
 		SetIdealActivity(ACT_RANGE_ATTACK1);
 		return;
