@@ -267,7 +267,7 @@ void MapEntity_PrecacheEntity(const char* entData)
 {
 	CEntityMapData reader(entData ? entData : "");
 	char className[MAPKEY_MAXLENGTH];
-	// The text came from the map: a block without a class is skipped, not fatal.
+	// The text came from the map or a saved game (a template's): a block without a class is skipped, not fatal.
 	if (!reader.ExtractValue("classname", className))
 	{
 		Warning("classname missing from entity!\n");
