@@ -303,6 +303,9 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 			int first = x0, last = x1;
 			RowSpan(*query.ray, y, x0, x1, first, last);
 			crossed += last >= first ? static_cast<size_t>(last - first + 1) : 0;
+			// Already too many to read cell by cell: the rest of the rows cannot change that.
+			if (crossed * 4 > m_elements.size())
+				break;
 		}
 	}
 	if (cells * 4 > m_elements.size())
