@@ -389,7 +389,7 @@ TEST_F(VehicleSoundsTest, LoopsFollowTheStates)
 }
 
 // Scripts are files inside the game folder: a name from the map that leaves it
-// is refused, naming the entity; an unreadable one names the file.
+// is refused, naming the entity; an unreadable one is only answered false.
 TEST_F(VehicleSoundsTest, ScriptPathsFromTheMap)
 {
 	body->SetName(AllocPooledString("car7"));
@@ -397,12 +397,12 @@ TEST_F(VehicleSoundsTest, ScriptPathsFromTheMap)
 	{
 		const char* path;
 		bool read;
-		const char* warning;
+		const char* warning; // null: no warning at all
 	} rows[] = {
-		{"scripts/vehicles/test_car.txt", true, ""},
+		{"scripts/vehicles/test_car.txt", true, nullptr},
 		{"/etc/passwd", false, "car7"},
 		{"scripts/../../secret.txt", false, "car7"},
-		{"scripts/vehicles/missing.txt", false, "scripts/vehicles/missing.txt"},
+		{"scripts/vehicles/missing.txt", false, nullptr},
 	};
 	for (const Row& row : rows)
 	{
@@ -410,7 +410,10 @@ TEST_F(VehicleSoundsTest, ScriptPathsFromTheMap)
 		fresh.SetVehicle(body);
 		qv::LogCapture log;
 		EXPECT_EQ(fresh.Initialize(row.path), row.read) << row.path;
-		EXPECT_NE(log.Warnings().find(row.warning), std::string::npos) << row.path << ": " << log.Warnings();
+		if (row.warning)
+			EXPECT_NE(log.Warnings().find(row.warning), std::string::npos) << row.path << ": " << log.Warnings();
+		else
+			EXPECT_EQ(log.Warnings(), "") << row.path;
 		if (row.read)
 		{
 			EXPECT_EQ(fresh.Sounds().pGears.Count(), 3);
