@@ -535,6 +535,10 @@ TEST_F(CarTest, APlainPropVehicleFollowsItsInputs)
 	}
 	ASSERT_NE(car->GetPhysics().GetVehicle(), nullptr);
 	EXPECT_EQ(car->GetServerVehicle(), nullptr);
+	// Only a driveable vehicle hands its wheels to those who list its physics objects.
+	IPhysicsObject* objects[8];
+	ASSERT_EQ(car->VPhysicsGetObjectList(objects, 8), 1) << "the body alone";
+	EXPECT_EQ(objects[0], car->VPhysicsGetObject());
 	variant_t one;
 	one.SetFloat(1.0f);
 	FrameTimeNow() = 0.015f;

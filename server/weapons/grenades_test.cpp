@@ -158,6 +158,29 @@ TEST_F(GrenadesTest, ARifleGrenadeWarnsAheadWithADangerSoundThatGrowsTo310)
 	EXPECT_NEAR(grenade->GetNextThink(), Now() + 0.05f, 0.01f);
 }
 
+// The think that sets the grenade off still puts its danger sound where it is,
+// grown once more, in place of the last one.
+TEST_F(GrenadesTest, ARifleGrenadeThatGoesOffInItsThinkStillLeavesItsDangerSound)
+{
+	CGrenadeAR2* grenade = RifleGrenade(nullptr, Vector(100, 0, 0));
+	EHANDLE handle = grenade;
+	grenade->SetMoveType(MOVETYPE_NONE);
+	grenade->GrenadeAR2Think();
+	ASSERT_EQ(AISoundLines("sound type=8 ").size(), 1u);
+	grenade->m_bIsLive = true;
+	grenade->SetAbsVelocity(vec3_origin);
+	grenade->GrenadeAR2Think();
+	EXPECT_EQ(TempEntLines("te Explosion to=1 ").size(), 1u) << "at rest, it went off";
+	const std::vector<std::string> heard = AISoundLines("sound type=8 ");
+	ASSERT_EQ(heard.size(), 1u);
+	EXPECT_NE(heard[0].find("origin=(0.0 0.0 500.0) volume=130 duration=0.20 owner=" +
+							std::to_string(grenade->entindex()) + " channel=1"),
+			  std::string::npos)
+		<< heard[0];
+	RunTicks(1);
+	EXPECT_EQ(handle.Get(), nullptr);
+}
+
 TEST_F(GrenadesTest, AFragGrenadeWarnsAtHalfTimeAndBlipsFasterAfter)
 {
 	const float start = Now();
