@@ -533,8 +533,7 @@ void CBounceBomb::SettleThink()
 	{
 		CBaseEntity* below = TraceHitEntity(trace);
 		IPhysicsObject* belowPhysics = below ? below->VPhysicsGetObject() : nullptr;
-		const bool lightProp = belowPhysics && below->GetMoveType() == MOVETYPE_VPHYSICS &&
-							   belowPhysics->GetMass() <= kMaxLightMass;
+		const bool lightProp = belowPhysics && belowPhysics->GetMass() <= kMaxLightMass;
 		if (lightProp || (below && below->m_takedamage == DAMAGEABLE_YES))
 		{
 			const float x = EngineRandomFloat(-1000.0f, 1000.0f);
