@@ -237,8 +237,8 @@ void CEntityDissolve::InputDissolve(InputData& data)
 {
 	if (m_target == STRING_NONE)
 		return;
-	for (CBaseEntity* target = gEntList.FindEntityGeneric(nullptr, STRING(m_target), data.pActivator); target;
-		 target = gEntList.FindEntityGeneric(target, STRING(m_target), data.pActivator))
+	for (CBaseEntity* target = gEntList.FindEntityGeneric(nullptr, STRING(m_target), data.pActivator, this); target;
+		 target = gEntList.FindEntityGeneric(target, STRING(m_target), data.pActivator, this))
 	{
 		if (auto* character = dynamic_cast<CBaseCombatCharacter*>(target))
 			character->Dissolve(nullptr, Now(), true, 0);
