@@ -710,6 +710,9 @@ public:
 	virtual void StepUpShadow(float height) = 0;
 	// The object is no shadow any more: gravity and collisions move it again.
 	virtual void RemoveShadowController() = 0;
+	// A shadow that falls farther behind its target than this is placed on the target at once instead of
+	// chasing it; 0 (the start) lets it always chase.
+	virtual void SetShadowCatchUpDistance(float distance) = 0;
 	// A shadow under physical control reaches its target by velocities the simulation
 	// answers for (pushed back by what it meets), not by being placed there.
 	virtual void SetShadowPhysicallyControlled(bool physical) = 0;

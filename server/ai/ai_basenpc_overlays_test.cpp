@@ -1,6 +1,8 @@
 // The NPC's debug overlays, drawn each frame through the host's overlay service.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,6 +176,7 @@ TEST_F(NPCOverlayTest, SquadEnemyAndConditionTextFollowTheNPC)
 
 TEST_F(NPCOverlayTest, GeometryBitsDrawTheirShapesEachFrameWhileDeveloperIsOn)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	struct Case
 	{
 		int bits;
@@ -212,6 +215,7 @@ TEST_F(NPCOverlayTest, GeometryBitsDrawTheirShapesEachFrameWhileDeveloperIsOn)
 
 TEST_F(NPCOverlayTest, TheRouteBitDrawsTheNavigatorsRoute)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	npc->m_debugOverlays = 0x4000;
 	Log().clear();
 	npc->DrawDebugGeometryOverlays();
@@ -226,6 +230,7 @@ TEST_F(NPCOverlayTest, TheRouteBitDrawsTheNavigatorsRoute)
 
 TEST_F(NPCOverlayTest, SquadLeadersAndLonersAreMarkedOnRequest)
 {
+	auto viewer = std::make_unique<OverlayViewer>(); // what the test reads is drawn for a host that sees it
 	ConVar* squads = cvar->FindVar("ai_debug_squads");
 	ConVar* loners = cvar->FindVar("ai_debug_loners");
 	ASSERT_TRUE(squads && loners);
@@ -250,6 +255,7 @@ TEST_F(NPCOverlayTest, SquadLeadersAndLonersAreMarkedOnRequest)
 	leader->DrawSquadDebugMarkers();
 	EXPECT_EQ(Count("line"), 3);
 	squads->SetValueInt(0);
+	viewer.reset();
 
 	// Without a squad, only the loners' switch marks the NPC, in red, across the player's view.
 	ASSERT_TRUE(TestHost().Clients().Connect(1, "Watcher"));
@@ -266,6 +272,7 @@ TEST_F(NPCOverlayTest, SquadLeadersAndLonersAreMarkedOnRequest)
 
 TEST_F(NPCOverlayTest, EnemyLinesAndMemoryMarkers)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	CBaseEntity* enemy = SpawnGenericNPC("intruder", Vector(300, 0, 0));
 	npc->SetEnemy(enemy);
 	npc->UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
@@ -300,9 +307,11 @@ TEST_F(NPCOverlayTest, TheTextShowsTheBehaviorTheLastInterruptAndFailureAndTheAc
 		return Texts();
 	};
 	std::vector<std::string> texts = draw();
-	for (const char* head : {"Behv:", "Intr:", "Fail:", "Cur Accuracy:"})
+	for (const char* head : {"Behv:", "Cur Accuracy:"})
 		for (const std::string& t : texts)
 			EXPECT_NE(t.rfind(head, 0), 0u) << "nothing to show yet: " << t;
+	EXPECT_TRUE(Has(texts, "Intr: Unknown ()\n")) << "the two lines stand even before anything happened";
+	EXPECT_TRUE(Has(texts, "Fail: Unknown ()\n"));
 
 	self->m_bLingering = true;
 	self->SetShotHitPercent(42.5f);
@@ -312,18 +321,18 @@ TEST_F(NPCOverlayTest, TheTextShowsTheBehaviorTheLastInterruptAndFailureAndTheAc
 	EXPECT_TRUE(Has(texts, "Fail: SCHED_IDLE_STAND (No Target)\n"));
 	EXPECT_TRUE(Has(texts, "Cur Accuracy: 42.5"));
 
-	// An interrupt takes the failure's place.
+	// An interrupt takes the failure's schedule; the failure's text stays with no schedule to name.
 	ASSERT_TRUE(npc->SetSchedule(SCHED_IDLE_STAND));
 	npc->SetCondition(COND_NEW_ENEMY);
 	EXPECT_FALSE(npc->IsScheduleValid());
 	texts = draw();
 	EXPECT_TRUE(Has(texts, "Intr: SCHED_IDLE_STAND (COND_NEW_ENEMY)\n"));
-	for (const std::string& t : texts)
-		EXPECT_NE(t.rfind("Fail:", 0), 0u) << t;
+	EXPECT_TRUE(Has(texts, "Fail: Unknown (No Target)\n"));
 }
 
 TEST_F(NPCOverlayTest, AnNPCWhoseAIRunsPastTheToleranceGetsARedFork)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	ConVarValue tolerance("ai_show_think_tolerance", "20");
 	CAI_BaseNPC* slow = SpawnGenericNPC("slow", Vector(-200, 0, 0), {}, "test_slow_npc_thinker");
 	RunTicks(2);

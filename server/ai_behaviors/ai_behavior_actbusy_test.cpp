@@ -706,6 +706,7 @@ TEST_F(ActBusyTest, ABusyNPCIsSavedWithItsNodeAndFinishesAfterTheLoad)
 	const int record = Busy(npc).m_iCurrentBusyAnim;
 
 	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	SwitchTheAIBackOnAfterTheLoad();
 	g_ActBusyAnimDataSystem.LoadFromBuffer("test_actbusy.txt", kBusyFile);
 	npc = static_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "worker"));
 	ASSERT_NE(npc, nullptr);
@@ -927,6 +928,7 @@ TEST_F(ActBusyQueueTest, AMissingPlaceNodeRemovesTheGoalAtActivation)
 
 TEST_F(ActBusyTest, DebugLevelsDrawTheChoiceTheWayAndTheNodesThatAreNotClear)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
 	auto has = [&](const std::string& start, const std::string& end) {
 		for (const std::string& line : overlay)

@@ -111,6 +111,7 @@ public:
 	float GetShadowDrivingSpeed() const override { return 0.0f; }
 	void StepUpShadow(float) override {}
 	void RemoveShadowController() override {}
+	void SetShadowCatchUpDistance(float) override {}
 	float SteerShadow(const physshadowsteer_t&, float, float) override { return 0.0f; }
 	bool GetContactPoint(Vector*, IPhysicsObject**) const override { return false; }
 	IPhysicsContactWalk* CreateFrictionSnapshot() override { return nullptr; }

@@ -17,6 +17,7 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/effects/soundent.h"
 #include "server/entry/server_game.h"
 #include "platform/testing/qv_program.h"
@@ -26,6 +27,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 
 QV_ENTITY_FACTORY(test_entity, CTestEntity);
 QV_ENTITY_FACTORY(test_entity_b, CTestEntity);
@@ -46,6 +48,15 @@ public:
 	}
 };
 const bool g_envRegistered = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
+
+// A game loaded into a level without path nodes switches the AI off for the whole process, as the game does
+// for a player; every test starts with it on again.
+class AIBackOnEachTest : public ::testing::EmptyTestEventListener
+{
+	void OnTestStart(const ::testing::TestInfo&) override { CAI_BaseNPC::m_nDebugBits = 0; }
+};
+const bool g_aiListenerRegistered =
+	(::testing::UnitTest::GetInstance()->listeners().Append(new AIBackOnEachTest), true);
 } // namespace
 
 HostOptions& TestHostOptions()
@@ -81,6 +92,31 @@ CQvHost& TestHost()
 		}
 	}
 	return *g_host;
+}
+
+OverlayViewer::OverlayViewer(CQvHost& host) : m_host(host)
+{
+	if (CBaseEntity::FromEdictIndex(1))
+		return;
+	qv::LogCapture quiet;
+	m_connected = m_host.Clients().Connect(1, "Viewer");
+	CBaseEntity* viewer = CBaseEntity::FromEdictIndex(1);
+	if (!viewer)
+		return;
+	viewer->SetMoveType(MOVETYPE_NONE);
+	viewer->AddFlag(FL_NOTARGET);
+	viewer->AddSolidFlags(SOLIDF_NOT_SOLID);
+	viewer->SetAbsOrigin(Vector(-4096, 0, 0));
+	if (CBasePlayer* player = ToBasePlayer(viewer))
+		player->SnapEyeAngles(QAngle(0, 0, 0));
+}
+
+OverlayViewer::~OverlayViewer()
+{
+	if (!m_connected)
+		return;
+	qv::LogCapture quiet;
+	m_host.Clients().Disconnect(1, "done");
 }
 
 void EntityLevelTest::SetUp()
@@ -275,9 +311,9 @@ float TempEntValue(const std::string& line, const std::string& path, int compone
 	return end == text ? std::nanf("") : value;
 }
 
-CNetworkClassRecord* FindServerClass(const char* networkName)
+ServerClass* FindServerClass(const char* networkName)
 {
-	for (CNetworkClassRecord* c = GetServerClassListHead(); c && networkName; c = c->m_pNext)
+	for (ServerClass* c = GetServerClassListHead(); c && networkName; c = c->m_pNext)
 	{
 		if (CompareNetworkClassNames(c->m_pNetworkName, networkName) == 0)
 			return c;

@@ -72,6 +72,7 @@ class CNavBlockerEnumerator : public IPartitionEnumerator
 {
 public:
 	CNavBlockerEnumerator(CBaseEntity** entities, int capacity) : m_entities(entities), m_capacity(capacity) {}
+	// The visit is the engine enumerator's own operation, under its own name.
 	IterationReply EnumElement(IHandleEntity* handle) override
 	{
 		CBaseEntity* entity = UTIL_EntityFromHandle(handle);
@@ -105,8 +106,11 @@ int CollectBlockers(const Vector& origin, const Vector& mins, const Vector& maxs
 	CNavBlockerEnumerator local(result, capacity);
 	CNavBlockerEnumerator* used = enumerator ? enumerator : &local;
 	if (partition)
-		partition->EnumerateElementsInBox(static_cast<PartitionListMask>(listMask), origin + mins,
-										  origin + maxs, false, used);
+	{
+		Ray ray;
+		ray.Init(origin, origin, mins, maxs);
+		partition->EnumerateElementsAlongRay(static_cast<PartitionListMask>(listMask), ray, false, used);
+	}
 	return used->Count();
 }
 
@@ -369,60 +373,6 @@ float ApproachCost(CNavArea* area, CNavArea* from, const CNavLadderSpan* ladder)
 		return ladder->m_climbLength + from->GetSearchPathCost();
 	return area->m_midpoint.DistTo(from->m_midpoint) + from->GetSearchPathCost();
 }
-
-bool NavAreaSearch(CNavArea* start, CNavArea* goal)
-{
-	CNavArea::ResetSearchLists();
-	start->SetSearchParent(nullptr, 7);
-	if (start == goal)
-		return true;
-	start->SetSearchTotalCost(start->m_midpoint.DistTo(goal->m_midpoint));
-	if (ApproachCost(start, nullptr, nullptr) < 0.0f)
-		return false;
-	start->SetSearchPathCost(0.0f);
-	start->OpenListInsert();
-	while (!CNavArea::OpenListIsEmpty())
-	{
-		CNavArea* area = CNavArea::TakeOpenListHead();
-		if (area->m_blocked)
-			continue;
-		if (area == goal)
-			return true;
-		auto offer = [&](CNavArea* next, int how, const CNavLadderSpan* ladder)
-		{
-			if (!next || next == area || next->m_blocked)
-				return;
-			const float cost = ApproachCost(next, area, ladder);
-			if (cost < 0.0f)
-				return;
-			if ((next->IsOnOpenList() || next->IsVisited()) && next->GetSearchPathCost() <= cost)
-				return;
-			next->SetSearchPathCost(cost);
-			next->SetSearchTotalCost(cost + next->m_midpoint.DistTo(goal->m_midpoint));
-			next->SetSearchParent(area, how);
-			if (next->IsOnOpenList())
-				next->OpenListRaise();
-			else
-				next->OpenListInsert();
-		};
-		for (int d = 0; d < NAV_DIRECTIONS; ++d)
-		{
-			const std::vector<CNavArea*> neighbours = area->m_adjacent[d];
-			for (CNavArea* next : neighbours)
-				offer(next, d, nullptr);
-		}
-		for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_UP))
-		{
-			offer(ladder->m_aheadTopArea, 4, ladder);
-			offer(ladder->m_leftTopArea, 4, ladder);
-			offer(ladder->m_rightTopArea, 4, ladder);
-		}
-		for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_DOWN))
-			offer(ladder->m_footArea, 5, ladder);
-		area->MarkVisited();
-	}
-	return false;
-}
 } // namespace
 
 bool CNavArea::IsVisibleFrom(const Vector& eye, Vector* visiblePoint) const
@@ -477,7 +427,7 @@ void CNavArea::FindApproachAreas()
 			{
 				CNavArea* start = pass == 0 ? this : far;
 				CNavArea* goal = pass == 0 ? far : this;
-				if (goal->m_blocked || !NavAreaSearch(start, goal))
+				if (goal->m_blocked || !NavAreaSearch(start, goal, ApproachCost))
 					break;
 				std::vector<CNavArea*> route;
 				for (CNavArea* a = goal; a; a = a->m_searchParent)

@@ -478,9 +478,7 @@ void CNavArea::FitCornersToGround(int corner, float inset)
 		if (corner != NAV_CORNERS && corner != c)
 			continue;
 		const float ground = StepGroundHeight(corners[c], corners[neighbours[c][0]], corners[neighbours[c][1]]);
-		const float shift = std::trunc(ground - corners[c].z);
-		ShiftCornerHeight(c, shift);
-		corners[c].z += shift;
+		ShiftCornerHeight(c, std::trunc(ground - corners[c].z));
 	}
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
-#include "platform/quenlib/random.h"
+#include "server/entry/server_clock.h"
 #include "server/nav_mesh/nav_area.h"
 #include "server/nav_mesh/nav_mesh.h"
 
@@ -240,7 +240,7 @@ bool CNavArea::BridgeTo(CNavArea* other)
 	else if (other->m_placeIndex == 0)
 		bridge->m_placeIndex = m_placeIndex;
 	else
-		bridge->m_placeIndex = RandomInt(0, 100) > 49 ? other->m_placeIndex : m_placeIndex;
+		bridge->m_placeIndex = EngineRandomInt(0, 100) > 49 ? other->m_placeIndex : m_placeIndex;
 	NavMeshInstance->AddArea(bridge);
 	return true;
 }

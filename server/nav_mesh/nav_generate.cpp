@@ -285,8 +285,7 @@ bool CNavMesh::SampleNextCell()
 					const Vector probe = last ? target : node->m_position + delta * (static_cast<float>(s) * 0.04f);
 					float probeGround;
 					Vector probeNormal;
-					if (!FindGroundHeight(probe + Vector(0, 0, 1.0f), &probeGround, &probeNormal) ||
-						probeNormal.z < NavSlopeLimit())
+					if (!FindGroundHeight(probe, &probeGround, &probeNormal) || probeNormal.z < NavSlopeLimit())
 						return true;
 					if (last)
 						break;
@@ -317,16 +316,15 @@ CNavNode* CNavMesh::AddSampleNode(const Vector& position, const Vector& normal, 
 		node->m_link[back] = from;
 		node->m_sampledDirs |= static_cast<uint8_t>(1 << back);
 	}
-	if (!isNew)
-		return node;
-	m_fillNode = node;
+	if (isNew)
+		m_fillNode = node;
 	for (int ix = -1; ix <= 1; ++ix)
 		for (int iy = -1; iy <= 1; ++iy)
 		{
 			const Vector base = position + Vector(16.0f * static_cast<float>(ix), 16.0f * static_cast<float>(iy), 0);
 			TraceResult trace;
-			UTIL_TraceLine(base + Vector(0, 0, 5.0f), base + Vector(0, 0, 72.0f - 0.1f), kNavGenerateGenerationMask, nullptr, 0,
-						   &trace);
+			UTIL_TraceLine(base + Vector(0, 0, 5.0f), base + Vector(0, 0, 72.0f - 0.1f), kNavGenerateGenerationMask,
+						   nullptr, 0, &trace);
 			NavVisualizeTrace(base + Vector(0, 0, 5.0f), base + Vector(0, 0, 72.0f - 0.1f));
 			if (trace.startsolid)
 				continue;

@@ -11,9 +11,6 @@
 
 CNavMesh* NavMeshInstance = nullptr;
 
-void NavEditReset();
-void NavEditForget(const void* thing);
-
 namespace
 {
 constexpr unsigned int kGenerationMask = 0x1400B;
@@ -46,9 +43,7 @@ void CNavMesh::Reset()
 	m_walkableMarks.clear();
 	m_nextMarkIndex = 0;
 	m_matchesMapBuild = true;
-	m_editMode = false;
-	m_editPlace = 0;
-	NavEditReset();
+	ResetEditState();
 	m_spawnClassName.clear();
 }
 
@@ -71,7 +66,7 @@ void CNavMesh::DestroyAll()
 	CNavArea::RenumberAreas();
 	RenumberLadders();
 	m_loaded = false;
-	NavEditReset();
+	ForgetEditMarks();
 }
 
 void CNavMesh::RenumberLadders()
@@ -86,7 +81,7 @@ void CNavMesh::DeleteAllLadders()
 	for (CNavLadderSpan* ladder : m_allLadders)
 	{
 		ForgetLadderEverywhere(ladder);
-		NavEditForget(ladder);
+		ForgetEditObject(ladder);
 		delete ladder;
 	}
 	m_allLadders.clear();
@@ -196,7 +191,7 @@ void CNavMesh::AddArea(CNavArea* area)
 
 void CNavMesh::DestroyArea(CNavArea* area)
 {
-	NavEditForget(area);
+	ForgetEditObject(area);
 	RemoveFromAllNavAreas(area);
 	delete area;
 }

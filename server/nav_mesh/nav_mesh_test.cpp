@@ -10,6 +10,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/engine_interfaces.h"
@@ -145,6 +146,43 @@ TEST(NavAreaGeometry, AnAreaBuiltOnNodesClaimsOnlyTheNodesInsideItsCorners)
 			EXPECT_EQ(grid[y][x]->m_builtArea == area, x < 2 && y < 2) << x << " " << y;
 	delete area;
 	CNavNode::DeleteAll();
+}
+
+// The search's cost decides what may be entered; the general form names the area that came nearest a goal
+// position it could not reach.
+TEST(NavAreaSearch, TheCostForbidsAreasAndTheNearestAreaIsNamed)
+{
+	NavTestAreas areas;
+	CNavArea* west = areas.Make(0, 0, 100, 100, 0);
+	CNavArea* middle = areas.Make(100, 0, 200, 100, 0);
+	CNavArea* east = areas.Make(200, 0, 300, 100, 0);
+	west->AddConnection(middle, NAV_EAST);
+	middle->AddConnection(east, NAV_EAST);
+	const CNavArea* forbidden = nullptr;
+	auto cost = [&forbidden](CNavArea* area, CNavArea* from, const CNavLadderSpan*)
+	{
+		if (area == forbidden)
+			return -1.0f;
+		return from ? from->GetSearchPathCost() + area->m_midpoint.DistTo(from->m_midpoint) : 0.0f;
+	};
+	ASSERT_TRUE(NavAreaSearch(west, east, cost));
+	EXPECT_EQ(east->m_searchParent, middle);
+	EXPECT_EQ(east->m_searchParentHow, NAV_EAST);
+	EXPECT_FLOAT_EQ(east->GetSearchPathCost(), 200.0f);
+
+	forbidden = middle;
+	EXPECT_FALSE(NavAreaSearch(west, east, cost));
+	forbidden = west;
+	EXPECT_FALSE(NavAreaSearch(west, east, cost)) << "a start the cost refuses fails at once";
+
+	forbidden = east;
+	CNavArea* closest = nullptr;
+	EXPECT_FALSE(NavAreaSearch(west, east, nullptr, cost, &closest));
+	EXPECT_EQ(closest, middle);
+	const Vector beyond(1000, 50, 0);
+	forbidden = nullptr;
+	EXPECT_FALSE(NavAreaSearch(west, nullptr, &beyond, cost, &closest)) << "no goal area: nothing is reached";
+	EXPECT_EQ(closest, east);
 }
 
 TEST(NavAreaSearch, MasterMarkerSkipsZeroAndTheOpenListStaysSorted)
@@ -337,6 +375,21 @@ TEST_F(NavMeshLevelTest, GroundHeightPrefersASurfaceWithStandingRoom)
 	EXPECT_NEAR(height, 40, 0.1);
 	ASSERT_TRUE(Mesh().FindGroundHeight(Vector(0, 0, 10), &height));
 	EXPECT_NEAR(height, 0, 0.1);
+}
+
+// Fitting all four corners measures each against the heights the corners had before any was moved: the
+// south-east corner's walks start at its neighbours' old heights, above a shelf, and land on it, though the
+// neighbours themselves came down to the floor.
+TEST_F(NavMeshLevelTest, FittingTheCornersWalksFromTheHeightsTheyHadBefore)
+{
+	TestHost().EngineTrace().AddWorldBox(Vector(900, 900, -16), Vector(1200, 1200, 0), 1);
+	TestHost().EngineTrace().AddWorldBox(Vector(1020, 1020, 55), Vector(1110, 1110, 60), 1);
+	CNavArea* area = NavTestMesh({{1000, 1000, 1100, 1100, 100}})[0];
+	area->FitCornersToGround(NAV_CORNERS, 0.0f);
+	EXPECT_NEAR(area->Lo().z, 0.0f, 1.5f) << "north-west, on the floor";
+	EXPECT_NEAR(area->m_northEastZ, 0.0f, 1.5f);
+	EXPECT_NEAR(area->m_southWestZ, 0.0f, 1.5f);
+	EXPECT_NEAR(area->Hi().z, 60.0f, 1.5f) << "south-east, on the shelf";
 }
 
 TEST_F(NavMeshLevelTest, NearestAreaFindsTheAreaUnderOrTheClosestVisibleOne)

@@ -544,6 +544,8 @@ void CHostPhysicsObject::ApplySimulationResult(simresult_e kind, const Vector& l
 
 void CHostPhysicsObject::StepShadow(float dt)
 {
+	if (m_shadowCatchUp > 0.0f && (m_shadowTarget - m_position).Length() > m_shadowCatchUp)
+		m_position = m_shadowTarget;
 	Vector toTarget = m_shadowTarget - m_position;
 	float distance = toTarget.Length();
 	float time = std::max(m_shadowTimeLeft, dt);
