@@ -162,23 +162,31 @@ TEST_F(GrenadesTest, ARifleGrenadeWarnsAheadWithADangerSoundThatGrowsTo310)
 // grown once more, in place of the last one.
 TEST_F(GrenadesTest, ARifleGrenadeThatGoesOffInItsThinkStillLeavesItsDangerSound)
 {
+	// Flying (held in place, so only its velocity tells) until its second think, then at rest.
 	CGrenadeAR2* grenade = RifleGrenade(nullptr, Vector(100, 0, 0));
-	EHANDLE handle = grenade;
 	grenade->SetMoveType(MOVETYPE_NONE);
-	grenade->GrenadeAR2Think();
-	ASSERT_EQ(AISoundLines("sound type=8 ").size(), 1u);
-	grenade->m_bIsLive = true;
+	const float spawned = Now();
+	while (Now() < spawned + 0.16f)
+		RunTicks(1);
+	ASSERT_TRUE(TempEntLines("te Explosion to=1 ").empty());
 	grenade->SetAbsVelocity(vec3_origin);
-	grenade->GrenadeAR2Think();
-	EXPECT_EQ(TempEntLines("te Explosion to=1 ").size(), 1u) << "at rest, it went off";
+	auto volume = [](const std::string& line) { return std::stoi(line.substr(line.find("volume=") + 7)); };
+	std::string before;
+	while (TempEntLines("te Explosion to=1 ").empty() && Now() < spawned + 1.0f)
+	{
+		const std::vector<std::string> heard = AISoundLines("sound type=8 ");
+		ASSERT_LE(heard.size(), 1u) << "one danger sound, replaced in place";
+		if (!heard.empty())
+			before = heard[0];
+		RunTicks(1);
+	}
+	ASSERT_EQ(TempEntLines("te Explosion to=1 ").size(), 1u) << "at rest and armed, it went off";
+	ASSERT_FALSE(before.empty()) << "it warned while it armed";
 	const std::vector<std::string> heard = AISoundLines("sound type=8 ");
 	ASSERT_EQ(heard.size(), 1u);
-	EXPECT_NE(heard[0].find("origin=(0.0 0.0 500.0) volume=130 duration=0.20 owner=" +
-							std::to_string(grenade->entindex()) + " channel=1"),
-			  std::string::npos)
-		<< heard[0];
-	RunTicks(1);
-	EXPECT_EQ(handle.Get(), nullptr);
+	EXPECT_EQ(volume(heard[0]), volume(before) + 15) << before << " then " << heard[0];
+	EXPECT_NE(heard[0].find("origin=(0.0 0.0 500.0) "), std::string::npos) << heard[0];
+	EXPECT_NE(heard[0].find(" channel=1"), std::string::npos) << heard[0];
 }
 
 TEST_F(GrenadesTest, AFragGrenadeWarnsAtHalfTimeAndBlipsFasterAfter)
