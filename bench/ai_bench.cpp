@@ -19,7 +19,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
-#include "server/weapons/weapon_testgun.h"
+#include "server/weapons/weapon_testgun_test_util.h"
 
 namespace ai_bench
 {

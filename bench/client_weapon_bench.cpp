@@ -1,5 +1,5 @@
-// The local player's weapon on the client: the predicted item frame of the held
-// test gun (bullets left out: their traces are the bullets' own benchmark), and
+// The local player's weapon on the client: the predicted item frame of the tests'
+// gun held (bullets left out: their traces are the bullets' own benchmark), and
 // the view model's placement with its lag plus its interpolation, once a frame, and a
 // base-game weapon's view-model bob.
 #include <benchmark/benchmark.h>
@@ -19,8 +19,16 @@ namespace client_weapon_bench
 {
 CQvHost* WeaponHost()
 {
-	// The map's command script gives the test gun on tick 8, which precaches its models.
-	static CQvHost* host = ClientBenchHostOn("weapon_client_demo", 40);
+	// The map's command script gives the SMG1 on tick 8; the tests' gun, which no server has,
+	// has its script found and its models loaded here.
+	static CQvHost* host = []
+	{
+		CQvHost* made = ClientBenchHostOn("weapon_client_demo", 40, 1, UseTestWeaponScripts);
+		if (made)
+			for (const char* model : {"models/weapons/v_testgun.mdl", "models/weapons/w_testgun.mdl"})
+				made->Engine().PrecacheModel(model, true);
+		return made;
+	}();
 	return host;
 }
 

@@ -24,7 +24,7 @@ CQvHost* WeaponHost()
 {
 	static CQvHost* host = []
 	{
-		CQvHost* made = ClientBenchHostOn("weapon_client_demo", 40);
+		CQvHost* made = ClientBenchHostOn("weapon_client_demo", 40, 1, UseTestWeaponScripts);
 		// The level ends before the program's own objects go: its entities still in the
 		// client's list at exit would be torn down after the managers they belong to.
 		if (made)

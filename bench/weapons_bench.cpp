@@ -17,6 +17,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/weapons/weapon_ar2.h"
 #include "server/weapons/weapon_list.h"
+#include "server/weapons/weapon_testgun_test_util.h"
 #include "shared/entry/usercmd.h"
 
 namespace
@@ -24,7 +25,13 @@ namespace
 // The movement sample with its player holding the test gun (one host per process).
 CQvHost* WeaponsHost()
 {
-	static CQvHost* host = StartBenchHost("movement_demo", true, 1);
+	static CQvHost* host = []
+	{
+		InstallTestGun();
+		CQvHost* made = StartBenchHost("movement_demo", true, 1);
+		UseTestWeaponScripts();
+		return made;
+	}();
 	return host;
 }
 
