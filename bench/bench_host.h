@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "brodel1/interface/interface.h"
-#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/quenlib/commandline.h"
-#include "shared/gameplay/weapon_parse_test_util.h"
 
 // A host on one level of the sample game, with its client slots connected when asked.
 inline CQvHost* StartBenchHost(const char* map, bool connectClients, int maxClients = 1)
@@ -30,12 +28,6 @@ inline CQvHost* StartBenchHost(const char* map, bool connectClients, int maxClie
 	const float interval = h->Globals().interval_per_tick > 0.0f ? h->Globals().interval_per_tick : 0.015f;
 	h->RunTicks(static_cast<int>(1.5f / interval) + 1);
 	return h;
-}
-
-// The tests' own weapon scripts (the tests' gun, which the game has not) on the host's game search path.
-inline void UseTestWeaponScripts()
-{
-	HostFileSystem().AddSearchPath((std::string(QV_DEFAULT_SOURCE_DIR) + "/" + kTestWeaponScriptRoot).c_str(), "GAME");
 }
 
 inline CQvHost* BenchHost()

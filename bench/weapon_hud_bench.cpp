@@ -24,7 +24,7 @@ CQvHost* WeaponHost()
 {
 	static CQvHost* host = []
 	{
-		CQvHost* made = ClientBenchHostOn("weapon_client_demo", 40, 1, UseTestWeaponScripts);
+		CQvHost* made = ClientBenchHostOn("weapon_client_demo", 40);
 		// The level ends before the program's own objects go: its entities still in the
 		// client's list at exit would be torn down after the managers they belong to.
 		if (made)
@@ -39,7 +39,7 @@ class PlacedWeapon : public C_BaseCombatWeapon
 public:
 	PlacedWeapon(int bucket, int position) : m_bucket(bucket), m_position(position)
 	{
-		m_szClassName = "weapon_testgun";
+		m_szClassName = "weapon_smg1";
 		InitializeAsClientEntity(nullptr, 0);
 		Spawn();
 	}
