@@ -28,6 +28,8 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "server/weapons/weapon_testgun_test_util.h"
+#include "shared/gameplay/weapon_parse_test_util.h"
 
 QV_ENTITY_FACTORY(test_entity, CTestEntity);
 QV_ENTITY_FACTORY(test_entity_b, CTestEntity);
@@ -79,10 +81,12 @@ CQvHost& TestHost()
 		g_host.reset(new CQvHost);
 		const HostOptions& options = TestHostOptions();
 		qv::LogCapture quiet;
+		InstallTestGun();
 		if (!g_host->Load(options) || !g_host->StartGame())
 			ADD_FAILURE() << "host: " << g_host->LastError();
-		// The tests' own maps ("tests/NAME") live beside the tests, not in the sample game.
+		// The tests' own maps ("tests/NAME") and weapon scripts live beside the tests, not in the sample game.
 		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/entry/testdata").c_str(), "GAME");
+		HostFileSystem().AddSearchPath((qv::SourceDir() + "/" + kTestWeaponScriptRoot).c_str(), "GAME");
 		// The program's bin folder starts empty: the sample level runs once past its node graph's
 		// rebuild, so every test's level reads a current graph file, whichever test comes first.
 		if (g_host->StartLevel("office1"))
