@@ -15,6 +15,7 @@
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/engine/stringtable.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/soundent.h"
@@ -286,6 +287,15 @@ std::vector<std::string> AISoundLines(const char* prefix)
 			lines.push_back(text);
 	}
 	return lines;
+}
+
+float EngineDrawAt(int seed, int index, float low, float high)
+{
+	CHostRandom replay;
+	replay.SetSeed(seed);
+	for (int i = 0; i < index; ++i)
+		replay.RandomFloat(0.0f, 1.0f);
+	return replay.RandomFloat(low, high);
 }
 
 float TempEntValue(const std::string& line, const std::string& path, int component)
