@@ -213,8 +213,8 @@ void CAI_AllySpeechManager::NoteConceptSpoken(CAI_BaseNPC* speaker, const char* 
 			ally->GetExpresser()->RecordSpokenConcept(concept, nullptr, false);
 		}
 	}
-	// A concept the table does not know is an idle one with no delays at all.
-	if (ai_no_talk_delay.GetBool() || !info)
+	// A concept the table does not know is an idle one: it takes the idle category's delays.
+	if (ai_no_talk_delay.GetBool())
 		return;
 
 	if (category != SPEECH_IMPORTANT)
@@ -331,8 +331,8 @@ void CAI_SpeechFilter::Activate()
 	if (m_iszSubject == STRING_NONE)
 		return;
 	bool found = false;
-	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, m_iszSubject, this); entity;
-		 entity = gEntList.FindEntityByName(entity, m_iszSubject, this))
+	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, m_iszSubject, nullptr, this); entity;
+		 entity = gEntList.FindEntityByName(entity, m_iszSubject, nullptr, this))
 	{
 		found = true;
 		AttachToEntity(entity);

@@ -161,7 +161,7 @@ CAI_LeadBehavior* FindLeadBehavior(CAI_BaseNPC* npc)
 void CAI_LeadBehavior::Debug(const char* text)
 {
 	if (GetOuter())
-		DevMsg(2, "%s: %s", GetOuter()->GetDebugName(), text);
+		GetOuter()->DebugMsgIfOverlay("%s", text);
 }
 
 void CAI_LeadBehavior::SendEvent(int event)
@@ -224,9 +224,8 @@ void CAI_LeadBehavior::AttachHandler(CAI_LeadBehaviorHandler* handler)
 	else
 	{
 		m_hSinkImplementor = nullptr;
-		if (handler)
-			DevMsg(2, "Note: CAI_LeadBehaviorHandler connected to a sink that isn't an entity. Manual fixup on load "
-					  "will be necessary\n");
+		DevMsg(2, "Note: CAI_LeadBehaviorHandler connected to a sink that isn't an entity. Manual fixup on load "
+				  "will be necessary\n");
 	}
 }
 
@@ -236,7 +235,6 @@ void CAI_LeadBehavior::ForgetLeadGoal()
 	m_waitpoint = Vector(0, 0, 0);
 	m_weaponname = STRING_NONE;
 	m_pSink = nullptr;
-	m_hSinkImplementor = nullptr;
 }
 
 void CAI_LeadBehavior::EndLead()

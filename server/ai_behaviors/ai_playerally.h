@@ -130,7 +130,6 @@ public:
 
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 	bool AreClassSchedulesLoaded() override;
-	int Save(ISave& save) override;
 	int Restore(IRestore& restore) override;
 
 	// --- permission ------------------------------------------------------------------------------------------

@@ -128,7 +128,7 @@ void CResponseSystem::LoadFromBuffer(const char* fileName, const char* text)
 	for (;;)
 	{
 		ReadToken();
-		if (!m_szToken[0] && !m_ScriptStack.back().m_pCurrent)
+		if (!m_szToken[0])
 			break;
 		if (Is(m_szToken, "#include"))
 			ParseIncludeEntry();
@@ -457,7 +457,7 @@ void CResponseSystem::ParseRuleEntry()
 	bool valid = true;
 	for (ReadToken(); !Is(m_szToken, "}"); ReadToken())
 	{
-		if (!m_szToken[0] && !m_ScriptStack.back().m_pCurrent)
+		if (!m_szToken[0])
 		{
 			ReportScriptError("Expecting more tokens in rule '%s'\n", name);
 			break;
