@@ -180,10 +180,8 @@ void CAI_PolicingBehavior::GatherConditions()
 		SetCondition(COND_POLICE_TARGET_TOO_CLOSE_HARASS);
 	if (suppress)
 		SetCondition(COND_POLICE_TARGET_TOO_CLOSE_SUPPRESS);
-	// Calming down happens only in selection: a chase, or the stand the officer chose
-	// at its post while still aggressive, would otherwise run on and keep it hostile for good.
-	if (m_bTargetIsHostile && m_flAggressiveTime < Now() &&
-		(IsCurSchedule(SCHED_CHASE_ENEMY) || IsCurSchedule(SCHED_IDLE_STAND)))
+	// Calming down happens only in selection: a chase would otherwise run on and keep the officer hostile.
+	if (m_bTargetIsHostile && m_flAggressiveTime < Now() && IsCurSchedule(SCHED_CHASE_ENEMY))
 		GetOuter()->ClearSchedule();
 }
 

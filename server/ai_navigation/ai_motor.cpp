@@ -19,6 +19,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
+#include "server/game_layer/qv_player.h"
 #include "shared/animation/activities.h"
 
 namespace
@@ -60,11 +61,25 @@ DATA_FIELD(m_flRamp, FIELD_FLOAT)
 DATA_FIELD(m_flInterest, FIELD_FLOAT)
 DATA_END()
 
+namespace
+{
+// Where a look target is looked at: in a spoken dialogue the player is seen from the camera his client
+// views the scene through.
+Vector LookPositionOf(CBaseEntity* target)
+{
+	if (target->IsPlayer() && g_engineGlobals && g_engineGlobals->maxClients == 1)
+		if (auto* player = dynamic_cast<QVplayer*>(UTIL_GetLocalPlayer()))
+			if (player->IsInDialogue())
+				return player->GetCameraPosition();
+	return target->EyePosition();
+}
+} // namespace
+
 const Vector& CAI_InterestTarget_t::GetPosition()
 {
 	if (m_eType == LOOKAT_ENTITY)
 		if (CBaseEntity* target = m_hTarget.Get())
-			m_vecPosition = target->EyePosition();
+			m_vecPosition = LookPositionOf(target);
 	return m_vecPosition;
 }
 

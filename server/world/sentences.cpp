@@ -119,10 +119,11 @@ int SentenceIdFromName(const char* name)
 
 void PlaySentenceById(CBaseEntity* entity, int index, float volume, int soundLevel, int flags, int pitch)
 {
-	if (index < 0 || !entity || !enginesound)
+	if (index < 0 || !entity)
 		return;
 	CPASAttenuationFilter filter(entity, soundLevel);
-	enginesound->EmitSentenceByIndex(filter, entity->entindex(), kSentencesChannelVoice, index, volume, soundLevel, flags, pitch);
+	CBaseEntity::EmitSentenceByIndex(filter, entity->entindex(), kSentencesChannelVoice, index, volume, soundLevel, flags,
+									 pitch);
 }
 
 int PickRandomSentence(const char* group)
