@@ -24,7 +24,7 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
 #include "shared/entity/entity_consts.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "server/ai/ai_test_util.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/npc_allies/citizen_response_system.h"

@@ -16,7 +16,7 @@
 #include "platform/engine/random.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/animation/baseflex.h"
 #include "shared/animation/activities.h"
 #include "server/entity/entitylist.h"

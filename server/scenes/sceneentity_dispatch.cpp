@@ -16,7 +16,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/animation/baseflex.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"

@@ -29,7 +29,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/animation/baseflex.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 
 class CSave;
 class CRestore;

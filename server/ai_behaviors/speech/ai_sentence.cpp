@@ -1,4 +1,4 @@
-#include "server/ai_behaviors/ai_sentence.h"
+#include "server/ai_behaviors/speech/ai_sentence.h"
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"

@@ -1,7 +1,7 @@
 // Matching a situation against the rules, picking a line from the winning
 // rule's groups, the global and instanced systems, and the groups' use state
 // in a saved game.
-#include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
 
 #include <cstdarg>
 #include <cstdio>

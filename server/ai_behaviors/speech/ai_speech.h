@@ -8,7 +8,7 @@
 #include <string>
 
 #include "server/ai/ai_component.h"
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 #include "server/entity/ehandle.h"
 
 class CAI_BaseNPC;

@@ -8,8 +8,8 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai_behaviors/ai_responsesystem.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "shared/entity/saverecord_test_util.h"
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"

@@ -1,4 +1,4 @@
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 
 #include <cstdio>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/scripttoken.h"
 #include "platform/brodel0/dbg.h"
-#include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
 #include "server/entry/util.h"
 #include "shared/sound/soundparams.h"
 
