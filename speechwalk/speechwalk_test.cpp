@@ -302,7 +302,18 @@ TEST(Speechwalk, Errors)
 		 1,
 		 {},
 		 {"Hello.\n", "Speaker", "ERROR"},
-		 {"speechwalk: case.txt cannot be parsed as a dialogue file: ERROR: Unrecognnized character digested\n"}},
+		 {"speechwalk: case.txt cannot be parsed as a dialogue file: ERROR: Unrecognnized character digested "
+		  "(at line 1)\n"}},
+		// The report's character number counts what the reader keeps; the line is the file's.
+		{"unrecognised character further down",
+		 "\"Clerk\"\r\n0. \"Hello, you.\"\r\n\r\n  a) \"Bye\" <1>\r\n\t# 1. \"Lost\"",
+		 "-1",
+		 1,
+		 {},
+		 {"Hello"},
+		 {"Character Number: 32Nearby:  ",
+		  "speechwalk: case.txt cannot be parsed as a dialogue file: ERROR: Unrecognnized character digested "
+		  "(at line 5)\n"}},
 		// What the reader quotes of a file of bytes is shown as text.
 		{"bytes that are not text",
 		 "\x11\xF5\x91\xFB\x01 0. \xC3\xA9",
@@ -359,6 +370,25 @@ TEST(Speechwalk, Errors)
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "Error loading file, not a regular file: .\n");
 	EXPECT_EQ(r.status, 1);
+	rmdir(dir.c_str());
+}
+
+// Text that is no dialogue at all makes the reader stumble on every character: the first
+// report says where, and the many that follow from it are counted, not shown.
+TEST(Speechwalk, AFileOfJunkGivesItsFirstFaultNotHundredsOfLines)
+{
+	std::string dir = TempDir();
+	std::ofstream(dir + "/junk.txt", std::ios::binary) << "thisisnotadialoguefile at all, just some junk text!\n";
+	qv::ProgramResult r = RunSpeechwalk({"junk.txt"}, dir, "-1");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "PARSER:  Attempting to digest string starting at non \"\n"
+					 "ERROR: Failed parsing name of speaker at start of file\n"
+					 "On Character: t\n"
+					 "Character Number: 0Nearby:  thisisnota\n"
+					 "speechwalk: junk.txt cannot be parsed as a dialogue file: PARSER:  Attempting to digest string "
+					 "starting at non \" (at line 1; 109 more reports of the reader after it, not shown)\n");
+	unlink((dir + "/junk.txt").c_str());
 	rmdir(dir.c_str());
 }
 

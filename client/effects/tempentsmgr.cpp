@@ -748,7 +748,7 @@ void CTempEnts::PhysicsProp(int modelIndex, const Vector& origin, const QAngle& 
 		prop->Release();
 		return;
 	}
-	prop->SetModelName(GameStringSystem()->AllocPooledString(modelinfo->GetModelName(model)));
+	prop->SetModelName(GetGameStringPool()->AllocPooledString(modelinfo->GetModelName(model)));
 	prop->SetAbsOrigin(origin);
 	prop->SetAbsAngles(angles);
 	prop->SetPhysicsMode(PHYSICS_MULTIPLAYER_CLIENTSIDE);

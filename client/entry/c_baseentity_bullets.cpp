@@ -37,6 +37,8 @@
 #include "shared/effects/util_tracer.h"
 
 extern ConVar r_visualizetraces;
+// The server's shot debugging switch, declared here too so both libraries share one value.
+ConVar ai_debug_shoot_positions("ai_debug_shoot_positions", "0", FCVAR_REAPPLY_DEFAULT | 0x4000);
 ConVar g_Language("g_Language", "0", FCVAR_REAPPLY_DEFAULT);
 
 namespace
@@ -360,8 +362,7 @@ void C_BaseEntity::ImpactTrace(const TraceResult& trace, int damageType, const c
 	data.m_nSurfaceProp = trace.surface.surfaceProps;
 	data.m_nDamageType = damageType;
 	data.m_nHitBox = trace.hitbox;
-	data.m_nEntIndex = std::max(HitEntityIndex(trace), 0);
-	data.m_flScale = 1.0f;
+	data.m_nEntIndex = HitEntityIndex(trace);
 	DispatchEffect(effectName ? effectName : "Impact", data);
 }
 

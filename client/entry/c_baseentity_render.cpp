@@ -10,6 +10,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientshadowmgr.h"
+#include "client/view/viewrender_state.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/debug_overlay.h"
@@ -210,7 +211,8 @@ void C_BaseEntity::ComputeFxBlend()
 	case 15:
 	case 16:
 	{
-		float distance = DotProduct(GetAbsOrigin() - MainViewOrigin(), MainViewForward());
+		// Measured in the view being drawn: a monitor or a reflection sees it from its own eye.
+		float distance = DotProduct(GetAbsOrigin() - CurrentViewOrigin(), CurrentViewForward());
 		if (m_nRenderFX == 16 && distance <= 0.0f)
 		{
 			blend = 0;
@@ -379,7 +381,7 @@ void C_BaseEntity::DrawDebugBoxes()
 	if (m_nDebugOverlayBits & 2)
 	{
 		Vector mins, maxs;
-		WorldSpaceAABB(&mins, &maxs);
+		m_Collision.WorldSpaceSurroundingBounds(&mins, &maxs);
 		const Vector origin;
 		debugoverlay->OverlayBox(&origin.x, &mins.x, &maxs.x, &none.x, 0, 255, 255, 0, kLife);
 	}
@@ -430,23 +432,38 @@ void C_BaseEntity::PlaceDecal(const Vector& start, const Vector& end, const Vect
 		trace.fraction = 1.0f;
 		return;
 	}
-	if (doTrace)
-	{
-		if (!enginetrace)
-			return;
-		enginetrace->ClipRayToEntity(ray, HITS_SHOT, this, &trace);
-		if (trace.fraction == 1.0f)
-			return;
-	}
 	if (type == kBrushModel)
-	{
-		if (effects)
-			effects->DecalShoot(decalIndex, m_nEntityIndex, m_pRenderModel, GetAbsOrigin(), GetAbsAngles(),
-								decalCenter, nullptr, 0);
+		AddDecalToBrushModel(ray, decalCenter, decalIndex, doTrace, trace);
+	else
+		AddDecalToStudioModel(ray, decalIndex, doTrace, trace);
+}
+
+bool C_BaseEntity::ClipDecalRay(const Ray& ray, TraceResult& trace)
+{
+	if (!enginetrace)
+		return false;
+	enginetrace->ClipRayToEntity(ray, HITS_SHOT, this, &trace);
+	return trace.fraction != 1.0f;
+}
+
+void C_BaseEntity::AddDecalToBrushModel(const Ray& ray, const Vector& decalCenter, int decalIndex, bool doTrace,
+										TraceResult& trace)
+{
+	if (doTrace && !ClipDecalRay(ray, trace))
 		return;
-	}
+	if (effects)
+		effects->DecalShoot(decalIndex, m_nEntityIndex, m_pRenderModel, GetAbsOrigin(), GetAbsAngles(), decalCenter,
+							nullptr, 0);
+}
+
+void C_BaseEntity::AddDecalToStudioModel(const Ray& ray, int decalIndex, bool doTrace, TraceResult& trace)
+{
 	if (doTrace)
+	{
+		if (!ClipDecalRay(ray, trace))
+			return;
 		trace.m_pEnt = this;
+	}
 	if (r_drawmodeldecals.GetInt() == 0)
 		return;
 	CreateModelInstance();

@@ -261,8 +261,7 @@ void CKRClient::InstallStringTableCallback(const char* tableName)
 		EffectDispatchStringTable = networkstringtable->FindTable(tableName);
 	else if (!strcasecmp(tableName, "InfoPanel"))
 		g_pStringTableInfoPanel = networkstringtable->FindTable(tableName);
-	else
-		InstallGameRulesStringTableCallback(tableName);
+	InstallGameRulesStringTableCallback(tableName);
 }
 
 int MaterialIndexFromName(const char* name)

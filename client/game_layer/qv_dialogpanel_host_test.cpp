@@ -123,6 +123,8 @@ protected:
 	{
 		ClientTestHost();
 		m_level.reset(new ClientLevel("gamelayer_bridges"));
+		// The level's first drawn frame takes the loading picture away.
+		ClientTestHost().RunClientFrame();
 		// The server's side of the talk: its dialogue character and minigame listen.
 		for (const char* name : {"QV_SpeakDialog", "QV_TrashMiniGameEvent"})
 			ASSERT_TRUE(ClientTestHost().GameEvents().AddListener(&m_server, name, true));

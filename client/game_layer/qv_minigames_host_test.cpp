@@ -70,6 +70,8 @@ protected:
 	{
 		ClientTestHost();
 		m_level.reset(new ClientLevel("gamelayer_bridges"));
+		// The level's first drawn frame takes the loading picture away.
+		ClientTestHost().RunClientFrame();
 		GetUIController()->ResetInputState();
 		m_fired.clear();
 		ClientTestHost().GameEvents().m_onFired = [this](const std::string& line)

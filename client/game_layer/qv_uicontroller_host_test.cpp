@@ -141,6 +141,8 @@ protected:
 	{
 		ClientTestHost();
 		m_level.reset(new ClientLevel("gamelayer_bridges"));
+		// The level's first drawn frame takes the loading picture away.
+		ClientTestHost().RunClientFrame();
 		// Each test on a clock of its own, later than every earlier test's.
 		static float s_base = 0.0f;
 		s_base += 10000.0f;

@@ -140,7 +140,10 @@ TEST(ClientPlayerData, PredictionComparesThePlayersNetworkedFieldsDownToItsRecor
 	ASSERT_STREQ(map->dataClassName, "C_BasePlayer");
 	ASSERT_NE(map->baseMap, nullptr);
 	EXPECT_STREQ(map->baseMap->dataClassName, "C_BaseCombatCharacter");
-	EXPECT_STREQ(map->baseMap->baseMap->dataClassName, "C_BaseEntity");
+	ASSERT_NE(map->baseMap->baseMap, nullptr);
+	EXPECT_STREQ(map->baseMap->baseMap->dataClassName, "C_BaseAnimating") << "its sequence, cycle and parities";
+	ASSERT_NE(map->baseMap->baseMap->baseMap, nullptr);
+	EXPECT_STREQ(map->baseMap->baseMap->baseMap->dataClassName, "C_BaseEntity");
 	const fielddesc_t& local = map->dataDesc[0];
 	EXPECT_EQ(local.fieldType, FIELD_EMBEDDED);
 	ASSERT_NE(local.td, nullptr);

@@ -85,7 +85,7 @@ void C_BasePlayer::ItemPreFrame()
 	{
 		C_BaseCombatWeapon* weapon = GetWeapon(slot);
 		if (weapon && weapon != active)
-			weapon->HolsteredFrame();
+			weapon->ItemHolsterFrame();
 	}
 }
 

@@ -39,7 +39,7 @@ void RecvProxy_ViewModelEffects(const RecvProxyInput* data, void* object, void*)
 // The muzzle-flash counter arrives as an int and is kept as one byte.
 void RecvProxy_MuzzleFlashParity(const RecvProxyInput* data, void*, void* out)
 {
-	*static_cast<int*>(out) = static_cast<uint8_t>(data->m_Value.m_Int);
+	*static_cast<uint8_t*>(out) = static_cast<uint8_t>(data->m_Value.m_Int);
 }
 
 // A sequence received from the server restarts the animation from now.

@@ -25,6 +25,7 @@ public:
 	// The table answers by slot; the entity's own questions about itself stay reachable.
 	using C_BaseEntity::GetHealth;
 	using C_BaseEntity::IsLocalPlayer;
+	using C_BaseEntity::GetTeam;
 	bool IsLocalPlayer(int index) override;
 	const char* GetPlayerName(int index) override;
 	int GetPlayerScore(int index) override;

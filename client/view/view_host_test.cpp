@@ -245,7 +245,7 @@ TEST_F(ViewFrameTest, TranslucentEntriesOfOneLeafSortAlongTheView)
 		const Vector& GetRenderOrigin() override { return origin; }
 		const QAngle& GetRenderAngles() override { return angles; }
 		bool ShouldDraw() override { return true; }
-		IPVSNotifier* GetPVSNotifier() override { return nullptr; }
+		IPVSNotifier* GetVisibilityNotifier() override { return nullptr; }
 		unsigned short& RenderHandle() override { return handle; }
 		int DrawModel(int) override { return 1; }
 		bool SetupBones(Matrix3x4*, int, int, float) override { return false; }

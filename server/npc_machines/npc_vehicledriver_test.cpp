@@ -3,6 +3,7 @@
 // its relationship while the pre-criminal state holds, and a save mid-curve.
 // The loop test also draws the driven curve and the tracks from above into
 // build/bin/shots/drivers_path.png.
+#include "server/ai/ai_test_util.h"
 #include "server/npc_machines/driver_test_util.h"
 #include "server/npc_machines/npc_vehicledriver.h"
 
@@ -317,6 +318,7 @@ TEST_F(VehicleDriverTest, ASaveMidCurveDrivesOn)
 		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
 		CServerGameDLL::EndRestoreEntities();
 	}
+	SwitchTheAIBackOnAfterTheLoad();
 	CNPC_VehicleDriver* restored = Driver();
 	ASSERT_NE(restored, nullptr);
 	EXPECT_EQ(restored->GetVehicleEntity(), Car());

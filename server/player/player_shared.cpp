@@ -313,7 +313,7 @@ void CBasePlayer::ItemPreFrame()
 	{
 		CBaseCombatWeapon* weapon = GetWeapon(i);
 		if (weapon && weapon != active)
-			weapon->HolsteredFrame();
+			weapon->ItemHolsterFrame();
 	}
 }
 
@@ -490,8 +490,8 @@ void CBasePlayer::SimulatePlayerSimulatedEntities()
 			m_SimulatedByThisPlayer.erase(m_SimulatedByThisPlayer.begin() + static_cast<std::ptrdiff_t>(i));
 			continue;
 		}
-		if (entity->GetFlags() & FL_WORLDBRUSH)
-			entity->TouchTriggersAfterMove();
+		if (entity->IsEFlagSet(EFLAG_CHECK_UNTOUCH))
+			entity->RetouchLinkedEntities();
 	}
 }
 

@@ -241,13 +241,11 @@ void CGameMovement::StepMove(const Vector& dest, const TraceResult& firstTrace)
 	TraceResult trace;
 	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin + Vector(0, 0, step), PlayerSolidMask(),
 					COLGROUP_PLAYER_MOVEMENT, trace);
-	if (!trace.startsolid && !trace.allsolid)
-		mv->m_vecAbsOrigin = trace.endpos;
+	mv->m_vecAbsOrigin = trace.endpos;
 	TryPlayerMove();
 	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin - Vector(0, 0, step), PlayerSolidMask(),
 					COLGROUP_PLAYER_MOVEMENT, trace);
-	if (!trace.startsolid && !trace.allsolid)
-		mv->m_vecAbsOrigin = trace.endpos;
+	mv->m_vecAbsOrigin = trace.endpos;
 
 	if (trace.plane.normal.z < 0.7f)
 	{
