@@ -17,6 +17,7 @@
 #include "server/entity/entitylist.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/server_game.h"
+#include "server/entry/util.h"
 #include "platform/host/qvhost.h"
 #include "server/npc_creatures/antlion_repellant.h"
 #include "server/npc_creatures/npc_antlion.h"
@@ -318,4 +319,18 @@ TEST_F(AntlionSpawnerTest, ASavedSpawnerComesBackWithItsAntlionsPoolAndTemplate)
 	TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1, sand);
 	Fire(restored, "Spawn");
 	EXPECT_EQ(Children(restored).size(), 3u) << "it goes on spawning from the saved text";
+}
+
+TEST_F(AntlionSpawnerTest, ThePredictionOfATargetFollowsWhereItsWalkCarriesIt)
+{
+	// The spawner aims 1.5 s ahead of its target. A walking NPC, just placed, has no smoothed velocity yet,
+	// but its walk moves it along its yaw.
+	CAI_BaseNPC* walker = SpawnGenericNPC("walker", Vector(100, 0, 0), {{"angles", "0 90 0"}});
+	walker->ResetSequence(walker->LookupSequence("walk"));
+	const Vector motion = walker->GetGroundMotionVelocity();
+	ASSERT_GT(motion.Length(), 1.0f) << "the walk has ground speed";
+	EXPECT_EQ(walker->GetSmoothedVelocity(), Vector(0, 0, 0));
+	const Vector predicted = UTIL_PredictedPosition(walker, 1.5f);
+	EXPECT_NEAR((predicted - (walker->GetAbsOrigin() + motion * 1.5f)).Length(), 0.0f, 0.01f);
+	EXPECT_GT(predicted.y - walker->GetAbsOrigin().y, 1.0f) << "ahead along its yaw";
 }
