@@ -1288,7 +1288,7 @@ void CAI_FollowGoal::EnableGoal(CAI_BaseNPC* npc)
 	CAI_FollowBehavior* follow = FindFollowBehavior(npc);
 	if (!follow)
 		return;
-	if (!GetGoalEntity())
+	if (m_iszGoal == STRING_NONE || !*STRING(m_iszGoal))
 	{
 		CBasePlayer* player = UTIL_GetLocalPlayer();
 		constexpr int D_LI = 3;

@@ -240,6 +240,15 @@ TEST_F(FollowTest, AFollowerKeepsItsDistanceFromAScriptedPlayer)
 	Input(goal, "Deactivate");
 	EXPECT_EQ(Follow(npc).GetFollowedEntity(), nullptr);
 	EXPECT_EQ(CAI_FollowerRegistry::NumGroups(), 0);
+
+	// A goal that names a target which is not there is no goal without a target: nobody is followed.
+	CBaseEntity* lost = CreateEntityByName("ai_goal_follow");
+	lost->KeyValue("Actor", "buddy");
+	lost->KeyValue("Goal", "nobody");
+	DispatchSpawn(lost);
+	Input(lost, "Activate");
+	EXPECT_EQ(Follow(npc).GetFollowedEntity(), nullptr) << "not the player in its place";
+	Input(lost, "Deactivate");
 }
 
 TEST_F(FollowTest, AFollowerFollowsOnAfterASaveAndLoad)

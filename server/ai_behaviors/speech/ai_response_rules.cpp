@@ -147,6 +147,7 @@ void CResponseSystem::LoadFromBuffer(const char* fileName, const char* text)
 			ParseEnumerationEntry();
 		else
 		{
+			// A damaged rules file is the designer's data: warned about and passed over, never a fatal error.
 			const ScriptStackEntry& current = m_ScriptStack.back();
 			const long offset = current.m_pCurrent ? static_cast<long>(current.m_pCurrent - current.m_pBuffer) : 0;
 			Warning("CResponseSystem::LoadFromBuffer:  Unknown entry type '%s', expecting 'response', 'criterion', "
@@ -202,7 +203,7 @@ bool CResponseSystem::TokenWaiting() const
 	if (m_ScriptStack.empty())
 		return false;
 	const char* p = m_ScriptStack.back().m_pCurrent;
-	// The end of the text ends the entry it cuts off.
+	// The end of the text ends the entry it cuts off; a cut-off file is designer data, not a fatal error.
 	if (!p)
 		return false;
 	for (;; ++p)
