@@ -211,10 +211,15 @@ TEST_F(FollowTest, AFollowerKeepsItsDistanceFromAScriptedPlayer)
 	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
 	ASSERT_NE(player, nullptr);
 	CAI_BaseNPC* npc = Follower("buddy", Vector(400, 0, 0));
-	CBaseEntity* goal = CreateEntityByName("ai_goal_follow");
-	goal->KeyValue("Actor", "buddy");
-	goal->KeyValue("Formation", "0");
-	DispatchSpawn(goal);
+	const auto makeGoal = [](const char* key, const char* value)
+	{
+		CBaseEntity* made = CreateEntityByName("ai_goal_follow");
+		made->KeyValue("Actor", "buddy");
+		made->KeyValue(key, value);
+		DispatchSpawn(made);
+		return made;
+	};
+	CBaseEntity* goal = makeGoal("Formation", "0");
 	Input(goal, "Activate");
 	ASSERT_EQ(Follow(npc).GetFollowedEntity(), player) << "a goal without a target follows the liked player";
 	qv::LogCapture quiet;
@@ -242,10 +247,7 @@ TEST_F(FollowTest, AFollowerKeepsItsDistanceFromAScriptedPlayer)
 	EXPECT_EQ(CAI_FollowerRegistry::NumGroups(), 0);
 
 	// A goal that names a target which is not there is no goal without a target: nobody is followed.
-	CBaseEntity* lost = CreateEntityByName("ai_goal_follow");
-	lost->KeyValue("Actor", "buddy");
-	lost->KeyValue("Goal", "nobody");
-	DispatchSpawn(lost);
+	CBaseEntity* lost = makeGoal("Goal", "nobody");
 	Input(lost, "Activate");
 	EXPECT_EQ(Follow(npc).GetFollowedEntity(), nullptr) << "not the player in its place";
 	Input(lost, "Deactivate");
