@@ -207,7 +207,7 @@ TEST(ActBusyForceWords, TeleportTimeAndActivityWords)
 	}
 }
 
-TEST_F(ActBusyTest, TheFileGivesOneRecordABlockWithDefaultsAndSkipsDamagedBlocks)
+TEST_F(ActBusyTest, TheFileGivesOneRecordForEveryBlockWithDefaults)
 {
 	const std::string longName(2000, 'n');
 	const struct
