@@ -257,7 +257,7 @@ void CPhysBox::VPhysicsUpdate(IPhysicsObject* physics)
 	if ((m_spawnflags & SF_PHYSBOX_ASLEEP) && physics && !physics->IsAsleep())
 	{
 		m_OnAwakened.FireOutput(this, this, 0.0f);
-		FireTargets(m_target != STRING_NONE ? STRING(m_target) : nullptr, this, this, USEMODE_TOGGLE, 0.0f);
+		FireTargetsByName(m_target != STRING_NONE ? STRING(m_target) : nullptr, this, this, USEMODE_TOGGLE, 0.0f);
 		RemoveSpawnFlags(SF_PHYSBOX_ASLEEP);
 	}
 }

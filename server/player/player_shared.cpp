@@ -174,14 +174,7 @@ void CBasePlayer::PlayStepSound(const Vector& origin, const surfacedata_t* surfa
 	// Those who see the step make their own on their side.
 	if (multiplayer)
 		filter.RemoveRecipientsByPVS(origin);
-	EmitSoundParams params;
-	params.m_nChannel = CHAN_BODY;
-	params.m_pSoundName = script.soundname;
-	params.m_flVolume = volume;
-	params.m_SoundLevel = script.soundlevel;
-	params.m_nPitch = script.pitch;
-	params.m_pOrigin = &origin;
-	EmitSound(filter, entindex(), params);
+	EmitSound(filter, entindex(), ScriptSoundAt(script, CHAN_BODY, volume, &origin));
 }
 
 void CBasePlayer::SharedSpawn()

@@ -247,6 +247,7 @@ private:
 	}
 };
 
+// The text record is saved field by field, as every saved format is, never as a struct's bytes.
 DATA_BEGIN(CGameText)
 DATA_KEYFIELD(m_iszMessage, FIELD_STRING, "message")
 DATA_KEYFIELD(m_textParms.x, FIELD_FLOAT, "x")
@@ -311,7 +312,7 @@ public:
 	bool HullStartsInside(const Vector& origin, int hull)
 	{
 		TraceResult trace;
-		UTIL_TraceModel(origin, origin, AI_HullMins(hull), AI_HullMaxs(hull), this, 0, &trace);
+		UTIL_TraceAgainstEntity(origin, origin, AI_HullMins(hull), AI_HullMaxs(hull), this, 0, &trace);
 		return trace.startsolid;
 	}
 	COutputInt m_PlayersInCount;

@@ -63,23 +63,7 @@ void CPointTemplate::PrecacheTemplates()
 	}
 	TemplateStore_BeginInstance();
 	for (int i = 0; i < m_hTemplates.Count(); ++i)
-	{
-		const char* text = TemplateText(i);
-		char className[MAPKEY_MAXLENGTH];
-		// The text came from the map: one without a class is skipped, not fatal.
-		if (!text || !CEntityMapData(text).ExtractValue("classname", className))
-		{
-			Warning("classname missing from entity!\n");
-			continue;
-		}
-		CBaseEntity* entity = CreateEntityByName(className);
-		if (!entity)
-			continue;
-		CEntityMapData data(text);
-		entity->ParseMapData(&data);
-		entity->Precache();
-		UTIL_RemoveImmediate(entity);
-	}
+		MapEntity_PrecacheEntity(TemplateText(i));
 }
 
 void CPointTemplate::CollectTemplateEntities()

@@ -1076,9 +1076,11 @@ TEST_F(PresentationLevelTest, ShadowControlTakesAnglesOverADirection)
 
 TEST_F(PresentationLevelTest, APanelScreenKeepsItsNameSizeAndMaterial)
 {
-	auto* screen = static_cast<CPanexScreen*>(Make(
-		"panex_screen", "panel",
-		{{"panelname#2", "door_panel"}, {"width", "-32"}, {"height", "16"}, {"overlaymaterial", "no/such_material"}}));
+	auto* screen = static_cast<CPanexScreen*>(Make("panex_screen", "panel",
+												   {{"panelname#2", "door_panel"},
+													{"width#1", "-32"},
+													{"height", "16"},
+													{"overlaymaterial#3", "no/such_material"}}));
 	ASSERT_NE(screen, nullptr);
 	EXPECT_STREQ(screen->GetPanelName(), "door_panel");
 	// The overlay was precached, so the material table knows it; a screen without one shows none.
@@ -1099,6 +1101,9 @@ TEST_F(PresentationLevelTest, APanelScreenKeepsItsNameSizeAndMaterial)
 	EXPECT_STREQ(attached->GetPanelName(), "ammo_counter");
 	EXPECT_EQ(attached->GetMoveParent(), screen);
 	EXPECT_EQ(attached->m_nAttachmentIndex, 3);
+	// What a screen sits on sends it (a view model its screens); the screen never sends itself.
+	EXPECT_EQ(attached->ShouldTransmit(nullptr), FL_EDICT_DONTSEND);
+	EXPECT_EQ(screen->ShouldTransmit(nullptr), FL_EDICT_PVSCHECK);
 }
 
 TEST_F(PresentationLevelTest, ASpeakerNeedsItsRulesAndCanStartSilent)

@@ -240,7 +240,7 @@ void CGameMovement::CheckParameters()
 		mv->m_flForwardMove = mv->m_flSideMove = mv->m_flUpMove = 0.0f;
 
 	DecayPunchAngle();
-	if (!player->pl.deadflag)
+	if (MovePlayerViewIsAlive(player))
 	{
 		QAngle view = mv->m_angView + player->m_Local.m_vecPunchAngle;
 		if (moveType != MOVETYPE_ISOMETRIC && moveType != MOVETYPE_NOCLIP)

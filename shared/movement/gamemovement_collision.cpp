@@ -298,6 +298,8 @@ bool CGameMovement::CheckStuck()
 		MoveHelper()->PrintOnConsoleLine(1, "%s stuck on object %i/%s", kMovementRules.name,
 										 static_cast<int>(handle.ToInt() & 0xFFF), MoveHelper()->GetName(handle));
 	const Vector base = mv->m_vecAbsOrigin;
+	// What blocks the player is what it touches, whatever the offsets tried meet.
+	const TraceResult blocking = trace;
 	if (kMovementRules.stuckWalksTableOnWorld && MoveHelper()->IsWorldEntity(handle))
 	{
 		// The world does not move: the first free offset of the whole table frees the player now.
@@ -322,7 +324,7 @@ bool CGameMovement::CheckStuck()
 			return true;
 		lastNudge = now;
 	}
-	MoveHelper()->AddToTouched(trace, mv->m_vecVelocity);
+	MoveHelper()->AddToTouched(blocking, mv->m_vecVelocity);
 	const int i = ((player->m_StuckLast % 54) + 54) % 54;
 	if (kMovementRules.stuckWalksTableOnWorld)
 		++player->m_StuckLast;
