@@ -3,6 +3,7 @@
 // answers. The client deals no impact damage: it only sounds impacts and
 // scrapes, splashes water and keeps touch links, after the step.
 #include "client/physics/physics.h"
+#include "client/physics/phys_saverestore.h"
 
 #include "client/effects/fx_water.h"
 
@@ -432,7 +433,9 @@ void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidContr
 	for (const Vector& corner : corners)
 	{
 		// Each corner wanders up to 32 units across the surface.
-		const Vector jittered(corner.x + random(-32.0f, 32.0f), corner.y + random(-32.0f, 32.0f), corner.z);
+		const float jitterX = random(-32.0f, 32.0f);
+		const float jitterY = random(-32.0f, 32.0f);
+		const Vector jittered(corner.x + jitterX, corner.y + jitterY, corner.z);
 		if (fast)
 			splashAt(random(4.0f, 6.0f));
 		else if (!slime)
@@ -536,7 +539,7 @@ void CPhysicsSystem::LevelShutdownPostEntity()
 	g_PhysicsEnvironment = nullptr;
 	g_PhysicsWorldObject = nullptr;
 	// The objects went with the environment; what they were made from goes too.
-	PhysForgetAllModels();
+	g_pPhysSaveRestore->ForgetAllObjects();
 }
 
 void CPhysicsSystem::PhysicsSimulate()
