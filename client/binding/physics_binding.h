@@ -11,7 +11,6 @@
 #include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
-#include "client/physics/phys_saverestore.h"
 #include "client/physics/physics.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
@@ -63,17 +62,17 @@ inline const char* SharedModelName(const C_BaseEntity* entity)
 // What save/restore must know of the models and boxes objects are made from.
 inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex)
 {
-	g_pPhysSaveRestore->AssociateModelIndex(object, modelIndex);
+	g_pPhysSaveRestoreManager->AssociateModel(object, modelIndex);
 }
 inline void SharedAssociateCollide(IPhysicsObject* object, PhysicsShape* collide)
 {
-	g_pPhysSaveRestore->AssociateCollide(object, collide);
+	g_pPhysSaveRestoreManager->AssociateModel(object, collide);
 }
 inline void SharedNoteBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
 {
-	g_pPhysSaveRestore->NoteBoxCollide(mins, maxs, collide);
+	g_pPhysSaveRestoreManager->NoteBBox(mins, maxs, collide);
 }
-inline void SharedForgetModel(IPhysicsObject* object) { g_pPhysSaveRestore->ForgetObject(object); }
+inline void SharedForgetModel(IPhysicsObject* object) { g_pPhysSaveRestoreManager->ForgetModel(object); }
 inline IPhysicsPairSet* SharedPairHash() { return g_PhysicsPairHash; }
 // Starting a ragdoll frees each element to move; only a forced start wakes them, the group's activation does not.
 inline void SharedSwitchOnRagdollElement(IPhysicsObject* object) { object->EnableMotion(true); }

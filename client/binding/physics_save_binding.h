@@ -35,3 +35,5 @@ inline int PhysSaveModelIndex(C_BaseEntity*, const char* modelName)
 }
 // A field of several objects comes back element by element from the engine's own records.
 inline bool PhysSaveRestoresObjectArrays() { return true; }
+// A client entity's pending fields are kept by handle, which stops resolving when it is deleted.
+inline void PhysSaveListenForDeletions(void (*)(C_BaseEntity*)) {}

@@ -680,6 +680,9 @@ public:
 	void Interp_RefreshDelays();
 	void Interp_RefreshDelaysInHierarchy();
 	void Interp_ResetAll();
+	// Only the origin's, or only the angles', history starts over at the current value.
+	void ResetOriginInterpolation();
+	void ResetAnglesInterpolation();
 	void Interp_Interpolate(float currentTime);
 	void Interp_RevertToNetworked();
 	virtual void LatchInterpolatedValues(int flags);

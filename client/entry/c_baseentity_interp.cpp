@@ -123,6 +123,18 @@ void C_BaseEntity::Interp_ResetAll()
 	FOR_EACH_VAR(e) { e.watcher->Reset(); }
 }
 
+void C_BaseEntity::ResetOriginInterpolation()
+{
+	InterpolationContext::s_flCurTime = ClientCurTime();
+	m_iv_vecOrigin.Reset();
+}
+
+void C_BaseEntity::ResetAnglesInterpolation()
+{
+	InterpolationContext::s_flCurTime = ClientCurTime();
+	m_iv_angRotation.Reset();
+}
+
 void C_BaseEntity::Interp_Interpolate(float currentTime)
 {
 	QV_PROFILE_BUDGET("C_BaseEntity::Interp_Interpolate", QV_BUDGET_OTHER);

@@ -79,6 +79,8 @@ TEST(ClientStartUp, SystemsBlocksAndTheWorldInTheirOrder)
 		  "PrecacheSteamJet", "PrecacheEffectGlassShatter", "PrecacheEffectMuzzleFlash", "PrecachePlayerDecal",
 		  "PrecacheMuzzleFlash", "PrecacheEffectSparks", "PrecacheSmokeFogOverlay"})
 		EXPECT_EQ(groups.count(group), 1u) << group;
+	// ... and no family beyond those 31.
+	EXPECT_EQ(groups.size(), 31u);
 }
 
 TEST(ClientStartUp, TheImageLibraryWritesThroughTheEnginesFileSystem)

@@ -49,7 +49,7 @@ public:
 	static int ActiveRow(panex::ComboBox* list);
 
 	// QVFrame
-	bool WantsToShow() override { return m_bOpen; }
+	bool IsFrameActive() override { return m_bOpen; }
 	void OnCommand(const char* command) override;
 	void OnTick() override;
 	void OnMousePressed(panex::MouseCode code) override;

@@ -60,7 +60,7 @@ public:
 	virtual void SpareSlot3() {}
 
 	// QVFrame
-	bool WantsToShow() override { return true; }
+	bool IsFrameActive() override { return true; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;
 	void OnTick() override;
@@ -92,7 +92,7 @@ public:
 	panex::TextEntry* Address() const { return m_pAddress; }
 
 	// QVFrame
-	bool WantsToShow() override { return m_bShown; }
+	bool IsFrameActive() override { return m_bShown; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;
 	void OnCommand(const char* command) override;

@@ -611,7 +611,7 @@ TEST_F(OfficeScreensTest, TheBrowserStartsBlankAndOpensWhatThePlayerTypedCutAt99
 	}
 	web->OnCommand("CloseWebWindow");
 	EXPECT_FALSE(web->IsVisible());
-	EXPECT_FALSE(web->WantsToShow());
+	EXPECT_FALSE(web->IsFrameActive());
 	web->DeletePanel();
 }
 } // namespace

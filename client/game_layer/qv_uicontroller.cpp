@@ -210,7 +210,7 @@ void CQV_UIController::ShowUI()
 	int mask = CurrentState()->PanelMask();
 	for (auto& [panel, bit] : m_Panels)
 	{
-		panel->SetVisible(panel->WantsToShow() && (bit & mask) != 0);
+		panel->SetVisible(panel->IsFrameActive() && (bit & mask) != 0);
 		panel->InvalidateLayout(true, true);
 	}
 	SetMouseInputEnabled(true);
@@ -326,7 +326,7 @@ bool CQV_UIController::IsMessageShowing()
 	if (!m_bUIShown || !m_TextBuffer[0])
 		return false;
 	// While a conversation shows, the message waits with its life span intact.
-	if (m_pDialogue->WantsToShow())
+	if (m_pDialogue->IsFrameActive())
 	{
 		m_flTextStart = Now();
 		return false;
@@ -620,7 +620,7 @@ void CQV_UIController::OnMouseWheeled(int delta)
 
 void CQV_UIController::OnCursorMoved(int x, int y)
 {
-	if (m_pDialogue->WantsToShow() && m_pDialogue->IsVisible() && m_pDialogue->IsWithin(x, y))
+	if (m_pDialogue->IsFrameActive() && m_pDialogue->IsVisible() && m_pDialogue->IsWithin(x, y))
 		m_pDialogue->OnCursorMoved(x, y);
 }
 

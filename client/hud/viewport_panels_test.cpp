@@ -50,6 +50,7 @@
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_materials.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
@@ -331,6 +332,40 @@ TEST_F(PlayersDemo, TalkingNoticesMarkPlayersOneToThirtyTwoAndTheLocalVoice)
 	ASSERT_GT(engineClient.m_commands.size(), mark);
 	EXPECT_EQ(engineClient.m_commands.back(), "voice_modenable 1");
 	voice->UpdateSpeakerStatus(-1, false);
+}
+
+// The view draws the speaking icon above each talking player's head, facing the view, while he talks.
+TEST_F(PlayersDemo, TalkingPlayersWearTheSpeakingIconAboveTheirHeads)
+{
+	CVoiceStatus* voice = GetVoiceStatus();
+	C_BaseEntity* talker = ClientEntityList().GetBaseEntity(2);
+	ASSERT_NE(talker, nullptr);
+	auto icons = []
+	{
+		std::vector<HostMeshDraw> found;
+		for (const HostMeshDraw& draw : Host().Materials().Draws())
+			if (draw.material == "voice/icntlk_pl" && !draw.screen)
+				found.push_back(draw);
+		return found;
+	};
+	Host().RunTicks(1);
+	EXPECT_TRUE(icons().empty()) << "nobody talks";
+	voice->UpdateSpeakerStatus(2, true);
+	Host().RunTicks(1);
+	const std::vector<HostMeshDraw> shown = icons();
+	voice->UpdateSpeakerStatus(2, false);
+	ASSERT_EQ(shown.size(), 1u);
+	ASSERT_EQ(shown[0].vertices.size(), 4u);
+	Vector centre;
+	for (const HostDrawVertex& corner : shown[0].vertices)
+		centre += corner.position * 0.25f;
+	Vector mins, maxs;
+	talker->WorldSpaceAABB(&mins, &maxs);
+	EXPECT_NEAR(centre.x, talker->GetAbsOrigin().x, 0.01f);
+	EXPECT_NEAR(centre.y, talker->GetAbsOrigin().y, 0.01f);
+	EXPECT_GT(centre.z, maxs.z) << "above the head";
+	Host().RunTicks(1);
+	EXPECT_TRUE(icons().empty()) << "gone when he stops";
 }
 
 // --- death notices -----------------------------------------------------------------------

@@ -6,6 +6,9 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
+#include "client/effects/beamdraw.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/c_tracefilters.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
@@ -58,6 +61,30 @@ CVoiceStatus::~CVoiceStatus()
 	if (engine && engine->GetGameDirectory() && m_bBanMgrInitialized)
 		m_BanMgr.SaveState(filesystem);
 	m_BanMgr.Term();
+}
+
+void CVoiceStatus::DrawHeadLabels()
+{
+	// How far above the head the icon floats and half its size, in world units.
+	constexpr float kLabelRise = 12.0f;
+	constexpr float kLabelHalfSize = 8.0f;
+	if (!m_SpeakingPlayers || !m_pHelper || !m_pHelper->CanShowSpeakerLabels() || !m_pLocalBitmap ||
+		m_pLocalBitmap->IsMissingMaterial() || !materials)
+		return;
+	static const float kWhite[3] = {1.0f, 1.0f, 1.0f};
+	materials->Bind(m_pLocalBitmap, nullptr);
+	for (int index = 1; index <= kMaxPlayers; ++index)
+	{
+		if (!IsPlayerSpeaking(index))
+			continue;
+		C_BaseEntity* player = PlayerEntityByIndex(index);
+		if (!player || player->IsDormant())
+			continue;
+		Vector mins, maxs;
+		player->WorldSpaceAABB(&mins, &maxs);
+		const Vector& origin = player->GetAbsOrigin();
+		DrawHaloQuad(m_pLocalBitmap, Vector(origin.x, origin.y, maxs.z + kLabelRise), kLabelHalfSize, kWhite);
+	}
 }
 
 int CVoiceStatus::Init(IVoiceStatusHelper* helper, panex::PanelHandle parentPanel)

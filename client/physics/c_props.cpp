@@ -275,7 +275,7 @@ void C_PhysPropClientside::Break()
 		origin = GetAbsOrigin();
 		angles = GetAbsAngles();
 	}
-	breakablepropparams_t params(origin, angles, velocity, angularVelocity);
+	breakpieceparams_t params(origin, angles, velocity, angularVelocity);
 	params.impactEnergyScale = m_physdamagescale;
 	params.defaultBurstScale = 100.0f;
 	params.defaultCollisionGroup = GetCollisionGroup() != 0 ? GetCollisionGroup() : 4;

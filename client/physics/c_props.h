@@ -123,4 +123,4 @@ void PropBreakableCreateAllAt(int modelIndex, IPhysicsObject* physics, const Vec
 C_PhysPropClientside* BreakModelCreateSingle(C_BaseEntity* owner, const breakpiece_t& piece, const Vector& position,
 											 const QAngle& angles, const Vector& velocity,
 											 const Vector& angularVelocity, int skin,
-											 const breakablepropparams_t& params);
+											 const breakpieceparams_t& params);

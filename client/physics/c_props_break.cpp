@@ -73,7 +73,7 @@ Vector WorldCenter(C_BaseEntity* entity)
 }
 
 void CreateChunks(C_BaseEntity* entity, IBreakableWithPropData* propData, int maxPieces,
-				  const breakablepropparams_t& params)
+				  const breakpieceparams_t& params)
 {
 	const CCollisionProperty* box = entity->CollisionProp();
 	Vector size = box->m_vecMaxs - box->m_vecMins;
@@ -111,7 +111,7 @@ void CreateChunks(C_BaseEntity* entity, IBreakableWithPropData* propData, int ma
 }
 } // namespace
 
-void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const breakablepropparams_t& params,
+void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const breakpieceparams_t& params,
 							C_BaseEntity* entity, int maxPieces, bool ignoreGibLimit)
 {
 	int limit = ignoreGibLimit ? -1 : props_break_max_pieces.GetInt();
@@ -184,7 +184,7 @@ void PropBreakableCreateAllAt(int modelIndex, IPhysicsObject* physics, const Vec
 							  const Vector& velocity, const Vector& angularVelocity, float impactEnergyScale,
 							  float defaultBurstScale, int defaultCollisionGroup, C_BaseEntity* entity)
 {
-	breakablepropparams_t params(origin, angles, velocity, angularVelocity);
+	breakpieceparams_t params(origin, angles, velocity, angularVelocity);
 	params.impactEnergyScale = impactEnergyScale;
 	params.defaultBurstScale = defaultBurstScale;
 	params.defaultCollisionGroup = defaultCollisionGroup;
@@ -194,7 +194,7 @@ void PropBreakableCreateAllAt(int modelIndex, IPhysicsObject* physics, const Vec
 C_PhysPropClientside* BreakModelCreateSingle(C_BaseEntity* owner, const breakpiece_t& piece, const Vector& position,
 											 const QAngle& angles, const Vector& velocity,
 											 const Vector& angularVelocity, int skin,
-											 const breakablepropparams_t&)
+											 const breakpieceparams_t&)
 {
 	C_PhysPropClientside* prop = C_PhysPropClientside::CreateNew();
 	if (!prop)

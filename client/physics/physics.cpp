@@ -3,7 +3,6 @@
 // answers. The client deals no impact damage: it only sounds impacts and
 // scrapes, splashes water and keeps touch links, after the step.
 #include "client/physics/physics.h"
-#include "client/physics/phys_saverestore.h"
 
 #include "client/effects/fx_water.h"
 
@@ -539,7 +538,7 @@ void CPhysicsSystem::LevelShutdownPostEntity()
 	g_PhysicsEnvironment = nullptr;
 	g_PhysicsWorldObject = nullptr;
 	// The objects went with the environment; what they were made from goes too.
-	g_pPhysSaveRestore->ForgetAllObjects();
+	g_pPhysSaveRestoreManager->ForgetAllModels();
 }
 
 void CPhysicsSystem::PhysicsSimulate()

@@ -85,7 +85,7 @@ void C_BasePlayer::ItemPreFrame()
 	{
 		C_BaseCombatWeapon* weapon = GetWeapon(slot);
 		if (weapon && weapon != active)
-			weapon->HolsteredFrame();
+			weapon->ItemHolsterFrame();
 	}
 }
 
@@ -105,16 +105,18 @@ void C_BasePlayer::ItemPostFrame()
 		if (auto* viewModel = dynamic_cast<C_BaseViewModel*>(GetViewModel(index)))
 			viewModel->PlaceViewModel(this, eye, angles);
 	}
-	const bool inVehicle = ClientEntityFromHandle(m_hVehicle) != nullptr;
-	if (inVehicle)
+	if (m_hVehicle.IsValid())
 	{
-		IClientVehicle* vehicle = GetVehicle();
-		if (!vehicle)
+		// A seat that is gone leaves no weapons to use; a seat without the vehicle interface is none.
+		if (!ClientEntityFromHandle(m_hVehicle))
 			return;
-		if (vehicle->RunsItemPostFrame())
-			vehicle->ItemPostFrame(this);
-		if (!vehicle->PassengerUsesOwnWeapons(vehicle->RoleOfPassenger(this)))
-			return;
+		if (IClientVehicle* vehicle = GetVehicle())
+		{
+			if (vehicle->RunsItemPostFrame())
+				vehicle->ItemPostFrame(this);
+			if (!vehicle->PassengerUsesOwnWeapons(vehicle->RoleOfPassenger(this)))
+				return;
+		}
 	}
 	C_BaseCombatWeapon* active = GetActiveWeapon();
 	if (ClientCurTime() < m_flNextAttack)

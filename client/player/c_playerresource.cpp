@@ -108,22 +108,3 @@ bool C_PlayerResource::IsBroadcastRelay(int index)
 
 int C_PlayerResource::GetCameraZone(int index) { return Connected(index) ? m_intCameraZone[index] : 0; }
 
-void C_PlayerResource::OnDataChanged(DataUpdateKind updateType)
-{
-	C_BaseEntity::OnDataChanged(updateType);
-	for (int i = 1; i < kSlots; ++i)
-	{
-		char row[160] = "";
-		if (m_bConnected[i])
-			std::snprintf(row, sizeof(row), "\"%s\" team %d score %d deaths %d ping %d alive %d health %d",
-						  GetPlayerName(i), m_iTeam[i], m_iScore[i], m_iDeaths[i], m_iPing[i], m_bAlive[i] ? 1 : 0,
-						  m_iHealth[i]);
-		if (m_lastRow[i] == row)
-			continue;
-		m_lastRow[i] = row;
-		if (*row)
-			DevMsg(2, "client: player %d %s\n", i, row);
-		else
-			DevMsg(2, "client: player %d gone\n", i);
-	}
-}

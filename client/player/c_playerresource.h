@@ -34,8 +34,6 @@ public:
 	int GetFrags(int index) override;
 	int GetTeam(int index) override;
 	int GetHealth(int index) override;
-	// A developer line for each row that changed.
-	void OnDataChanged(DataUpdateKind updateType) override;
 	virtual bool IsBroadcastRelay(int index);
 	virtual int GetCameraZone(int index);
 
@@ -51,7 +49,6 @@ public:
 	Color m_Colors[kTeamColors];
 
 private:
-	std::string m_lastRow[kSlots];
 	bool InSlots(int index) const { return index >= 0 && index < kSlots; }
 	bool Connected(int index) const { return InSlots(index) && m_bConnected[index]; }
 };

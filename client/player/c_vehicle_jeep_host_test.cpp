@@ -250,6 +250,21 @@ TEST(JeepHeadlight, FollowsTheSwitchInTheSameFrame)
 	ExpectNear(light->flashlight.direction, forward, 1e-3f, "along the attachment's forward");
 	EXPECT_LT((light->flashlight.origin - origin).Length(), 8.0f) << "at the attachment";
 	EXPECT_EQ(shadows.LiveCount(), before + 1);
+	// The manager projects the light's one field of view (75) both ways: a square frustum, though
+	// the state also carries a wider 90 for the engine.
+	EXPECT_EQ(light->flashlight.horizontalFOV, 90.0f);
+	EXPECT_EQ(light->flashlight.verticalFOV, 75.0f);
+	const VMatrix& toTexture = shadows.Find(jeep->m_pHeadlight->ProjectionHandle())->m_WorldToShadow;
+	auto spread = [&](int row)
+	{
+		Vector axis;
+		for (int column = 0; column < 3; ++column)
+			(&axis.x)[column] = toTexture[row][column] - 0.5f * toTexture[3][column];
+		return axis.Length();
+	};
+	const float expected = 0.5f / std::tan(37.5f * 3.14159265f / 180.0f);
+	EXPECT_NEAR(spread(0), expected, 1e-4f) << "across";
+	EXPECT_NEAR(spread(1), expected, 1e-4f) << "up and down";
 
 	jeep->m_bHeadlightIsOn = false;
 	jeep->Simulate();

@@ -373,10 +373,12 @@ void ClientModeShared::Layout()
 
 void ClientModeShared::ProcessInput(bool active)
 {
+	if (!active)
+		return;
 	// The elements see this frame's buttons (the weapon selection takes an attack from them).
-	if (active && input)
+	if (input)
 		gHUD.m_iKeyBits = input->GetButtonBits(false);
-	gHUD.ProcessInput(active);
+	gHUD.ProcessInput();
 }
 
 void ClientModeShared::CreateMove(float inputSampleTime, CUserCmd* cmd)

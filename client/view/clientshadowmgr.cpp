@@ -331,8 +331,9 @@ void CClientShadowMgr::SetFlashlightState(ShadowId id, const FlashlightState& st
 	VMatrix worldToLight(right.x, right.y, right.z, -DotProduct(right, state.origin), up.x, up.y, up.z,
 						 -DotProduct(up, state.origin), forward.x, forward.y, forward.z,
 						 -DotProduct(forward, state.origin), 0.0f, 0.0f, 0.0f, 1.0f);
+	// The light's one field of view spans it both ways: the state's other angle is the engine's.
 	VMatrix perspective;
-	MatrixBuildPerspectiveUnitCube(perspective, state.horizontalFOV, state.verticalFOV, state.nearZ, state.farZ);
+	MatrixBuildPerspectiveUnitCube(perspective, state.verticalFOV, state.verticalFOV, state.nearZ, state.farZ);
 	MatrixMultiply4x4(perspective, worldToLight, record.m_WorldToShadow);
 	if (shadowmgr)
 		shadowmgr->UpdateFlashlightState(record.m_ShadowHandle, state);

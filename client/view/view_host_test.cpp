@@ -135,8 +135,12 @@ TEST_F(ViewFrameTest, OneMainViewAFrameInPassOrderWithItsCounters)
 	const int views = renderer.GetViewsRendered();
 	const int worldLists = renderer.GetWorldListsBuilt();
 	const int renderLists = renderer.GetRenderListsBuilt();
+	const int overrides = Host().EngineClient().m_viewOverrides;
 	Host().RunTicks(1);
 	EXPECT_EQ(renderer.GetViewsRendered(), views + 1);
+	// The engine hears of the view once the client mode has had its say: the frame's main view.
+	EXPECT_EQ(Host().EngineClient().m_viewOverrides, overrides + 1);
+	EXPECT_EQ(Host().EngineClient().m_overriddenOrigin, MainViewOrigin());
 	EXPECT_EQ(renderer.GetWorldListsBuilt(), worldLists + 1);
 	EXPECT_EQ(renderer.GetRenderListsBuilt(), renderLists + 1);
 
@@ -340,18 +344,22 @@ TEST_F(ViewFrameTest, OverviewPitchDriftOverlayAndVisOrigins)
 {
 	CViewRender& renderer = ViewRender();
 	{
-		ScopedVar overview("cl_leveloverview", "2");
+		// A scale of its own: the last place reported is kept from test to test, level to level.
+		ScopedVar overview("cl_leveloverview", "2.5");
 		qv::LogCapture log;
 		std::vector<std::string>& targetLog = Host().Materials().m_targetLog;
 		targetLog.clear();
 		Host().RunTicks(2);
-		EXPECT_TRUE(log.Contains("Overview: scale 2.00, pos_x")) << log.Text();
+		EXPECT_TRUE(log.Contains("Overview: scale 2.50, pos_x")) << log.Text();
 		EXPECT_NE(std::find(targetLog.begin(), targetLog.end(), "clear-colour 0 255 0 255"), targetLog.end())
 			<< "the overview clears to green";
 		EXPECT_EQ(Record().views.empty() ? -1 : Record().views[0].Count(3), 0) << "no view model in the overview";
 		log.Clear();
 		Host().RunTicks(1);
 		EXPECT_FALSE(log.Contains("Overview:")) << "the same place is not told again";
+		renderer.LevelInit();
+		Host().RunTicks(1);
+		EXPECT_FALSE(log.Contains("Overview:")) << "nor after a level start";
 	}
 	// Playing a demo, the free-fly camera starts where the view was while it was off.
 	{

@@ -407,11 +407,13 @@ public:
 	// Whether a world box of a studio model is hidden behind the map's occluders (true: not drawn).
 	virtual bool IsOccluded(const Vector& mins, const Vector& maxs) = 0;
 	// The view renderer's frame: begun, its 3-D part ended, its 3-D scene complete; a service
-	// step the engine runs between passes; the final main view's origin and angles.
+	// step the engine runs between passes; the view as the client mode left it; the final main
+	// view's origin and angles.
 	virtual void ViewFrameBegin() = 0;
 	virtual void View3DFrameEnd() = 0;
 	virtual void View3DSceneComplete() = 0;
 	virtual void ViewServiceStep() = 0;
+	virtual void ViewOverridden(const Vector& origin, const QAngle& angles, float fov) = 0;
 	virtual void SetMainView(const Vector& origin, const QAngle& angles) = 0;
 	// Width over height of the screen.
 	virtual float GetScreenAspectRatio() = 0;

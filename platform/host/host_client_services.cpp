@@ -931,6 +931,19 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 		engine->m_viewOrigin = view.origin;
 		engine->m_cullAngles = view.angles;
 	}
+	// A view that asks for it starts cleared; what is drawn from here on is placed from its eye:
+	// world to view space, x right, y up, z back from the eye.
+	if (materials)
+	{
+		if (view.clearColor || view.clearDepth)
+			materials->ClearBuffers(view.clearColor, view.clearDepth);
+		const float m[16] = {right.x,	right.y,	right.z,	-DotProduct(right, view.origin),
+							 up.x,		up.y,		up.z,		-DotProduct(up, view.origin),
+							 -forward.x, -forward.y, -forward.z, DotProduct(forward, view.origin),
+							 0.0f,		0.0f,		0.0f,		1.0f};
+		materials->MatrixMode(MATERIAL_VIEW);
+		materials->LoadMatrix(m);
+	}
 }
 
 void CHostClientRenderServices::RenderView::Push2DView(const viewsetup_t&) { events.push_back("2d"); }

@@ -152,6 +152,13 @@ public:
 	void View3DFrameEnd() override { ++m_view3DEnds; }
 	void View3DSceneComplete() override { ++m_viewScenes; }
 	void ViewServiceStep() override { ++m_viewServiceSteps; }
+	void ViewOverridden(const Vector& origin, const QAngle& angles, float fov) override
+	{
+		++m_viewOverrides;
+		m_overriddenOrigin = origin;
+		m_overriddenAngles = angles;
+		m_overriddenFov = fov;
+	}
 	void SetMainView(const Vector& origin, const QAngle& angles) override
 	{
 		m_mainOrigin = origin;
@@ -160,7 +167,10 @@ public:
 	float GetScreenAspectRatio() override;
 	const CHostLeafGrid& Leaves();
 	const class CHostEngineTrace* m_world = nullptr;
-	int m_viewFrames = 0, m_view3DEnds = 0, m_viewScenes = 0, m_viewServiceSteps = 0;
+	int m_viewFrames = 0, m_view3DEnds = 0, m_viewScenes = 0, m_viewServiceSteps = 0, m_viewOverrides = 0;
+	Vector m_overriddenOrigin;
+	QAngle m_overriddenAngles;
+	float m_overriddenFov = 0.0f;
 	Vector m_mainOrigin;
 	QAngle m_mainAngles;
 	// A frustum of 90 degrees each way along the view angles from the view origin.

@@ -342,6 +342,17 @@ void CHostEngineServer::AddOriginToPVS(const Vector& origin)
 		m_clients->AddOriginToPVS(origin);
 }
 
+int32_t CHostEngineServer::GetArea(const Vector& origin)
+{
+	for (const AreaBox& box : m_areaBoxes)
+	{
+		if (origin.x >= box.mins.x && origin.y >= box.mins.y && origin.z >= box.mins.z && origin.x <= box.maxs.x &&
+			origin.y <= box.maxs.y && origin.z <= box.maxs.z)
+			return box.area;
+	}
+	return 1;
+}
+
 int32_t CHostEngineServer::GetAreaBits(int32_t area, uint8_t* bits, int32_t bytes)
 {
 	if (!bits || bytes <= 0)
@@ -1164,6 +1175,11 @@ float CHostEngineServer::GetClientLatency(int32_t clientIndex)
 {
 	auto found = m_clientNetInfo.find(clientIndex);
 	return found == m_clientNetInfo.end() ? 0.0f : found->second.second;
+}
+
+const CEdictBitSet* CHostEngineServer::GetEntityTransmitBitsForClient(int32_t clientIndex)
+{
+	return m_clients ? m_clients->TransmitBits(clientIndex) : nullptr;
 }
 
 bool CHostEngineServer::IsRelayClient(const EdictSlot* client)

@@ -710,8 +710,6 @@ public:
 	virtual void UpdateSequenceState() {}
 	// Back from the small hull to the full one once there is room for it.
 	void TryRestoreHull();
-	// The level has nodes but none the NPC can reach.
-	bool HasNoReachableNodes();
 	// False while the AI is switched off, or stepping and this NPC's step is done.
 	bool CanRunAI();
 	// How often the NPC runs its AI: falls with distance from the player, being out of view and idleness.
@@ -1056,6 +1054,7 @@ protected:
 	void StartMovementTask(const ScheduleTask* task);
 	void RunMovementTask(const ScheduleTask* task);
 	void RunMoveAwayPath(const ScheduleTask* task);
+	void RunWaitForMovement(const ScheduleTask* task);
 	bool HandlesMovementTask(int task) const;
 	// Prints a schedule or task line while this NPC's task text is switched on.
 	void TaskText(const char* format, const char* text) const;

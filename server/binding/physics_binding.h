@@ -41,12 +41,13 @@ inline void SharedFollowFlyMove(CBaseEntity* entity, float frameTime)
 	if (IPhysicsObject* physics = entity->VPhysicsGetObject())
 		physics->UpdateShadow(entity->GetAbsOrigin(), QAngle(0, 0, 0), true, frameTime);
 }
-// An entity that lost its edict or is being removed moves no further; its object outlives the tick.
+// An entity whose edict was freed moves no further; one only marked for removal ends its move. Its
+// object outlives the tick.
 class SharedMoveWatch
 {
 public:
 	explicit SharedMoveWatch(const CBaseEntity* entity) : m_entity(entity) {}
-	bool Gone() const { return !m_entity->edict() || m_entity->IsMarkedForDeletion(); }
+	bool Gone() const { return !m_entity->edict(); }
 	bool Freed() const { return false; }
 
 private:
@@ -61,13 +62,19 @@ inline IPhysicsShapes* SharedPhysicsCollision() { return physcollision; }
 inline const char* SharedModelName(const CBaseEntity* entity) { return entity ? STRING(entity->GetModelName()) : ""; }
 // What save/restore must know of the models and boxes objects are made from, and the set of
 // pairs that never collide.
-inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex) { PhysAssociateModel(object, modelIndex); }
-inline void SharedAssociateCollide(IPhysicsObject* object, PhysicsShape* collide) { PhysAssociateModel(object, collide); }
+inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex)
+{
+	g_pPhysSaveRestoreManager->AssociateModel(object, modelIndex);
+}
+inline void SharedAssociateCollide(IPhysicsObject* object, PhysicsShape* collide)
+{
+	g_pPhysSaveRestoreManager->AssociateModel(object, collide);
+}
 inline void SharedNoteBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
 {
-	PhysNoteBBox(mins, maxs, collide);
+	g_pPhysSaveRestoreManager->NoteBBox(mins, maxs, collide);
 }
-inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
+inline void SharedForgetModel(IPhysicsObject* object) { g_pPhysSaveRestoreManager->ForgetModel(object); }
 inline IPhysicsPairSet* SharedPairHash() { return g_EntityCollisionHash; }
 // Starting a ragdoll switches each element's collisions on; activating its group wakes them all.
 inline void SharedSwitchOnRagdollElement(IPhysicsObject* object) { object->EnableCollisions(true); }

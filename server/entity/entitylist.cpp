@@ -541,6 +541,24 @@ void CGlobalEntityList::Clear()
 	CleanupDeleteList();
 	g_DeleteList.Purge();
 	ResetPickerState();
+	m_players.Purge();
 	m_iNumEnts = 0;
 	m_iNumEdicts = 0;
+}
+
+void CGlobalEntityList::RebuildPlayerList()
+{
+	m_players.RemoveAll();
+	for (CBaseEntity* entity = FirstEnt(); entity; entity = NextEnt(entity))
+	{
+		if (entity->GetFlags() & FL_CLIENT)
+			m_players.AddToTail(entity->GetRefHandle());
+	}
+}
+
+CBaseEntity* CGlobalEntityList::PlayerList_Get(int index) const
+{
+	if (!m_players.IsValidIndex(index))
+		return nullptr;
+	return AsEntity(LookupEntity(m_players[index]));
 }

@@ -567,7 +567,7 @@ bool CNPC_Manhack::CorpseGib(const CTakeDamageInfo& info)
 	}
 	const Vector origin = GetAbsOrigin();
 	const QAngle angles = GetAbsAngles();
-	breakablepropparams_t params(origin, angles, velocity, spin);
+	breakpieceparams_t params(origin, angles, velocity, spin);
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 60.0f;
 	params.defaultCollisionGroup = 1;

@@ -120,7 +120,7 @@ public:
 	void FlyAlive(float interval, const Vector& target);
 	void ClampSteeringForces(Vector& linear, Vector& angular) override { ClampMotorForces(linear, angular); }
 	void ClampMotorForces(Vector& linear, Vector& angular);
-	float GetTurnRateLimit() override { return 45.0f; }
+	float GetHeadTurnRate() override { return 45.0f; }
 	void SimulateFlight(float interval);
 	void FlyDead(float interval);
 	void PushAwayFromGround();

@@ -908,7 +908,7 @@ TEST_F(ManhackTest, AThrownObjectHurtsTenfoldUnderTheChargedGravityWeaponAndKnoc
 TEST_F(ManhackTest, ItsFlyingFamilyTurnRateLimitIsFortyFive)
 {
 	CAI_BasePhysicsFlyingBot* bot = MakeManhack(Vector(0, 0, 64));
-	EXPECT_EQ(bot->GetTurnRateLimit(), 45.0f);
+	EXPECT_EQ(bot->GetHeadTurnRate(), 45.0f);
 }
 
 TEST_F(ManhackTest, LeavingWaterSplashesAtItsCentreAndOnlyWithWaterBelowIt)

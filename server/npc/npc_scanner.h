@@ -139,7 +139,7 @@ public:
 	void MoveToTarget(float interval, const Vector& position) override { FlyAlive(interval, position); }
 	void FlyAlive(float interval, const Vector& target);
 	float GetGroundClearance() override { return 72.0f; }
-	float GetTurnRateLimit() override;
+	float GetHeadTurnRate() override;
 	void ClampSteeringForces(Vector& linear, Vector& angular) override { ClampMotorForces(linear, angular); }
 	void ClampMotorForces(Vector& linear, Vector& angular);
 	void UpdateFlight(float interval);

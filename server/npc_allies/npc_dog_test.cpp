@@ -757,6 +757,7 @@ TEST_F(DogFetchTest, ASavedGameKeepsTheCatchWindowThePropAndTheUnreachableOnes)
 	RunTicks(10); // in flight
 
 	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	SwitchTheAIBackOnAfterTheLoad();
 	dog = dynamic_cast<CNPC_Dog*>(gEntList.FindEntityByName(nullptr, "rex"));
 	crate = dynamic_cast<CPhysicsProp*>(gEntList.FindEntityByName(nullptr, "crate"));
 	ASSERT_NE(dog, nullptr);

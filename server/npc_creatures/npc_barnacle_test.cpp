@@ -457,6 +457,7 @@ TEST_F(BarnacleTest, ASavedGameBringsBackTheTongueAndItsHoldOnACrateWithoutMakin
 	ASSERT_NE(barnacle->Constraint(), nullptr);
 	const float altitude = barnacle->Altitude();
 	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	SwitchTheAIBackOnAfterTheLoad();
 
 	auto* restored = dynamic_cast<CNPC_Barnacle*>(gEntList.FindEntityByClassname(nullptr, "npc_barnacle"));
 	ASSERT_NE(restored, nullptr);

@@ -28,7 +28,6 @@
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
-#include "shared/animation/activitylist.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/sound/soundenvelope.h"
 
@@ -69,11 +68,7 @@ int ActHelicopterDropBomb = -1;
 
 void RegisterHelicopterActivity()
 {
-	const char* name = "ACT_HELICOPTER_DROP_BOMB";
-	int id = ActivityList_IndexForName(name);
-	if (id < 0)
-		id = ActivityList_RegisterPrivateActivity(name);
-	ActHelicopterDropBomb = id;
+	ActHelicopterDropBomb = AI_DeclarePrivateActivity("ACT_HELICOPTER_DROP_BOMB");
 }
 
 // Breakable and physics props do not block the chopper's sight or its track.

@@ -29,7 +29,6 @@
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/world/templates.h"
-#include "shared/animation/activitylist.h"
 #include "shared/gameplay/takedamageinfo.h"
 #include "shared/sound/soundenvelope.h"
 
@@ -50,13 +49,7 @@ namespace
 {
 CSoundEnvelopeController& Sounds() { return CSoundEnvelopeController::GetController(); }
 
-int RegisterDropshipActivity(const char* name)
-{
-	int id = ActivityList_IndexForName(name);
-	if (id < 0)
-		id = ActivityList_RegisterPrivateActivity(name);
-	return id;
-}
+int RegisterDropshipActivity(const char* name) { return AI_DeclarePrivateActivity(name); }
 
 void DestroyPatch(CSoundPatch*& patch)
 {

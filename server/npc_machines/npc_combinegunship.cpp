@@ -24,7 +24,6 @@
 #include "server/npc_machines/npc_heli_avoidance.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/player.h"
-#include "shared/animation/activitylist.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/physics/physics_saverestore.h"
 #include "shared/sound/soundenvelope.h"
@@ -47,13 +46,7 @@ namespace
 {
 CSoundEnvelopeController& CombinegunshipSounds() { return CSoundEnvelopeController::GetController(); }
 
-int RegisterGunshipActivity(const char* name)
-{
-	int id = ActivityList_IndexForName(name);
-	if (id < 0)
-		id = ActivityList_RegisterPrivateActivity(name);
-	return id;
-}
+int RegisterGunshipActivity(const char* name) { return AI_DeclarePrivateActivity(name); }
 
 void DestroyPatch(CSoundPatch*& patch)
 {

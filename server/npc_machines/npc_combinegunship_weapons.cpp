@@ -817,7 +817,7 @@ void CNPC_CombineGunship::Explode()
 		Vector velocity = body->GetAbsVelocity(), spin(turning.x, turning.y, turning.z);
 		if (IPhysicsObject* physics = body->VPhysicsGetObject())
 			physics->GetVelocity(&velocity, &spin);
-		breakablepropparams_t params(body->GetAbsOrigin(), body->GetAbsAngles(), velocity, spin);
+		breakpieceparams_t params(body->GetAbsOrigin(), body->GetAbsAngles(), velocity, spin);
 		params.impactEnergyScale = 1.0f;
 		params.defaultBurstScale = 800.0f;
 		params.defaultCollisionGroup = 9;

@@ -340,7 +340,7 @@ void CNPC_Strider::BlowApart()
 	const QAngle angles = GetAbsAngles();
 	const Vector still(0, 0, 0);
 	const Vector spin(EngineRandomFloat(-150.0f, 150.0f), EngineRandomFloat(-150.0f, 150.0f), EngineRandomFloat(-150.0f, 150.0f));
-	breakablepropparams_t params(eye, angles, still, spin);
+	breakpieceparams_t params(eye, angles, still, spin);
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 150.0f;
 	params.defaultCollisionGroup = 9;

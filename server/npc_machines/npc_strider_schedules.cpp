@@ -29,7 +29,6 @@
 #include "shared/movement/movement_vars.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
-#include "shared/animation/activitylist.h"
 #include "shared/gameplay/takedamageinfo.h"
 #include "shared/physics/contents.h"
 
@@ -136,15 +135,7 @@ CAI_ClassSchedules& StriderSchedules()
 	return schedules;
 }
 
-int RegisterActivity(const char* name)
-{
-	int id = ActivityList_IndexForName(name);
-	if (id < 0)
-		id = ActivityList_RegisterPrivateActivity(name);
-	if (CAI_BaseNPC::GetActivityID(name) < 0)
-		CAI_BaseNPC::AddActivityToNameTable(name, id);
-	return id;
-}
+int RegisterActivity(const char* name) { return AI_DeclarePrivateActivity(name); }
 } // namespace
 
 int CNPC_Strider::ACT_STRIDER_STOMPL = -1;

@@ -147,7 +147,7 @@ float CBaseToggle::AxisDelta(int spawnFlags, const QAngle& a, const QAngle& b)
 	return a.y - b.y;
 }
 
-void FireTargets(const char* targetName, CBaseEntity* activator, CBaseEntity* caller, UseMode useType,
+void FireTargetsByName(const char* targetName, CBaseEntity* activator, CBaseEntity* caller, UseMode useType,
 					   float value)
 {
 	if (!targetName || !targetName[0])

@@ -228,9 +228,11 @@ private:
 		const int at = restore->GetReadPos();
 		if (at == end || at == start)
 			return;
-		char what[96];
-		snprintf(what, sizeof(what), "the %s of block \"%.32s\" end %d bytes %s", part, header->szName,
-				 at < end ? end - at : at - end, at < end ? "short of their end" : "past their end");
+		// A damaged directory may put the end anywhere in the int range: the gap is taken in 64 bits.
+		const long long gap = at < end ? static_cast<long long>(end) - at : static_cast<long long>(at) - end;
+		char what[112];
+		snprintf(what, sizeof(what), "the %s of block \"%.32s\" end %lld bytes %s", part, header->szName, gap,
+				 at < end ? "short of their end" : "past their end");
 		DataOf(restore)->MarkDamagedAt(at, what);
 	}
 

@@ -123,25 +123,25 @@ private:
 
 SaveEntity* OwnerOf(const CHandleBase& handle) { return SaveEntityFromHandle(handle); }
 
-class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
+class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler, public IPhysSaveRestoreManager
 {
 public:
 	const char* GetBlockName() override { return "Physics"; }
 
 	// --- the model bookkeeping ---------------------------------------------------------------------------
-	void NoteBBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
+	void NoteBBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide) override
 	{
 		if (collide && m_boxes.find(collide) == m_boxes.end())
 			m_boxes[collide] = {mins, maxs};
 	}
-	void AssociateModel(IPhysicsObject* object, PhysicsShape* collide) { m_customModels[object] = collide; }
-	void AssociateModel(IPhysicsObject* object, int modelIndex) { m_modelIndices[object] = modelIndex; }
-	void ForgetModel(IPhysicsObject* object)
+	void AssociateModel(IPhysicsObject* object, PhysicsShape* collide) override { m_customModels[object] = collide; }
+	void AssociateModel(IPhysicsObject* object, int modelIndex) override { m_modelIndices[object] = modelIndex; }
+	void ForgetModel(IPhysicsObject* object) override
 	{
 		if (!m_modelIndices.erase(object))
 			m_customModels.erase(object);
 	}
-	void ForgetAllModels()
+	void ForgetAllModels() override
 	{
 		m_modelIndices.clear();
 		m_customModels.clear();
@@ -240,6 +240,7 @@ public:
 
 	void PreRestore() override
 	{
+		PhysSaveListenForDeletions(&ForgetPendingOf);
 		if (SharedPhysicsEnvironment())
 			SharedPhysicsEnvironment()->PreRestore(physprerestoreparams_t());
 	}
@@ -290,7 +291,11 @@ public:
 		if (SharedPhysicsEnvironment())
 			SharedPhysicsEnvironment()->PostRestore();
 		m_pending.clear();
+		PhysSaveListenForDeletions(nullptr);
 	}
+
+	// An entity deleted while the restore runs takes its pending fields with it.
+	static void ForgetPendingOf(SaveEntity* entity);
 
 private:
 	void DescribeModel(SaveEntity* entity, IPhysicsObject* object, PhysObjectHeader_t& header)
@@ -457,6 +462,12 @@ private:
 };
 CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
 
+void CPhysSaveRestoreBlockHandler::ForgetPendingOf(SaveEntity* entity)
+{
+	if (entity)
+		g_PhysSaveRestoreBlockHandler.m_pending.erase(SaveHandleOfEntity(entity).ToInt());
+}
+
 class CPhysObjSaveRestoreOps final : public CDefSaveRestoreOps
 {
 public:
@@ -506,17 +517,4 @@ ISaveRestoreOps* GetPhysObjSaveRestoreOps(int type)
 	return type >= 0 && type <= 10 ? &g_PhysObjOps[type] : &g_PhysObjOps[0];
 }
 
-void PhysNoteBBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
-{
-	g_PhysSaveRestoreBlockHandler.NoteBBox(mins, maxs, collide);
-}
-void PhysAssociateModel(IPhysicsObject* object, PhysicsShape* collide)
-{
-	g_PhysSaveRestoreBlockHandler.AssociateModel(object, collide);
-}
-void PhysAssociateModel(IPhysicsObject* object, int modelIndex)
-{
-	g_PhysSaveRestoreBlockHandler.AssociateModel(object, modelIndex);
-}
-void PhysForgetModel(IPhysicsObject* object) { g_PhysSaveRestoreBlockHandler.ForgetModel(object); }
-void PhysForgetAllModels() { g_PhysSaveRestoreBlockHandler.ForgetAllModels(); }
+IPhysSaveRestoreManager* g_pPhysSaveRestoreManager = &g_PhysSaveRestoreBlockHandler;
