@@ -310,10 +310,8 @@ public:
 	void InitPredictable();
 	void StopPredicting();
 	void SetPredicted(bool predicted);
-	// Starts predicting an entity that should be (the local player, his predicted weapons) once
-	// it may be predicted.
+	// Starts predicting the local player once it may be predicted.
 	void UpdatePredictionState(const char* context);
-	virtual bool ShouldPredict() { return IsLocalPlayer(); }
 	// The material proxies' random value of a newly arrived entity: a draw from the engine's stream.
 	virtual float ProxyRandomValue();
 	bool GetPredictable() const { return m_bIsPredicted; }
