@@ -940,6 +940,10 @@ float TickTimeFromWire(int value, int tickCount, float tickInterval);
 // The entity at a handle, null when it is gone.
 C_BaseEntity* ClientEntityFromHandle(CHandleBase handle);
 
+struct RecvProxyInput;
+// The entity base's velocity receive step: a received vector becomes the entity's local velocity.
+void RecvProxy_LocalVelocity(const RecvProxyInput* data, void* object, void* out);
+
 // What a client class's create function does: a zero-filled entity, initialised
 // for the slot, or null when it cannot be made.
 template <class T> IClientNetworkable* CreateNetworkedEntity(int entityIndex, int serialNumber)
