@@ -34,6 +34,7 @@
 #include "server/npc_creatures/creature_names.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
+#include "shared/animation/hitgroups.h"
 #include "shared/effects/ieffects.h"
 #include "shared/entity/entity_consts.h"
 
@@ -124,7 +125,6 @@ constexpr int CAP_USE_FLAG = 0x10;
 constexpr int CAP_FRIENDLY_FIRE = 0x10000000;
 constexpr int MEMORY_SHOT_BY_PLAYER = 0x4;
 constexpr int MEMORY_CHASE_FAILED = 0x2;
-constexpr int kHitGroupHead = 1;
 constexpr int kHitGroupChest = 2;
 constexpr int kHitGroupStomach = 3;
 constexpr int kHitGroupGear = 10;
@@ -829,7 +829,7 @@ void CNPC_Skarneth::TraceAttack(const CTakeDamageInfo& info, const Vector& direc
 				adjusted.SetDamage(0.01f);
 			}
 		}
-		trace->hitgroup = kHitGroupHead;
+		trace->hitgroup = kHitgroupHead;
 	}
 	BaseClass::TraceAttack(adjusted, direction, trace);
 }

@@ -32,6 +32,7 @@
 #include "server/vehicles/vehicle_base.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/bone_setup.h"
+#include "shared/animation/hitgroups.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/gameplay/takedamageinfo.h"
@@ -65,7 +66,6 @@ constexpr int kBloodRed = 247;
 constexpr int kPlayerOnBarnacle = 0x20;
 constexpr int kDamageClub = 0x80;
 constexpr int kDamageNoRagdoll = 0x400000;
-constexpr int kHitgroupHead = 1;
 constexpr int kCollisionGroupNone = 0;
 constexpr int kCollisionGroupDebris = 1;
 constexpr float kSearchHalfWidth = 8.0f;

@@ -38,6 +38,7 @@
 #include "server/player/kr2_classes.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
+#include "shared/animation/hitgroups.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entry/gamesystem.h"
 #include "shared/gameplay/takedamageinfo.h"
@@ -65,7 +66,6 @@ constexpr int kDamageSniper = 0x40000000;
 constexpr int kDamageDirectFire = 0x10000000;
 constexpr int kFlagGodMode = 0x4000;
 constexpr int kFlagsNoRagdoll = 0x20000000;
-constexpr int kHitGroupHead = 1;
 constexpr int kBloodRed = 0;
 constexpr int kChannelStatic = 6;
 constexpr int kHeldByPlayer = 0x4;
@@ -195,7 +195,7 @@ void CNPC_BaseZombie::SetModelAndHull(const char* wholeModel, const char* torsoM
 void CNPC_BaseZombie::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
 {
 	CTakeDamageInfo copy = info;
-	if (trace && trace->hitgroup == kHitGroupHead)
+	if (trace && trace->hitgroup == kHitgroupHead)
 		m_bHeadShot = true;
 	if (copy.GetDamageType() & kDamageBuckshotFlag)
 		copy.ScaleDamage(0.625f);
@@ -204,7 +204,7 @@ void CNPC_BaseZombie::TraceAttack(const CTakeDamageInfo& info, const Vector& dir
 
 float CNPC_BaseZombie::GetHitgroupDamageMultiplier(int hitGroup, const CTakeDamageInfo& info)
 {
-	if (hitGroup != kHitGroupHead)
+	if (hitGroup != kHitgroupHead)
 		return BaseClass::GetHitgroupDamageMultiplier(hitGroup, info);
 	if (!(info.GetDamageType() & kDamageBuckshotFlag))
 		return 2.0f;
