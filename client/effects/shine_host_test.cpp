@@ -1287,6 +1287,9 @@ TEST_F(ShineTest, TheFlashlightBacksAwayFromAWallThirtyPercentAnUpdate)
 	headlight.UpdateLight(eye, forward, right, up, 1000.0f);
 	light.UpdateLight(eye + Vector(0, 30, 0), forward, right, up, 1000.0f);
 	headlight.UpdateLight(eye + Vector(0, 30, 0), forward, right, up, 1000.0f);
+	// Looked up again: the headlight's shadow made the engine's list of records grow.
+	projected = engineRecord(light.ProjectionHandle());
+	ASSERT_NE(projected, nullptr);
 	EXPECT_NEAR(projected->flashlight.origin.y, eye.y, 1e-3f);
 	// The headlight sits where a line from the eye through right + up + forward ends.
 	ASSERT_NE(engineRecord(headlight.ProjectionHandle()), nullptr);

@@ -602,6 +602,9 @@ void ListViewPanel::OnKeyCodeTyped(KeyCode code)
 		Panel::OnKeyCodeTyped(code);
 		return;
 	}
+	// Without a current item (its position -1) or with no whole row shown, a step can
+	// land outside the list: it stops at the list's end.
+	target = std::clamp<long long>(target, 0, count - 1);
 	MoveToItem(m_SortedItems[static_cast<int>(target)]);
 }
 

@@ -259,8 +259,12 @@ TEST_F(ListViewTest, IDsThatNameNoItemDoNothing)
 	// A list lower than one row, and items of no width, still lay out and scroll.
 	list->SetBounds(0, 0, 0, 5);
 	Layout();
+	// With no current item a page of no rows lands on the first item, not before it.
 	list->OnKeyCodeTyped(KEY_PAGEDOWN);
+	ASSERT_EQ(1, list->GetSelectionCount());
+	EXPECT_EQ(0, list->GetSelectedItem(0));
 	list->OnKeyCodeTyped(KEY_RIGHT);
+	EXPECT_EQ(0, list->GetSelectedItem(0)) << "a step of no rows stays";
 	list->ScrollToItem(2);
 	list->DeleteAllItems();
 	EXPECT_EQ(0, list->GetItemCount());

@@ -213,7 +213,7 @@ TEST_F(FlareTest, ASlowBounceRestsAndBurnsWhoeverStandsInItOnceASecond)
 	CFlare* flare = CreateBurningFlare(Vector(0, 0, 64), QAngle(0, 0, 0), m_probe, 30.0f);
 	flare->m_nBounces = 1;
 	flare->SetAbsVelocity(Vector(60, 0, 0));
-	flare->FlareTouch(Wall());
+	TouchAlong(flare, Wall(), Vector(50, 0, 64), Vector(100, 0, 64), Vector(-1, 0, 0));
 	EXPECT_EQ(flare->GetMoveType(), MOVETYPE_NONE);
 	EXPECT_EQ(flare->GetAbsVelocity().Length(), 0.0f);
 
@@ -246,7 +246,8 @@ TEST_F(FlareTest, BounceGravityIsGuardedAgainstAWorldWithoutGravity)
 	CFlare* flare = CreateBurningFlare(Vector(0, 0, 64), QAngle(0, 0, 0), m_probe, 30.0f);
 	flare->SetAbsVelocity(Vector(1000, 1000, 0));
 	flare->m_nBounces = 1;
-	flare->FlareTouch(Wall());
+	// A touch reports its own trace: called outside one, the touch would read the last touch's.
+	TouchAlong(flare, Wall(), Vector(50, -50, 64), Vector(100, 0, 64), Vector(-1, 0, 0));
 	EXPECT_EQ(flare->GetGravity(), 0.0f);
 	gravity->SetValueFloat(saved);
 }

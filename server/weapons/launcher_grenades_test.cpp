@@ -309,8 +309,8 @@ TEST_F(LauncherGrenadeTest, ATouchLookingIntoTheSkyRemovesEitherGrenadeWithoutAB
 {
 	for (bool sky : {true, false})
 	{
-		CBaseEntity* ahead = sky ? Make("test_launcher_sky", Vector(500, 0, 200))
-								 : Make("test_launcher_box", Vector(500, 0, 200));
+		CBaseEntity* ahead = sky ? Make<CBaseEntity>("test_launcher_sky", Vector(500, 0, 200))
+								 : Make<CBaseEntity>("test_launcher_box", Vector(500, 0, 200));
 		CBaseEntity* touched = Make("test_launcher_box", Vector(0, 0, 500));
 		RunTicks(1); // traces find the boxes from the next tick on
 		ClearSounds();
