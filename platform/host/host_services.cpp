@@ -19,6 +19,7 @@
 #include "platform/engine/terrainmod.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_combinedmodel.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_modeldesc.h"
 #include "platform/host/host_studiomodel.h"
@@ -1045,13 +1046,20 @@ combinedmodel_t* CHostModelInfo::GetCombinedModel(const StudioHdr* header)
 	if (name.empty())
 		return nullptr;
 	// Kept before it is filled: assembling asks for the root's own combined model.
-	combinedmodel_t* model = (m_combinedModels[header] = std::make_unique<combinedmodel_t>()).get();
+	combinedmodel_t* model =
+		(m_combinedModels[header] = std::unique_ptr<combinedmodel_t, CombinedModelDeleter>(new combinedmodel_t)).get();
 	model->groups[model->groups.AddToTail()].cacheHandle = CacheHandle(name);
 	IModelInfo* previous = StudioHeader_ModelInfo();
 	StudioHeader_SetModelInfo(this);
 	model->AddModel(0, header);
 	StudioHeader_SetModelInfo(previous);
 	return model;
+}
+
+void CHostModelInfo::CombinedModelDeleter::operator()(combinedmodel_t* model) const
+{
+	FreeCombinedModelGroups(*model);
+	delete model;
 }
 
 int CHostModelInfo::GetAutoplayList(const StudioHdr* header, const uint16_t** list)

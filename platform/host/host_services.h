@@ -674,7 +674,12 @@ private:
 	const StudioHdr* StudioHeaderByName(const std::string& name);
 	int CacheHandle(const std::string& name);
 	std::vector<std::string> m_handleNames; // cache handle N names model N - 1
-	std::map<const StudioHdr*, std::unique_ptr<combinedmodel_t>> m_combinedModels;
+	// A combined model's groups free their own tables as the model goes (host_combinedmodel.h).
+	struct CombinedModelDeleter
+	{
+		void operator()(combinedmodel_t* model) const;
+	};
+	std::map<const StudioHdr*, std::unique_ptr<combinedmodel_t, CombinedModelDeleter>> m_combinedModels;
 	std::map<const StudioHdr*, std::vector<uint16_t>> m_autoplayLists;
 };
 
