@@ -208,7 +208,7 @@ TEST(LayoutRules, EachBindingHeaderHasItsNamesakeInTheOtherLibrary)
 
 // What both libraries use is defined once, in the file the table names: the move helper the
 // movement code talks to (its registration and the one helper made on first use), and the
-// head's hit group. A definition anywhere else in the game code is a copy.
+// head's hit group, one of the hit zones. A definition anywhere else in the game code is a copy.
 TEST(LayoutRules, WhatBothLibrariesUseIsDefinedOnce)
 {
 	struct Row
@@ -221,8 +221,8 @@ TEST(LayoutRules, WhatBothLibrariesUseIsDefinedOnce)
 		{"the movement code's helper", "MoveHelper", R"(\bIMoveHelper\s*\*\s*MoveHelper\s*\(\s*\)\s*\{)",
 		 "shared/movement/movehelper_shared.cpp"},
 		{"the helper's registration", "= this", R"(\bg_pMoveHelper\w*\s*=\s*this\b)", ""},
-		{"the head's hit group", "constexpr",
-		 R"(\bconstexpr\s+int\s+\w*(HITGROUP_HEAD|[Hh]it[Gg]roup_?[Hh]ead)\w*\s*=)", "shared/animation/hitgroups.h"},
+		{"the head's hit group (HITZONE_HEAD)", "constexpr",
+		 R"(\bconstexpr\s+int\s+\w*(HITGROUP_HEAD|[Hh]it[Gg]roup_?[Hh]ead)\w*\s*=)", "shared/entity/entity_consts.h"},
 	};
 	const fs::path root = qv::SourceDir();
 	for (const Row& row : rows)

@@ -32,7 +32,7 @@
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
-#include "shared/animation/hitgroups.h"
+#include "shared/entity/entity_consts.h"
 
 ConVar ai_use_readiness("ai_use_readiness", "1");
 ConVar ai_readiness_decay("ai_readiness_decay", "120");
@@ -239,7 +239,7 @@ void CNPC_PlayerCompanion::Touch(CBaseEntity* other)
 
 void CNPC_PlayerCompanion::DecalTrace(TraceResult* trace, const char* decalName)
 {
-	if (trace && trace->hitgroup == kHitgroupHead)
+	if (trace && trace->hitgroup == HITZONE_HEAD)
 		return;
 	BaseClass::DecalTrace(trace, decalName);
 }

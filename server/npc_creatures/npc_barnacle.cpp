@@ -32,7 +32,6 @@
 #include "server/vehicles/vehicle_base.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/bone_setup.h"
-#include "shared/animation/hitgroups.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/gameplay/takedamageinfo.h"
@@ -619,7 +618,7 @@ void CNPC_Barnacle::GrabPrey(CBaseEntity* prey, const Vector& grabPosition)
 			for (int i = 0; set && i < StudioHitboxSet_Count(set); ++i)
 			{
 				const StudioBBox* hitbox = StudioHitboxSet_Hitbox(set, i);
-				if (StudioHitbox_Group(hitbox) == kHitgroupHead)
+				if (StudioHitbox_Group(hitbox) == HITZONE_HEAD)
 				{
 					m_iGrabbedBoneIndex = StudioHitbox_Bone(hitbox);
 					break;

@@ -38,7 +38,7 @@
 #include "server/player/kr2_classes.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
-#include "shared/animation/hitgroups.h"
+#include "shared/entity/entity_consts.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entry/gamesystem.h"
 #include "shared/gameplay/takedamageinfo.h"
@@ -195,7 +195,7 @@ void CNPC_BaseZombie::SetModelAndHull(const char* wholeModel, const char* torsoM
 void CNPC_BaseZombie::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
 {
 	CTakeDamageInfo copy = info;
-	if (trace && trace->hitgroup == kHitgroupHead)
+	if (trace && trace->hitgroup == HITZONE_HEAD)
 		m_bHeadShot = true;
 	if (copy.GetDamageType() & kDamageBuckshotFlag)
 		copy.ScaleDamage(0.625f);
@@ -204,7 +204,7 @@ void CNPC_BaseZombie::TraceAttack(const CTakeDamageInfo& info, const Vector& dir
 
 float CNPC_BaseZombie::GetHitgroupDamageMultiplier(int hitGroup, const CTakeDamageInfo& info)
 {
-	if (hitGroup != kHitgroupHead)
+	if (hitGroup != HITZONE_HEAD)
 		return BaseClass::GetHitgroupDamageMultiplier(hitGroup, info);
 	if (!(info.GetDamageType() & kDamageBuckshotFlag))
 		return 2.0f;
