@@ -57,12 +57,8 @@ int32_t CHostPrecacheTable::Find(const char* name) const
 	std::string key = NormaliseName(name);
 	if (key.empty())
 		return -1;
-	for (size_t i = 0; i < m_names.size(); ++i)
-	{
-		if (m_names[i] == key)
-			return static_cast<int32_t>(i);
-	}
-	return -1;
+	auto found = m_indices.find(key);
+	return found == m_indices.end() ? -1 : found->second;
 }
 
 int32_t CHostPrecacheTable::Add(const char* name)
@@ -78,6 +74,7 @@ int32_t CHostPrecacheTable::Add(const char* name)
 		return -1;
 	}
 	m_names.push_back(NormaliseName(name));
+	m_indices.emplace(m_names.back(), Count() - 1);
 	return Count() - 1;
 }
 

@@ -45,6 +45,7 @@ public:
 	void Clear()
 	{
 		m_names.clear();
+		m_indices.clear();
 		++m_generation;
 	}
 	// Takes the next index for a name no lookup answers (index 0 of the models: none).
@@ -56,6 +57,8 @@ private:
 	std::string m_name;
 	int32_t m_limit;
 	std::vector<std::string> m_names;
+	// Each normalised name's index: a level precaches thousands, each asked for many times.
+	std::unordered_map<std::string, int32_t> m_indices;
 	uint32_t m_generation = 0;
 };
 
