@@ -1,6 +1,7 @@
 #include "platform/host/host_savefile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -131,6 +132,28 @@ private:
 	size_t& m_at;
 	size_t m_pos = 0;
 };
+
+// A level's clock starts at 0 and runs for less than a year; the game turns it into ticks.
+constexpr float kMaxClock = 31536000.0f;
+
+std::string ClockText(float time)
+{
+	char text[48];
+	snprintf(text, sizeof(text), "%g", static_cast<double>(time));
+	return text;
+}
+
+// A time of the level's clock (a number of seconds, not a NaN among them).
+bool ReadClock(CSaveFileReader& in, float& time, const char* what)
+{
+	const size_t at = in.Position();
+	if (!in.F32(time, what))
+		return false;
+	if (time >= 0.0f && time <= kMaxClock)
+		return true;
+	return in.FailAt(at, std::string(what) + " " + ClockText(time) + " lies outside a level's clock (0 to " +
+							 ClockText(kMaxClock) + " s)");
+}
 
 std::string CountOfBytes(size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
@@ -341,8 +364,12 @@ bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std
 		return false;
 	if (!IsValidMapName(save.map))
 		return in.FailAt(mapAt, "the map name \"" + save.map + "\" is not a map of the game folder");
-	if (!in.F32(save.time, "the time") || !in.I32(save.tick, "the tick") ||
-		!in.Text(save.comment, kMaxComment, "the comment") || !in.F32(save.baseTime, "the base time"))
+	const size_t tickAt = in.Position() + 4;
+	if (!ReadClock(in, save.time, "the time") || !in.I32(save.tick, "the tick"))
+		return false;
+	if (save.tick < 0)
+		return in.FailAt(tickAt, "the tick " + std::to_string(save.tick) + " is below 0");
+	if (!in.Text(save.comment, kMaxComment, "the comment") || !ReadClock(in, save.baseTime, "the base time"))
 		return false;
 
 	if (!ReadSymbols(in, save.symbols))

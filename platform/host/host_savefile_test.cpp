@@ -109,7 +109,7 @@ TEST(HostSaveFile, FilesOfEarlierVersionsLoad)
 
 TEST(HostSaveFile, DamageIsNamedWithItsByte)
 {
-	// Offsets in the sample: the checksum 8, map 12, comment 22, symbol count 28, slot 32, text 34,
+	// Offsets in the sample: the checksum 8, map 12, time 14, tick 18, comment 22, symbol count 28, slot 32, text 34,
 	// positions 37, buffer length 49, buffer 53; the model count 56, the names 60; the client's
 	// symbols 64, its positions 73, its buffer length 81, its buffer 85. Every case but the
 	// checksum's writes the checksum its damage gives, so the reader behind it sees the damage.
@@ -124,6 +124,9 @@ TEST(HostSaveFile, DamageIsNamedWithItsByte)
 		{"version", [](std::vector<uint8_t>& b) { b[4] = 5; }, "version 5 (this host reads version 4)", 4},
 		{"map path", [](std::vector<uint8_t>& b) { b[12] = '/'; }, "the map name \"/\" is not a map of the game folder",
 		 12},
+		{"time not a number", [](std::vector<uint8_t>& b) { b[16] = 0xC0, b[17] = 0x7F; },
+		 "the time nan lies outside a level's clock (0 to 3.1536e+07 s)", 14},
+		{"tick below 0", [](std::vector<uint8_t>& b) { b[21] = 0x80; }, "the tick -2147483548 is below 0", 18},
 		{"symbol count", [](std::vector<uint8_t>& b) { b[28] = 200; }, "200 symbols do not fit in the file", 28},
 		{"symbol slot", [](std::vector<uint8_t>& b) { b[32] = 0xFF, b[33] = 0x0F; },
 		 "symbol slot 4095 (slots end at 4094)", 32},
