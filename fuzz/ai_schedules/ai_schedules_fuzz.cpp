@@ -36,7 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		for (int t = 0; t < schedule->NumTasks(); ++t)
 			QV_FUZZ_CHECK(space.TaskLocalToGlobal(schedule->GetTaskList()[t].iTask) != -1);
 	}
-	// As a level start does: the schedules of the game's classes only, the input's gone.
+	// As a level's end and the next start do (the level has no NPC to hold a schedule): the
+	// schedules and the names they made go, and the game's own come back.
+	g_AI_SchedulesManager.DeleteAllSchedules();
+	g_AI_SchedulesManager.DestroyStringRegistries();
+	g_AI_SchedulesManager.CreateStringRegistries();
 	g_AI_SchedulesManager.LoadAllSchedules();
 	qvfuzz::ResetStandingLevel(false);
 	return 0;
