@@ -23,6 +23,10 @@ inline CQvHost* StartBenchHost(const char* map, bool connectClients, int maxClie
 	options.keepRecords = false;
 	if (!h->Load(options) || !h->StartGame() || !h->StartLevel(map))
 		return nullptr;
+	// A level whose node-graph file is not current has its graph built a second in; until then no NPC thinks
+	// and no node search runs, so the benchmarks begin a second and a half into the level.
+	const float interval = h->Globals().interval_per_tick > 0.0f ? h->Globals().interval_per_tick : 0.015f;
+	h->RunTicks(static_cast<int>(1.5f / interval) + 1);
 	return h;
 }
 

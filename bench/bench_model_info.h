@@ -7,6 +7,7 @@
 
 #include "brodel1/math/vector.h"
 #include "platform/engine/modelinfo.h"
+#include "platform/host/host_studiomodel.h"
 
 class CBenchModelInfo final : public IModelInfo
 {
@@ -37,3 +38,13 @@ private:
 	std::string m_name;
 	std::vector<unsigned char> m_image;
 };
+
+// A studio model of one bone, "root", for benchmarks that need a model to exist, not to move.
+inline std::vector<unsigned char> BenchOneBoneModel(const char* name)
+{
+	CHostStudioModelBuilder model(name);
+	CHostStudioModelBuilder::Bone root;
+	root.name = "root";
+	model.m_bones.push_back(root);
+	return model.Build();
+}

@@ -96,7 +96,7 @@ void BM_BreakFivePieceModel(benchmark::State& state)
 	}
 	Vector origin = prop->GetAbsOrigin(), velocity, spin;
 	QAngle angles = prop->GetAbsAngles();
-	breakablepropparams_t params(origin, angles, velocity, spin);
+	breakpieceparams_t params(origin, angles, velocity, spin);
 	params.defaultBurstScale = 100.0f;
 	params.defaultCollisionGroup = 4;
 	int pieces = 0;

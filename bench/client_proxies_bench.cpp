@@ -24,7 +24,7 @@ void BM_BindFourProxyMaterial(benchmark::State& state)
 	materials.SetProxyFactory(CreateInterface);
 	ClientGlobals globals;
 	g_engineGlobals = &globals;
-	IMaterial* material = materials.FindMaterial("bench/fourproxies", "Other textures");
+	IMaterial* material = materials.LookupMaterial("bench/fourproxies", "Other textures");
 	materials.Bind(material, nullptr);
 	if (materials.ProxyCount("bench/fourproxies") != 4)
 		state.SkipWithError("the bench material's proxies did not start");

@@ -4,11 +4,13 @@
 // particles (2,048, the whole pool) in the temporary-entity particle renderer.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_model_info.h"
 #include "bench/bench_random.h"
 #include "bench/bench_target.h"
 #include "client/effects/c_te_kinds.h"
 #include "client/effects/c_te_particlesystem.h"
 #include "client/effects/c_tempentssystem.h"
+#include "client/effects/clientsideeffects.h"
 #include "client/effects/tempentsmgr.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/engine_client.h"
@@ -29,10 +31,13 @@ public:
 	int GetRecipientIndex(int slot) const override { return slot == 0 ? 1 : -1; }
 };
 
+// Every model an event names is model 1, so each event makes what it makes rather than
+// stopping at a missing model (and a warning a frame).
 struct BenchServices
 {
 	BenchServices()
 	{
+		modelinfo = &models;
 		materials = &hostMaterials;
 		enginerandom = &random;
 		g_engineGlobals = &globals;
@@ -42,12 +47,16 @@ struct BenchServices
 	}
 	~BenchServices()
 	{
+		// As a level's end: the lines and quads still shining let their materials go.
+		g_pEffectsList->Flush();
 		g_ParticleMgr.RemoveAllEffects();
 		g_ParticleMgr.Term();
+		modelinfo = nullptr;
 		materials = nullptr;
 		enginerandom = nullptr;
 		g_engineGlobals = nullptr;
 	}
+	CBenchModelInfo models{"models/bench/piece.mdl", BenchOneBoneModel("models/bench/piece.mdl")};
 	CHostMaterialSystem hostMaterials;
 	BenchRandom random;
 	ClientGlobals globals;

@@ -103,19 +103,11 @@ public:
 	int drawn = 0;
 };
 
-std::vector<unsigned char> ShellModel()
-{
-	CHostStudioModelBuilder model("models/bench/shell.mdl");
-	CHostStudioModelBuilder::Bone root;
-	root.name = "root";
-	model.m_bones.push_back(root);
-	return model.Build();
-}
 
 // Gibs spinning and falling through the air, fading out, each drawn once: the manager's frame.
 void BM_500LiveLocalObjectsSimulatedAndDrawn(benchmark::State& state)
 {
-	static CBenchModelInfo info("models/bench/shell.mdl", ShellModel());
+	static CBenchModelInfo info("models/bench/shell.mdl", BenchOneBoneModel("models/bench/shell.mdl"));
 	CCountingModelRender render;
 	BenchRandom random;
 	ClientGlobals globals;

@@ -20,18 +20,17 @@ class BenchVar final : public IMaterialVar
 public:
 	explicit BenchVar(MaterialVarKind type) : m_type(type) {}
 	MaterialVarKind GetType() const override { return m_type; }
-	float GetFloatValue() const override { return 1.0f; }
-	void SetFloatValue(float) override {}
-	int GetIntValue() const override { return 1; }
-	void SetIntValue(int) override {}
-	void SetStringValue(const char*) override {}
+	float GetFloat() const override { return 1.0f; }
+	void SetFloat(float) override {}
+	int GetInt() const override { return 1; }
+	void SetInt(int) override {}
+	void SetString(const char*) override {}
 	const char* GetStringValue() const override { return ""; }
-	void GetVecValue(float*, int) const override {}
-	void SetVecValue(const float*, int) override {}
-	int VectorSize() const override { return 1; }
-	void SetMatrixValue(const float*) override {}
+	void GetVector(float*, int) const override {}
+	void SetVector(const float*, int) override {}
+	int ComponentCount() const override { return 1; }
+	void SetMatrix(const float*) override {}
 	void GetMatrixValue(float*) const override {}
-	int GetTextureFrameCount() const override { return 1; }
 
 private:
 	MaterialVarKind m_type;
@@ -44,7 +43,7 @@ class BenchWater final : public CFakeMaterial
 public:
 	BenchWater() : CFakeMaterial("water/bench") {}
 	bool IsTranslucent() const override { return true; }
-	IMaterialVar* FindVar(const char* name, bool* found, bool) override
+	IMaterialVar* FindMaterialVariable(const char* name, bool* found, bool) override
 	{
 		IMaterialVar* var = nullptr;
 		if (!std::strcmp(name, "$forceexpensive"))

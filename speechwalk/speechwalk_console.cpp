@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <istream>
+#include <iterator>
 #include <ostream>
 
 #include "client/game_layer/qv_dialoguetree.h"
@@ -54,6 +56,37 @@ bool IsContentFault(const std::string& message)
 		if (message.find(part) != std::string::npos)
 			return true;
 	return false;
+}
+
+// Where a reader's report puts its cursor, "Character Number: N" (the reader's own words).
+const char kPlaceMarker[] = "Character Number: ";
+
+// The line of the file at the cursor of a report that names one. The reader counts the
+// characters it keeps of the file, which leaves out the blanks outside quoted strings and the
+// carriage return of a CR LF.
+int LineOfReport(const std::string& report, const char* path)
+{
+	const long wanted = strtol(report.c_str() + report.find(kPlaceMarker) + sizeof(kPlaceMarker) - 1, nullptr, 10);
+	std::ifstream file(path, std::ios::binary);
+	std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	int line = 1;
+	long kept = 0;
+	bool quoted = false;
+	for (size_t i = 0; i < text.size(); ++i)
+	{
+		const char c = text[i];
+		if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+			continue;
+		quoted ^= c == '"';
+		if (quoted || (c != ' ' && c != '\t' && c != '\n'))
+		{
+			if (kept == wanted)
+				return line;
+			++kept;
+		}
+		line += c == '\n';
+	}
+	return line;
 }
 } // namespace
 
@@ -194,19 +227,41 @@ int SpeechwalkConsole::Run(int argc, const char* const* argv)
 	m_bLoading = true;
 	const bool loaded = tree.Load(argv[1]);
 	m_bLoading = false;
-	const std::string* fault = nullptr;
-	for (const std::string& message : m_loadMessages)
-		if (!fault && !IsContentFault(message))
-			fault = &message;
+	size_t faultAt = m_loadMessages.size();
+	for (size_t i = 0; i < m_loadMessages.size() && faultAt == m_loadMessages.size(); ++i)
+		if (!IsContentFault(m_loadMessages[i]))
+			faultAt = i;
+	const std::string* fault = faultAt < m_loadMessages.size() ? &m_loadMessages[faultAt] : nullptr;
 	if (!loaded || fault)
 	{
-		for (const std::string& message : m_loadMessages)
+		// What the reader says after the first fault mostly follows from it (text that is no
+		// dialogue at all makes it stumble on every character): the fault is where to look.
+		// The parser's own notes come before the report that places them: show up to that report.
+		size_t shown = fault ? faultAt + 1 : m_loadMessages.size();
+		const std::string* placed = nullptr;
+		for (size_t i = faultAt; fault && i < m_loadMessages.size() && !placed; ++i)
+			if (m_loadMessages[i].find(kPlaceMarker) != std::string::npos)
+			{
+				placed = &m_loadMessages[i];
+				shown = i + 1;
+			}
+		for (size_t i = 0; i < shown; ++i)
+		{
+			const std::string& message = m_loadMessages[i];
 			m_err << SpeechwalkPrintable(message.substr(0, message.find_last_not_of('\n') + 1)) << "\n";
+		}
 		if (!tree.DidOpenFile())
 			return 1;
 		// Nothing of a file that does not parse is worth walking.
 		std::string why = fault ? fault->substr(0, fault->find('\n')) : std::string();
-		Complain(std::string(argv[1]) + " cannot be parsed as a dialogue file" + (why.empty() ? "" : ": " + why));
+		std::string where;
+		if (const int line = placed ? LineOfReport(*placed, argv[1]) : 0)
+			where = "at line " + std::to_string(line);
+		if (const size_t more = m_loadMessages.size() - shown)
+			where += (where.empty() ? "" : "; ") + std::to_string(more) + " more report" + (more == 1 ? "" : "s") +
+					 " of the reader after it, not shown";
+		Complain(std::string(argv[1]) + " cannot be parsed as a dialogue file" + (why.empty() ? "" : ": " + why) +
+				 (where.empty() ? "" : " (" + where + ")"));
 		return 1;
 	}
 	for (const std::string& message : m_loadMessages)

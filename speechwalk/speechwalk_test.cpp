@@ -233,13 +233,13 @@ TEST(Speechwalk, Errors)
 		 0,
 		 {"ERROR: Item give tag names \"3\", which is not an entry of the give list\n", "\nHere.\n"},
 		 {"ITEMGIVE"}},
+		// Read as a decimal number, an id without a leading digit names entry 0.
 		{"give tag with a non-digit id",
 		 "\"Clerk\" 0. \"Here.\" <ig \"key\" -1> * 0. \"Key\" \"k.tga\" \"k2.tga\"",
 		 "-1",
 		 0,
-		 {"ERROR: Item Give Tag given with non-digit identifier\n",
-		  "ERROR: Item give tag names \"key\", which is not an entry of the give list\n", "\nHere.\n"},
-		 {"ITEMGIVE"}},
+		 {"ERROR: Item Give Tag given with non-digit identifier\n", "ITEMGIVE:  name: Key\n", "\nHere.\n"},
+		 {"which is not an entry of the give list"}},
 		{"answer names a response outside the table",
 		 "\"Clerk\" 0. \"Hello.\" a) \"Bye\" <7>",
 		 "0 -1",
@@ -302,7 +302,18 @@ TEST(Speechwalk, Errors)
 		 1,
 		 {},
 		 {"Hello.\n", "Speaker", "ERROR"},
-		 {"speechwalk: case.txt cannot be parsed as a dialogue file: ERROR: Unrecognnized character digested\n"}},
+		 {"speechwalk: case.txt cannot be parsed as a dialogue file: ERROR: Unrecognnized character digested "
+		  "(at line 1)\n"}},
+		// The report's character number counts what the reader keeps; the line is the file's.
+		{"unrecognised character further down",
+		 "\"Clerk\"\r\n0. \"Hello, you.\"\r\n\r\n  a) \"Bye\" <1>\r\n\t# 1. \"Lost\"",
+		 "-1",
+		 1,
+		 {},
+		 {"Hello"},
+		 {"Character Number: 32Nearby:  ",
+		  "speechwalk: case.txt cannot be parsed as a dialogue file: ERROR: Unrecognnized character digested "
+		  "(at line 5)\n"}},
 		// What the reader quotes of a file of bytes is shown as text.
 		{"bytes that are not text",
 		 "\x11\xF5\x91\xFB\x01 0. \xC3\xA9",
@@ -359,6 +370,25 @@ TEST(Speechwalk, Errors)
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "Error loading file, not a regular file: .\n");
 	EXPECT_EQ(r.status, 1);
+	rmdir(dir.c_str());
+}
+
+// Text that is no dialogue at all makes the reader stumble on every character: the first
+// report says where, and the many that follow from it are counted, not shown.
+TEST(Speechwalk, AFileOfJunkGivesItsFirstFaultNotHundredsOfLines)
+{
+	std::string dir = TempDir();
+	std::ofstream(dir + "/junk.txt", std::ios::binary) << "thisisnotadialoguefile at all, just some junk text!\n";
+	qv::ProgramResult r = RunSpeechwalk({"junk.txt"}, dir, "-1");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "PARSER:  Attempting to digest string starting at non \"\n"
+					 "ERROR: Failed parsing name of speaker at start of file\n"
+					 "On Character: t\n"
+					 "Character Number: 0Nearby:  thisisnota\n"
+					 "speechwalk: junk.txt cannot be parsed as a dialogue file: PARSER:  Attempting to digest string "
+					 "starting at non \" (at line 1; 109 more reports of the reader after it, not shown)\n");
+	unlink((dir + "/junk.txt").c_str());
 	rmdir(dir.c_str());
 }
 

@@ -92,11 +92,15 @@ TEST_F(ClientBoneMerge, SharedBonesComeFromTheHolder)
 	EXPECT_TRUE(item->BoneMerge().IsBoneMerged(0));
 	EXPECT_FALSE(item->BoneMerge().IsBoneMerged(1));
 
-	// The item stands where its root must be for its hand to be the holder's.
+	// Where its root must be for its hand to be the holder's, as the cache works it out.
 	Vector origin;
 	QAngle angles;
-	item->GetFollowOrigin(holder, origin, angles);
+	ASSERT_TRUE(item->BoneMerge().GetRootBoneFromParent(origin, angles));
 	EXPECT_TRUE(Near(origin, Vector(70, -50, -50)));
+	// A bone-merged follower itself stands at the middle of its holder, where its render box is put.
+	item->GetFollowOrigin(holder, origin, angles);
+	EXPECT_TRUE(Near(origin, holder->WorldSpaceCenter()));
+	EXPECT_EQ(angles, holder->GetRenderAngles());
 }
 
 TEST_F(ClientBoneMerge, AnUnmarkedBoneAsksForEveryBoneAndWarns)

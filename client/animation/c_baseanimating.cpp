@@ -1,4 +1,5 @@
 #include "client/animation/c_baseanimating.h"
+#include "client/entry/c_descfield.h"
 
 #include <algorithm>
 
@@ -37,7 +38,36 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), Recv
 	RecvPropDataTable("serveranimdata", 0, 0, &REFERENCE_RECV_TABLE(DT_ServerAnimationData)),
 	RECV_TABLE_END()
 
-		C_BaseAnimating::C_BaseAnimating()
+// The tables read inherited members of a class with virtual functions.
+_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
+
+datadesc_t* C_BaseAnimating::GetPredictionDescMap()
+{
+	static fielddesc_t fields[] = {
+		DESC_FIELD(C_BaseAnimating, FIELD_INTEGER, m_nSkin, FDESC_NETWORKED),
+		DESC_FIELD(C_BaseAnimating, FIELD_INTEGER, m_nBody, FDESC_NETWORKED),
+		DESC_FIELD(C_BaseAnimating, FIELD_INTEGER, m_nSequence, FDESC_NETWORKED | FDESC_NOERRORCHECK),
+		DESC_FIELD(C_BaseAnimating, FIELD_FLOAT, m_flPlaybackRate, FDESC_NETWORKED),
+		DESC_FIELD(C_BaseAnimating, FIELD_FLOAT, m_flCycle, FDESC_NETWORKED | FDESC_NOERRORCHECK),
+		DESC_ARRAY(C_BaseAnimating, FIELD_FLOAT, m_flEncodedController, FDESC_NETWORKED),
+		DESC_FIELD(C_BaseAnimating, FIELD_INTEGER, m_nPrevSequence, 0),
+		DESC_FIELD(C_BaseAnimating, FIELD_INTEGER, m_nNewSequenceParity, FDESC_NETWORKED),
+		DESC_FIELD(C_BaseAnimating, FIELD_INTEGER, m_nResetEventsParity, FDESC_NETWORKED),
+		DESC_FIELD(C_BaseAnimating, FIELD_CHARACTER, m_nMuzzleFlashParity, FDESC_NETWORKED),
+	};
+	static datadesc_t map = {fields,
+							 static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])),
+							 "C_BaseAnimating",
+							 C_BaseEntity::GetPredictionDescMap(),
+							 0,
+							 0,
+							 0};
+	return &map;
+}
+
+_Pragma("GCC diagnostic pop")
+
+C_BaseAnimating::C_BaseAnimating()
 {
 	// Only Interpolate blends these: the cycle once the sequence's looping is known.
 	RegisterInterpVar(m_flEncodedController, &m_iv_flEncodedController, LATCH_ANIMATION_VAR | EXCLUDE_AUTO_INTERPOLATE);

@@ -76,6 +76,15 @@ public:
 	~C_BaseAnimating() override;
 
 	C_BaseAnimating* GetBaseAnimating() override { return this; }
+	bool NetworkClassDeclared() const override { return false; }
+	const char* GetNetworkClassName() const override { return "C_BaseAnimating"; }
+	// What prediction compares and carries of the animation: sequence, cycle, rate, skin, body,
+	// controllers and the three parities.
+	datadesc_t* GetPredictionDescMap() override;
+	// Drops the inverse-kinematics context (its goals and locks), then the entity's latches.
+	void ResetLatched() override;
+	// The mouth record too.
+	void Clear() override;
 	bool ShouldInterpolate() override;
 	bool Interpolate(float currentTime) override;
 	void PreDataUpdate(DataUpdateKind updateType) override;
@@ -142,6 +151,9 @@ public:
 	float SequenceDuration(int sequence) const;
 	float GetSequenceCycleRate(int sequence) const;
 	float GetSequenceGroundSpeed(int sequence) const;
+	// The length of the sequence's linear motion, and the motion itself (at the current pose).
+	float GetSequenceMoveDist(int sequence) const;
+	void GetSequenceLinearMotion(int sequence, Vector* motion) const;
 	// The sequence again from its start, as a new sequence.
 	void ResetSequenceInfo();
 	// Moves the cycle on by the interval (0: the time since the last advance); answers the interval used.
@@ -155,6 +167,8 @@ public:
 	virtual unsigned int ComputeClientSideAnimationFlags() { return 1; }
 	bool IsClientSideAnimated() const { return m_bClientSideAnimation != 0; }
 	void AddToClientSideAnimationList();
+	// Switches client-side animation on, then joins the list.
+	void UseClientSideAnimation();
 	void RemoveFromClientSideAnimationList();
 	int ClientSideAnimationListIndex() const { return m_nClientAnimListIndex; }
 	virtual bool IsViewModel() const { return false; }
@@ -232,8 +246,6 @@ public:
 	bool IsRagdollBuilt() const { return m_bRagdollBuilt != 0; }
 	// What shows this entity as a ragdoll: its client copy, itself, or none.
 	C_BaseEntity* GetRagdollShown() const;
-	// Whether the corpse joins the ragdolls that fade when there are too many.
-	virtual bool ShouldFadeCorpse() const { return false; }
 	// While its ragdoll is active the entity is filed with the bodies shots and blasts push.
 	int GetPartitionCategory() override { return m_pRagdoll ? 2 : C_BaseEntity::GetPartitionCategory(); }
 	void VPhysicsUpdate(IPhysicsObject* object) override;
@@ -266,6 +278,8 @@ public:
 	void DrawHitboxOverlays(float duration, bool singleColour);
 	// The bone's matrix of a recent frame (the entity's own transform when it is not held).
 	bool GetCachedBoneMatrix(int bone, Matrix3x4& out);
+	// Its origin and angles.
+	bool GetCachedBoneOrigin(int bone, Vector& origin, QAngle& angles);
 	// The bone-to-world matrix of every bone the current hitbox set uses (out, indexed by bone, null
 	// for a bone not placed); false without a model or without hitboxes in the set.
 	bool HitboxToWorldTransforms(Matrix3x4* out[STUDIO_MAX_BONES]);
@@ -329,7 +343,7 @@ protected:
 	uint8_t m_bClientSideFrameReset = 0;
 	int m_nNewSequenceParity = 0;
 	int m_nResetEventsParity = 0;
-	int m_nMuzzleFlashParity = 0;
+	uint8_t m_nMuzzleFlashParity = 0;
 	CHandleBase m_hLightingOrigin;
 	float m_flCycle = 0.0f;
 

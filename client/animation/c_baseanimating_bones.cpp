@@ -315,21 +315,21 @@ void C_BaseAnimating::BuildTransformations(const StudioHdr* header, Vector pos[]
 	int boneCount =
 		std::min({StudioHeader_BoneCount(header), static_cast<int>(m_CachedBones.size()), STUDIO_MAX_BONES});
 	Matrix3x4* bones = m_CachedBones.data();
-	m_BoneMerge.MergeMatchingBones(boneMask);
-	if (IsRagdoll())
+	// The ragdoll's elements give their bones first; the rest hang from them as animated.
+	bool simulated[STUDIO_MAX_BONES];
+	const bool ragdoll = IsRagdoll();
+	if (ragdoll)
 	{
-		// The ragdoll's elements give their bones; the rest hang from them as animated.
-		bool simulated[STUDIO_MAX_BONES] = {};
+		std::fill(simulated, simulated + boneCount, false);
 		m_pRagdoll->SetupSimulatedBones(this, nullptr, boneCount, simulated, bones);
-		for (int i = 0; i < boneCount; ++i)
-			if (simulated[i])
-				computed.Set(i);
 	}
+	m_BoneMerge.MergeMatchingBones(boneMask);
 	for (int i = 0; i < boneCount; ++i)
 	{
 		const StudioBone* bone = StudioHeader_Bone(header, i);
-		// Bones shared with a followed model come from it, never from this model's animation.
-		if (!(StudioBone_Flags(bone) & boneMask) || m_BoneMerge.IsBoneMerged(i))
+		// Bones shared with a followed model come from it, never from this model's animation; bones
+		// the ragdoll set are left as it set them.
+		if (!(StudioBone_Flags(bone) & boneMask) || m_BoneMerge.IsBoneMerged(i) || (ragdoll && simulated[i]))
 			continue;
 		if (ComputeProceduralBone(header, i, bones))
 			continue;
@@ -386,9 +386,9 @@ void C_BaseAnimating::ApplyBoneMatrixTransform(Matrix3x4& transform)
 void C_BaseAnimating::GetFollowOrigin(C_BaseEntity* followed, Vector& origin, QAngle& angles)
 {
 	C_BaseEntity* parent = GetMoveParent();
-	if (IsEffectActive(kEffectBoneMergeFastCull) && parent)
+	if (IsEffectActive(EFFECTF_BONEMERGE | kEffectBoneMergeFastCull) && parent)
 	{
-		// Placed at the middle of the followed entity's box.
+		// Placed at the middle of the followed entity's box, where its render bounds put it too.
 		origin = parent->WorldSpaceCenter();
 		angles = parent->GetRenderAngles();
 		return;

@@ -39,6 +39,17 @@ anim swing
 )";
 
 // Counts the blends its bone setups run and the masks they were asked for.
+// A leg the inverse kinematics can bend.
+const char* const kLeg = R"(
+bone hip -1 0 0 0 0 0 0
+bone knee hip 10 0 -30 0 0 0
+bone foot knee -10 0 -30 0 0 0
+ikchain leg hip knee foot knee 1 0 0
+animation stand frames 1
+sequence stand loop
+anim stand
+)";
+
 class CCountingAnimating final : public C_BaseAnimating
 {
 public:
@@ -95,6 +106,24 @@ TEST_F(ClientBones, EachMaskIsComputedOnceAFrameAndLastFramesMasksUpFront)
 	entity->InvalidateBoneCache();
 	ASSERT_TRUE(entity->SetupBones(nullptr, -1, BONE_USED_BY_HITBOX, 1.1f));
 	EXPECT_EQ(entity->masks.size(), 4u);
+}
+
+TEST_F(ClientBones, AFrameWithoutInterpolationDropsTheInverseKinematicsContext)
+{
+	UseModel(2, kLeg);
+	auto* entity = new CCountingAnimating;
+	PlaceModel(entity, Vector(), 2);
+	ASSERT_TRUE(entity->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, 1.0f));
+	ASSERT_NE(entity->IKContext(), nullptr) << "a model with a chain gets one";
+	entity->Simulate();
+	EXPECT_NE(entity->IKContext(), nullptr) << "an ordinary frame keeps its goals and locks";
+	entity->AddEffects(EFFECTF_NOINTERP);
+	entity->Simulate();
+	EXPECT_EQ(entity->IKContext(), nullptr) << "reset with the latches";
+	NextFrame(1.1f);
+	ASSERT_TRUE(entity->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, 1.1f));
+	EXPECT_NE(entity->IKContext(), nullptr) << "and made afresh by the next bone set-up";
+	entity->Release();
 }
 
 TEST_F(ClientBones, AnArrayTooSmallForTheModelIsRefused)

@@ -16,7 +16,7 @@
 #include "platform/engine/physics_engine.h"
 #include "shared/animation/studio_queries.h"
 
-ConVar r_drawothermodels("r_drawothermodels", "1", 0x4000, "0=Off, 1=Normal, 2=Wireframe");
+ConVar r_drawothermodels("r_drawothermodels", "1", 0x4000);
 extern ConVar vcollide_wireframe;
 
 namespace

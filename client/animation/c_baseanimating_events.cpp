@@ -148,7 +148,7 @@ void C_BaseAnimating::CreateMuzzleFlashLight()
 	QAngle angles;
 	if (!GetAttachment(1, origin, angles))
 		return;
-	DynamicLight* light = effects->AllocDynamicLight(entindex() + 0x40000000);
+	DynamicLight* light = effects->AllocateDynamicLight(entindex() + 0x40000000);
 	if (!light)
 		return;
 	light->origin = origin;
@@ -221,10 +221,11 @@ void C_BaseAnimating::FireEvent(const Vector&, const QAngle&, int event, const c
 		// Shells only near the view: farther away nobody sees them land.
 		if (attachments < 1 || (GetAbsOrigin() - MainViewOrigin()).LengthSqr() >= kShellViewDistanceSquared)
 			break;
+		// Without a second attachment GetAttachment answers the entity's own place.
 		Vector origin;
 		QAngle angles;
-		if (GetAttachment(2, origin, angles))
-			g_pTempEnts->EjectBrass(origin, angles, GetAbsAngles(), atoi(text));
+		GetAttachment(2, origin, angles);
+		g_pTempEnts->EjectBrass(origin, angles, GetAbsAngles(), atoi(text));
 		break;
 	}
 	case kEventFootstepLeft:

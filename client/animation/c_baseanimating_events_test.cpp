@@ -332,7 +332,7 @@ class CFlashEffects final : public IEngineEffects
 {
 public:
 	int32_t DecalIndexFromName(const char*) override { return -1; }
-	DynamicLight* AllocDynamicLight(int32_t key) override
+	DynamicLight* AllocateDynamicLight(int32_t key) override
 	{
 		lights.emplace_back();
 		lights.back().key = key;

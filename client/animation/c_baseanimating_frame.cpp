@@ -83,9 +83,31 @@ float C_BaseAnimating::GetSequenceGroundSpeed(int sequence) const
 	float duration = SequenceDuration(sequence);
 	if (duration <= 0.0f)
 		return 0.0f;
+	return GetSequenceMoveDist(sequence) / duration;
+}
+
+float C_BaseAnimating::GetSequenceMoveDist(int sequence) const
+{
 	Vector motion;
-	GetSequenceLinearMotion(GetModelPtr(), sequence, m_flPoseParameter, &motion);
-	return motion.Length() / duration;
+	GetSequenceLinearMotion(sequence, &motion);
+	return motion.Length();
+}
+
+void C_BaseAnimating::GetSequenceLinearMotion(int sequence, Vector* motion) const
+{
+	::GetSequenceLinearMotion(GetModelPtr(), sequence, m_flPoseParameter, motion);
+}
+
+void C_BaseAnimating::ResetLatched()
+{
+	m_pIk.reset();
+	C_BaseEntity::ResetLatched();
+}
+
+void C_BaseAnimating::Clear()
+{
+	m_mouth.Clear();
+	C_BaseEntity::Clear();
 }
 
 void C_BaseAnimating::ResetSequenceInfo()
@@ -157,6 +179,12 @@ void C_BaseAnimating::AddToClientSideAnimationList()
 	g_ClientSideAnimationList.push_back({this, 0});
 	m_nClientAnimListIndex = static_cast<int>(g_ClientSideAnimationList.size()) - 1;
 	UpdateRelevantClientSideAnimationFlags();
+}
+
+void C_BaseAnimating::UseClientSideAnimation()
+{
+	m_bClientSideAnimation = 1;
+	AddToClientSideAnimationList();
 }
 
 void C_BaseAnimating::RemoveFromClientSideAnimationList()

@@ -8,6 +8,8 @@
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/physics/physics.h"
+#include "client/physics/ragdoll.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/debug_overlay.h"
 #include "platform/engine/engine_client.h"
@@ -71,6 +73,16 @@ bool C_BaseAnimating::GetCachedBoneMatrix(int bone, Matrix3x4& out)
 	return true;
 }
 
+bool C_BaseAnimating::GetCachedBoneOrigin(int bone, Vector& origin, QAngle& angles)
+{
+	Matrix3x4 matrix;
+	if (!GetCachedBoneMatrix(bone, matrix))
+		return false;
+	MatrixToAngles(matrix, angles);
+	MatrixGetColumn(matrix, 3, origin);
+	return true;
+}
+
 bool C_BaseAnimating::HitboxToWorldTransforms(Matrix3x4* out[STUDIO_MAX_BONES])
 {
 	const StudioHdr* header = GetModelPtr();
@@ -112,10 +124,18 @@ bool C_BaseAnimating::TestCollision(const Ray& ray, unsigned int contentsMask, T
 		return false;
 	Matrix3x4* bones[STUDIO_MAX_BONES];
 	cache->ReadCachedBonePointers(bones, std::min(StudioHeader_BoneCount(header), STUDIO_MAX_BONES));
-	if (TraceToHitboxes(ray, header, set, bones, contentsMask, trace))
+	if (!TraceToHitboxes(ray, header, set, bones, contentsMask, trace))
+		return true;
+	const StudioBone* bone = StudioHeader_Bone(header, StudioHitbox_Bone(StudioHitboxSet_Hitbox(set, trace.hitbox)));
+	trace.surface.name = "**studio**";
+	trace.surface.flags = kSurfaceHitbox;
+	trace.surface.surfaceProps =
+		static_cast<int16_t>(g_SurfaceProps && bone ? g_SurfaceProps->GetSurfaceIndex(StudioBone_SurfaceProp(bone)) : 0);
+	// A ragdoll answers with the element the shot hit, so what pushes the entity pushes that part.
+	if (m_pRagdoll && trace.physicsbone >= 0 && trace.physicsbone < m_pRagdoll->GetElementCount())
 	{
-		trace.surface.name = "**studio**";
-		trace.surface.flags = kSurfaceHitbox;
+		VPhysicsSetObject(nullptr);
+		VPhysicsSetObject(m_pRagdoll->GetElementObject(trace.physicsbone));
 	}
 	return true;
 }
@@ -187,7 +207,6 @@ void C_BaseAnimating::DrawHitboxOverlays(float duration, bool singleColour)
 		const unsigned char red[3] = {255, 0, 0};
 		const unsigned char* colour = singleColour ? red : HitgroupDebugColour(StudioHitbox_Group(box));
 		Vector mins = StudioHitbox_Mins(box), maxs = StudioHitbox_Maxs(box);
-		debugoverlay->AddBoxOverlay(&origin.x, &mins.x, &maxs.x, &angles.x, colour[0], colour[1], colour[2], 0,
-									duration);
+		debugoverlay->OverlayBox(&origin.x, &mins.x, &maxs.x, &angles.x, colour[0], colour[1], colour[2], 0, duration);
 	}
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/box_recording_overlay.h"
@@ -13,6 +14,8 @@
 #include "client/animation/c_baseanimating.h"
 #include "client/effects/viewrenderbeams.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/physics/physics.h"
+#include "platform/host/world/host_physics.h"
 #include "platform/engine/debug_overlay.h"
 
 namespace
@@ -20,8 +23,8 @@ namespace
 // An arm along x with a box round it and one round the hand; a second set holds four boxes of odd groups.
 const char* const kBoxes = R"(
 bone root -1 0 0 0 0 0 0
-bone arm root 10 0 0 0 0 0
-bone hand arm 10 0 0 0 0 0
+bone arm root 10 0 0 0 0 0 surfaceprop flesh
+bone hand arm 10 0 0 0 0 0 surfaceprop metal
 hitboxset default
 hitbox arm 2 -1 -1 -1 1 1 1
 hitbox hand 3 -2 -2 -2 2 2 2
@@ -99,6 +102,33 @@ TEST_F(ClientHitboxes, RaysHitTheBoxesWhereTheBonesAre)
 	entity->CollisionProp()->m_usSolidFlags = 0x2;
 	EXPECT_TRUE(entity->TestHitboxes(box, 0xFFFFFFFF, trace));
 	EXPECT_FALSE(entity->TestCollision(box, 0xFFFFFFFF, trace));
+}
+
+TEST_F(ClientHitboxes, AHitTakesTheSurfaceOfTheHitBoxesBone)
+{
+	CHostPhysics props;
+	ASSERT_EQ(props.ParseSurfaceData("test", "flesh { }\nmetal { }\n"), 2);
+	IPhysicsSurfaceTable* const saved = std::exchange(g_SurfaceProps, &props);
+	CBoxed* entity = Spawn(Vector(100, 0, 0));
+	const struct
+	{
+		float x;
+		const char* surface;
+	} rows[] = {{110, "flesh"}, {120, "metal"}};
+	for (const auto& row : rows)
+	{
+		Ray across;
+		across.Init(Vector(row.x, -20, 0), Vector(row.x, 20, 0));
+		TraceResult trace;
+		ASSERT_TRUE(entity->TestCollision(across, 0xFFFFFFFF, trace));
+		ASSERT_LT(trace.fraction, 1.0f) << row.surface;
+		EXPECT_EQ(trace.surface.surfaceProps, props.GetSurfaceIndex(row.surface)) << row.surface;
+	}
+	g_SurfaceProps = saved;
+	Vector origin;
+	QAngle angles;
+	ASSERT_TRUE(entity->GetCachedBoneOrigin(2, origin, angles));
+	EXPECT_TRUE(Near(origin, Vector(120, 0, 0)));
 }
 
 TEST_F(ClientHitboxes, BoundsEncloseEveryBoxOfTheSet)

@@ -9,6 +9,8 @@
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/entry/dt_recv.h"
+#include "client/entry/prediction_fields.h"
+#include "shared/entity/datadesc.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
 
@@ -38,6 +40,7 @@ class CFigure final : public C_BaseAnimating
 {
 public:
 	CFigure() { InitializeAsClientEntity(nullptr, 0); }
+	int MuzzleFlashParity() const { return m_nMuzzleFlashParity; }
 };
 
 class ClientModelQueries : public ClientModelTest
@@ -100,6 +103,34 @@ TEST_F(ClientModelQueries, AnswersFromTheModelAndNeutralOnesWithout)
 	EXPECT_EQ(bare->GetSequenceActivity(0), -1);
 	EXPECT_STREQ(bare->GetHitboxSetName(), "");
 	EXPECT_EQ(bare->SequenceDuration(0), 0.1f);
+}
+
+TEST_F(ClientModelQueries, PredictionPutsBackTheAnimationStateAndUndoesAMuzzleFlash)
+{
+	auto* figure = new CFigure;
+	PlaceModel(figure, Vector());
+	datadesc_t* table = figure->GetPredictionDescMap();
+	EXPECT_STREQ(table->dataClassName, "C_BaseAnimating");
+	EXPECT_EQ(table->dataNumFields, 10);
+	ASSERT_NE(table->baseMap, nullptr);
+	EXPECT_STREQ(table->baseMap->dataClassName, "C_BaseEntity");
+
+	figure->AllocatePredictionStorage();
+	figure->SetSequence(1);
+	figure->SetCycle(0.25f);
+	figure->SetPlaybackRate(2.0f);
+	figure->SaveData("before the shot", 0, PC_EVERYTHING);
+	// A command predicted again: the flash and the animation it started are rolled back.
+	figure->DoMuzzleFlash();
+	figure->SetSequence(0);
+	figure->SetCycle(0.75f);
+	figure->SetPlaybackRate(1.0f);
+	figure->RestoreData("before the shot", 0, PC_EVERYTHING);
+	EXPECT_EQ(figure->GetSequence(), 1);
+	EXPECT_FLOAT_EQ(figure->GetCycle(), 0.25f);
+	EXPECT_FLOAT_EQ(figure->GetPlaybackRate(), 2.0f);
+	EXPECT_EQ(figure->MuzzleFlashParity(), 0);
+	figure->Release();
 }
 
 // The animated entity's receive table lists its properties in the order the server sends them (an

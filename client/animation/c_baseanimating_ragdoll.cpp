@@ -123,13 +123,10 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 	target->m_nPrevSequence = sequence;
 	target->m_flPlaybackRate = 0.0f;
 	target->EnterPartitionList();
+	RecordNewRagdoll(target);
 	if (target->m_pRagdoll)
-	{
-		target->FollowRagdollPhysics();
-		RecordNewRagdoll(target);
 		DevMsg(2, "client: entity %d became a ragdoll of %d elements%s\n", entindex(),
 			   target->m_pRagdoll->GetElementCount(), target != this ? " (a client copy)" : "");
-	}
 	UpdateVisibility();
 	return target;
 }

@@ -19,8 +19,7 @@ RecvPropInt(RECV_MEMBER_NAMED(m_nSequence, sequence)), RecvPropFloat(RECV_MEMBER
 	RECV_TABLE_BEGIN(C_BaseAnimatingOverlay, DT_OverlayVars)
 		RecvPropDynamicArray("m_AnimOverlay", static_cast<int>(offsetof(C_BaseAnimatingOverlay, m_AnimOverlay)),
 							 static_cast<int>(sizeof(C_AnimationLayer)), C_BaseAnimatingOverlay::ResizeLayersHook,
-							 C_BaseAnimatingOverlay::EnsureLayerCapacity, UtlVector_Base<C_AnimationLayer>,
-							 kMaxOverlays, RecvPropDataTable(nullptr, 0, 0, &REFERENCE_RECV_TABLE(DT_Animationlayer))),
+							 C_BaseAnimatingOverlay::EnsureLayerCapacity, kMaxOverlays, RecvPropDataTable(nullptr, 0, 0, &REFERENCE_RECV_TABLE(DT_Animationlayer))),
 	RECV_TABLE_END()
 
 		QV_CLIENT_CLASS_IMPL(C_BaseAnimatingOverlay, DT_BaseAnimatingOverlay, CBaseAnimatingOverlay);

@@ -14,6 +14,7 @@ class C_BaseAnimatingOverlay : public C_BaseAnimating
 {
 public:
 	QV_CLIENT_CLASS();
+	const char* GetNetworkClassName() const override { return "C_BaseAnimatingOverlay"; }
 	QV_RECV_TABLE_ACCESS(DT_BaseAnimatingOverlay);
 	QV_RECV_TABLE_ACCESS(DT_OverlayVars);
 

@@ -364,23 +364,21 @@ void C_BaseFlex::AddPhonemeViseme(EmphasisClass* classes, float emphasis, int ph
 		CFlexSettingsImage* file = c.base;
 		if (newExpression && file->IsRandom(c.setting))
 			file->PickRandomFlexSetting(c.setting, enginerandom);
-		int setting = -1;
-		int count = file->GetFlexSettingWeights(c.setting, &setting);
-		if (count < 0)
+		int setting = file->ResolveFlexSetting(c.setting);
+		if (setting < 0)
 			continue;
 		// The model's own file may say the same expression its own way.
 		if (c.exp)
 		{
-			const int own = c.exp->FindFlexSetting(file->SettingName(setting));
-			int ownReached = -1;
-			const int ownCount = own >= 0 ? c.exp->GetFlexSettingWeights(own, &ownReached) : -1;
-			if (ownCount >= 0)
+			if (const int own = c.exp->FindFlexSetting(file->SettingName(setting)); own >= 0)
 			{
 				file = c.exp;
-				setting = ownReached;
-				count = ownCount;
+				setting = own;
 			}
 		}
+		int reached = -1;
+		const int count = file->GetFlexSettingWeights(setting, &reached);
+		setting = reached;
 		for (int i = 0; i < count; ++i)
 		{
 			int key = -1;
@@ -432,7 +430,7 @@ bool C_BaseFlex::PreparePhonemeClasses(EmphasisClass* classes, int phoneme)
 			c.basechecked = true;
 			c.base = files.FindExpressionFile(c.classname);
 		}
-		c.setting = c.base ? c.base->SettingForPhoneme(phoneme) : -1;
+		c.setting = c.base ? c.base->GetExpressionSettingByIndex(phoneme) : -1;
 		if (c.required && c.setting < 0)
 			return false;
 		c.valid = c.setting >= 0;

@@ -16,6 +16,7 @@ class C_BaseFlex : public C_BaseAnimatingOverlay
 {
 public:
 	QV_CLIENT_CLASS();
+	const char* GetNetworkClassName() const override { return "C_BaseFlex"; }
 	QV_RECV_TABLE_ACCESS(DT_BaseFlex);
 
 	static constexpr int kMaxFlexWeights = 64;

@@ -13,6 +13,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseflex.h"
+#include "client/animation/c_clientragdoll.h"
 #include "client/animation/c_flexscenefile.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/convar_registry.h"
@@ -154,6 +155,19 @@ protected:
 	IModelRender* m_savedRender = nullptr;
 	IFileSystem* m_savedFiles = nullptr;
 };
+
+TEST_F(ClientFaces, AClientRagdollShowsNoExpressionAndLooksFarAlongItsEyes)
+{
+	auto* ragdoll = new C_ClientRagdoll(false);
+	ASSERT_TRUE(ragdoll->InitializeAsClientEntity(nullptr, 0));
+	PlaceModel(ragdoll, Vector());
+	m_render.values.assign(4, 1.0f);
+	ragdoll->ComputeFlexWeights();
+	EXPECT_EQ(m_render.values, std::vector<float>(4, 0.0f)) << "every descriptor at rest";
+	ASSERT_EQ(m_render.viewTargets.size(), 1u);
+	EXPECT_TRUE(Near(m_render.viewTargets[0], Vector(1000, 0, 60))) << "1000 units along the eyes' forward axis";
+	ragdoll->Release();
+}
 
 TEST_F(ClientFaces, ControllersReachTheirDescriptorsThroughTheirRangesAndTheModelsRules)
 {

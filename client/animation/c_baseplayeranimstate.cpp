@@ -448,7 +448,10 @@ void AnimStateLog(const char* format, ...)
 		// Opened once for the library's life.
 		static FileRef s_log = filesystem->Open("AnimState.log", "wt");
 		if (s_log)
+		{
 			filesystem->Write(text, static_cast<int>(strlen(text)), s_log);
+			filesystem->Flush(s_log);
+		}
 	}
 }
 

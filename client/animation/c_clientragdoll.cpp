@@ -1,10 +1,12 @@
 #include "client/animation/c_clientragdoll.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/studio/studio.h"
 #include "client/entry/c_descfield.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
@@ -18,6 +20,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/debug_overlay.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/iclientrender.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "shared/entity/isaverestore.h"
@@ -163,7 +166,7 @@ void C_ClientRagdoll::ClientThink()
 		m_pRagdoll->GetLocalBounds(mins, maxs);
 		const Vector origin = m_pRagdoll->GetRootOrigin();
 		const QAngle angles(0, 0, 0);
-		debugoverlay->AddBoxOverlay(origin.Base(), mins.Base(), maxs.Base(), &angles.x, 0, 255, 0, 16, 0.0f);
+		debugoverlay->OverlayBox(origin.Base(), mins.Base(), maxs.Base(), &angles.x, 0, 255, 0, 16, 0.0f);
 	}
 	UpdateFrictionRamp();
 	UpdateFade();
@@ -182,8 +185,9 @@ void C_ClientRagdoll::UpdateFrictionRamp()
 	case -1:
 		if (m_iMinFriction == 0 && m_iMaxFriction == 0)
 		{
+			// Done, but the joints hear the friction once.
 			m_iFrictionAnimState = -2;
-			return;
+			break;
 		}
 		m_iFrictionAnimState = 0;
 		m_flFrictionModTime = body.animfriction_timeIn;
@@ -322,8 +326,9 @@ void C_ClientRagdoll::OnRestore()
 	}
 	VPhysicsSetObject(m_pRagdoll->GetElementObject(0));
 	SetupBones(nullptr, -1, kAllBones, ClientCurTime());
-	if (!IsInLeafSystem())
-		AddToLeafSystem();
+	AddToLeafSystem(0);
+	DestroyShadow();
+	UpdateShadow();
 	SetNextClientThink(CLIENT_THINK_ALWAYS);
 	if (m_bFadeOut)
 		g_RagdollRetirement.NoteRagdollUse(this);
@@ -334,9 +339,28 @@ void C_ClientRagdoll::OnRestore()
 		   m_bFadingOut ? ", fading" : "");
 }
 
-void C_ClientRagdoll::NotifyPVSStatus(bool inPVS) { m_bShadowCast = inPVS; }
-
-ShadowKind C_ClientRagdoll::GetShadowCastType()
+void C_ClientRagdoll::NotifyPVSStatus(bool inPVS)
 {
-	return m_bShadowCast ? C_BaseAnimating::GetShadowCastType() : SHADOW_CAST_NONE;
+	if (inPVS)
+		UpdateShadow();
+	else
+		DestroyShadow();
+}
+
+void C_ClientRagdoll::ComputeFlexWeights()
+{
+	const StudioHdr* header = GetModelPtr();
+	if (!header || !modelrender)
+		return;
+	static const float s_zeros[128] = {};
+	if (const int count = StudioHeader_FlexDescCount(header); count > 0)
+		modelrender->SetFlexWeights(std::min(count, 128), s_zeros, nullptr);
+	Vector eyes;
+	QAngle angles;
+	if (GetEyesAttachment() >= 1 && GetAttachment(GetEyesAttachment(), eyes, angles))
+	{
+		Vector forward;
+		AnglesToForward(angles, forward);
+		modelrender->SetViewTarget(eyes + forward * 1000.0f);
+	}
 }

@@ -27,9 +27,11 @@ public:
 	void ImpactTrace(const TraceResult& trace, int damageType, const char* effectName) override;
 	void OnSave() override;
 	void OnRestore() override;
-	IPVSNotifier* GetPVSNotifier() override { return this; }
+	IPVSNotifier* GetVisibilityNotifier() override { return this; }
+	// In the visible set it casts its shadow; out of it, none.
 	void NotifyPVSStatus(bool inPVS) override;
-	ShadowKind GetShadowCastType() override;
+	// No expression, and the eyes on a point far ahead of their attachment.
+	void ComputeFlexWeights() override;
 	datadesc_t* GetDataDescMap() override;
 	datadesc_t* GetPredictionDescMap() override;
 
@@ -48,8 +50,6 @@ public:
 	float m_flScaleEnd[kRagdollFlames] = {};
 	float m_flScaleTimeStart[kRagdollFlames] = {};
 	float m_flScaleTimeEnd[kRagdollFlames] = {};
-	// Whether the shadow is being cast (the visible set decides).
-	bool m_bShadowCast = true;
 
 private:
 	void UpdateFrictionRamp();

@@ -23,6 +23,7 @@
 #include "client/entities/c_rope.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/view/clientshadowmgr.h"
 #include "client/physics/physics.h"
 #include "client/physics/ragdoll.h"
 #include "client/physics/ragdoll_effects.h"
@@ -55,8 +56,9 @@ constexpr const char* kLeashedBody = "models/tests/ragdoll3_leashed.mdl";
 class CDyingBody : public C_BaseAnimating
 {
 public:
-	bool ShouldFadeCorpse() const override { return fadeCorpse; }
-	bool fadeCorpse = false;
+	// Kept by default, so the tests' ragdolls stay off the fading list; without it, the entity's own answer.
+	bool ShouldFadeCorpse() const override { return !keepCorpse && C_BaseAnimating::ShouldFadeCorpse(); }
+	bool keepCorpse = true;
 	int SequenceToRestore() const { return m_nSequenceToRestore; }
 };
 
@@ -98,6 +100,14 @@ protected:
 	C_ClientRagdoll* Ragdoll(const char* model, const Vector& origin = Vector(0, 0, 100))
 	{
 		return dynamic_cast<C_ClientRagdoll*>(Body(model, origin)->BecomeRagdollOnClient(true));
+	}
+	// One step of the client's physics, a hundredth of a second long, as each frame makes.
+	static void PhysicsStep()
+	{
+		const float frameTime = g_engineGlobals->frametime;
+		g_engineGlobals->frametime = 0.01f;
+		PhysicsSimulateFrame();
+		g_engineGlobals->frametime = frameTime;
 	}
 	// One client think after frameTime seconds.
 	static void Think(C_ClientRagdoll* ragdoll, float frameTime)
@@ -198,6 +208,18 @@ public:
 
 // A crossbow bolt pins the first ragdoll limb the partition reports along its path, doubling its
 // weight each time; the other ragdoll on the path is left alone.
+TEST_F(ClientRagdollEntity, LeavingTheVisibleSetDropsTheShadowAndComingBackCastsItAgain)
+{
+	C_ClientRagdoll* ragdoll = Ragdoll(kBody);
+	ASSERT_NE(ragdoll, nullptr);
+	ASSERT_EQ(ragdoll->GetVisibilityNotifier(), ragdoll);
+	ASSERT_NE(ragdoll->GetShadowHandle(), SHADOW_HANDLE_INVALID);
+	ragdoll->NotifyPVSStatus(false);
+	EXPECT_EQ(ragdoll->GetShadowHandle(), SHADOW_HANDLE_INVALID);
+	ragdoll->NotifyPVSStatus(true);
+	EXPECT_NE(ragdoll->GetShadowHandle(), SHADOW_HANDLE_INVALID);
+}
+
 TEST_F(ClientRagdollEntity, ABoltPinsOnlyOneRagdollLimbAlongItsPath)
 {
 	C_ClientRagdoll* first = Ragdoll(kBody, Vector(0, 0, 100));
@@ -207,6 +229,8 @@ TEST_F(ClientRagdollEntity, ABoltPinsOnlyOneRagdollLimbAlongItsPath)
 	IPhysicsObject* firstChest = first->GetRagdoll()->GetElementObject(1);
 	IPhysicsObject* secondChest = second->GetRagdoll()->GetElementObject(1);
 	const float mass = firstChest->GetMass();
+	// The frame's physics step puts each copy where its ragdoll lies.
+	PhysicsStep();
 
 	// The host's own partition finds the ragdolls: each copy files itself with the bodies shots push.
 	CChestTrace chest;
@@ -247,6 +271,7 @@ TEST_F(ClientRagdollEntity, AShotSkipsANewRagdollAndABlastWhatAShotPushedInTheSa
 	g_engineGlobals->tickcount = 501;
 	C_ClientRagdoll* fresh = Ragdoll(kBody, Vector(-40, 0, 100));
 	ASSERT_TRUE(older && other && fresh);
+	PhysicsStep();
 	for (C_ClientRagdoll* ragdoll : {older, other, fresh})
 		ragdoll->VPhysicsGetObject()->SetVelocity(&vec3_origin, &vec3_origin);
 
@@ -356,7 +381,8 @@ TEST_F(ClientRagdollEntity, RetirementFadesTheCopyRatherThanDroppingIt)
 	for (int i = 0; i < 2; ++i)
 	{
 		CDyingBody* body = Body(kBody, Vector(200.0f + 50.0f * static_cast<float>(i), 0, 100));
-		body->fadeCorpse = true;
+		// An animated entity that says nothing of its corpse (a prop, a player) lets it fade.
+		body->keepCorpse = false;
 		ragdolls.push_back(dynamic_cast<C_ClientRagdoll*>(body->BecomeRagdollOnClient(true)));
 		ASSERT_NE(ragdolls.back(), nullptr);
 		EXPECT_TRUE(ragdolls.back()->m_bFadeOut);
@@ -465,6 +491,7 @@ TEST_F(ClientRagdollEntity, ARagdollSavedMidFallComesBackWithItsElementsFadeAndF
 	EXPECT_NE(body.pGroup, nullptr);
 	EXPECT_EQ(restored->VPhysicsGetObject(), body.list[0].pObject);
 	EXPECT_EQ(body.animfriction_max, 0) << "the friction settings are read again, and this model has none";
+	EXPECT_NE(restored->GetShadowHandle(), SHADOW_HANDLE_INVALID) << "its shadow is made again";
 	EXPECT_TRUE(restored->m_bFadeOut);
 	// The entry of the ragdoll the load took away goes at the next pass.
 	g_RagdollRetirement.Update(0.0f);

@@ -37,9 +37,7 @@ void SetupDeathPoseBones(C_BaseAnimating* entity, Matrix3x4* bones, float curren
 
 	const int sequence = entity->GetSequence();
 	const float cycle = entity->GetCycle();
-	// The pose is set up without interpolation; the body's own effect bits come back afterwards
-	// (a hidden or shadowless body stays so).
-	const int effects = entity->GetEffects();
+	// The pose is set up without interpolation, which replaces the body's other effect bits.
 	entity->SetEffects(EFFECTF_NOINTERP);
 	entity->SetSequence(deathPose);
 	entity->SetCycle(static_cast<float>(deathFrame) * kFrameCycle);
@@ -53,5 +51,6 @@ void SetupDeathPoseBones(C_BaseAnimating* entity, Matrix3x4* bones, float curren
 	const float now = g_engineGlobals ? g_engineGlobals->curtime : currentTime;
 	entity->Interpolate(now);
 	entity->SetupBones(nullptr, -1, kEveryUse, now);
-	entity->SetEffects(effects);
+	// A plain clear: the visibility is left as the pose found it.
+	entity->m_fEffects &= ~EFFECTF_NOINTERP;
 }

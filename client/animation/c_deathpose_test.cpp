@@ -61,7 +61,7 @@ TEST_F(DeathPose, FrameThreePosesHalfWayAndAStillBodyGetsNoOffset)
 	body->Release();
 }
 
-TEST_F(DeathPose, AHiddenShadowlessBodyKeepsItsEffectBits)
+TEST_F(DeathPose, ThePoseReplacesTheBodysEffectBitsAndClearsNoInterpolationAfter)
 {
 	const int cases[] = {0, EFFECTF_NOSHADOW, EFFECTF_NODRAW | EFFECTF_NOSHADOW, EFFECTF_NOINTERP | EFFECTF_NODRAW};
 	for (int effects : cases)
@@ -71,7 +71,15 @@ TEST_F(DeathPose, AHiddenShadowlessBodyKeepsItsEffectBits)
 		body->SetEffects(effects);
 		Matrix3x4 bones[128];
 		SetupDeathPoseBones(body, bones, 1.0f, 1, 3);
-		EXPECT_EQ(body->GetEffects(), effects);
+		EXPECT_EQ(body->GetEffects(), 0) << "from " << effects;
 		body->Release();
 	}
+	// Without a death pose the bits are left alone.
+	CBody* body = new CBody;
+	PlaceModel(body, Vector(0, 0, 0));
+	body->SetEffects(EFFECTF_NOSHADOW);
+	Matrix3x4 bones[128];
+	SetupDeathPoseBones(body, bones, 1.0f, -1, 3);
+	EXPECT_EQ(body->GetEffects(), EFFECTF_NOSHADOW);
+	body->Release();
 }

@@ -51,7 +51,7 @@ TEST_F(ClientExpressionFiles, FilesLoadOnceMapTheirNamesAndMissingOnesAreAskedAg
 	EXPECT_EQ(m_files.opens["expressions/phonemes.vfe"], 1) << "the same file in capitals is the loaded one";
 	EXPECT_EQ(phonemes->ControllerMapping(0), FindOrAddGlobalFlexController("JAW_DROP"));
 	EXPECT_STREQ(GlobalFlexControllerName(phonemes->ControllerMapping(1)), "Lip_Pucker");
-	EXPECT_EQ(phonemes->SettingForPhoneme(1), 0);
+	EXPECT_EQ(phonemes->GetExpressionSettingByIndex(1), 0);
 
 	EXPECT_EQ(m_manager.FindExpressionFile("phonemes_weak"), nullptr);
 	EXPECT_EQ(m_files.opens["expressions/phonemes_weak.vfe"], 2) << "a missing file is tried again";

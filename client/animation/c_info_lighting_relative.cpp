@@ -29,7 +29,7 @@ void C_InfoLightingRelative::GetLightingOriginTransform(Matrix3x4& transform)
 
 // --- bone followers ------------------------------------------------------------------------------
 
-ConVar vcollide_wireframe("vcollide_wireframe", "0", 0x4000, "Render physics collision models in wireframe");
+ConVar vcollide_wireframe("vcollide_wireframe", "0", 0x4000);
 
 // The client side of a physics bone follower: nothing to see but, when asked, the
 // collision solid it stands for.
@@ -38,6 +38,7 @@ class C_BoneFollower final : public C_BaseEntity
 public:
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_BoneFollower);
+	const char* GetNetworkClassName() const override { return "C_BoneFollower"; }
 
 	bool ShouldDraw() override { return vcollide_wireframe.GetInt() != 0; }
 	int DrawModel(int) override

@@ -8,6 +8,7 @@ class C_InfoLightingRelative final : public C_BaseEntity
 public:
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_InfoLightingRelative);
+	const char* GetNetworkClassName() const override { return "C_InfoLightingRelative"; }
 
 	// This entity's transform times the inverse of the landmark's; the identity without a landmark.
 	void GetLightingOriginTransform(Matrix3x4& transform);

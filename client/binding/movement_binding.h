@@ -30,6 +30,8 @@ inline CHandleBase EntityHandle(const CMoveEntity* entity) { return entity ? ent
 inline bool IsFloatingGround(CMoveEntity*) { return false; }
 inline bool IsHeldByPlayer(CMoveEntity*) { return false; }
 inline bool MovePlayerInVehicle(CMovePlayer* player) { return player->m_hVehicle.IsValid(); }
+// The view's punch and roll follow a player who has health.
+inline bool MovePlayerViewIsAlive(CMovePlayer* player) { return player->m_iHealth > 0; }
 // Ground materials concern the server's map triggers only.
 inline void ReportGroundMaterial(CMovePlayer*, char) {}
 

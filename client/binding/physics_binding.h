@@ -37,13 +37,19 @@ inline const char* SharedModelName(const C_BaseEntity* entity)
 	return entity && entity->GetModelName() ? entity->GetModelName() : "";
 }
 // What save/restore must know of the models and boxes objects are made from.
-inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex) { PhysAssociateModel(object, modelIndex); }
-inline void SharedAssociateCollide(IPhysicsObject* object, PhysicsShape* collide) { PhysAssociateModel(object, collide); }
+inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex)
+{
+	g_pPhysSaveRestoreManager->AssociateModel(object, modelIndex);
+}
+inline void SharedAssociateCollide(IPhysicsObject* object, PhysicsShape* collide)
+{
+	g_pPhysSaveRestoreManager->AssociateModel(object, collide);
+}
 inline void SharedNoteBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
 {
-	PhysNoteBBox(mins, maxs, collide);
+	g_pPhysSaveRestoreManager->NoteBBox(mins, maxs, collide);
 }
-inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
+inline void SharedForgetModel(IPhysicsObject* object) { g_pPhysSaveRestoreManager->ForgetModel(object); }
 inline IPhysicsPairSet* SharedPairHash() { return g_PhysicsPairHash; }
 // The client's touch and ground link pools take another 512 and 2048 links each time they fill.
 inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_SLOW; }
@@ -68,7 +74,7 @@ inline int RagdollTickCount() { return g_engineGlobals ? g_engineGlobals->tickco
 // have health (client/physics/c_props.cpp).
 inline string_t PropDataPooledString(const char* text)
 {
-	return string_t{GameStringSystem()->AllocPooledString(text)};
+	return string_t{GetGameStringPool()->AllocPooledString(text)};
 }
 // Asking for a model's index loads it.
 inline void PropDataPrecacheModel(const char* name)

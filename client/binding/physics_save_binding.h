@@ -28,3 +28,5 @@ inline void PhysSaveOwnerNotRestored(C_BaseEntity*) {}
 inline IPhysicsObject* PhysSaveWorldObject() { return g_PhysicsWorldObject; }
 inline IPhysicsGameTrace* PhysSaveGameTrace() { return PhysGetGameTrace(); }
 inline IModelInfo* PhysSaveModelInfo() { return modelinfo; }
+// A client entity's pending fields are kept by handle, which stops resolving when it is deleted.
+inline void PhysSaveListenForDeletions(void (*)(C_BaseEntity*)) {}

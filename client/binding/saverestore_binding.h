@@ -51,7 +51,7 @@ constexpr bool kSaveRestoresEdicts = false;
 inline SaveEntity* SaveEntityOfEdict(EdictSlot*) { return nullptr; }
 inline EdictSlot* SaveEdictOfEntity(SaveEntity*) { return nullptr; }
 
-inline string_t SavePooledString(const char* text) { return string_t{GameStringSystem()->AllocPooledString(text)}; }
+inline string_t SavePooledString(const char* text) { return string_t{GetGameStringPool()->AllocPooledString(text)}; }
 // The client precaches nothing from a saved game: names come back as the engine's indices.
 inline int SavePrecacheModel(const char* name) { return modelinfo ? modelinfo->GetModelIndex(name) : -1; }
 inline void SavePrecacheSound(const char*) {}

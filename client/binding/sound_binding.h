@@ -25,7 +25,7 @@ inline float SoundClockTime() { return g_engineGlobals ? g_engineGlobals->curtim
 inline float SoundRandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 inline string_t SoundPooledString(const char* text)
 {
-	const char* pooled = GameStringSystem()->AllocPooledString(text);
+	const char* pooled = GetGameStringPool()->AllocPooledString(text);
 	return pooled ? MAKE_STRING(pooled) : STRING_NONE;
 }
 

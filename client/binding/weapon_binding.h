@@ -1,7 +1,7 @@
 #pragma once
 // The client's side of the shared weapon item frames, run while it predicts the
-// local player: its weapon and player classes, its clock, and how it switches
-// the owner away from an empty weapon (the owner's own next choice).
+// local player: its weapon and player classes, its clock, and whether the game
+// rules switch the owner away from an empty weapon (on the client they never do).
 #include "client/entry/client_clock.h"
 #include "client/player/c_basecombatcharacter.h"
 #include "client/player/c_basecombatweapon.h"
@@ -16,8 +16,4 @@ constexpr bool kFireOnEmptyOutlastsReloadAttempt = false;
 
 inline float WeaponCurTime() { return ClientCurTime(); }
 inline float WeaponFrameTime() { return ClientFrameTime(); }
-inline bool SwitchAwayFromEmptyWeapon(CSharedCombatWeapon* weapon)
-{
-	C_BaseCombatCharacter* owner = weapon->GetOwner();
-	return owner && owner->SwitchToNextWeaponChoice(weapon);
-}
+inline bool SwitchAwayFromEmptyWeapon(CSharedCombatWeapon*) { return false; }

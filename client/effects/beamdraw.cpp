@@ -22,7 +22,7 @@ IMaterial* WireframeMaterial()
 	// Looked up once and kept for the life of the library.
 	static IMaterial* wireframe = nullptr;
 	if (!wireframe && materials)
-		wireframe = materials->FindMaterial("shadertest/wireframevertexcolor", TEXTURE_GROUP_OTHER);
+		wireframe = materials->LookupMaterial("shadertest/wireframevertexcolor", TEXTURE_GROUP_OTHER);
 	return wireframe;
 }
 
@@ -173,6 +173,24 @@ Vector ComputeBeamPerpendicular(const Vector& delta)
 // A fork is drawn at most this deep below the main arc.
 constexpr int kMaxTeslaDepth = 1;
 
+// Where segment i of a forked beam lies: on the line, then moved by the noise at its step.
+Vector TeslaSegmentPosition(const Vector& source, const Vector& delta, const Vector& perp, const float* noise,
+							int noiseCount, int noiseStep, int i, int segments, float fraction, float scale, float freq,
+							bool sine)
+{
+	Vector position = source + delta * fraction;
+	if (scale == 0.0f)
+		return position;
+	const int j = sine ? 0 : (noiseStep * (i + 1)) >> 16;
+	const float factor = scale * NoiseAt(noise, noiseCount, j);
+	if (sine)
+	{
+		const float angle = freq + fraction * static_cast<float>(segments) * 0.1f * MATH_PI;
+		return position + MainViewUp() * (factor * std::sin(angle)) + MainViewRight() * (factor * std::cos(angle));
+	}
+	return position + perp * factor;
+}
+
 void DrawTesla(int noiseCount, const float* noise, const model_t* sprite, float frame, int renderMode,
 			   const Vector& source, const Vector& delta, float startWidth, float endWidth, float scale, float freq,
 			   float speed, int segments, int flags, const float* color, float fadeLength, int depth)
@@ -206,18 +224,8 @@ void DrawTesla(int noiseCount, const float* noise, const model_t* sprite, float 
 	{
 		const float fraction = static_cast<float>(i) * div;
 		BeamSegment_t seg = StraightSegment(source, delta, fraction, startWidth, endWidth, flags, fadeFraction, color);
-		if (scale != 0.0f)
-		{
-			const int j = sine ? 0 : (noiseStep * (i + 1)) >> 16;
-			const float factor = scale * NoiseAt(noise, noiseCount, j);
-			if (sine)
-			{
-				const float angle = freq + fraction * static_cast<float>(segments) * 0.1f * MATH_PI;
-				seg.m_vPos += MainViewUp() * (factor * std::sin(angle)) + MainViewRight() * (factor * std::cos(angle));
-			}
-			else
-				seg.m_vPos += perp * factor;
-		}
+		seg.m_vPos = TeslaSegmentPosition(source, delta, perp, noise, noiseCount, noiseStep, i, segments, fraction,
+										  scale, freq, sine);
 		const float width = seg.m_flWidth;
 		seg.m_flTexCoord = texCoord;
 		if (i * 2 == segments)
@@ -404,7 +412,8 @@ void DrawSplineSegments(int noiseCount, const float* noise, const model_t* sprit
 	if (IMaterial* haloMaterial = haloRecord ? haloRecord->GetMaterial() : nullptr)
 	{
 		materials->Bind(haloMaterial, nullptr);
-		DrawHaloQuad(haloMaterial, points[pointCount - 1], haloScale, color);
+		const float haloColor[3] = {beamColor.x, beamColor.y, beamColor.z};
+		DrawHaloQuad(haloMaterial, points[pointCount - 1], haloScale, haloColor);
 	}
 }
 

@@ -92,10 +92,10 @@ void DrawRing(int noiseCount, float* noise, pfnBeamNoise regenerate, const model
 			  int renderMode, const Vector& start, const Vector& delta, float width, float scale, float freq,
 			  float speed, int segments, const float* color);
 // A ribbon from start back through the trail's points, fading with their age; a life of 0 draws
-// as fully aged.
+// as fully aged. Three values in the list are not read.
 void DrawBeamFollow(const model_t* sprite, BeamTrail_t* trail, float frame, int renderMode, const Vector& start,
-					const Vector& screenNext, const Vector& screenStart, float dieTime, float width, float life,
-					const float* color);
+					const Vector& screenNext, const Vector& screenStart, float dieTime, float, float, float width,
+					float life, float, const float* color);
 void DrawHalo(const model_t* sprite, float frame, int renderMode, const Vector& position, float halfSize,
 			  const float* color);
 // A quad of the bound material facing the view, 2 × halfSize across.

@@ -182,8 +182,8 @@ void DrawRing(int noiseCount, float* noise, pfnBeamNoise regenerate, const model
 }
 
 void DrawBeamFollow(const model_t* sprite, BeamTrail_t* trail, float frame, int renderMode, const Vector& start,
-					const Vector& screenNext, const Vector& screenStart, float dieTime, float width, float life,
-					const float* color)
+					const Vector& screenNext, const Vector& screenStart, float dieTime, float, float, float width,
+					float life, float, const float* color)
 {
 	CClientSpriteModel* record = SetupSpriteMaterial(sprite, frame, renderMode);
 	if (!record || !trail)
@@ -287,7 +287,7 @@ void DrawSpriteModel(IClientRenderable* owner, CClientSpriteModel* record, const
 	DrawSpriteQuad(record, origin, scale, r, g, b, a, right, up);
 	if (mat_wireframe.GetInt())
 	{
-		IMaterial* debug = materials->FindMaterial("debug/debugspritewireframe", TEXTURE_GROUP_OTHER);
+		IMaterial* debug = materials->LookupMaterial("debug/debugspritewireframe", TEXTURE_GROUP_OTHER);
 		materials->Bind(debug, nullptr);
 		DrawSpriteQuad(record, origin, scale, r, g, b, a, right, up);
 	}

@@ -2,6 +2,8 @@
 // Networked entities that are particle effects: the entity carries its own
 // binding, joins the particle manager on its first update and leaves it when
 // it is destroyed. Only the binding draws; the entity itself never does.
+#include <cmath>
+
 #include "client/effects/particles_simple.h"
 #include "client/entry/c_baseentity.h"
 
@@ -12,6 +14,7 @@ public:
 	C_BaseParticleEntity() = default;
 	~C_BaseParticleEntity() override;
 
+	const char* GetNetworkClassName() const override { return "C_BaseParticleEntity"; }
 	bool ShouldDraw() override { return false; }
 	const Vector& GetSortOrigin() override { return GetAbsOrigin(); }
 	void SimulateParticles(CParticleSimulateIterator*) override {}
@@ -77,7 +80,12 @@ template <typename Emit> void RunEmissionTimer(float timeDelta, float& timeUntil
 		remaining -= timeUntilNext;
 		timeUntilNext = interval;
 		if (!emit(remaining))
-			return;
+		{
+			// A refusal ends the frame's emission; the timer ends where running the rest
+			// of the frame's ticks down would leave it.
+			remaining = std::fmod(remaining, interval);
+			break;
+		}
 	}
 	timeUntilNext -= remaining;
 }

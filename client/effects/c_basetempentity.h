@@ -26,13 +26,18 @@ public:
 	IClientEntity* GetIClientEntity() override { return nullptr; }
 	C_BaseEntity* GetBaseEntity() override { return nullptr; }
 	IClientThinkable* GetClientThinkable() override { return nullptr; }
+	virtual int NetworkClassDeclared() { return 0; }
 	virtual const char* GetNetworkClassName() { return "C_BaseTempEntity"; }
+	// A temporary entity is never dormant.
+	virtual void SetDormant(bool) {}
 
 	// The engine's creation of a base-kind object: it joins the dynamic list.
 	virtual bool Init(int entityIndex, int serialNumber);
 	virtual void Precache() {}
 	// Whether a dynamic object may be deleted at the next prune.
 	virtual bool IsExpired() { return false; }
+	// One further query of the interface: no temporary entity answers yes.
+	virtual bool AnswersQuery(int) { return false; }
 
 	// IClientNetworkable
 	IClientUnknown* GetIClientUnknown() override { return this; }

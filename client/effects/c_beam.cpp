@@ -135,8 +135,7 @@ void C_Beam::RelinkBeam()
 	const Vector end = GetAbsEndPos();
 	Vector mins = start, maxs = start;
 	Grow(mins, maxs, end);
-	CollisionProp()->m_vecMins = mins - GetAbsOrigin();
-	CollisionProp()->m_vecMaxs = maxs - GetAbsOrigin();
+	CollisionProp()->SetCollisionBounds(mins - GetAbsOrigin(), maxs - GetAbsOrigin());
 }
 
 void C_Beam::ComputeRenderBox(Vector& mins, Vector& maxs) const
@@ -200,13 +199,19 @@ void C_Beam::OnDataChanged(DataUpdateKind updateType)
 	for (int i = 0; i < MAX_BEAM_ENTITIES; ++i)
 		if (C_BaseEntity* viewModel = ViewModelOfCarriedWeapon(EndEntity(i)))
 			m_hAttachEntity[i] = viewModel->GetRefEHandle();
-	ComputeRenderBox(CollisionProp()->m_vecMins, CollisionProp()->m_vecMaxs);
+	Vector mins, maxs;
+	ComputeRenderBox(mins, maxs);
+	CollisionProp()->SetCollisionBounds(mins, maxs);
 }
 
 bool C_Beam::Simulate()
 {
 	if (ShouldDraw() && (EndEntity(0) || EndEntity(1)))
-		ComputeRenderBox(CollisionProp()->m_vecMins, CollisionProp()->m_vecMaxs);
+	{
+		Vector mins, maxs;
+		ComputeRenderBox(mins, maxs);
+		CollisionProp()->SetCollisionBounds(mins, maxs);
+	}
 	return C_BaseEntity::Simulate();
 }
 
@@ -357,10 +362,7 @@ void C_Beam::LaserInit(C_BaseEntity* startEntity, C_BaseEntity* endEntity)
 void C_Beam::SplineInit(int count, C_BaseEntity** entities, int* attachments)
 {
 	if (count < 2)
-	{
 		Msg("ERROR: Min of 2 ents required for spline beam.\n");
-		return;
-	}
 	if (count > MAX_BEAM_ENTITIES)
 	{
 		Msg("ERROR: Max of %i ents allowed for spline beam.\n", MAX_BEAM_ENTITIES);
@@ -370,7 +372,7 @@ void C_Beam::SplineInit(int count, C_BaseEntity** entities, int* attachments)
 	SetType(BEAM_SPLINE);
 	for (int i = 0; i < count; ++i)
 	{
-		m_hAttachEntity[i] = entities[i] ? entities[i]->GetRefEHandle() : CHandleBase();
+		m_hAttachEntity[i] = entities && entities[i] ? entities[i]->GetRefEHandle() : CHandleBase();
 		m_nAttachIndex[i] = attachments ? attachments[i] : 0;
 	}
 	m_nNumBeamEnts = count;

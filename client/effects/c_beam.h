@@ -27,6 +27,7 @@ public:
 	QV_RECV_TABLE_ACCESS(DT_BeamPredictableId);
 	C_Beam();
 
+	const char* GetNetworkClassName() const override { return "C_Beam"; }
 	datadesc_t* GetPredictionDescMap() override;
 	void Spawn() override;
 	bool Simulate() override;
@@ -40,7 +41,7 @@ public:
 
 	Vector GetAbsStartPos() const;
 	Vector GetAbsEndPos() const;
-	Vector WorldSpaceCenter() const { return (GetAbsStartPos() + GetAbsEndPos()) * 0.5f; }
+	Vector WorldSpaceCenter() const override { return (GetAbsStartPos() + GetAbsEndPos()) * 0.5f; }
 	void RelinkBeam();
 	// The beam's entity ends after a spawn or restore.
 	void RelinkEnds();

@@ -83,7 +83,7 @@ datadesc_t* TrailPointMap()
 {
 	static fielddesc_t fields[] = {
 		DESC_FIELD(TrailPoint_t, FIELD_POSITION_VECTOR, m_vecScreenPos, FDESC_SAVE),
-		DESC_FIELD(TrailPoint_t, FIELD_TIME, m_flDieTime, FDESC_SAVE),
+		DESC_FIELD(TrailPoint_t, FIELD_TIME, m_flExpireTime, FDESC_SAVE),
 		DESC_FIELD(TrailPoint_t, FIELD_FLOAT, m_flTexCoord, FDESC_SAVE),
 		DESC_FIELD(TrailPoint_t, FIELD_FLOAT, m_flWidthVariance, FDESC_SAVE),
 	};

@@ -7,10 +7,7 @@
 #include "client/effects/fx_sparks.h"
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
-#include "client/view/clienteffectprecachesystem.h"
 #include "platform/engine/modelinfo.h"
-
-CLIENTEFFECT_GROUP(PrecacheEmbers, "particle/fire")
 
 EXTERN_RECV_TABLE(DT_BaseEntity);
 

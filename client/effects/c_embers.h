@@ -20,6 +20,7 @@ class C_Embers : public C_BaseEntity
 {
 public:
 	QV_CLIENT_CLASS();
+	const char* GetNetworkClassName() const override { return "C_Embers"; }
 	C_Embers();
 	~C_Embers() override;
 

@@ -7,6 +7,7 @@ class C_QuadraticBeam : public C_BaseEntity
 {
 public:
 	QV_CLIENT_CLASS();
+	const char* GetNetworkClassName() const override { return "C_QuadraticBeam"; }
 	bool ShouldDraw() override { return true; }
 	// Around its three points only, relative to the render origin.
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
@@ -22,6 +23,7 @@ class C_MovieExplosion : public C_BaseParticleEntity, public IPrototypeAppEffect
 {
 public:
 	QV_CLIENT_CLASS();
+	const char* GetNetworkClassName() const override { return "C_MovieExplosion"; }
 	static constexpr int kEmitters = 50;
 	static constexpr float kDuration = 3.0f;
 

@@ -6,9 +6,11 @@
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
 #include "client/animation/c_baseanimating.h"
+#include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/stringtable.h"
+#include "shared/animation/bone_setup.h"
 
 EXTERN_RECV_TABLE(DT_BaseParticleEntity);
 
@@ -78,12 +80,13 @@ void C_EntityParticleTrail::Update(float timeDelta)
 	C_BaseEntity* parent = GetMoveParent();
 	if (!parent)
 		return;
-	// A random hitbox of the parent's set when it has one, else its box.
+	// A random hitbox of the parent's set when it has one and its bones can be set up, else its box.
 	Vector mins = parent->CollisionProp()->m_vecMins, maxs = parent->CollisionProp()->m_vecMaxs;
 	Matrix3x4 frame = parent->EntityToWorldTransform();
 	if (C_BaseAnimating* animating = parent->GetBaseAnimating())
 	{
-		if (const StudioHitboxSet* set = HitboxSetOf(animating))
+		const StudioHitboxSet* set = HitboxSetOf(animating);
+		if (set && animating->SetupBones(nullptr, -1, BONE_USED_BY_HITBOX, ClientCurTime()))
 		{
 			const StudioBBox* hitbox =
 				StudioHitboxSet_Hitbox(set, Helper_RandomInt(0, StudioHitboxSet_Count(set) - 1));

@@ -79,9 +79,9 @@ void C_EnvParticleScript::CreateSprite(const char* attachmentName, const char* s
 	if (material && material->m_pMaterial)
 	{
 		bool found = false;
-		IMaterialVar* var = material->m_pMaterial->FindVar("$spritesize", &found, false);
+		IMaterialVar* var = material->m_pMaterial->FindMaterialVariable("$spritesize", &found, false);
 		if (found && var)
-			size = var->GetFloatValue();
+			size = var->GetFloat();
 	}
 	if (size > m_flMaxParticleSize)
 	{

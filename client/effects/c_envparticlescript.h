@@ -23,6 +23,7 @@ public:
 	void OnDataChanged(DataUpdateKind updateType) override;
 	bool ShouldDraw() override { return true; }
 	int DrawModel(int) override { return 0; }
+	int GetFxBlend() override { return 0; }
 	// The two sprite events, nothing else.
 	void FireEvent(const Vector& origin, const QAngle& angles, int event, const char* options) override;
 

@@ -18,6 +18,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientthinklist.h"
 #include "client/view/clienteffectprecachesystem.h"
+#include "client/view/clientleafsystem.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/modelinfo.h"
@@ -117,7 +118,7 @@ void C_FireSmoke::StartFire()
 	for (int i = 0; i < NUM_CHILD_FLAMES; ++i)
 	{
 		C_FireSprite& flame = m_FlameSprites[i];
-		flame.AddToLeafSystem();
+		flame.AddToLeafSystem(RENDER_GROUP_TRANSLUCENT);
 		const float yaw = Helper_RandomFloat(0.0f, 360.0f) * static_cast<float>(M_PI) / 180.0f;
 		flame.m_vecFlameDir = Vector(std::cos(yaw), std::sin(yaw), 0.0f);
 		flame.SetModelIndex(m_nFlameModelIndex);

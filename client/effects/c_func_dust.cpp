@@ -41,7 +41,7 @@ void C_Func_Dust::OnDataChanged(DataUpdateKind updateType)
 	if (updateType == UPDATE_KIND_CREATED)
 	{
 		m_hMaterial = m_Effect.GetBinding().FindOrAddMaterial("particle/sparkles");
-		m_Effect.SetSortOrigin(GetAbsOrigin() + (CollisionProp()->m_vecMins + CollisionProp()->m_vecMaxs) * 0.5f);
+		m_Effect.SetSortOrigin(WorldSpaceCenter());
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 		if (m_DustFlags & DUSTFLAGS_FROZEN)
 			for (int i = 0; i < m_SpawnRate; ++i)
@@ -68,14 +68,15 @@ void C_Func_Dust::ClientThink()
 		m_flSpawnTimer -= dt;
 	}
 	const Vector grow(m_flSizeMax, m_flSizeMax, m_flSizeMax);
-	m_Effect.GetBinding().SetBBox(GetAbsOrigin() + CollisionProp()->m_vecMins - grow,
-								  GetAbsOrigin() + CollisionProp()->m_vecMaxs + grow, true);
+	Vector mins, maxs;
+	WorldSpaceAABB(&mins, &maxs);
+	m_Effect.GetBinding().SetBBox(mins - grow, maxs + grow, true);
 }
 
 void C_Func_Dust::SpawnMote()
 {
-	const Vector mins = GetAbsOrigin() + CollisionProp()->m_vecMins;
-	const Vector maxs = GetAbsOrigin() + CollisionProp()->m_vecMaxs;
+	Vector mins, maxs;
+	WorldSpaceAABB(&mins, &maxs);
 	if (!(mins.x <= maxs.x && mins.y <= maxs.y && mins.z <= maxs.z))
 		return;
 	// A point of the box that lies inside the volume's own model; ten tries.

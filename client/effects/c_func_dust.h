@@ -44,6 +44,7 @@ class C_Func_Dust : public C_BaseEntity
 public:
 	QV_CLIENT_CLASS();
 	C_Func_Dust();
+	const char* GetNetworkClassName() const override { return "C_Func_Dust"; }
 	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
 	bool ShouldDraw() override { return false; }

@@ -33,7 +33,7 @@ DynamicLight* KeepLight(DynamicLight* held, int32_t key)
 {
 	if (held && held->key == key)
 		return held;
-	return effects ? effects->AllocDynamicLight(key) : nullptr;
+	return effects ? effects->AllocateDynamicLight(key) : nullptr;
 }
 
 // A held light ends now.
@@ -134,7 +134,7 @@ void C_Sun::OnDataChanged(DataUpdateKind updateType)
 										 : Vector(m_clrRender.r, m_clrRender.g, m_clrRender.b) *
 											   (1.0f / static_cast<float>(brightest));
 	IMaterial* material =
-		materials ? materials->FindMaterial("sprites/light_glow02_add_noz", TEXTURE_GROUP_OTHER, true) : nullptr;
+		materials ? materials->LookupMaterial("sprites/light_glow02_add_noz", TEXTURE_GROUP_OTHER, true) : nullptr;
 	C_SunGlowOverlay* overlays[2] = {&m_Overlay, &m_GlowOverlay};
 	for (int i = 0; i < 2; ++i)
 	{
@@ -198,6 +198,23 @@ InterpVarMap* C_SpotlightEnd::GetVarMapping()
 		m_SpotlightVarMap.m_pBaseClassVarMapping = C_BaseEntity::GetVarMapping();
 	}
 	return &m_SpotlightVarMap;
+}
+
+bool C_SpotlightEnd::Interpolate(float currentTime)
+{
+	if (HoldsNetworkPlacement())
+		return true;
+	const Vector oldOrigin = GetLocalOrigin();
+	const QAngle oldAngles = GetLocalAngles();
+	Interp_Interpolate(currentTime);
+	int changed = 0;
+	if (GetLocalOrigin() != oldOrigin)
+		changed |= POSITION_CHANGED;
+	if (GetLocalAngles() != oldAngles)
+		changed |= ANGLES_CHANGED;
+	if (changed)
+		InvalidatePhysicsRecursive(changed);
+	return true;
 }
 
 void C_SpotlightEnd::OnDataChanged(DataUpdateKind updateType)

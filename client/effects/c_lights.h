@@ -81,6 +81,8 @@ public:
 	void ClientThink() override;
 	bool ShouldDraw() override { return false; }
 	InterpVarMap* GetVarMapping() override;
+	// Interpolates its own variables, with no model to ask for (the server sends it none).
+	bool Interpolate(float currentTime) override;
 
 	float m_flLightScale = 100.0f;
 	float m_Radius = 0.0f;

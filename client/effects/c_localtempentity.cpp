@@ -161,7 +161,7 @@ bool C_LocalTempEntity::Frame(float frameTime, int frameCounter)
 
 	if ((m_nTempFlags & TEMPENT_FLICKER) && frameCounter == m_nFlickerFrame && effects)
 	{
-		if (DynamicLight* light = effects->AllocDynamicLight(0x10000000))
+		if (DynamicLight* light = effects->AllocateDynamicLight(0x10000000))
 		{
 			light->origin = GetLocalOrigin();
 			light->radius = 60.0f;

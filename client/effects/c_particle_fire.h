@@ -19,6 +19,7 @@ class C_ParticleFire : public C_BaseParticleEntity, public IPrototypeAppEffect
 {
 public:
 	QV_CLIENT_CLASS();
+	const char* GetNetworkClassName() const override { return "C_ParticleFire"; }
 	C_ParticleFire();
 	~C_ParticleFire() override;
 

@@ -164,7 +164,7 @@ void CClient_Precipitation::PrepareMaterial()
 	m_flStartStreakFactor = snow ? 0.6f : 1.0f;
 	if (materials)
 		m_hPrecipMaterial =
-			materials->FindMaterial(snow ? "particle/snow" : "particle/rain", TEXTURE_GROUP_CLIENT_EFFECTS, true);
+			materials->LookupMaterial(snow ? "particle/snow" : "particle/rain", TEXTURE_GROUP_CLIENT_EFFECTS, true);
 }
 
 void CClient_Precipitation::GetPrecipitationBounds(Vector& mins, Vector& maxs)

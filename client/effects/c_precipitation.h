@@ -54,6 +54,7 @@ class CClient_Precipitation : public C_BaseEntity
 {
 public:
 	QV_CLIENT_CLASS();
+	const char* GetNetworkClassName() const override { return "CClient_Precipitation"; }
 	CClient_Precipitation();
 	~CClient_Precipitation() override;
 

@@ -27,7 +27,7 @@ namespace
 // leave the materials folder: a name from the network reaches nothing else.
 IMaterial* FindOverlay(const char* name)
 {
-	return materials ? materials->FindMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS, false) : nullptr;
+	return materials ? materials->LookupMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS, false) : nullptr;
 }
 } // namespace
 
@@ -97,7 +97,7 @@ void C_EnvScreenOverlay::StartCurrentOverlay()
 	m_flCurrentOverlayTime = time == -1.0f ? -1.0f : (g_engineGlobals ? g_engineGlobals->curtime : 0.0f) + time;
 	const char* name = m_iszOverlayNames[m_iCurrentOverlay];
 	IMaterial* material = FindOverlay(name);
-	if (!material || material->IsErrorMaterial())
+	if (!material || material->IsMissingMaterial())
 	{
 		Warning("env_screenoverlay couldn't find overlay %s.\n", name);
 		StopOverlays();

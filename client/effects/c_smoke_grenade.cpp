@@ -77,13 +77,13 @@ C_ParticleSmokeGrenade::C_ParticleSmokeGrenade() = default;
 
 C_ParticleSmokeGrenade::~C_ParticleSmokeGrenade() = default;
 
-Vector C_ParticleSmokeGrenade::CellOffset(int32_t index)
+Vector C_ParticleSmokeGrenade::CellOffset(int32_t index) const
 {
 	const int x = index % kGrid;
 	const int y = (index / kGrid) % kGrid;
 	const int z = index / (kGrid * kGrid);
-	const float step = 2.0f * kSpacing / static_cast<float>(kGrid - 1);
-	return Vector(x * step - kSpacing, y * step - kSpacing, z * step - kSpacing);
+	const float step = 2.0f * m_flSpacing / static_cast<float>(kGrid - 1);
+	return Vector(x * step - m_flSpacing, y * step - m_flSpacing, z * step - m_flSpacing);
 }
 
 void C_ParticleSmokeGrenade::ReceiveStage(int stage)
@@ -132,6 +132,7 @@ void C_ParticleSmokeGrenade::FillVolume()
 	m_SmokeTrail.SetEmitting(false);
 	m_flExpandTime = 0.0f;
 	m_flCurrentRadius = 0.0f;
+	m_flSpacing = kSpacing;
 	m_nGridX = m_nGridY = m_nGridZ = kGrid;
 	for (int x = 0; x < kGrid; ++x)
 		for (int y = 0; y < kGrid; ++y)

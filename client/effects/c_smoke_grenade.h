@@ -30,6 +30,7 @@ class C_ParticleSmokeGrenade : public C_BaseParticleEntity, public IPrototypeApp
 {
 public:
 	QV_CLIENT_CLASS();
+	const char* GetNetworkClassName() const override { return "C_ParticleSmokeGrenade"; }
 	static constexpr int kGrid = 6;
 	static constexpr int kCells = kGrid * kGrid * kGrid;
 	static constexpr int kMaxLights = 32;
@@ -66,8 +67,8 @@ public:
 		float m_flReachSqr;
 	};
 	static int32_t CellIndex(int x, int y, int z) { return x + (y + z * kGrid) * kGrid; }
-	// A grid point relative to the centre.
-	static Vector CellOffset(int32_t index);
+	// A grid point relative to the centre, spaced by the filled cloud's spacing.
+	Vector CellOffset(int32_t index) const;
 	Cell& GetCell(int32_t index) { return m_Cells[index]; }
 	bool Started() const { return m_bStarted; }
 	C_SmokeTrail& Trail() { return m_SmokeTrail; }
@@ -82,6 +83,8 @@ public:
 	PMaterialHandle m_hMaterial = nullptr;
 	Vector m_vSmokePos{0.0f, 0.0f, 0.0f};
 	int m_nGridX = 0, m_nGridY = 0, m_nGridZ = 0;
+	// Half the cube's side, set when the cloud fills.
+	float m_flSpacing = 0.0f;
 	float m_flExpandTime = 0.0f;
 	float m_flCurrentRadius = 0.0f;
 	float m_flCloudAlpha = 0.0f;

@@ -31,6 +31,7 @@
 #include "client/view/iviewrender.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/material_system.h"
+#include "platform/engine/random.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/host/filesystem/host_filesystem.h"
@@ -334,7 +335,7 @@ TEST_F(SmokeHostTest, TwoSwappingPuffsMeetHalfWayAndChangeCellsAtTheEnd)
 
 TEST_F(SmokeHostTest, WithoutAMovementSpeedNoSwapStartsAndThePuffsStay)
 {
-	for (float speed : {0.0f, -5.0f, NAN})
+	for (float speed : {0.0f, NAN})
 	{
 		C_FuncSmokeVolume* volume = MakeVolume(Vector(-32, -32, 16), Vector(32, 32, 80), 32.0f, speed);
 		ASSERT_EQ(volume->CellCount(), 8);
@@ -347,6 +348,68 @@ TEST_F(SmokeHostTest, WithoutAMovementSpeedNoSwapStartsAndThePuffsStay)
 			EXPECT_EQ(volume->GetCell(i).m_pParticle->m_Pos, volume->CellCentre(i)) << speed;
 		}
 	}
+}
+
+// A negative speed gives swaps a negative duration: each ends on its first step, the two puffs
+// trading cells with nothing in between.
+TEST_F(SmokeHostTest, ANegativeMovementSpeedSwapsPuffsAtOnce)
+{
+	C_FuncSmokeVolume* volume = MakeVolume(Vector(-32, -32, 16), Vector(32, 32, 80), 32.0f, -5.0f);
+	ASSERT_EQ(volume->CellCount(), 8);
+	std::vector<const void*> before;
+	for (int32_t i = 0; i < volume->CellCount(); ++i)
+		before.push_back(volume->GetCell(i).m_pParticle);
+	volume->Update(0.1f);
+	bool paired = false;
+	for (int32_t i = 0; i < volume->CellCount(); ++i)
+		paired = paired || volume->GetCell(i).m_iTarget != -1;
+	EXPECT_TRUE(paired);
+	volume->Update(0.1f);
+	int moved = 0;
+	for (int32_t i = 0; i < volume->CellCount(); ++i)
+	{
+		const auto* particle = volume->GetCell(i).m_pParticle;
+		ASSERT_NE(particle, nullptr);
+		moved += particle != before[static_cast<size_t>(i)];
+		EXPECT_EQ(particle->m_Pos, volume->CellCentre(i)) << "a puff is at its cell's centre, never on the way";
+	}
+	EXPECT_GT(moved, 0) << "puffs traded cells";
+}
+
+// The cells fill in the order of their grid numbers, the first number outermost: the engine's
+// random numbers go to the cells in that order.
+TEST_F(SmokeHostTest, AVolumeFillsItsCellsFirstNumberOutermost)
+{
+	enginerandom->SetSeed(1234);
+	struct Draws
+	{
+		int blend;
+		float spin, roll;
+	};
+	std::vector<Draws> draws;
+	for (int i = 0; i < 8; ++i)
+	{
+		Draws d;
+		d.blend = enginerandom->RandomInt(0, 32767) * 255 / 32767;
+		d.spin = enginerandom->RandomFloat(-1.0f, 1.0f);
+		d.roll = enginerandom->RandomFloat(-10.0f, 10.0f);
+		draws.push_back(d);
+	}
+	enginerandom->SetSeed(1234);
+	C_FuncSmokeVolume* volume = MakeVolume(Vector(-32, -32, 16), Vector(32, 32, 80), 32.0f, 0.0f);
+	ASSERT_EQ(volume->CellCount(), 8);
+	int visit = 0;
+	for (int32_t x = 0; x < 2; ++x)
+		for (int32_t y = 0; y < 2; ++y)
+			for (int32_t z = 0; z < 2; ++z, ++visit)
+			{
+				SCOPED_TRACE(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+				const auto* particle = volume->GetCell(x + (y + z * 2) * 2).m_pParticle;
+				ASSERT_NE(particle, nullptr);
+				EXPECT_EQ(particle->m_uchBlend, draws[static_cast<size_t>(visit)].blend);
+				EXPECT_FLOAT_EQ(particle->m_flSpin, draws[static_cast<size_t>(visit)].spin);
+				EXPECT_FLOAT_EQ(particle->m_flRoll, draws[static_cast<size_t>(visit)].roll);
+			}
 }
 
 // --- the screen overlays ------------------------------------------------------------------
@@ -503,7 +566,8 @@ TEST_F(SmokeHostTest, GridPointsInsideSolidHoldNoPuff)
 	for (int x = 0; x < 6; ++x)
 		for (int y = 0; y < 6; ++y)
 			EXPECT_EQ(cloud->GetCell(C_ParticleSmokeGrenade::CellIndex(x, y, 0)).m_pParticle, nullptr);
-	EXPECT_EQ(C_ParticleSmokeGrenade::CellOffset(C_ParticleSmokeGrenade::CellIndex(1, 0, 5)), Vector(-99, -165, 165))
+	EXPECT_EQ(cloud->m_flSpacing, 165.0f) << "set as it fills";
+	EXPECT_EQ(cloud->CellOffset(C_ParticleSmokeGrenade::CellIndex(1, 0, 5)), Vector(-99, -165, 165))
 		<< "a grid step of 66";
 	// Until a swap blends it, a puff wears its own cell's light.
 	for (int32_t i = 0; i < C_ParticleSmokeGrenade::kCells; ++i)

@@ -138,9 +138,9 @@ void C_FuncSmokeVolume::FillVolume()
 	const ConVar* visualize = cvar ? cvar->FindVar("r_visualizetraces") : nullptr;
 	static const Vector kDirections[6] = {Vector(1, 0, 0),	Vector(-1, 0, 0), Vector(0, 1, 0),
 										  Vector(0, -1, 0), Vector(0, 0, 1),  Vector(0, 0, -1)};
-	for (int32_t k = 0; k < m_zCount; ++k)
+	for (int32_t i = 0; i < m_xCount; ++i)
 		for (int32_t j = 0; j < m_yCount; ++j)
-			for (int32_t i = 0; i < m_xCount; ++i)
+			for (int32_t k = 0; k < m_zCount; ++k)
 			{
 				Cell& cell = GetCell(CellIndex(i, j, k));
 				const Vector centre = CellCentre(i, j, k);
@@ -174,7 +174,7 @@ void C_FuncSmokeVolume::FillVolume()
 					CTraceFilterSimple filter(this, 0);
 					enginetrace->TraceRay(ray, kWallTraceMask, &filter, &trace);
 					if (visualize && visualize->GetInt() != 0 && debugoverlay)
-						debugoverlay->AddLineOverlay(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, -1.0f);
+						debugoverlay->OverlayLine(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, -1.0f);
 					if (trace.fraction < 1.0f)
 					{
 						const float distance = DotProduct(centre, trace.plane.normal) - trace.plane.dist;
@@ -232,8 +232,9 @@ void C_FuncSmokeVolume::Update(float timeDelta)
 
 void C_FuncSmokeVolume::StartSwap(int32_t index)
 {
-	// Without a speed a swap would never end: the puffs stay where they are.
-	if (!(m_MovementSpeed > 0.0f) || !std::isfinite(m_ParticleSpacingDistance / m_MovementSpeed))
+	// No speed makes the duration endless, and one drawn up to that is no number: the puffs stay
+	// where they are. A negative speed makes a swap end at once.
+	if (!std::isfinite(m_ParticleSpacingDistance / m_MovementSpeed))
 		return;
 	const int32_t x = index % m_xCount;
 	const int32_t y = (index / m_xCount) % m_yCount;

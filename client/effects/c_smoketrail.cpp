@@ -148,7 +148,6 @@ void C_SmokeTrail::Update(float timeDelta)
 	const Vector velocity = GetAbsVelocity();
 	const Vector start = GetAbsOrigin() - velocity * timeDelta;
 	const Vector forward = Forward(GetAbsAngles());
-	m_pTrailEmitter->SetSortOrigin(GetAbsOrigin());
 	const float maxColor = std::fmax(m_StartColor.x, std::fmax(m_StartColor.y, m_StartColor.z));
 	RunEmissionTimer(timeDelta, m_flTimeUntilNextParticle, m_flParticleSpawnInterval,
 					 [&](float remaining)
@@ -275,7 +274,6 @@ void C_RocketTrail::Update(float timeDelta)
 		const int count = puffs >= 50.0f ? 50 : (puffs > 0.0f ? static_cast<int>(puffs) : 0);
 		const Vector direction = SmoketrailNormalized(d);
 		const float step = count > 0 ? length / static_cast<float>(count) : 0.0f;
-		m_pPuffEmitter->SetSortOrigin(origin);
 		for (int i = 1; i <= count; ++i)
 		{
 			SimpleParticle* p = m_pPuffEmitter->AddSimpleParticle(m_hMaterials[Helper_RandomInt(0, 1)],
@@ -559,7 +557,6 @@ void C_FireTrail::Update(float)
 	const int count = flames >= 32.0f ? 32 : (flames >= 1.0f ? static_cast<int>(flames) : 1);
 	const float step = length / static_cast<float>(count);
 	const Vector direction = SmoketrailNormalized(d);
-	m_pTrailEmitter->SetSortOrigin(origin);
 	for (int i = 1; i <= count; ++i)
 	{
 		const Vector at = m_vecPrevOrigin + direction * (step * i) + RandomVector(-4.0f, 4.0f);

@@ -52,10 +52,10 @@ void C_SpriteTrail::OnDataChanged(DataUpdateKind updateType)
 	if (updateType == UPDATE_KIND_CREATED)
 		SetNextClientThink(CLIENT_THINK_ALWAYS);
 	else if (m_flPrevSkyboxScale != m_flSkyboxScale || m_vecPrevSkyboxOrigin != m_vecSkyboxOrigin)
-		ConvertSkybox();
+		RescaleForSkybox();
 }
 
-void C_SpriteTrail::ConvertSkybox()
+void C_SpriteTrail::RescaleForSkybox()
 {
 	if (m_flSkyboxScale == 0.0f)
 		return;
@@ -71,11 +71,11 @@ void C_SpriteTrail::ConvertSkybox()
 // In place of the sprite's: a trail blends no scale or brightness changes.
 void C_SpriteTrail::ClientThink()
 {
-	UpdateTrail();
-	UpdateBoundingBox();
+	SamplePosition();
+	ComputeBounds();
 }
 
-void C_SpriteTrail::UpdateTrail()
+void C_SpriteTrail::SamplePosition()
 {
 	const float now = ClientCurTime();
 	if (now < m_flUpdateTime)
@@ -94,13 +94,13 @@ void C_SpriteTrail::UpdateTrail()
 	point.m_flTexCoord =
 		previous ? previous->m_flTexCoord + previous->m_vecScreenPos.DistTo(position) * m_flTextureRes : 0.0f;
 	point.m_vecScreenPos = position;
-	point.m_flDieTime = now + m_flLifeTime;
+	point.m_flExpireTime = now + m_flLifeTime;
 	point.m_flWidthVariance =
 		enginerandom ? enginerandom->RandomFloat(-m_flStartWidthVariance, m_flStartWidthVariance) : 0.0f;
 	++m_nStepCount;
 }
 
-void C_SpriteTrail::UpdateBoundingBox()
+void C_SpriteTrail::ComputeBounds()
 {
 	const Vector origin = GetRenderOrigin();
 	m_vecRenderMins = m_vecRenderMaxs = origin;
@@ -139,7 +139,7 @@ int C_SpriteTrail::DrawModel(int)
 	const TrailPoint_t& newest = *Newest();
 	TrailPoint_t head;
 	head.m_vecScreenPos = GetRenderOrigin();
-	head.m_flDieTime = now + m_flLifeTime;
+	head.m_flExpireTime = now + m_flLifeTime;
 	head.m_flTexCoord = newest.m_flTexCoord + newest.m_vecScreenPos.DistTo(head.m_vecScreenPos) * m_flTextureRes;
 	head.m_flWidthVariance = 0.0f;
 
@@ -152,7 +152,7 @@ int C_SpriteTrail::DrawModel(int)
 		const bool isHead = k == m_nStepCount;
 		const TrailPoint_t& point = isHead ? head : Point(k);
 		const float life = m_flLifeTime > 0.0f ? m_flLifeTime : 1.0f;
-		const float t = std::clamp((point.m_flDieTime - now) / life, 0.0f, 1.0f);
+		const float t = std::clamp((point.m_flExpireTime - now) / life, 0.0f, 1.0f);
 		float a = t;
 		if (fadeLeft > 0.0f)
 		{
@@ -175,7 +175,7 @@ int C_SpriteTrail::DrawModel(int)
 		segment.m_flWidth = width < 0.0f ? 0.0f : width;
 		segDraw.NextSegment(segment);
 		previous = &point.m_vecScreenPos;
-		if (!isHead && point.m_flDieTime <= now)
+		if (!isHead && point.m_flExpireTime <= now)
 		{
 			// Drawn once more at t = 0, then gone; its slot keeps the point until the ring wraps, and
 			// the loop steps back so the next point is not skipped.

@@ -7,7 +7,7 @@
 struct TrailPoint_t
 {
 	Vector m_vecScreenPos;
-	float m_flDieTime = 0.0f;
+	float m_flExpireTime = 0.0f;
 	float m_flTexCoord = 0.0f;
 	float m_flWidthVariance = 0.0f;
 };
@@ -16,6 +16,7 @@ class C_SpriteTrail : public C_Sprite
 {
 public:
 	QV_CLIENT_CLASS();
+	const char* GetNetworkClassName() const override { return "C_SpriteTrail"; }
 	static constexpr int MAX_SPRITE_TRAIL_POINTS = 64;
 	C_SpriteTrail();
 
@@ -54,9 +55,9 @@ public:
 	float m_flSkyboxScale = 1.0f;
 
 private:
-	void UpdateTrail();
-	void UpdateBoundingBox();
-	void ConvertSkybox();
+	void SamplePosition();
+	void ComputeBounds();
+	void RescaleForSkybox();
 	TrailPoint_t* Newest() { return &m_vecSteps[(m_nFirstStep + m_nStepCount - 1) % MAX_SPRITE_TRAIL_POINTS]; }
 
 	TrailPoint_t m_vecSteps[MAX_SPRITE_TRAIL_POINTS];

@@ -380,7 +380,7 @@ void TempEntDecal(IRecipientFilter&, float, const Vector* position, const Vector
 void TempEntDynamicLight(IRecipientFilter&, float, const Vector* origin, int r, int g, int b, int exponent,
 						 float radius, float time, float decay)
 {
-	DynamicLight* light = effects ? effects->AllocDynamicLight(kTempEntLightKey) : nullptr;
+	DynamicLight* light = effects ? effects->AllocateDynamicLight(kTempEntLightKey) : nullptr;
 	if (!light)
 		return;
 	light->origin = Or0(origin);

@@ -3,7 +3,6 @@
 // the legacy manager, decals projected, on the world and a player's logo, and
 // the dotted debug line.
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 
 #include "brodel1/convar/convar.h"
@@ -16,6 +15,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/materialproxies/entity_proxies.h"
 #include "client/view/clienteffectprecachesystem.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/convar_registry.h"
@@ -91,15 +91,16 @@ void PlayerLogoDecal(const Vector& origin, int player, int entityIndex)
 {
 	C_BaseEntity* entity = ClientEntityList().GetBaseEntity(entityIndex);
 	player_info_t info;
-	if (!entity || !engine || !engine->GetPlayerInfo(player, &info) || info.customFiles[0] == 0 || !materials)
+	if (!entity || !engine || !engine->QueryPlayerInfo(player, &info) || info.customFiles[0] == 0 || !materials)
 		return;
 	char name[64];
 	snprintf(name, sizeof(name), "decals/playerlogo%2.2d", player);
-	IMaterial* logo = materials->FindMaterial(name, "Decal textures", false);
-	if (!logo || logo->IsErrorMaterial())
+	IMaterial* logo = materials->LookupMaterial(name, "Decal textures", false);
+	if (!logo || logo->IsMissingMaterial())
 		return;
+	// The same eight digits the logo's material proxy names its texture by.
 	char hex[16];
-	snprintf(hex, sizeof(hex), "%08" PRIx32, info.customFiles[0]);
+	PlayerLogoHex(info.customFiles[0], hex, sizeof(hex));
 	char texture[64], download[64];
 	snprintf(texture, sizeof(texture), "materials/temp/%s.vtf", hex);
 	snprintf(download, sizeof(download), "downloads/%s.dat", hex);
@@ -112,8 +113,8 @@ void PlayerLogoDecal(const Vector& origin, int player, int entityIndex)
 	}
 	char textureName[64];
 	snprintf(textureName, sizeof(textureName), "temp/%s", hex);
-	ITexture* logoTexture = materials->FindTexture(textureName, "Decal textures", false);
-	if (!logoTexture || logoTexture->IsError())
+	ITexture* logoTexture = materials->LookupTexture(textureName, "Decal textures", false);
+	if (!logoTexture || logoTexture->IsMissingTexture())
 		return;
 	if (effects)
 		effects->PlayerDecalShoot(logo, player, entityIndex, entity->GetModel(), entity->GetAbsOrigin(),

@@ -102,7 +102,7 @@ CRagdollExplosionEnumerator::~CRagdollExplosionEnumerator()
 			trace.endpos = centre;
 		}
 		if (visualize && visualize->GetInt() != 0 && debugoverlay)
-			debugoverlay->AddLineOverlay(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, -1.0f);
+			debugoverlay->OverlayLine(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, -1.0f);
 		if (trace.fraction < 1.0f && EntityOf(trace.m_pEnt) != entity)
 			continue;
 		Vector direction = centre - m_vecOrigin;

@@ -12,6 +12,7 @@ class C_Tesla : public C_BaseEntity
 public:
 	QV_CLIENT_CLASS();
 
+	const char* GetNetworkClassName() const override { return "C_Tesla"; }
 	// A message cut short is dropped whole.
 	void ReceiveMessage(int classID, CBitBufferReader& message) override;
 	void ClientThink() override;

@@ -19,7 +19,8 @@ QV_CLIENT_CLASS_IMPL(C_TestTraceline, DT_TestTraceline, CTestTraceline);
 RECV_TABLE_BEGIN(C_TestTraceline, DT_TestTraceline)
 RecvPropInt(RECV_MEMBER(m_clrRender)), RecvPropVector(RECV_MEMBER_NAMED(m_vecTraceOrigin, m_vecOrigin)),
 	RecvPropFloat(RECV_TRACE_ANGLE(0)), RecvPropFloat(RECV_TRACE_ANGLE(1)), RecvPropFloat(RECV_TRACE_ANGLE(2)),
-	RecvPropInt(RECV_MEMBER_NAMED(m_nTraceMoveParent, moveparent)),
+	RecvPropInt("moveparent", static_cast<int>(offsetof(C_TestTraceline, m_hNetworkMoveParent)), 4, 0,
+				RecvProxy_IntToMoveParent),
 RECV_TABLE_END()
 
 namespace
@@ -52,7 +53,7 @@ void DrawCube(CMeshBuilder& builder, const Vector& centre, unsigned char r, unsi
 C_TestTraceline::C_TestTraceline()
 {
 	if (materials)
-		m_pWireframe = materials->FindMaterial("shadertest/wireframevertexcolor", TEXTURE_GROUP_OTHER);
+		m_pWireframe = materials->LookupMaterial("shadertest/wireframevertexcolor", TEXTURE_GROUP_OTHER);
 }
 
 void C_TestTraceline::OnDataChanged(DataUpdateKind updateType)

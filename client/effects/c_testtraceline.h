@@ -16,10 +16,10 @@ public:
 	bool ShouldDraw() override { return true; }
 	int DrawModel(int flags) override;
 
-	// As received: the entity takes them as its place after each update.
+	// As received: the entity takes them as its place after each update. Its parent comes
+	// through the entity's own move-parent handle.
 	Vector m_vecTraceOrigin{0.0f, 0.0f, 0.0f};
 	QAngle m_angTraceRotation{0.0f, 0.0f, 0.0f};
-	int m_nTraceMoveParent = 0;
 
 private:
 	IMaterial* m_pWireframe = nullptr;

@@ -59,7 +59,7 @@ RECV_TABLE_END()
 void C_TEEffectDispatch::PostDataUpdate(DataUpdateKind)
 {
 	// The index comes from the network: one the table does not hold names nothing.
-	IStringTable* table = g_pStringTableEffectDispatch;
+	IStringTable* table = EffectDispatchStringTable;
 	const int index = m_EffectData.m_iEffectName;
 	if (!table || index < 0 || index >= table->GetNumStrings())
 		return;

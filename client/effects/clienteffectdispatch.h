@@ -8,7 +8,7 @@
 class IStringTable;
 
 // The engine's "EffectDispatch" table, once it has made it.
-extern IStringTable* g_pStringTableEffectDispatch;
+extern IStringTable* EffectDispatchStringTable;
 
 typedef void (*ClientEffectCallback)(const CEffectData& data);
 

@@ -27,7 +27,7 @@ public:
 	IClientThinkable* GetClientThinkable() override { return nullptr; }
 
 	IClientUnknown* GetIClientUnknown() override { return this; }
-	IPVSNotifier* GetPVSNotifier() override { return nullptr; }
+	IPVSNotifier* GetVisibilityNotifier() override { return nullptr; }
 	unsigned short& RenderHandle() override { return m_hRenderHandle; }
 	bool SetupBones(Matrix3x4*, int, int, float) override { return true; }
 	// Effects are drawn blended, at their own strength.

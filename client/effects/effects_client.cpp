@@ -81,10 +81,9 @@ public:
 			FX_EnergySplash(position, direction, explosive);
 	}
 
+	// Not held back by the filter or the prediction: a ricochet shows wherever it is asked for.
 	void Ricochet(const Vector& position, const Vector& direction) override
 	{
-		if (SuppressEffectAt(position))
-			return;
 		FX_MetalSpark(position, direction, direction, 1);
 		FX_RicochetSound(position);
 	}

@@ -183,7 +183,7 @@ TEST_F(ClientEffectsTest, BeamShowsNothing)
 	EXPECT_EQ(g_ParticleMgr.EffectCount(), effects);
 }
 
-// On the client a push holds effects back (on the server it lets them out).
+// On the client a push holds effects back (on the server it lets them out); a ricochet is not held.
 TEST_F(ClientEffectsTest, PushedSuppressionOrARerunCommandHoldsEffectsBack)
 {
 	const Vector at(5.0f, 5.0f, 5.0f);
@@ -193,12 +193,11 @@ TEST_F(ClientEffectsTest, PushedSuppressionOrARerunCommandHoldsEffectsBack)
 	const size_t sparks = LiveParticlesNamed("FX_ElectricSpark 2").size();
 	const EffectTally pushed = Tally();
 	m_effects->Sparks(at);
-	m_effects->Ricochet(at, at);
 	EXPECT_TRUE(Tally() == pushed);
 	EXPECT_EQ(LiveParticlesNamed("FX_ElectricSpark 2").size(), sparks);
-	IPredictionSystem::Pop();
 	m_effects->Ricochet(at, at);
-	EXPECT_EQ(Tally().sounds, pushed.sounds + 1) << "shown once popped";
+	EXPECT_EQ(Tally().sounds, pushed.sounds + 1) << "a ricochet shows while pushed";
+	IPredictionSystem::Pop();
 	m_effects->Sparks(at);
 	EXPECT_GT(LiveParticlesNamed("FX_ElectricSpark 2").size(), sparks);
 
@@ -211,6 +210,8 @@ TEST_F(ClientEffectsTest, PushedSuppressionOrARerunCommandHoldsEffectsBack)
 	m_effects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 1);
 	m_effects->Dust(at, at, 20.0f, 1.0f);
 	EXPECT_TRUE(Tally() == suppressed);
+	m_effects->Ricochet(at, at);
+	EXPECT_EQ(Tally().sounds, suppressed.sounds + 1) << "and while the event is suppressed";
 	m_effects->SetSuppressEvent(false);
 }
 
@@ -254,7 +255,6 @@ TEST(ClientEffectsNoLevelTest, WithoutALocalPlayerNothingShows)
 	effects->Dust(at, at, 20.0f, 1.0f);
 	effects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 1);
 	effects->MuzzleFlash(at, QAngle(0, 0, 0), 1.0f, 9);
-	effects->Ricochet(at, at);
 	EXPECT_TRUE(Tally() == before);
 	EXPECT_FALSE(log.Contains("No case"));
 	EXPECT_FALSE(effects->IsServer());

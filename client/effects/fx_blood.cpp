@@ -31,18 +31,17 @@ void SetColour(unsigned char* out, const Vector& tint, float factor)
 		out[i] = static_cast<unsigned char>(std::min(1.0f, tint[i] * factor) * 255.0f);
 }
 
-// Two directions across the surface, as long as the normal leans away from straight up. A normal
-// straight up (or none) would give none at all: it gets a whole basis across the floor instead.
+// Two directions across the surface, neither normalised: nothing across for a normal straight down
+// or none. A normal straight up gets a whole basis across the floor.
 void SurfaceBasis(const Vector& normal, Vector& right, Vector& up)
 {
+	if (normal == Vector(0, 0, 1))
+	{
+		VectorToBasis(normal, right, up);
+		return;
+	}
 	right = CrossProduct(normal, Vector(0, 0, 1));
 	up = CrossProduct(right, normal);
-	if (right.LengthSqr() > 0.0f)
-		return;
-	Vector n = normal;
-	if (NormalizeVector(n) == 0.0f)
-		n = Vector(0, 0, 1);
-	VectorToBasis(n, right, up);
 }
 
 void BloodSprayCallback(const CEffectData& data)

@@ -36,6 +36,8 @@ Vector ExplosionTint(const Vector& origin, const Vector& normal)
 {
 	float light[3] = {1.0f, 1.0f, 1.0f};
 	float base[3] = {1.0f, 1.0f, 1.0f};
+	// The query's second point is where the line ends: 16 units into the surface, not -16N itself,
+	// which would sample wherever that lies from the world's origin.
 	if (engine)
 		engine->TraceLineMaterialAndLighting(origin, origin - normal * 16.0f, light, base);
 	Vector tint;
@@ -273,7 +275,7 @@ void FX_ConcussiveExplosion(const Vector& origin, const Vector& normal)
 		p->m_flRollDelta = Helper_RandomFloat(-1.0f, 1.0f);
 	}
 
-	if (DynamicLight* light = effects ? effects->AllocDynamicLight(0) : nullptr)
+	if (DynamicLight* light = effects ? effects->AllocateDynamicLight(0) : nullptr)
 	{
 		light->origin = at;
 		light->red = light->green = light->blue = 64;
@@ -297,6 +299,7 @@ void FX_ConcussiveExplosion(const Vector& origin, const Vector& normal)
 	if (!streaks)
 		return;
 	streaks->SetSortOrigin(at);
+	streaks->SetGravity(0.0f);
 	PMaterialHandle streakLook = streaks->GetPMaterial("effects/blueflare1");
 	const int streakCount = Helper_RandomInt(16, 32);
 	for (int i = 0; i < streakCount; ++i)

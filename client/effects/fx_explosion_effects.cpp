@@ -178,7 +178,7 @@ void C_BaseExplosionEffect::EmitLight()
 {
 	if ((m_fFlags & EXPLOSION_NO_LIGHT) || !effects)
 		return;
-	DynamicLight* light = effects->AllocDynamicLight(0);
+	DynamicLight* light = effects->AllocateDynamicLight(0);
 	if (!light)
 		return;
 	light->origin = m_vecOrigin;

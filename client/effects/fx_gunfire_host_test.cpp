@@ -64,8 +64,8 @@ class CLightRecorder final : public IEngineEffects
 {
 public:
 	int32_t DecalIndexFromName(const char*) override { return -1; }
-	DynamicLight* AllocDynamicLight(int32_t) override { return nullptr; }
-	DynamicLight* AllocEntityLight(int32_t key) override
+	DynamicLight* AllocateDynamicLight(int32_t) override { return nullptr; }
+	DynamicLight* AllocateEntityLight(int32_t key) override
 	{
 		lights.emplace_back();
 		lights.back().key = key;

@@ -147,6 +147,14 @@ TEST_F(FxTest, BloodSprayingStraightUpSpreadsAcrossTheFloor)
 		EXPECT_NEAR(DotProduct(offset, normal), 0.0f, 1e-3f) << "across the surface";
 	}
 	ClearParticles();
+
+	// Straight down the two directions across are nothing: the puff sits on the normal alone.
+	FX_BloodSpray(Vector(0, 0, 0), Vector(0, 0, -1), 10.0f, 64, 0, 0, FX_BLOODSPRAY_CLOUD);
+	const Found down = EffectParticles("bloodgore");
+	ASSERT_EQ(down.particles.size(), 6u);
+	for (const Particle* p : down.particles)
+		EXPECT_EQ(p->m_Pos, Vector(0, 0, -10));
+	ClearParticles();
 }
 
 TEST_F(FxTest, SparksOfMagnitudeZeroMakeNoStreaksAndAnUnnamedMaterialIsTheSpark)
@@ -503,8 +511,6 @@ TEST_F(FxTest, TheFogOverlayDrawsNothingAtZeroAndClampsAboveOne)
 	for (const Row& row : rows)
 	{
 		host.BeginFrame(1);
-		float viewBefore[16];
-		materials->GetMatrix(MATERIAL_VIEW, viewBefore);
 		g_SmokeFogOverlay.m_flFogAmount = row.amount;
 		DrawSmokeFogOverlay();
 		g_SmokeFogOverlay.m_flFogAmount = 0.0f;
@@ -519,9 +525,15 @@ TEST_F(FxTest, TheFogOverlayDrawsNothingAtZeroAndClampsAboveOne)
 		ASSERT_EQ(draw.vertices.size(), 4u);
 		EXPECT_EQ(draw.vertices[0].color[3], row.alpha) << row.amount;
 		EXPECT_EQ(draw.vertices[0].color[0], 77) << "a third of the way to white, near enough";
-		float viewAfter[16];
-		materials->GetMatrix(MATERIAL_VIEW, viewAfter);
-		EXPECT_TRUE(std::equal(viewBefore, viewBefore + 16, viewAfter)) << "the view's matrix comes back";
+		// The quad's matrices stay: the projection over the unit square, the view and model identities.
+		float view[16], model[16], projection[16];
+		materials->GetMatrix(MATERIAL_VIEW, view);
+		materials->GetMatrix(MATERIAL_MODEL, model);
+		materials->GetMatrix(MATERIAL_PROJECTION, projection);
+		const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+		EXPECT_TRUE(std::equal(identity, identity + 16, view)) << row.amount;
+		EXPECT_TRUE(std::equal(identity, identity + 16, model)) << row.amount;
+		EXPECT_FALSE(std::equal(identity, identity + 16, projection)) << row.amount;
 	}
 	// Set up again, the overlay starts from no fog.
 	g_SmokeFogOverlay.m_flFogAmount = 0.7f;
@@ -598,6 +610,22 @@ TEST_F(FxTest, OnlyConcreteAndWoodThrowFlecksFromAnExplosion)
 	FX_ConcussiveExplosion(Vector(0, 0, 0), Vector(0, 0, 1));
 	EXPECT_EQ(EffectParticles("FX_ConcussiveExplosion 1").particles.size(), 18u);
 	EXPECT_EQ(EffectParticles("FX_ConcussiveExplosion 2").particles.size(), 2u);
-	EXPECT_GE(EffectParticles("FX_ConcussiveExplosion 3").particles.size(), 16u);
+	const Found streaks = EffectParticles("FX_ConcussiveExplosion 3");
+	EXPECT_GE(streaks.particles.size(), 16u);
+	// The straight streaks fly without gravity: a step leaves their speed as it was.
+	std::vector<Vector> before;
+	for (const Particle* p : streaks.particles)
+		before.push_back(static_cast<const TrailParticle*>(p)->m_vecVelocity);
+	g_ParticleMgr.ForEachBinding(
+		[](CParticleEffectBinding* binding)
+		{
+			auto* effect = dynamic_cast<CParticleEffect*>(binding->GetEffect());
+			if (effect && effect->GetDebugName() && std::string(effect->GetDebugName()) == "FX_ConcussiveExplosion 3")
+				binding->SimulateParticles(0.05f);
+		});
+	const Found after = EffectParticles("FX_ConcussiveExplosion 3");
+	ASSERT_EQ(after.particles.size(), before.size());
+	for (size_t i = 0; i < before.size(); ++i)
+		EXPECT_EQ(static_cast<const TrailParticle*>(after.particles[i])->m_vecVelocity.z, before[i].z) << i;
 	ClearParticles();
 }

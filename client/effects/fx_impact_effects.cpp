@@ -183,7 +183,7 @@ void GetColorForSurface(const TraceResult& trace, Vector* colour)
 		if (!entity)
 		{
 			Msg("Couldn't find surface in GetColorForSurface()\n");
-			*colour = Vector(1.0f, 1.0f, 1.0f);
+			*colour = Vector(255.0f, 255.0f, 255.0f);
 			return;
 		}
 		if (modelinfo)

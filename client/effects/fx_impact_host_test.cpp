@@ -181,16 +181,16 @@ TEST_F(ImpactTest, TheSurfaceColourIsTheLitBaseColourAndAnUnknownEntityIsWhite)
 	nobody.m_pEnt = nullptr;
 	qv::LogCapture log;
 	GetColorForSurface(nobody, &colour);
-	EXPECT_EQ(colour, Vector(1, 1, 1));
+	EXPECT_EQ(colour, Vector(255, 255, 255));
 	const std::string text = log.Text();
 	const std::string message = "Couldn't find surface in GetColorForSurface()\n";
 	ASSERT_NE(text.find(message), std::string::npos);
 	EXPECT_EQ(text.find(message, text.find(message) + 1), std::string::npos) << "once";
 
-	// Chips off an unknown entity are white, give or take their weight.
+	// Chips off an unknown entity are white whatever their weight.
 	PerformImpactEffects(kHit, nobody, Vector(1, 0, 0), 'C', 1);
 	for (const Particle* p : LiveParticlesNamed("FX_DebrisFlecks"))
-		EXPECT_GE(static_cast<const FleckParticle*>(p)->m_uchColor[0], 191);
+		EXPECT_EQ(static_cast<const FleckParticle*>(p)->m_uchColor[0], 255);
 }
 
 TEST_F(ImpactTest, TheFirstCloudOfADustImpactStaysWhereItIsBorn)

@@ -20,16 +20,16 @@ IMaterial* FindEffectMaterial(const char* name)
 {
 	if (!materials || !name)
 		return nullptr;
-	IMaterial* material = materials->FindMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS);
+	IMaterial* material = materials->LookupMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS);
 	if (material)
-		material->IncrementReferenceCount();
+		material->AddReference();
 	return material;
 }
 
 void ReleaseMaterial(IMaterial*& material)
 {
 	if (material)
-		material->DecrementReferenceCount();
+		material->ReleaseReference();
 	material = nullptr;
 }
 

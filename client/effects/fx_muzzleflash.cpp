@@ -65,14 +65,19 @@ void AddMuzzleSprites(CSimpleEmitter* emitter, float scale, const unsigned char*
 	}
 }
 
-// One streak of a tracer primitive, when the shot is long enough to show.
-bool AddTracerLine(const Vector& start, const Vector& end, float velocity, float length, float width,
-				   const char* material)
+// One streak of a tracer primitive, when the shot is long enough to show: its length, then its
+// width, drawn between their bounds only then.
+bool AddTracerLine(const Vector& start, const Vector& end, float velocity, float lengthLow, float lengthHigh,
+				   float widthLow, float widthHigh, const char* material)
 {
 	Vector direction = end - start;
 	const float dist = direction.Length();
+	if (dist <= 256.0f)
+		return false;
+	const float length = Helper_RandomFloat(lengthLow, lengthHigh);
+	const float width = widthLow == widthHigh ? widthLow : Helper_RandomFloat(widthLow, widthHigh);
 	// A streak without speed would never arrive.
-	if (dist <= 256.0f || !(velocity > 0.0f))
+	if (!(velocity > 0.0f))
 		return false;
 	direction *= 1.0f / dist;
 	FX_AddDiscreetLine(start, direction, velocity, length, dist, width, (length + dist) / velocity, material);
@@ -135,8 +140,7 @@ void FX_BlueSparkMuzzleEffect(const Vector& origin, const QAngle& angles, float,
 void FX_GunshipTracer(const Vector& start, const Vector& end, int velocity, bool whiz)
 {
 	QV_PROFILE_BUDGET("FX_GunshipTracer", "Particle/Effect Rendering");
-	if (AddTracerLine(start, end, static_cast<float>(velocity), Helper_RandomFloat(128, 256), 5.0f,
-					  "effects/gunshiptracer") &&
+	if (AddTracerLine(start, end, static_cast<float>(velocity), 128.0f, 256.0f, 5.0f, 5.0f, "effects/gunshiptracer") &&
 		whiz)
 		FX_TracerSound(start, end, TRACER_TYPE_GUNSHIP);
 }
@@ -144,8 +148,7 @@ void FX_GunshipTracer(const Vector& start, const Vector& end, int velocity, bool
 void FX_StriderTracer(const Vector& start, const Vector& end, int velocity, bool whiz)
 {
 	QV_PROFILE_BUDGET("FX_StriderTracer", "Particle/Effect Rendering");
-	if (AddTracerLine(start, end, static_cast<float>(velocity), Helper_RandomFloat(64, 128), 2.5f,
-					  "effects/gunshiptracer") &&
+	if (AddTracerLine(start, end, static_cast<float>(velocity), 64.0f, 128.0f, 2.5f, 2.5f, "effects/gunshiptracer") &&
 		whiz)
 		FX_TracerSound(start, end, TRACER_TYPE_STRIDER);
 }
@@ -153,8 +156,7 @@ void FX_StriderTracer(const Vector& start, const Vector& end, int velocity, bool
 void FX_GaussTracer(const Vector& start, const Vector& end, int velocity)
 {
 	QV_PROFILE_BUDGET("FX_GaussTracer", "Particle/Effect Rendering");
-	const float length = Helper_RandomFloat(250, 500);
-	AddTracerLine(start, end, static_cast<float>(velocity), length, Helper_RandomFloat(5, 8), "effects/spark");
+	AddTracerLine(start, end, static_cast<float>(velocity), 250.0f, 500.0f, 5.0f, 8.0f, "effects/spark");
 }
 
 void FX_Tracer(const Vector& start, const Vector& end, int velocity, bool whiz)

@@ -34,8 +34,8 @@ public:
 	static CSmartPtr<CTrailParticles> Create(const char* debugName);
 
 	// Falls under the gravity with the damping; unless collisionsOff, keeps to the planes around the origin.
-	void Setup(const Vector& origin, const Vector* normal, float angularSpread, float minSpeed, float maxSpeed,
-			   float gravity, float dampen, int flags, bool collisionsOff = false);
+	virtual void Setup(const Vector& origin, const Vector* normal, float angularSpread, float minSpeed, float maxSpeed,
+					   float gravity, float dampen, int flags, bool collisionsOff = false);
 	void SetGravity(float gravity) { m_ParticleCollision.SetGravity(gravity); }
 	void SetFlag(int flags) { m_nTrailFlags |= flags; }
 	void SetVelocityDampen(float dampen) { m_flVelocityDamping = dampen; }

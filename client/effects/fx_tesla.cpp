@@ -38,7 +38,7 @@ void VisualizeTrace(const TraceResult& trace)
 {
 	const ConVar* visualize = cvar ? cvar->FindVar("r_visualizetraces") : nullptr;
 	if (visualize && visualize->GetInt() != 0 && debugoverlay)
-		debugoverlay->AddLineOverlay(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, 0.0f);
+		debugoverlay->OverlayLine(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, 0.0f);
 }
 
 void TraceLine(const Vector& start, const Vector& end, int mask, const C_BaseEntity* ignore, TraceResult& trace)
@@ -211,7 +211,7 @@ void FX_BuildTeslaHitbox(C_BaseEntity* entity, int hitboxA, int hitboxB, float, 
 		info.width = Helper_RandomFloat(2.0f, 6.0f);
 		beams->CreateBeamEntPoint(info);
 	}
-	if (DynamicLight* light = effects ? effects->AllocEntityLight(entity->entindex() + (1 << 28)) : nullptr)
+	if (DynamicLight* light = effects ? effects->AllocateEntityLight(entity->entindex() + (1 << 28)) : nullptr)
 	{
 		light->origin = centre + FX_RandomVector(-32.0f, 32.0f);
 		light->red = 235;

@@ -305,7 +305,7 @@ void CGlowOverlay::Draw()
 			continue;
 		if (!sprite.m_pMaterial)
 			sprite.m_pMaterial =
-				materials->FindMaterial("sprites/light_glow02_add_noz", TEXTURE_GROUP_CLIENT_EFFECTS, true);
+				materials->LookupMaterial("sprites/light_glow02_add_noz", TEXTURE_GROUP_CLIENT_EFFECTS, true);
 		const Vector corners[4] = {centre - right + up, centre + right + up, centre + right - up,
 								   centre - right - up};
 		const float texCoords[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
@@ -321,7 +321,7 @@ void CGlowOverlay::Draw()
 		mesh.End(false, true);
 		if (mat_wireframe.GetInt())
 		{
-			IMaterial* wire = materials->FindMaterial("debug/debugwireframevertexcolor", TEXTURE_GROUP_OTHER);
+			IMaterial* wire = materials->LookupMaterial("debug/debugwireframevertexcolor", TEXTURE_GROUP_OTHER);
 			materials->Bind(wire, nullptr);
 			CMeshBuilder outline;
 			outline.Begin(materials->DynamicMeshFor(false, nullptr, nullptr, wire), MATERIAL_QUADS, 1);

@@ -63,7 +63,7 @@ void CBaseSimpleCollision::TestForPlane(const Vector& start, const Vector& direc
 		TraceResult trace;
 		RealTrace(previous, next, &trace);
 		if (r_visualizetraces.GetBool() && debugoverlay)
-			debugoverlay->AddLineOverlay(&previous.x, &next.x, 255, 0, 0, true, 5.0f);
+			debugoverlay->OverlayLine(&previous.x, &next.x, 255, 0, 0, true, 5.0f);
 		if (trace.fraction < 1.0f)
 		{
 			ConsiderPlane(trace.plane);

@@ -131,7 +131,7 @@ void CParticleEffectBinding::StartDrawMaterialParticles(CEffectMaterial* materia
 {
 	IMaterial* page = material->m_pPageCell ? material->m_pPageCell->m_pMaterial : nullptr;
 	if (wireframe)
-		materials->Bind(materials->FindMaterial("debug/debugparticlewireframe", TEXTURE_GROUP_OTHER), nullptr);
+		materials->Bind(materials->LookupMaterial("debug/debugparticlewireframe", TEXTURE_GROUP_OTHER), nullptr);
 	else
 		materials->Bind(page, m_pParticleMgr);
 	IMesh* mesh = materials->DynamicMeshFor(true);

@@ -243,8 +243,7 @@ void CParticleEffectBinding::SimulateParticles(float timeDelta)
 		return;
 	if (fullRebuild && !seen)
 	{
-		// Empty, it stays where it is: bounds at the world's origin would draw it wherever that is in view.
-		m_Min = m_Max = m_pSim ? m_pSim->GetSortOrigin() : Vector(0.0f, 0.0f, 0.0f);
+		m_Min = m_Max = Vector(0.0f, 0.0f, 0.0f);
 		return;
 	}
 	if (!m_bLocalSpaceTransformIdentity && mins.x <= maxs.x)
@@ -522,7 +521,7 @@ PMaterialHandle CParticleMgr::GetPMaterial(const char* name)
 		if (it != m_MaterialDict.end())
 			return it->second;
 	}
-	IMaterial* material = m_pMaterialSystem->FindMaterial(name, TEXTURE_GROUP_PARTICLE, true);
+	IMaterial* material = m_pMaterialSystem->LookupMaterial(name, TEXTURE_GROUP_PARTICLE, true);
 	if (!material)
 		return nullptr;
 	m_pMaterialSystem->Bind(material, this);

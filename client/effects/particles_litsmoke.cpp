@@ -23,8 +23,8 @@ void InitParticleLightInfo(ParticleLightInfo& info, CParticleMgr* mgr, PMaterial
 	if (!material || !material->m_pMaterial)
 		return;
 	bool found = false;
-	IMaterialVar* var = material->m_pMaterial->FindVar("$USINGPIXELSHADER", &found, false);
-	info.m_bUsingPixelShader = found && var && var->GetIntValue() != 0;
+	IMaterialVar* var = material->m_pMaterial->FindMaterialVariable("$USINGPIXELSHADER", &found, false);
+	info.m_bUsingPixelShader = found && var && var->GetInt() != 0;
 }
 
 Vector LitParticleColour(const ParticleLightInfo& info, const Vector& position, const Vector& baseColour)
@@ -147,12 +147,12 @@ public:
 		{
 			Vector view;
 			TransformParticle(mgr->m_mModelView, mgr->m_vDirectionalLightPos, view);
-			m_pLightPosition->SetVecValue(&view.x, 3);
+			m_pLightPosition->SetVector(&view.x, 3);
 		}
 		if (m_pLightColor)
 		{
 			const Vector colour = mgr->m_vDirectionalLightColor * mgr->m_flDirectionalLightIntensity;
-			m_pLightColor->SetVecValue(&colour.x, 3);
+			m_pLightColor->SetVector(&colour.x, 3);
 		}
 	}
 	void Release() override { delete this; }

@@ -700,7 +700,7 @@ TEST_F(ParticlesTest, AStripFacesTheViewBeingDrawnNotThePlayersMainView)
 
 TEST_F(ParticlesTest, AQuadraticBeamFadesToBlackAtItsEnds)
 {
-	m_materials->Bind(m_materials->FindMaterial("sprites/physbeam", TEXTURE_GROUP_OTHER), nullptr);
+	m_materials->Bind(m_materials->LookupMaterial("sprites/physbeam", TEXTURE_GROUP_OTHER), nullptr);
 	DrawBeamQuadratic(Vector(0, 0, -50), Vector(50, 50, -50), Vector(100, 0, -50), 4.0f, Vector(1, 0.5f, 0.25f), 0);
 	ASSERT_EQ(m_materials->Draws().size(), 1u);
 	const std::vector<HostDrawVertex>& v = m_materials->Draws()[0].vertices;

@@ -180,12 +180,13 @@ void CPixelVisibilitySystem::LevelInitPreEntity()
 	}
 	if (materials)
 	{
-		m_pProxyMaterial = materials->FindMaterial("engine/occlusionproxy", TEXTURE_GROUP_CLIENT_EFFECTS, true);
-		m_pDrawMaterial = materials->FindMaterial("engine/occlusionproxy_countdraw", TEXTURE_GROUP_CLIENT_EFFECTS, true);
+		m_pProxyMaterial = materials->LookupMaterial("engine/occlusionproxy", TEXTURE_GROUP_CLIENT_EFFECTS, true);
+		m_pDrawMaterial =
+			materials->LookupMaterial("engine/occlusionproxy_countdraw", TEXTURE_GROUP_CLIENT_EFFECTS, true);
 		if (m_pProxyMaterial)
-			m_pProxyMaterial->IncrementReferenceCount();
+			m_pProxyMaterial->AddReference();
 		if (m_pDrawMaterial)
-			m_pDrawMaterial->IncrementReferenceCount();
+			m_pDrawMaterial->AddReference();
 	}
 	m_freeQueries = m_activeSets = m_freeSets = kNone;
 }
@@ -193,9 +194,9 @@ void CPixelVisibilitySystem::LevelInitPreEntity()
 void CPixelVisibilitySystem::LevelShutdownPostEntity()
 {
 	if (m_pProxyMaterial)
-		m_pProxyMaterial->DecrementReferenceCount();
+		m_pProxyMaterial->ReleaseReference();
 	if (m_pDrawMaterial)
-		m_pDrawMaterial->DecrementReferenceCount();
+		m_pDrawMaterial->ReleaseReference();
 	m_pProxyMaterial = m_pDrawMaterial = nullptr;
 	RemoveUnused(true);
 	EmptyPools();

@@ -349,8 +349,8 @@ TEST_F(ShineTest, ShapesWriteTheVertexCountsTheirSegmentsAsk)
 	Vector screenStart, screenNext;
 	UTIL_WorldToScreen(centre, screenStart);
 	UTIL_WorldToScreen(node.org, screenNext);
-	DrawBeamFollow(Model(m_laser), &node, 0, 5, centre, screenNext, screenStart, m_globals->curtime + 1.0f, 4, 2,
-				   white);
+	DrawBeamFollow(Model(m_laser), &node, 0, 5, centre, screenNext, screenStart, m_globals->curtime + 1.0f, 0, 0, 4, 2,
+				   0, white);
 	ASSERT_EQ(Draws().size(), 1u);
 	ASSERT_EQ(Draws()[0].vertices.size(), 4u) << "one quad for one node";
 	EXPECT_EQ(Draws()[0].vertices[0].color[0], 127) << "half its life left";
@@ -359,8 +359,8 @@ TEST_F(ShineTest, ShapesWriteTheVertexCountsTheirSegmentsAsk)
 
 	// A trail whose life is 0 draws as fully aged instead of dividing by it.
 	Step(0.01f);
-	DrawBeamFollow(Model(m_laser), &node, 0, 5, centre, screenNext, screenStart, m_globals->curtime + 1.0f, 4, 0,
-				   white);
+	DrawBeamFollow(Model(m_laser), &node, 0, 5, centre, screenNext, screenStart, m_globals->curtime + 1.0f, 0, 0, 4, 0,
+				   0, white);
 	ASSERT_EQ(Draws().size(), 1u);
 	EXPECT_EQ(Draws()[0].vertices[0].color[0], 0);
 
@@ -728,14 +728,14 @@ TEST_F(ShineTest, SpriteFramesRunAtTheFrameRateAndUnknownKindsDrawNothing)
 	IMaterial* material = Materials().Peek("sprites/laserbeam");
 	ASSERT_NE(material, nullptr);
 	bool found = false;
-	EXPECT_EQ(material->FindVar("$frame", &found, false)->GetFloatValue(), 2.0f) << "4 frames at 10 a second";
+	EXPECT_EQ(material->FindMaterialVariable("$frame", &found, false)->GetFloat(), 2.0f) << "4 frames at 10 a second";
 
 	// A model that reports no frames is drawn as one frame, not divided by.
 	beam->frameCount = 0;
 	Step(0.01f);
 	beams->DrawBeam(beam);
 	EXPECT_EQ(Draws().size(), 1u);
-	EXPECT_EQ(material->FindVar("$frame", &found, false)->GetFloatValue(), 0.0f);
+	EXPECT_EQ(material->FindMaterialVariable("$frame", &found, false)->GetFloat(), 0.0f);
 
 	beam->kind = 1;
 	Step(0.01f);
@@ -809,6 +809,49 @@ TEST_F(ShineTest, BeamEntitiesReadTheirFieldsSafelyAndDrawTheirKinds)
 	EXPECT_EQ(beam->m_nBeamType, BEAM_SPLINE);
 	beam->Release();
 	source->Release();
+}
+
+// A beam entity's halo asks how much of it shows with a proxy square of its halo scale over its end
+// width, times its width, plus one, at most 8: a beam that narrows to nothing, as the sniper's laser
+// does, gets the largest.
+TEST_F(ShineTest, ABeamNarrowingToNothingTestsItsHaloWithTheLargestProxy)
+{
+	// The proxy is drawn its own size towards the eye from the spot: the host is asked whether the
+	// line to its centre is clear, the newest query's first.
+	std::vector<Vector> proxyCentres;
+	Materials().m_lineClear = [&](const Vector&, const Vector& to)
+	{
+		proxyCentres.push_back(to);
+		return true;
+	};
+	const Vector spot = kEye + Vector(100, 0, 0);
+	struct Row
+	{
+		float width, endWidth, haloScale, proxy;
+	} rows[] = {{0.5f, 0.0f, 4.0f, 8.0f}, {2.0f, 4.0f, 4.0f, 3.0f}, {0.0f, 0.0f, 4.0f, 1.0f}};
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE(std::to_string(row.width) + " to " + std::to_string(row.endWidth));
+		C_Beam* beam = C_Beam::BeamCreate("sprites/laserbeam.vmt", row.width);
+		ASSERT_NE(beam, nullptr);
+		beam->SetEndWidth(row.endWidth);
+		beam->m_nHaloIndex = m_glow;
+		beam->m_fHaloScale = row.haloScale;
+		beam->SetType(BEAM_POINTS);
+		beam->SetAbsOrigin(spot);
+		beam->m_vecEndPos = spot + Vector(200, 0, 0);
+		proxyCentres.clear();
+		Step(0.01f);
+		BeginCurrentView(VIEW_ID_MAIN, kEye, kLookNorth);
+		beams->DrawBeam(beam);
+		PixelVis_EndView();
+		EndCurrentView();
+		PixelVis_EndScene();
+		ASSERT_FALSE(proxyCentres.empty());
+		EXPECT_NEAR((proxyCentres.front() - spot).Length(), row.proxy, 0.01f);
+		beam->Release();
+	}
+	Materials().m_lineClear = nullptr;
 }
 
 TEST_F(ShineTest, ABeamReceivesItsPredictionIdAndEachEndIsAValueOfItsOwn)
@@ -999,7 +1042,7 @@ TEST_F(ShineTest, ASavedTrailComesBackWithItsRingAndItsTimesMovedToTheNewClock)
 	for (int k : {0, 31, 63})
 	{
 		EXPECT_EQ(loaded.Point(k).m_vecScreenPos, saved.Point(k).m_vecScreenPos) << k;
-		EXPECT_NEAR(loaded.Point(k).m_flDieTime, saved.Point(k).m_flDieTime + 50.0f, 1e-3f) << k;
+		EXPECT_NEAR(loaded.Point(k).m_flExpireTime, saved.Point(k).m_flExpireTime + 50.0f, 1e-3f) << k;
 		EXPECT_FLOAT_EQ(loaded.Point(k).m_flTexCoord, saved.Point(k).m_flTexCoord) << k;
 	}
 	trail->Release();
@@ -1247,6 +1290,38 @@ TEST_F(ShineTest, TheSpotEndInterpolatesThroughItsOwnMapChainedToTheEntitys)
 		for (int i = 0; i < map->m_Entries.Count(); ++i)
 			originSeen |= map->m_Entries[i].data == &end->GetLocalOrigin();
 	EXPECT_TRUE(originSeen);
+	end->Release();
+}
+
+namespace
+{
+// A spot's end as the network leaves it: no model, two places a second apart in its history.
+class CReceivedSpotEnd final : public C_SpotlightEnd
+{
+public:
+	void Received(float t0, const Vector& at0, float t1, const Vector& at1)
+	{
+		Interp_SetupAll();
+		m_iv_vecOrigin.ClearHistory();
+		m_iv_vecOrigin.SetDelay(0.0f);
+		m_iv_vecOrigin.AddToHead(t0, &at0, true);
+		m_iv_vecOrigin.AddToHead(t1, &at1, true);
+	}
+};
+} // namespace
+
+// The spot's end has no model, and still moves smoothly between the places the server sends: its
+// dynamic light follows a beam's end without jumps.
+TEST_F(ShineTest, TheSpotEndMovesSmoothlyBetweenItsNetworkPlacesWithoutAModel)
+{
+	ASSERT_TRUE(C_BaseEntity::IsInterpolationEnabled());
+	CReceivedSpotEnd* end = new CReceivedSpotEnd;
+	ASSERT_TRUE(end->InitializeAsClientEntity(nullptr, 0));
+	ASSERT_EQ(end->GetModelIndex(), 0);
+	end->Received(10.0f, Vector(0, 0, 0), 11.0f, Vector(100, 0, 0));
+	EXPECT_TRUE(end->Interpolate(10.5f));
+	EXPECT_NEAR(end->GetLocalOrigin().x, 50.0f, 0.01f);
+	EXPECT_NEAR(end->GetAbsOrigin().x, 50.0f, 0.01f) << "the place is rebuilt with the change";
 	end->Release();
 }
 

@@ -17,17 +17,17 @@ void InitSmokeFogOverlay()
 	g_SmokeFogOverlay.m_flFogAmount = 0.0f;
 	if (!materials)
 		return;
-	IMaterial* material = materials->FindMaterial("particle/screenspace_fog", TEXTURE_GROUP_CLIENT_EFFECTS, true);
+	IMaterial* material = materials->LookupMaterial("particle/screenspace_fog", TEXTURE_GROUP_CLIENT_EFFECTS, true);
 	if (!material)
 		return;
-	material->IncrementReferenceCount();
+	material->AddReference();
 	g_SmokeFogOverlay.material = material;
 }
 
 void ShutdownSmokeFogOverlay()
 {
 	if (g_SmokeFogOverlay.material)
-		g_SmokeFogOverlay.material->DecrementReferenceCount();
+		g_SmokeFogOverlay.material->ReleaseReference();
 	g_SmokeFogOverlay.material = nullptr;
 }
 
@@ -36,16 +36,13 @@ void DrawSmokeFogOverlay()
 	const float amount = g_SmokeFogOverlay.m_flFogAmount;
 	if (amount == 0.0f || !g_SmokeFogOverlay.material || !materials)
 		return;
-	// One quad over the whole screen in a unit square; the view's matrices come back after it.
+	// One quad over the whole screen in a unit square; the matrices stay so after it.
 	materials->MatrixMode(MATERIAL_PROJECTION);
-	materials->PushMatrix();
 	materials->LoadIdentity();
 	materials->Ortho(0, 0, 1, 1, -99999, 99999);
 	materials->MatrixMode(MATERIAL_VIEW);
-	materials->PushMatrix();
 	materials->LoadIdentity();
 	materials->MatrixMode(MATERIAL_MODEL);
-	materials->PushMatrix();
 	materials->LoadIdentity();
 
 	materials->Bind(g_SmokeFogOverlay.material);
@@ -65,11 +62,4 @@ void DrawSmokeFogOverlay()
 		builder.AdvanceVertex();
 	}
 	builder.End(false, true);
-
-	materials->MatrixMode(MATERIAL_MODEL);
-	materials->PopMatrix();
-	materials->MatrixMode(MATERIAL_VIEW);
-	materials->PopMatrix();
-	materials->MatrixMode(MATERIAL_PROJECTION);
-	materials->PopMatrix();
 }

@@ -20,7 +20,7 @@ IMaterialVar* Var(IMaterial* material, const char* name)
 	if (!material)
 		return nullptr;
 	bool found = false;
-	IMaterialVar* var = material->FindVar(name, &found, false);
+	IMaterialVar* var = material->FindMaterialVariable(name, &found, false);
 	return found ? var : nullptr;
 }
 
@@ -41,8 +41,8 @@ bool CClientSpriteModel::LoadMaterial(const char* name)
 	const size_t slash = materialName.find_last_of("/\\");
 	if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
 		materialName.resize(dot);
-	IMaterial* material = materials->FindMaterial(materialName.c_str(), TEXTURE_GROUP_CLIENT_EFFECTS, true);
-	if (!material || material->IsErrorMaterial())
+	IMaterial* material = materials->LookupMaterial(materialName.c_str(), TEXTURE_GROUP_CLIENT_EFFECTS, true);
+	if (!material || material->IsMissingMaterial())
 		return false;
 	m_material = material;
 	m_width = material->GetMappingWidth();
@@ -52,11 +52,11 @@ bool CClientSpriteModel::LoadMaterial(const char* name)
 	m_originCode = 0;
 	if (IMaterialVar* origin = Var(material, "$spriteorigin"))
 	{
-		m_originCode = origin->GetIntValue();
+		m_originCode = origin->GetInt();
 		if (origin->GetType() == MATERIAL_VAR_TYPE_VECTOR)
 		{
 			float values[4] = {0.5f, 0.5f, 0.0f, 0.0f};
-			origin->GetVecValue(values, 2);
+			origin->GetVector(values, 2);
 			ox = values[0];
 			oy = values[1];
 		}
@@ -74,20 +74,20 @@ void CClientSpriteModel::ReleaseMaterial() { m_material = nullptr; }
 void CClientSpriteModel::SetMaterialFrame(float frame)
 {
 	if (IMaterialVar* var = Var(m_material, "$frame"))
-		var->SetFloatValue(frame);
+		var->SetFloat(frame);
 }
 
 void CClientSpriteModel::SetMaterialRenderMode(int mode)
 {
 	if (IMaterialVar* var = Var(m_material, "$spriteRenderMode"))
-		if (var->GetIntValue() != mode)
-			var->SetIntValue(mode);
+		if (var->GetInt() != mode)
+			var->SetInt(mode);
 }
 
 int CClientSpriteModel::ReadOrientation() const
 {
 	IMaterialVar* var = Var(m_material, "$spriteorientation");
-	return var ? var->GetIntValue() : 0;
+	return var ? var->GetInt() : 0;
 }
 
 void CClientSpriteModel::SetAdditiveBlend(bool additive) { SetMaterialRenderMode(additive ? 5 : 2); }
@@ -132,7 +132,7 @@ void CClientSpriteModel::DrawFrame2DSized2D(int frame, int x, int y, int w, int 
 	if (g_scissor.on && !ClipQuadToScissor(x0, y0, x1, y1, s0, t0, s1, t1))
 		return;
 	if (IMaterialVar* var = Var(m_material, "$frame"))
-		var->SetFloatValue(static_cast<float>(frame));
+		var->SetFloat(static_cast<float>(frame));
 	IMesh* mesh = materials->DynamicMeshFor(true, nullptr, nullptr, m_material);
 	CMeshBuilder builder;
 	builder.Begin(mesh, MATERIAL_QUADS, 1);

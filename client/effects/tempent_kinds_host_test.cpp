@@ -18,6 +18,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/math/collision.h"
+#include "client/materialproxies/entity_proxies.h"
 #include "client/effects/c_energy_effects.h"
 #include "client/effects/c_localtempentity.h"
 #include "client/effects/c_recipientfilter.h"
@@ -587,8 +588,12 @@ TEST_F(TempEntKindsTest, APlayersLogoIsCopiedFromItsDownloadOnceAndOnlyForAPlaye
 		ClientTestHost().ClientRender().effects.shots.clear();
 		return count;
 	};
-	const char* texture = "materials/temp/c0ffee42.vtf";
-	const char* download = "downloads/c0ffee42.dat";
+	// The identifier's bytes in memory order, as the logo's material proxy names the texture.
+	const char* texture = "materials/temp/42eeffc0.vtf";
+	const char* download = "downloads/42eeffc0.dat";
+	char proxyName[32];
+	PlayerLogoTextureName(0xC0FFEE42u, proxyName, sizeof(proxyName));
+	EXPECT_STREQ(proxyName, "temp/42eeffc0");
 	filesystem->RemoveFile(texture, "MOD");
 	filesystem->RemoveFile(download, "MOD");
 

@@ -321,8 +321,8 @@ TEST(TempEntityReception, TheServersNamedEffectReachesTheSharedInstanceAndKeepsI
 	// The timer by the desk fires after a second.
 	ClientTestHost().RunTicks(80);
 	const CEffectData& got = dispatch.m_EffectData;
-	ASSERT_NE(g_pStringTableEffectDispatch, nullptr);
-	EXPECT_STREQ(g_pStringTableEffectDispatch->GetString(got.m_iEffectName), "bloodspray");
+	ASSERT_NE(EffectDispatchStringTable, nullptr);
+	EXPECT_STREQ(EffectDispatchStringTable->GetString(got.m_iEffectName), "bloodspray");
 	// The fields come through their bit widths: positions to an eighth of a unit.
 	EXPECT_NEAR(got.m_vOrigin.x, 36.0f, 0.125f);
 	EXPECT_NEAR(got.m_vOrigin.z, 24.0f, 0.125f);
@@ -335,7 +335,7 @@ TEST(TempEntityReception, TheServersNamedEffectReachesTheSharedInstanceAndKeepsI
 	// An index the name table does not hold names nothing: the event is dropped without a word.
 	{
 		C_TEEffectDispatch probe;
-		probe.m_EffectData.m_iEffectName = g_pStringTableEffectDispatch->GetNumStrings() + 5;
+		probe.m_EffectData.m_iEffectName = EffectDispatchStringTable->GetNumStrings() + 5;
 		cvar->FindVar("developer")->SetValueInt(1);
 		qv::LogCapture log;
 		probe.PostDataUpdate(UPDATE_KIND_CREATED);

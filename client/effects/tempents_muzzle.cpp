@@ -140,7 +140,6 @@ void WorldSpaceBurst(const char* name, int entityIndex, int attachment, const Bu
 	AnglesToForward(angles, forward);
 	CSmartPtr<CSimpleEmitter> emitter = CSimpleEmitter::Create(name);
 	emitter->SetDrawAfterWorld(true);
-	emitter->SetSortOrigin(origin);
 	if (smoke && (smokeEveryTime || Helper_RandomInt(0, 3) != 0) && !AddMuzzleSmoke(emitter, origin, forward, *smoke))
 		return;
 	AddBurst(emitter, recipe, [&](float along) { return origin + forward * along; });
@@ -332,7 +331,7 @@ void CTempEnts::MuzzleFlash_Strider(int entityIndex, int attachment)
 	Matrix3x4 matrix;
 	if (!FX_GetAttachmentMatrix(entityIndex, attachment, matrix) || !muzzleflash_light.GetInt() || !effects)
 		return;
-	DynamicLight* light = effects->AllocEntityLight(entityIndex + 0x40000000);
+	DynamicLight* light = effects->AllocateEntityLight(entityIndex + 0x40000000);
 	if (!light)
 		return;
 	MatrixGetColumn(matrix, 3, light->origin);
@@ -418,11 +417,14 @@ void CTempEnts::MuzzleFlash_SpriteBurst_Player(const Vector& origin, const QAngl
 	AnglesToForward(angles, forward);
 	const float s = Helper_RandomFloat(1.25f, 1.5f);
 	const float now = ClientCurTime();
-	// The burst's sprites are tinted, the last one at the muzzle white.
-	auto setUp = [&](C_LocalTempEntity* temp, const Vector& at, bool white, float scale)
+	// The burst's sprites are tinted, the last one at the muzzle white. The tint is drawn before the
+	// scale (between scaleLow and scaleHigh, times the factor), the roll last.
+	auto setUp =
+		[&](C_LocalTempEntity* temp, const Vector& at, bool white, float scaleLow, float scaleHigh, float factor)
 	{
 		const uint8_t grey = white ? 255 : 164;
 		const uint8_t blue = white ? 255 : static_cast<uint8_t>(164 + Helper_RandomInt(0, 64));
+		const float scale = Helper_RandomFloat(scaleLow, scaleHigh) * factor;
 		temp->m_nRenderMode = 5;
 		temp->m_nRenderFX = 0;
 		temp->SetRenderColor(grey, grey, blue, 255);
@@ -443,10 +445,10 @@ void CTempEnts::MuzzleFlash_SpriteBurst_Player(const Vector& origin, const QAngl
 		C_LocalTempEntity* temp = AllocHighPriorityTempEnt(at, m_hAR2MuzzleSprites[Helper_RandomInt(0, 3)]);
 		if (!temp)
 			return;
-		setUp(temp, at, false, Helper_RandomFloat(6.0f, 8.0f) * n / 9.0f * s / 32.0f);
+		setUp(temp, at, false, 6.0f, 8.0f, static_cast<float>(n) / 9.0f * s / 32.0f);
 	}
 	C_LocalTempEntity* temp = AllocTempEnt(origin, m_hMuzzleSprites[0]);
 	if (!temp)
 		return;
-	setUp(temp, origin, true, Helper_RandomFloat(0.05f, 0.1f));
+	setUp(temp, origin, true, 0.05f, 0.1f, 1.0f);
 }

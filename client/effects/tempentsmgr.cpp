@@ -358,7 +358,7 @@ void CTempEnts::BreakModel(const Vector& origin, const QAngle& angles, const Vec
 	count = std::min(count, most);
 	const int hitSound = flags & 0x4F;
 	const int frames = FrameCount(model);
-	const bool sprite = TempentsmgrModelType(model) == kTempentsmgrSpriteModel;
+	const int type = TempentsmgrModelType(model);
 	Matrix3x4 transform;
 	AnglesToMatrixWithPosition(angles, origin, transform);
 	for (int i = 0; i < count; ++i)
@@ -371,11 +371,10 @@ void CTempEnts::BreakModel(const Vector& origin, const QAngle& angles, const Vec
 		if (!temp)
 			break;
 		temp->m_nHitSound = hitSound;
-		const int piece = Helper_RandomInt(0, std::max(frames - 1, 0));
-		if (sprite)
-			temp->m_flFrame = float(piece);
-		else
-			temp->SetBody(piece);
+		if (type == kTempentsmgrSpriteModel)
+			temp->m_flFrame = float(Helper_RandomInt(0, std::max(frames - 1, 0)));
+		else if (type == kTempentsmgrStudioModel)
+			temp->SetBody(Helper_RandomInt(0, std::max(frames - 1, 0)));
 		temp->m_nTempFlags |= TEMPENT_FADEOUT | TEMPENT_COLLIDEWORLD | TEMPENT_SLOWGRAVITY;
 		if (Helper_RandomInt(0, 255) < 200)
 		{
@@ -420,7 +419,6 @@ void CTempEnts::Bubbles(const Vector& mins, const Vector& maxs, float height, in
 		temp->m_flDieTime = ClientCurTime() + (height - (position.z - mins.z)) / rise - 0.1f;
 		temp->m_flSpriteScale = 1.0f / Helper_RandomFloat(4.0f, 16.0f);
 		SetColour(temp, 255, 255, 255, 192);
-		temp->m_nRenderAmount = 192;
 	}
 }
 
@@ -439,7 +437,6 @@ void CTempEnts::BubbleTrail(const Vector& start, const Vector& end, float waterH
 		temp->m_flDieTime = ClientCurTime() + (waterHeight - position.z) / rise - 0.1f;
 		temp->m_flSpriteScale = 1.0f / Helper_RandomFloat(4.0f, 8.0f);
 		SetColour(temp, 255, 255, 255, 192);
-		temp->m_nRenderAmount = 192;
 	}
 }
 
@@ -494,7 +491,6 @@ void CTempEnts::FizzEffect(C_BaseEntity* entity, int modelIndex, int density, in
 		temp->m_flSpriteScale = 1.0f / Helper_RandomFloat(2.0f, 5.0f);
 		temp->m_nRenderMode = 4;
 		SetColour(temp, 255, 255, 255, 255);
-		temp->m_nRenderAmount = 255;
 	}
 }
 
@@ -752,7 +748,7 @@ void CTempEnts::PhysicsProp(int modelIndex, const Vector& origin, const QAngle& 
 		prop->Release();
 		return;
 	}
-	prop->SetModelName(GameStringSystem()->AllocPooledString(modelinfo->GetModelName(model)));
+	prop->SetModelName(GetGameStringPool()->AllocPooledString(modelinfo->GetModelName(model)));
 	prop->SetAbsOrigin(origin);
 	prop->SetAbsAngles(angles);
 	prop->SetPhysicsMode(PHYSICS_MULTIPLAYER_CLIENTSIDE);

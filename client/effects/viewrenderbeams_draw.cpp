@@ -102,9 +102,7 @@ void CViewRenderBeams::DrawBeam(Beam_t* beam)
 		DrawLaser(beam, frame, renderMode, color, sprite);
 		break;
 	case BEAMKIND_TESLA:
-		DrawTeslaSegments(NOISE_DIVISIONS, beam->rgNoise, sprite, fFrame, renderMode, beam->attachment[0],
-						  beam->delta, beam->width, beam->endWidth, beam->amplitude, beam->freq, beam->speed,
-						  beam->segments, beam->flags, color, beam->fadeLength);
+		DrawTesla(beam, frame, renderMode, color, sprite);
 		break;
 	default:
 		DevWarning("CViewRenderBeams::DrawBeam:  Unknown beam type %i\n", beam->kind);
@@ -148,6 +146,13 @@ void CViewRenderBeams::DrawBeamWithHalo(Beam_t* beam, int frame, int renderMode,
 	float haloColor[3];
 	Scaled(srcColor, std::clamp(fade * fade, 0.0f, 1.0f) * visible, haloColor);
 	DrawHalo(halo, static_cast<float>(frame), 3, beam->attachment[0], haloSize, haloColor);
+}
+
+void CViewRenderBeams::DrawTesla(Beam_t* beam, int frame, int renderMode, const float* color, const model_t* sprite)
+{
+	DrawTeslaSegments(NOISE_DIVISIONS, beam->rgNoise, sprite, static_cast<float>(frame), renderMode,
+					  beam->attachment[0], beam->delta, beam->width, beam->endWidth, beam->amplitude, beam->freq,
+					  beam->speed, beam->segments, beam->flags, color, beam->fadeLength);
 }
 
 void CViewRenderBeams::DrawLaser(Beam_t* beam, int frame, int renderMode, const float* color, const model_t* sprite)
@@ -221,7 +226,7 @@ void CViewRenderBeams::DrawBeamFollowTrail(Beam_t* beam, int frame, int renderMo
 		screenCurrent = ScreenOf(first->org);
 	}
 	DrawBeamFollow(sprite, first, static_cast<float>(frame), renderMode, start, screenCurrent, screenLast, beam->die,
-				   beam->width, beam->amplitude, color);
+				   0.0f, 0.0f, beam->width, beam->amplitude, 0.0f, color);
 	for (BeamTrail_t* node = beam->trail; node; node = node->next)
 		node->org += node->vel * frameTime;
 }
@@ -254,9 +259,9 @@ void CViewRenderBeams::DrawBeam(C_Beam* entity)
 	if (entity->m_nHaloIndex > 0)
 	{
 		beam.m_queryHandleHalo = &entity->m_queryHandleHalo;
-		const float endWidth = entity->m_fEndWidth != 0.0f ? entity->m_fEndWidth : 1.0f;
-		beam.m_haloProxySize =
-			std::clamp(entity->m_fHaloScale / endWidth * entity->m_fWidth + 1.0f, 1.0f, 8.0f);
+		// No end width gives the largest proxy; only no halo or width at all as well is no number.
+		const float size = entity->m_fHaloScale / entity->m_fEndWidth * entity->m_fWidth + 1.0f;
+		beam.m_haloProxySize = std::isnan(size) ? 1.0f : std::clamp(size, 1.0f, 8.0f);
 	}
 	const int ends = entity->NumEnds();
 	auto takeEnds = [&](int count)

@@ -74,6 +74,7 @@ private:
 	void DrawBeamWithHalo(Beam_t* beam, int frame, int renderMode, const float* color, const float* srcColor,
 						  const model_t* sprite, const model_t* halo);
 	void DrawLaser(Beam_t* beam, int frame, int renderMode, const float* color, const model_t* sprite);
+	void DrawTesla(Beam_t* beam, int frame, int renderMode, const float* color, const model_t* sprite);
 	void DrawBeamFollowTrail(Beam_t* beam, int frame, int renderMode, const float* color, const model_t* sprite,
 							 float frameTime);
 

@@ -8,6 +8,7 @@
 #include "brodel1/math/math_pi.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/beamdraw.h"
+#include "client/effects/particles_simple.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
@@ -17,7 +18,6 @@
 #include "platform/engine/debug_overlay.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/material_system.h"
-#include "platform/quenlib/random.h"
 
 ConVar fish_debug("fish_debug", "0", 0x4000, "Show debug info for fish");
 
@@ -51,7 +51,7 @@ void C_Fish::Spawn()
 	m_pos = m_vel = Vector(0, 0, 0);
 	m_angles = QAngle(0, 0, 0);
 	m_deathState = 0;
-	m_buoyancy = RandomFloat(0.4f, 1.0f);
+	m_buoyancy = Helper_RandomFloat(0.4f, 1.0f);
 	m_errorHistoryIndex = m_errorHistoryCount = 0;
 	m_averageError = 0.0f;
 	SetNextClientThink(CLIENT_THINK_ALWAYS);
@@ -73,7 +73,7 @@ void C_Fish::ClientThink()
 	if (fish_debug.GetInt() && debugoverlay)
 	{
 		const Vector goal(m_x, m_y, m_z);
-		debugoverlay->AddLineOverlay(&m_pos.x, &goal.x, 255, 0, 0, true, 0.1f);
+		debugoverlay->OverlayLine(&m_pos.x, &goal.x, 255, 0, 0, true, 0.1f);
 		if (m_deathState)
 			debugoverlay->AddTextOverlay(&m_pos.x, 0.1f, m_deathState == 1 ? "DYING" : "DEAD");
 	}
@@ -82,8 +82,8 @@ void C_Fish::ClientThink()
 	{
 		m_deathState = 1;
 		m_deathDepth = m_pos.z;
-		m_deathAngle = RandomFloat(87.0f, 93.0f);
-		if (RandomInt(0, 100) >= 50)
+		m_deathAngle = Helper_RandomFloat(87.0f, 93.0f);
+		if (Helper_RandomInt(0, 100) >= 50)
 			m_deathAngle = -m_deathAngle;
 	}
 
@@ -164,8 +164,8 @@ C_Hairball::C_Hairball()
 	m_Delegate.m_pParent = this;
 	for (Vector& root : m_HairPositions)
 	{
-		const float a = RandomFloat(-MATH_PI, MATH_PI);
-		const float e = RandomFloat(-MATH_PI * 0.5f, MATH_PI * 0.5f);
+		const float a = Helper_RandomFloat(-MATH_PI, MATH_PI);
+		const float e = Helper_RandomFloat(-MATH_PI * 0.5f, MATH_PI * 0.5f);
 		root = Vector(cosf(e) * cosf(a), cosf(e) * sinf(a), sinf(e)) * m_flSphereRadius;
 	}
 }
@@ -213,13 +213,13 @@ void C_Hairball::ClientThink()
 		if (fabsf(m_flSpinRateX) > 0.01f)
 		{
 			m_flSpinRateX = m_flSpinRateY = 0.0f;
-			m_flSpinDuration = RandomFloat(1.0f, 2.0f);
+			m_flSpinDuration = Helper_RandomFloat(1.0f, 2.0f);
 		}
 		else
 		{
-			m_flSpinRateX = RandomFloat(-3.0f * MATH_PI, 3.0f * MATH_PI);
-			m_flSpinRateY = RandomFloat(-0.3f * MATH_PI, 0.3f * MATH_PI);
-			m_flSpinDuration = RandomFloat(1.0f, 4.0f);
+			m_flSpinRateX = Helper_RandomFloat(-3.0f * MATH_PI, 3.0f * MATH_PI);
+			m_flSpinRateY = Helper_RandomFloat(-0.3f * MATH_PI, 0.3f * MATH_PI);
+			m_flSpinDuration = Helper_RandomFloat(1.0f, 4.0f);
 		}
 		m_flCurSpinTime = 0.0f;
 	}
@@ -233,7 +233,7 @@ void C_Hairball::ClientThink()
 			float best = 0.0f;
 			for (int i = 0; i < 15; ++i)
 			{
-				Vector candidate{RandomFloat(-1, 1), RandomFloat(-1, 1), RandomFloat(-1, 1)};
+				Vector candidate{Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1)};
 				NormalizeVector(candidate);
 				TraceResult trace;
 				UTIL_TraceHull(GetAbsOrigin(), GetAbsOrigin() + candidate * 10000.0f, Vector(0, 0, 0),
@@ -256,7 +256,7 @@ void C_Hairball::ClientThink()
 		UTIL_TraceHull(GetAbsOrigin(), GetAbsOrigin() + m_vVelocity * dt, Vector(0, 0, 0), Vector(0, 0, 0),
 					   0x200400B, nullptr, 0, &trace);
 		if (trace.fraction < 1.0f)
-			m_flSitStillTime = RandomFloat(1.0f, 3.0f);
+			m_flSitStillTime = Helper_RandomFloat(1.0f, 3.0f);
 		else
 			SetLocalOrigin(GetLocalOrigin() + m_vVelocity * dt);
 	}
@@ -310,7 +310,7 @@ C_Hairball* CreateHairballs()
 		auto* ball = new C_Hairball;
 		ball->InitializeAsClientEntity(nullptr, ball->ChooseRenderGroup());
 		ball->SetNextClientThink(CLIENT_THINK_ALWAYS);
-		ball->m_pMaterial = materials ? materials->FindMaterial("cable/cable", TEXTURE_GROUP_OTHER) : nullptr;
+		ball->m_pMaterial = materials ? materials->LookupMaterial("cable/cable", TEXTURE_GROUP_OTHER) : nullptr;
 		ball->m_flSitStillTime = 5.0f;
 		first = first ? first : ball;
 		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <vector>
 
+#include "brodel1/math/math_pi.h"
 #include "client/entities/c_fish.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/random.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/qvhost.h"
@@ -104,6 +106,35 @@ TEST_F(ClientFish, ADeadFishRollsOverAndFloatsJustUnderTheSurface)
 		EXPECT_NEAR(m_fish->m_pos.z, row.waterLevel - 0.5f, 0.4f) << "bobbing half a unit under";
 		m_fish->m_lifeState = 0;
 	}
+}
+
+// The fish's and the hairball's chances are the engine's random stream: the same seed gives the
+// same buoyancy, death angle and hairs, whatever the library's own stream holds.
+TEST_F(ClientFish, TheFishAndTheHairballDrawFromTheEnginesStream)
+{
+	enginerandom->SetSeed(4321);
+	const float buoyancy = enginerandom->RandomFloat(0.4f, 1.0f);
+	const float angle = enginerandom->RandomFloat(87.0f, 93.0f);
+	const bool negated = enginerandom->RandomInt(0, 100) >= 50;
+	enginerandom->SetSeed(4321);
+	m_fish->Spawn();
+	EXPECT_FLOAT_EQ(m_fish->m_buoyancy, buoyancy);
+	m_fish->m_lifeState = 1;
+	Swim(0.05f);
+	EXPECT_FLOAT_EQ(m_fish->m_deathAngle, negated ? -angle : angle);
+	m_fish->m_lifeState = 0;
+
+	enginerandom->SetSeed(99);
+	const float a = enginerandom->RandomFloat(-MATH_PI, MATH_PI);
+	const float e = enginerandom->RandomFloat(-MATH_PI * 0.5f, MATH_PI * 0.5f);
+	enginerandom->SetSeed(99);
+	C_Hairball* ball = new C_Hairball;
+	const Vector root = ball->m_HairPositions[0];
+	EXPECT_NEAR(root.x, 20.0f * std::cos(e) * std::cos(a), 1e-3f);
+	EXPECT_NEAR(root.y, 20.0f * std::cos(e) * std::sin(a), 1e-3f);
+	EXPECT_NEAR(root.z, 20.0f * std::sin(e), 1e-3f);
+	ASSERT_TRUE(ball->InitializeAsClientEntity(nullptr, 0));
+	ball->Release();
 }
 
 TEST(ClientHairball, OpenSkyFliesAlongXAndTheCommandWithoutAPlayerMakesOne)

@@ -94,12 +94,9 @@ KeyValues* CachedResourceFile(const char* name)
 	auto found = ResourceCache().find(key);
 	if (found != ResourceCache().end())
 		return found->second;
+	// Kept whether or not the file loads: one that does not is an empty layout from now on.
 	KeyValues* layout = new KeyValues(name);
-	if (!layout->LoadFromFile(filesystem, name))
-	{
-		layout->deleteThis();
-		return nullptr;
-	}
+	layout->LoadFromFile(filesystem, name);
 	ResourceCache()[key] = layout;
 	return layout;
 }
@@ -111,10 +108,10 @@ C_PanexScreen::C_PanexScreen()
 	s_pFirst = this;
 	if (materials)
 	{
-		m_WriteZMaterial = materials->FindMaterial("engine/writez", kPanexTextures);
-		m_WriteZMaterial->IncrementReferenceCount();
+		m_WriteZMaterial = materials->LookupMaterial("engine/writez", kPanexTextures);
+		m_WriteZMaterial->AddReference();
 		m_OverlayMaterial = m_WriteZMaterial;
-		m_OverlayMaterial->IncrementReferenceCount();
+		m_OverlayMaterial->AddReference();
 	}
 }
 
@@ -128,18 +125,11 @@ C_PanexScreen::~C_PanexScreen()
 			break;
 		}
 	}
-	ReleasePanel();
+	m_PanelWrapper.Deactivate();
 	if (m_OverlayMaterial)
-		m_OverlayMaterial->DecrementReferenceCount();
+		m_OverlayMaterial->ReleaseReference();
 	if (m_WriteZMaterial)
-		m_WriteZMaterial->DecrementReferenceCount();
-}
-
-void C_PanexScreen::ReleasePanel()
-{
-	if (m_pPanel)
-		m_pPanel->MarkForDeletion();
-	m_pPanel = nullptr;
+		m_WriteZMaterial->ReleaseReference();
 }
 
 void C_PanexScreen::PreDataUpdate(DataUpdateKind updateType)
@@ -160,31 +150,30 @@ void C_PanexScreen::OnDataChanged(DataUpdateKind updateType)
 	if (m_nOverlayMaterial != m_nOldOverlayMaterial && materials)
 	{
 		if (m_OverlayMaterial)
-			m_OverlayMaterial->DecrementReferenceCount();
+			m_OverlayMaterial->ReleaseReference();
 		const char* name = TableString("Materials", m_nOverlayMaterial);
-		m_OverlayMaterial = name ? materials->FindMaterial(name, kPanexTextures) : m_WriteZMaterial;
+		m_OverlayMaterial = name ? materials->LookupMaterial(name, kPanexTextures) : m_WriteZMaterial;
 		if (m_OverlayMaterial)
-			m_OverlayMaterial->IncrementReferenceCount();
+			m_OverlayMaterial->AddReference();
 	}
 }
 
 void C_PanexScreen::CreateScreenPanel(const char* typeName)
 {
-	ReleasePanel();
+	m_PanelWrapper.Deactivate();
 	PanexScreenInitData_t init;
 	init.m_pEntity = this;
 	// The meta-class name comes from the server: one the definitions lack makes nothing.
-	SetScreenPanel(typeName && typeName[0] ? PanelMetaClassMgr()->CreateMetaClassPanel(typeName, 0, &init, nullptr)
-										   : nullptr);
+	if (typeName && typeName[0])
+		m_PanelWrapper.Activate(typeName, nullptr, 0, &init);
+	SetScreenPanel(m_PanelWrapper.GetPanel());
 }
 
 void C_PanexScreen::SetScreenPanel(panex::Panel* panel)
 {
-	if (panel != m_pPanel)
-		ReleasePanel();
-	m_pPanel = panel;
-	if (m_pPanel)
-		m_pPanel->GetSize(m_nPixelWidth, m_nPixelHeight);
+	m_PanelWrapper.Hold(panel);
+	if (panex::Panel* held = m_PanelWrapper.GetPanel())
+		held->GetSize(m_nPixelWidth, m_nPixelHeight);
 	else
 		m_nPixelWidth = m_nPixelHeight = 0;
 }
@@ -244,7 +233,7 @@ void C_PanexScreen::ClientThink()
 {
 	C_BaseEntity::ClientThink();
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
-	if (!m_pPanel || !player)
+	if (!GetPanel() || !player)
 		return;
 	Vector forward;
 	AnglesToVectors(player->EyeAngles(), &forward, nullptr, nullptr);
@@ -260,7 +249,7 @@ void C_PanexScreen::ClientThink()
 		return;
 	// While the screen is worked all the mouse goes to its panel, in the panel's pixels.
 	if (g_pClientMode)
-		g_pClientMode->ActivateInGamePanelContext(m_pPanel);
+		g_pClientMode->ActivateInGamePanelContext(GetPanel());
 	const int px = static_cast<int>(u * static_cast<float>(m_nPixelWidth) + 0.5f);
 	const int py = static_cast<int>(v * static_cast<float>(m_nPixelHeight) + 0.5f);
 	if (px != m_nOldPx || py != m_nOldPy)
@@ -288,14 +277,14 @@ void C_PanexScreen::ClientThink()
 
 int C_PanexScreen::DrawModel(int)
 {
-	if (!m_pPanel || !IsActive())
+	if (!GetPanel() || !IsActive())
 		return 0;
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	if (!player || !IsVisibleToTeam(player->m_iTeamNum) || IsBackfacing(CurrentViewOrigin()))
 		return 0;
 	ComputePanelToWorld();
 	if (g_pMatSystemSurface)
-		g_pMatSystemSurface->DrawPanelIn3DSpace(m_pPanel->GetPanelHandle(), m_PanelToWorld, m_nPixelWidth,
+		g_pMatSystemSurface->DrawPanelIn3DSpace(GetPanel()->GetPanelHandle(), m_PanelToWorld, m_nPixelWidth,
 												m_nPixelHeight, m_flWidth, m_flHeight);
 	if (!materials || !m_OverlayMaterial)
 		return 1;
@@ -428,13 +417,11 @@ bool CPanexScreenPanel::Init(KeyValues* keyValues, PanexScreenInitData_t* initDa
 	const char* layout = keyValues ? keyValues->GetString("resfile", "") : "";
 	if (layout[0])
 	{
-		// The file name comes from the screen list: it stays inside the game folder.
-		// One that does not load lays nothing out; the panel is still made.
-		KeyValues* settings = QVIsNameInsideFolder(layout) ? CachedResourceFile(layout) : nullptr;
-		if (settings)
-			LoadControlSettings(layout, nullptr, settings);
+		// The file name comes from the screen list: one that would leave the game folder is refused.
+		if (!QVIsNameInsideFolder(layout))
+			Warning("In-world panel layout \"%s\" refused: it must name a file in the game folder\n", layout);
 		else
-			Warning("In-world panel layout \"%s\" does not load\n", layout);
+			LoadControlSettings(layout, nullptr, CachedResourceFile(layout));
 	}
 	const int wide = keyValues ? keyValues->GetInt("pixelswide", 240) : 240;
 	const int tall = keyValues ? keyValues->GetInt("pixelshigh", 160) : 160;

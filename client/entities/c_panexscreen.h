@@ -10,6 +10,7 @@
 #include "brodel1/math/vector.h"
 #include "client/entry/c_baseentity.h"
 #include "client/panex/editablepanel.h"
+#include "client/view/panelmetaclassmgr.h"
 
 class IMaterial;
 class KeyValues;
@@ -27,6 +28,7 @@ class C_PanexScreen : public C_BaseEntity
 {
 public:
 	QV_CLIENT_CLASS();
+	const char* GetNetworkClassName() const override { return "C_PanexScreen"; }
 	C_PanexScreen();
 	~C_PanexScreen() override;
 
@@ -63,7 +65,7 @@ public:
 	// Panel space (origin at the upper left, rows toward -y) to the world.
 	void ComputePanelToWorld();
 	const Matrix3x4& PanelToWorld() const { return m_PanelToWorld; }
-	panex::Panel* GetPanel() const { return m_pPanel; }
+	panex::Panel* GetPanel() const { return m_PanelWrapper.GetPanel(); }
 	// Takes a panel made for this screen (the previous one goes); its size is the screen's pixel size.
 	void SetScreenPanel(panex::Panel* panel);
 
@@ -91,12 +93,10 @@ public:
 	bool m_bAcceptsInput = true;
 
 private:
-	void ReleasePanel();
-
 	Matrix3x4 m_PanelToWorld;
 	IMaterial* m_WriteZMaterial = nullptr;
 	IMaterial* m_OverlayMaterial = nullptr;
-	panex::Panel* m_pPanel = nullptr;
+	CMetaClassPanelHolder m_PanelWrapper;
 	C_PanexScreen* m_pNextScreen = nullptr;
 	static C_PanexScreen* s_pFirst;
 };

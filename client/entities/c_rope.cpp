@@ -66,15 +66,6 @@ constexpr float kPi = 3.14159265358979f;
 // 0..32767, as the rope's gusts and first gust delay draw them.
 float RandomFraction() { return static_cast<float>(RandomInt(0, 32767)) / 32767.0f; }
 
-// Where an end entity stands: a rope answers its origin, anything else the middle of its box.
-Vector EntityCentre(C_BaseEntity* entity)
-{
-	if (auto* rope = dynamic_cast<C_RopeKeyframe*>(entity))
-		return rope->WorldSpaceCenter();
-	const CCollisionProperty* box = entity->CollisionProp();
-	return entity->GetAbsOrigin() + (box->m_vecMins + box->m_vecMaxs) * 0.5f;
-}
-
 // Rope collision sees the world alone.
 class CRopeWorldFilter final : public ITraceFilter
 {
@@ -105,7 +96,7 @@ C_RopeKeyframe::~C_RopeKeyframe()
 	}
 	RopeManager()->RemoveFromRenderCache(this);
 	if (m_pSmoothMaterial)
-		m_pSmoothMaterial->DecrementReferenceCount();
+		m_pSmoothMaterial->ReleaseReference();
 }
 
 // --- creation ------------------------------------------------------------------------------
@@ -171,20 +162,20 @@ void C_RopeKeyframe::FinishSetup(const char* materialName)
 	m_nMaterialHeight = 1;
 	if (materials && materialName)
 	{
-		IMaterial* material = materials->FindMaterial(materialName, TEXTURE_GROUP_OTHER);
-		if (material && !material->IsErrorMaterial())
+		IMaterial* material = materials->LookupMaterial(materialName, TEXTURE_GROUP_OTHER);
+		if (material && !material->IsMissingMaterial())
 		{
 			m_pRopeMaterial = material;
 			m_nMaterialHeight = material->GetMappingHeight() > 0 ? material->GetMappingHeight() : 1;
 		}
 		char backName[512];
 		snprintf(backName, sizeof(backName), "%s_back", materialName);
-		IMaterial* back = materials->FindMaterial(backName, TEXTURE_GROUP_OTHER, false);
+		IMaterial* back = materials->LookupMaterial(backName, TEXTURE_GROUP_OTHER, false);
 		if (m_pSmoothMaterial)
-			m_pSmoothMaterial->DecrementReferenceCount();
-		m_pSmoothMaterial = back && !back->IsErrorMaterial() ? back : nullptr;
+			m_pSmoothMaterial->ReleaseReference();
+		m_pSmoothMaterial = back && !back->IsMissingMaterial() ? back : nullptr;
 		if (m_pSmoothMaterial)
-			m_pSmoothMaterial->IncrementReferenceCount();
+			m_pSmoothMaterial->AddReference();
 	}
 	m_nSegments = m_nSegments < 2 ? 2 : (m_nSegments > ROPE_MAX_NODES ? ROPE_MAX_NODES : m_nSegments);
 	m_Simulator.SetNumNodes(m_nSegments);
@@ -246,7 +237,7 @@ bool C_RopeKeyframe::CalculateEndPointAttachment(C_BaseEntity* entity, int attac
 	QV_PROFILE_BUDGET("C_RopeKeyframe::CalculateEndPointAttachment", "Ropes");
 	if (!entity)
 		return false;
-	position = EntityCentre(entity);
+	position = entity->WorldSpaceCenter();
 	angles = entity->GetAbsAngles();
 	if ((m_RopeFlags & ROPE_PLAYER_WPN_ATTACH) && entity->IsPlayer())
 	{
@@ -382,7 +373,7 @@ bool C_RopeKeyframe::IsAtRest()
 	if (!(m_RopeFlags & ROPE_NO_WIND) && count > 0)
 	{
 		const float distance = DistanceToSegment(MainViewOrigin(), nodes[0].position, nodes[count - 1].position);
-		if (m_nTouchingNodes < count / 2)
+		if (2 * m_nTouchingNodes < count)
 			m_bWindThisStep = distance < rope_wind_dist.GetFloat();
 	}
 	for (int i = 0; i < count; ++i)

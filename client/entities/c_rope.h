@@ -76,7 +76,8 @@ public:
 	// A rope a model's key values ask for, hung from the model's own attachments.
 	static C_RopeKeyframe* CreateRopeFromKeys(C_BaseEntity* model, KeyValues* keys);
 
-	Vector WorldSpaceCenter() const { return GetAbsOrigin(); }
+	const char* GetNetworkClassName() const override { return "C_RopeKeyframe"; }
+	Vector WorldSpaceCenter() const override { return GetAbsOrigin(); }
 	bool GetAttachment(int number, Vector& origin, QAngle& angles) override;
 	bool ShouldDraw() override;
 	int DrawModel(int flags) override;

@@ -732,18 +732,21 @@ void C_SoundscapeSystem::PlayRandomSound(SoundscapeRandomSound& sound)
 		wave = wave->GetNextKey();
 	if (!wave)
 		return;
+	// Drawn one at a time, volume, then level, then pitch.
 	if (sound.ambient)
 	{
+		const float volume = sound.masterVolume * RandomInterval(sound.volume);
+		const int pitch = static_cast<int>(RandomInterval(sound.pitch));
 		if (enginesound)
-			enginesound->EmitAmbientSound(wave->GetString(), sound.masterVolume * RandomInterval(sound.volume),
-										  static_cast<int>(RandomInterval(sound.pitch)), 0, 0.0f);
+			enginesound->EmitAmbientSound(wave->GetString(), volume, pitch, 0, 0.0f);
 		return;
 	}
 	if (sound.randomPosition)
 		sound.position = RandomSoundPosition();
-	EmitLoop(wave->GetString(), RandomInterval(sound.volume) * sound.masterVolume,
-			 static_cast<int>(RandomInterval(sound.soundLevel)), 0, static_cast<int>(RandomInterval(sound.pitch)),
-			 sound.position);
+	const float volume = RandomInterval(sound.volume) * sound.masterVolume;
+	const int level = static_cast<int>(RandomInterval(sound.soundLevel));
+	const int pitch = static_cast<int>(RandomInterval(sound.pitch));
+	EmitLoop(wave->GetString(), volume, level, 0, pitch, sound.position);
 }
 
 Vector C_SoundscapeSystem::RandomSoundPosition() const

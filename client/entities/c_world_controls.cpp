@@ -15,16 +15,10 @@ EXTERN_RECV_TABLE(DT_BaseEntity);
 
 namespace
 {
-C_PointCamera* g_pPointCameras = nullptr;
 C_Test_ProxyToggle_Networkable* g_pProxyToggle = nullptr;
 
-// Forgets the cameras when the level ends, before their entities go.
-class CPointCameraList final : public C_BaseEntityClassList
-{
-public:
-	void LevelShutdown() override { g_pPointCameras = nullptr; }
-};
-CPointCameraList g_PointCameraList;
+// The point cameras; the level's end forgets them before their entities go.
+C_EntityClassList<C_PointCamera> g_PointCameraList;
 
 void CC_Test_ProxyToggle_EnsureValue()
 {
@@ -102,13 +96,13 @@ RECV_TABLE_END()
 
 C_PointCamera::C_PointCamera()
 {
-	m_pNext = g_pPointCameras;
-	g_pPointCameras = this;
+	m_pNext = g_PointCameraList.m_pClassList;
+	g_PointCameraList.m_pClassList = this;
 }
 
 C_PointCamera::~C_PointCamera()
 {
-	for (C_PointCamera** link = &g_pPointCameras; *link; link = &(*link)->m_pNext)
+	for (C_PointCamera** link = &g_PointCameraList.m_pClassList; *link; link = &(*link)->m_pNext)
 	{
 		if (*link == this)
 		{
@@ -118,7 +112,7 @@ C_PointCamera::~C_PointCamera()
 	}
 }
 
-C_PointCamera* GetPointCameraList() { return g_pPointCameras; }
+C_PointCamera* GetPointCameraList() { return g_PointCameraList.m_pClassList; }
 
 void C_RagdollManager::OnDataChanged(DataUpdateKind updateType)
 {

@@ -221,7 +221,7 @@ void C_RopeKeyframe::DrawRopeNow()
 
 	if (rope_drawlines.GetInt())
 	{
-		IMaterial* white = materials->FindMaterial("panex/white", TEXTURE_GROUP_OTHER);
+		IMaterial* white = materials->LookupMaterial("panex/white", TEXTURE_GROUP_OTHER);
 		materials->Bind(white);
 		CMeshBuilder lines;
 		lines.Begin(materials->DynamicMeshFor(false, nullptr, nullptr, white), MATERIAL_LINES, NodeCount() - 1);

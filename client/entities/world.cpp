@@ -25,14 +25,14 @@ namespace
 C_World* g_pClientWorld = nullptr;
 } // namespace
 
-C_World* CreateWorldEntity()
+C_World* ClientWorldFactoryInit()
 {
 	if (!g_pClientWorld)
 		g_pClientWorld = new C_World;
 	return g_pClientWorld;
 }
 
-void DestroyWorldEntity()
+void ClientWorldFactoryShutdown()
 {
 	delete g_pClientWorld;
 	g_pClientWorld = nullptr;
@@ -77,7 +77,7 @@ bool C_World::Init(int entityIndex, int serialNumber)
 }
 
 // The world made at start-up is taken over by every level's world (CreateClientWorld) and freed only at
-// shutdown (DestroyWorldEntity): a level's end leaves the object in place.
+// shutdown (ClientWorldFactoryShutdown): a level's end leaves the object in place.
 void C_World::Release()
 {
 	ActivityList_Free();

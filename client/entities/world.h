@@ -44,8 +44,8 @@ extern int g_nLaserBeamSprite;
 extern int g_nLaserDotSprite;
 
 // Made at the end of start-up, gone first at shutdown.
-C_World* CreateWorldEntity();
-void DestroyWorldEntity();
+C_World* ClientWorldFactoryInit();
+void ClientWorldFactoryShutdown();
 C_World* GetClientWorldEntity();
 
 

@@ -99,6 +99,9 @@ void C_BaseEntity::Teardown()
 void C_BaseEntity::Clear()
 {
 	m_bDormant = true;
+	m_hSelfRef.Term();
+	m_hModelInstance = 0xFFFF;
+	m_hShadow = 0xFFFF;
 	m_nEntityIndex = -1;
 	m_hLeafRenderable = 0xFFFF;
 	m_nParentedListIndex = -1;
@@ -109,7 +112,6 @@ void C_BaseEntity::Clear()
 	m_vecVelocity = Vector(0, 0, 0);
 	m_vecViewOffset = Vector(0, 0, 0);
 	m_vecBaseVelocity = Vector(0, 0, 0);
-	m_flFriction = m_flGravity = 0.0f;
 	m_ModelName = nullptr;
 	m_fFlags = 0;
 	m_nModelIndex = 0;
@@ -118,10 +120,18 @@ void C_BaseEntity::Clear()
 	m_Collision.m_usSolidFlags = 0;
 	SetMoveType(0, 0);
 	m_fEffects = 0;
+	UpdateVisibility();
 	m_iEFlags = 0;
 	m_nRenderMode = m_nPrevRenderMode = 0;
 	m_clrRender = color32{255, 255, 255, 255};
 	m_nRenderFX = 0;
+	m_flFriction = 0.0f;
+	m_flGravity = 0.0f;
+	m_hGroundEntity.Term();
+	m_hShadowParent.Term();
+	m_nLastThinkTick = g_engineGlobals ? g_engineGlobals->tickcount : 0;
+	delete m_pPredictionRecord;
+	m_pPredictionRecord = nullptr;
 	m_hOwnerEntity.Term();
 	m_hEffectEntity.Term();
 	m_hNetworkMoveParent.Term();

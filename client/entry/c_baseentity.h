@@ -22,6 +22,7 @@
 class C_RecipientFilter;
 class C_BaseAnimating;
 class C_BasePlayer;
+class C_Team;
 class ConVar;
 class IClientVehicle;
 class IPhysicsObject;
@@ -153,7 +154,7 @@ public:
 	const Vector& GetRenderOrigin() override { return GetAbsOrigin(); }
 	const QAngle& GetRenderAngles() override { return GetAbsAngles(); }
 	bool ShouldDraw() override;
-	IPVSNotifier* GetPVSNotifier() override { return nullptr; }
+	IPVSNotifier* GetVisibilityNotifier() override { return nullptr; }
 	unsigned short& RenderHandle() override { return m_hLeafRenderable; }
 	// Nothing before the entity was interpolated this frame; the top bit of flags draws a brush
 	// model's translucent surfaces.
@@ -203,8 +204,15 @@ public:
 	// misses leaves it off. trace: out, when traced.
 	void PlaceDecal(const Vector& start, const Vector& end, const Vector& decalCenter, int hitbox, int decalIndex,
 					bool doTrace, TraceResult& trace, int maxLodToDecal = 0);
+	// PlaceDecal's two kinds of model: the engine shoots a brush model's decal, the model renderer
+	// lays a studio model's along the ray (or back along the hit surface).
+	void AddDecalToBrushModel(const Ray& ray, const Vector& decalCenter, int decalIndex, bool doTrace,
+							  TraceResult& trace);
+	void AddDecalToStudioModel(const Ray& ray, int decalIndex, bool doTrace, TraceResult& trace);
 	void RemoveModelDecals();
 	virtual int GetBody() const { return 0; }
+	// Whether the corpse joins the ragdolls that fade when there are too many.
+	virtual bool ShouldFadeCorpse() const { return true; }
 
 	// Thinkable.
 	void ClientThink() override {}
@@ -222,6 +230,15 @@ public:
 	// A name for debugging (kept until the next call): the map class name the class map has for the
 	// entity's prediction table, else the entity's run-time class name.
 	const char* GetClassname();
+	// The map class name the entity was made under (not owned).
+	virtual void SetClassname(const char* className) { m_pszClassname = className; }
+	// A click on the entity; the base takes none.
+	virtual bool OnClicked() { return false; }
+	virtual float GetAttackDamageScale(C_BaseEntity*) { return 1.0f; }
+	// Player simulation of the base's own: none (MarkPlayerSimulated keeps the networked flag).
+	virtual bool IsPlayerSimulated() const { return false; }
+	// The entity of a slot of the client entity list, or null.
+	static C_BaseEntity* Instance(int index);
 	// An entity of a map class the client makes on its own; null with a warning when there is none.
 	static C_BaseEntity* CreateEntityByName(const char* className);
 	virtual void OnClientSpawn() {}
@@ -245,6 +262,8 @@ public:
 	virtual const QAngle& GetPriorLocalAngles() const;
 	// Teams: the number drawn with, and whether another entity or the local player shares it.
 	virtual int GetTeamNumber() const { return m_iTeamNum; }
+	// The team record of the team number, or null.
+	virtual C_Team* GetTeam() const;
 	virtual void ChangeTeam(int team) { m_iTeamNum = team; }
 	virtual int GetRenderTeamNumber() const { return GetTeamNumber(); }
 	virtual bool InSameTeam(const C_BaseEntity* other) const { return other && other->GetTeamNumber() == GetTeamNumber(); }
@@ -588,7 +607,13 @@ public:
 	// --- state ---
 	int GetEffects() const { return m_fEffects; }
 	void SetEffects(int effects);
-	void AddEffects(int effects) { SetEffects(m_fEffects | effects); }
+	// Visibility is refreshed only when the bits hold "do not draw".
+	void AddEffects(int effects)
+	{
+		m_fEffects |= effects;
+		if (effects & EFFECTF_NODRAW)
+			UpdateVisibility();
+	}
 	void RemoveEffects(int effects) { SetEffects(m_fEffects & ~effects); }
 	bool IsEffectActive(int effect) const { return (m_fEffects & effect) != 0; }
 	int GetEFlags() const { return m_iEFlags; }
@@ -623,6 +648,8 @@ public:
 	const Vector& GetNetworkOrigin() const { return m_vecNetworkOrigin; }
 	const QAngle& GetNetworkAngles() const { return m_angNetworkAngles; }
 	CHandleBase GetOwnerEntityHandle() const { return m_hOwnerEntity; }
+	// Null for none.
+	void SetOwnerEntity(C_BaseEntity* owner);
 	CCollisionProperty* CollisionProp() { return &m_Collision; }
 	const CCollisionProperty* CollisionProp() const { return &m_Collision; }
 	// A shape of its own for traces and hit boxes; false: none (the box answers).
@@ -633,8 +660,11 @@ public:
 	// The world-space collision box: the collision box at the entity's place, and, when the box turns
 	// with the entity (neither a plain bounding box nor forced world-aligned), the axis-aligned box around it.
 	void WorldSpaceAABB(Vector* worldMins, Vector* worldMaxs) const;
+	// The collision box in the entity's own frame.
+	virtual const Vector& WorldAlignMins() const { return m_Collision.m_vecMins; }
+	virtual const Vector& WorldAlignMaxs() const { return m_Collision.m_vecMaxs; }
 	// The middle of that box.
-	Vector WorldSpaceCenter() const
+	virtual Vector WorldSpaceCenter() const
 	{
 		Vector mins, maxs;
 		WorldSpaceAABB(&mins, &maxs);
@@ -650,6 +680,9 @@ public:
 	void Interp_RefreshDelays();
 	void Interp_RefreshDelaysInHierarchy();
 	void Interp_ResetAll();
+	// Only the origin's, or only the angles', history starts over at the current value.
+	void ResetOriginInterpolation();
+	void ResetAnglesInterpolation();
 	void Interp_Interpolate(float currentTime);
 	void Interp_RevertToNetworked();
 	virtual void LatchInterpolatedValues(int flags);
@@ -826,6 +859,7 @@ public:
 	uint8_t m_bPredictedEntity = 0;
 	// A client-only entity's model name (not owned).
 	const char* m_ModelName = nullptr;
+	const char* m_pszClassname = nullptr; // SetClassname's, not owned
 
 protected:
 	// The variables of this class; derived classes link theirs in front.
@@ -845,6 +879,9 @@ protected:
 
 	// Origin, angles and the automatically interpolated variables; false when nothing was interpolated.
 	bool InterpolateCore(float currentTime);
+	// When the entity follows its parent exactly or interpolation is off, it takes its network
+	// place (a ragdoll keeps its own) and the answer is true: nothing is to be interpolated.
+	bool HoldsNetworkPlacement();
 
 	// Files the entity in the partition lists its category names.
 	void UpdatePartitionListEntry();
@@ -862,6 +899,8 @@ private:
 	void UnlinkChild(C_BaseEntity* child);
 	void AddToParentedList();
 	void RemoveFromParentedList();
+	// The decal ray clipped against this entity; false when it misses.
+	bool ClipDecalRay(const Ray& ray, TraceResult& trace);
 
 	CHandleBase m_hSelfRef;
 	BASEPTR m_pfnThink = nullptr;
@@ -931,4 +970,12 @@ public:
 
 	// Walks the lists from the head.
 	static void LevelShutdownAll();
+};
+
+// The list of one class: the head of the class's own chain of live entities, let go at level end.
+template <class T> class C_EntityClassList final : public C_BaseEntityClassList
+{
+public:
+	void LevelShutdown() override { m_pClassList = nullptr; }
+	T* m_pClassList = nullptr;
 };

@@ -37,6 +37,8 @@
 #include "shared/effects/util_tracer.h"
 
 extern ConVar r_visualizetraces;
+// The server's shot debugging switch, declared here too so both libraries share one value.
+ConVar ai_debug_shoot_positions("ai_debug_shoot_positions", "0", FCVAR_REAPPLY_DEFAULT | 0x4000);
 ConVar g_Language("g_Language", "0", FCVAR_REAPPLY_DEFAULT);
 
 namespace
@@ -210,7 +212,7 @@ void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
 		TraceResult trace;
 		TraceShot(info.m_vecSrc, end, box ? Vector(3, 3, 3) : Vector(0, 0, 0), filter, &trace);
 		if (r_visualizetraces.GetBool() && debugoverlay)
-			debugoverlay->AddLineOverlay(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, -1.0f);
+			debugoverlay->OverlayLine(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, -1.0f);
 
 		if (trace.fraction < 1.0f)
 		{
@@ -360,8 +362,7 @@ void C_BaseEntity::ImpactTrace(const TraceResult& trace, int damageType, const c
 	data.m_nSurfaceProp = trace.surface.surfaceProps;
 	data.m_nDamageType = damageType;
 	data.m_nHitBox = trace.hitbox;
-	data.m_nEntIndex = std::max(HitEntityIndex(trace), 0);
-	data.m_flScale = 1.0f;
+	data.m_nEntIndex = HitEntityIndex(trace);
 	DispatchEffect(effectName ? effectName : "Impact", data);
 }
 

@@ -411,8 +411,8 @@ TEST_F(ClientShots, ABloodImpactIsPlayedByTheEntityItHit)
 		}
 		ASSERT_EQ(hit->played.size(), 1u) << c.colour;
 		EXPECT_EQ(hit->played[0], c.effect);
-		// The effect itself goes out, at the trace's end, naming the entity it hit.
-		const std::string wanted = std::string("effect ") + c.effect + " ent=" + std::to_string(std::max(hit->entindex(), 0));
+		// The effect itself goes out, at the trace's end, naming the entity it hit (a client-only one: -1).
+		const std::string wanted = std::string("effect ") + c.effect + " ent=" + std::to_string(hit->entindex());
 		bool sent = false;
 		for (const std::string& line : TempEntsLog())
 			sent |= line.rfind(wanted, 0) == 0 && line.find("at 10.0 20.0 30.0") != std::string::npos;
@@ -471,6 +471,8 @@ TEST_F(ClientShots, ClientShotsPicture)
 	surface.FillRect(px(-392), py(-92), px(-368), py(-108));
 	CGuiRaster picture(kSize, kSize);
 	picture.Replay(surface);
+	EXPECT_GT(picture.CountNear(Color(250, 230, 80, 255), 12), 300) << "the pellets' traces, yellow";
+	EXPECT_GT(picture.CountNear(Color(255, 255, 255, 255), 12), 300) << "the tracers and the shooter, white";
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/client_shots.png").c_str()));
 	EXPECT_EQ(Lines("tracer").size(), 6u) << "every other pellet of twelve";
 }

@@ -217,12 +217,16 @@ TEST(ClientEntities, TheHandleTestPrintsWhatItsHandleResolvesTo)
 	qv::LogCapture log;
 	HostConsole().ExecuteLine("Test_EHandle");
 	host.RunTicks(1);
-	EXPECT_TRUE(log.Contains("m_bSendHandle: 0, m_Handle.Get: 0x(nil)")) << log.Text().substr(0, 2000);
+	EXPECT_TRUE(log.Contains("m_bSendHandle: 0, m_Handle.Get: 0x0000000000000000\n")) << log.Text().substr(0, 2000);
 	HostConsole().ExecuteLine("Test_EHandle");
 	host.RunTicks(1);
 	const size_t at = log.Text().find("m_bSendHandle: 1, m_Handle.Get: 0x");
 	ASSERT_NE(at, std::string::npos) << log.Text().substr(0, 2000);
-	EXPECT_NE(log.Text().compare(at + 34, 5, "(nil)"), 0) << "the dummy came with the handle";
+	// One "0x" and sixteen hex digits, the dummy's address.
+	const std::string address = log.Text().substr(at + 34, 17);
+	EXPECT_EQ(address.find_first_not_of("0123456789abcdef"), 16u) << address;
+	EXPECT_EQ(address.back(), '\n') << address;
+	EXPECT_NE(address, "0000000000000000\n") << "the dummy came with the handle";
 }
 
 TEST(ClientEntities, MutatedEntityUpdatesNeverCrashTheClient)

@@ -123,6 +123,18 @@ void C_BaseEntity::Interp_ResetAll()
 	FOR_EACH_VAR(e) { e.watcher->Reset(); }
 }
 
+void C_BaseEntity::ResetOriginInterpolation()
+{
+	InterpolationContext::s_flCurTime = ClientCurTime();
+	m_iv_vecOrigin.Reset();
+}
+
+void C_BaseEntity::ResetAnglesInterpolation()
+{
+	InterpolationContext::s_flCurTime = ClientCurTime();
+	m_iv_angRotation.Reset();
+}
+
 void C_BaseEntity::Interp_Interpolate(float currentTime)
 {
 	QV_PROFILE_BUDGET("C_BaseEntity::Interp_Interpolate", QV_BUDGET_OTHER);
@@ -227,19 +239,24 @@ float C_BaseEntity::GetInterpolationAmount(int flags) const
 
 // --- interpolating -------------------------------------------------------------------------------
 
+bool C_BaseEntity::HoldsNetworkPlacement()
+{
+	if (!(IsEffectActive(EFFECTF_BONEMERGE) && GetMoveParent() && m_MoveType == MOVETYPE_NONE) && s_bInterpolate)
+		return false;
+	if (m_nRenderFX != kDrawFxRagdoll)
+	{
+		SetLocalOrigin(m_vecNetworkOrigin);
+		SetLocalAngles(m_angNetworkAngles);
+	}
+	return true;
+}
+
 bool C_BaseEntity::InterpolateCore(float currentTime)
 {
 	if (m_nEntityIndex == 0 || m_nModelIndex == 0)
 		return false;
-	if ((IsEffectActive(EFFECTF_BONEMERGE) && GetMoveParent() && m_MoveType == MOVETYPE_NONE) || !s_bInterpolate)
-	{
-		if (m_nRenderFX != kDrawFxRagdoll)
-		{
-			SetLocalOrigin(m_vecNetworkOrigin);
-			SetLocalAngles(m_angNetworkAngles);
-		}
+	if (HoldsNetworkPlacement())
 		return false;
-	}
 	// What this client predicts runs at the local player's predicted time, not the server's past.
 	if ((m_bIsPredicted || IsClientCreated()) && C_BasePlayer::GetLocalPlayer() && prediction)
 	{

@@ -9,6 +9,8 @@
 
 #include "client/entry/c_baseentity.h"
 #include "client/player/c_baseplayer.h"
+#include "client/player/c_team.h"
+#include "client/view/cliententitylist.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/physics_engine.h"
 #include "shared/physics/physics_setup.h"
@@ -176,6 +178,18 @@ void C_BaseEntity::UpdateStaticBit()
 		isStatic ? AddEFlags(EFLAG_NO_GAME_PHYSICS_SIMULATION) : RemoveEFlags(EFLAG_NO_GAME_PHYSICS_SIMULATION);
 }
 
+C_Team* C_BaseEntity::GetTeam() const { return FindTeamByNumber(m_iTeamNum); }
+
+C_BaseEntity* C_BaseEntity::Instance(int index) { return ClientEntityList().GetBaseEntity(index); }
+
+void C_BaseEntity::SetOwnerEntity(C_BaseEntity* owner)
+{
+	if (owner)
+		m_hOwnerEntity = owner->GetRefEHandle();
+	else
+		m_hOwnerEntity.Term();
+}
+
 void C_BaseEntity::ClearEffects()
 {
 	m_fEffects = 0;
@@ -247,8 +261,13 @@ IPhysicsObject* C_BaseEntity::VPhysicsInitShadow(bool allowMovement, bool allowR
 
 void C_BaseEntity::CollisionRulesChanged()
 {
-	if (m_pPhysicsObject)
-		m_pPhysicsObject->RecheckCollisionFilter();
+	if (!m_pPhysicsObject)
+		return;
+	IPhysicsObject* objects[32];
+	const int count = VPhysicsGetObjectList(objects, 32);
+	for (int i = 0; i < count; ++i)
+		if (objects[i])
+			objects[i]->RecheckCollisionFilter();
 }
 
 int C_BaseEntity::VPhysicsGetObjectList(IPhysicsObject** list, int size)

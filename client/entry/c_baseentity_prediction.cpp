@@ -115,6 +115,8 @@ void C_BaseEntity::UpdatePredictionState(const char*)
 			return;
 		m_bMayPredict = true;
 	}
+	// The local player, and a weapon it carries whose class is predicted (its prediction table is
+	// what its firing is compared by): ShouldPredict answers for both.
 	if (!IsClientCreated() && ShouldPredict() && !HasPredictionStorage())
 		InitPredictable();
 }
@@ -237,7 +239,7 @@ void C_BaseEntity::MarkRemovedByPrediction()
 
 bool C_BaseEntity::IsRemovedByPredictionAt() const
 {
-	return m_bRemovedByPrediction && prediction && m_nRemovalCommand == prediction->GetCurrentCommandNumber();
+	return prediction && m_nRemovalCommand == prediction->GetCurrentCommandNumber();
 }
 
 C_BaseEntity* C_BaseEntity::FindPredictedByID(uint32_t predictableId)

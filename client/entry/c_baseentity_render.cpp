@@ -10,6 +10,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientshadowmgr.h"
+#include "client/view/viewrender_state.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/debug_overlay.h"
@@ -210,7 +211,8 @@ void C_BaseEntity::ComputeFxBlend()
 	case 15:
 	case 16:
 	{
-		float distance = DotProduct(GetAbsOrigin() - MainViewOrigin(), MainViewForward());
+		// Measured in the view being drawn: a monitor or a reflection sees it from its own eye.
+		float distance = DotProduct(GetAbsOrigin() - CurrentViewOrigin(), CurrentViewForward());
 		if (m_nRenderFX == 16 && distance <= 0.0f)
 		{
 			blend = 0;
@@ -349,7 +351,7 @@ void C_BaseEntity::CreateLightEffects()
 	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	auto shine = [&](const Vector& origin, uint8_t level, float radius)
 	{
-		DynamicLight* light = effects->AllocDynamicLight(m_nEntityIndex);
+		DynamicLight* light = effects->AllocateDynamicLight(m_nEntityIndex);
 		if (!light)
 			return;
 		light->origin = origin;
@@ -374,21 +376,20 @@ void C_BaseEntity::DrawDebugBoxes()
 	constexpr float kLife = 0.01f;
 	const QAngle none;
 	if (m_nDebugOverlayBits & 1)
-		debugoverlay->AddBoxOverlay(&GetAbsOrigin().x, &m_Collision.m_vecMins.x, &m_Collision.m_vecMaxs.x,
-									&GetAbsAngles().x, 190, 190, 0, 0, kLife);
+		debugoverlay->OverlayBox(&GetAbsOrigin().x, &m_Collision.m_vecMins.x, &m_Collision.m_vecMaxs.x,
+								 &GetAbsAngles().x, 190, 190, 0, 0, kLife);
 	if (m_nDebugOverlayBits & 2)
 	{
 		Vector mins, maxs;
-		WorldSpaceAABB(&mins, &maxs);
+		m_Collision.WorldSpaceSurroundingBounds(&mins, &maxs);
 		const Vector origin;
-		debugoverlay->AddBoxOverlay(&origin.x, &mins.x, &maxs.x, &none.x, 0, 255, 255, 0, kLife);
+		debugoverlay->OverlayBox(&origin.x, &mins.x, &maxs.x, &none.x, 0, 255, 255, 0, kLife);
 	}
 	if (renderBox)
 	{
 		Vector mins, maxs;
 		GetRenderBounds(mins, maxs);
-		debugoverlay->AddBoxOverlay(&GetRenderOrigin().x, &mins.x, &maxs.x, &GetRenderAngles().x, 255, 0, 255, 0,
-									kLife);
+		debugoverlay->OverlayBox(&GetRenderOrigin().x, &mins.x, &maxs.x, &GetRenderAngles().x, 255, 0, 255, 0, kLife);
 	}
 }
 
@@ -431,23 +432,38 @@ void C_BaseEntity::PlaceDecal(const Vector& start, const Vector& end, const Vect
 		trace.fraction = 1.0f;
 		return;
 	}
-	if (doTrace)
-	{
-		if (!enginetrace)
-			return;
-		enginetrace->ClipRayToEntity(ray, HITS_SHOT, this, &trace);
-		if (trace.fraction == 1.0f)
-			return;
-	}
 	if (type == kBrushModel)
-	{
-		if (effects)
-			effects->DecalShoot(decalIndex, m_nEntityIndex, m_pRenderModel, GetAbsOrigin(), GetAbsAngles(),
-								decalCenter, nullptr, 0);
+		AddDecalToBrushModel(ray, decalCenter, decalIndex, doTrace, trace);
+	else
+		AddDecalToStudioModel(ray, decalIndex, doTrace, trace);
+}
+
+bool C_BaseEntity::ClipDecalRay(const Ray& ray, TraceResult& trace)
+{
+	if (!enginetrace)
+		return false;
+	enginetrace->ClipRayToEntity(ray, HITS_SHOT, this, &trace);
+	return trace.fraction != 1.0f;
+}
+
+void C_BaseEntity::AddDecalToBrushModel(const Ray& ray, const Vector& decalCenter, int decalIndex, bool doTrace,
+										TraceResult& trace)
+{
+	if (doTrace && !ClipDecalRay(ray, trace))
 		return;
-	}
+	if (effects)
+		effects->DecalShoot(decalIndex, m_nEntityIndex, m_pRenderModel, GetAbsOrigin(), GetAbsAngles(), decalCenter,
+							nullptr, 0);
+}
+
+void C_BaseEntity::AddDecalToStudioModel(const Ray& ray, int decalIndex, bool doTrace, TraceResult& trace)
+{
 	if (doTrace)
+	{
+		if (!ClipDecalRay(ray, trace))
+			return;
 		trace.m_pEnt = this;
+	}
 	if (r_drawmodeldecals.GetInt() == 0)
 		return;
 	CreateModelInstance();

@@ -13,6 +13,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientleafsystem.h"
 #include "client/view/clientshadowmgr.h"
+#include "client/view/viewrender_state.h"
 #include "platform/host/host_shadowmgr.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/debug_overlay.h"
@@ -96,7 +97,7 @@ class CRecordingEffects final : public IEngineEffects
 {
 public:
 	int32_t DecalIndexFromName(const char*) override { return -1; }
-	DynamicLight* AllocDynamicLight(int32_t key) override
+	DynamicLight* AllocateDynamicLight(int32_t key) override
 	{
 		lights.emplace_back();
 		lights.back().key = key;
@@ -272,26 +273,36 @@ TEST_F(EntityRendering, RenderEffectsGiveTheirBlendAndTheFadingOnesChangeTheStor
 
 TEST_F(EntityRendering, ADistanceFadeHidesWhatIsBehindTheViewAndAddsNoiseToWhatIsNear)
 {
+	// The main view looks along +x from the origin; the view being drawn may be another (a monitor's
+	// camera at x 100 looking back along -x), and that one measures.
 	SetMainViewOrigin(Vector(0, 0, 0));
 	SetMainViewAngles(QAngle(0, 0, 0));
 	const struct
 	{
+		bool monitor;
 		int fx;
 		Vector origin;
 		int blend;
 	} cases[] = {
-		{16, Vector(-50, 0, 0), 0},	   // behind the viewer
-		{16, Vector(50, 0, 0), 148},   // within 100 units: 180, with the stream's lowest noise (-32)
-		{16, Vector(300, 0, 0), 58},   // (1 - 200 * 0.0025) * 180 - 32
-		{15, Vector(-300, 0, 0), 148}, // the constant form counts every distance as 1
+		{false, 16, Vector(-50, 0, 0), 0},	 // behind the viewer
+		{false, 16, Vector(50, 0, 0), 148},	 // within 100 units: 180, with the stream's lowest noise (-32)
+		{false, 16, Vector(300, 0, 0), 58},	 // (1 - 200 * 0.0025) * 180 - 32
+		{false, 15, Vector(-300, 0, 0), 148}, // the constant form counts every distance as 1
+		{true, 16, Vector(-50, 0, 0), 125},	 // 150 in front of the monitor: 0.875 * 180 - 32
+		{true, 16, Vector(300, 0, 0), 0},	 // behind it
 	};
 	for (const auto& c : cases)
 	{
+		if (c.monitor)
+			BeginCurrentView(5, Vector(100, 0, 0), QAngle(0, 180, 0));
+		else
+			BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 0), QAngle(0, 0, 0));
 		CRendered* entity = new CRendered;
 		entity->m_nRenderFX = c.fx;
 		entity->SetAbsOrigin(c.origin);
 		entity->ComputeFxBlend();
-		EXPECT_EQ(entity->GetFxBlend(), c.blend) << "fx " << c.fx << " at x " << c.origin.x;
+		EndCurrentView();
+		EXPECT_EQ(entity->GetFxBlend(), c.blend) << "fx " << c.fx << " at x " << c.origin.x << (c.monitor ? " on the monitor" : "");
 	}
 }
 

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/entry/c_baseentity.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientthinklist.h"
+#include "platform/engine/engine_client.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/entity/datadesc.h"
 
@@ -261,6 +264,23 @@ TEST_F(EntityBase, AThinkFunctionRunsThroughItsMemberPointer)
 	counter.SetThink(nullptr);
 	counter.Think();
 	EXPECT_EQ(counter.m_count, 2);
+}
+
+TEST_F(EntityBase, AClearedEntityLastThoughtAtTheTickItWasMadeAndFadesItsCorpse)
+{
+	ClientGlobals globals;
+	globals.tickcount = 321;
+	ClientGlobals* const saved = std::exchange(g_engineGlobals, &globals);
+	{
+		C_BaseEntity entity;
+		EXPECT_EQ(entity.GetLastThinkTick(-1), 321);
+		EXPECT_EQ(entity.GetNextThinkTick(-1), -1);
+		EXPECT_TRUE(entity.ShouldFadeCorpse());
+		EXPECT_FALSE(entity.OnClicked());
+		EXPECT_FALSE(entity.IsPlayerSimulated());
+		EXPECT_FLOAT_EQ(entity.GetAttackDamageScale(nullptr), 1.0f);
+	}
+	g_engineGlobals = saved;
 }
 
 TEST_F(EntityBase, TheDescriptionTablesListTheirFieldsInOrder)

@@ -9,6 +9,8 @@
 constexpr uint16_t FDESC_NETWORKED = 0x100;
 constexpr uint16_t FDESC_NOERRORCHECK = 0x400;
 constexpr uint16_t FDESC_MODELINDEX = 0x800;
+// The entry stands for the base description's field of the same name, which is then passed over.
+constexpr uint16_t FDESC_OVERRIDE = 0x1000;
 
 inline fielddesc_t DescField(fieldtype_t type, const char* name, int offset, int count, uint16_t flags, int bytes,
 							 float tolerance = 0.0f, datadesc_t* embedded = nullptr)

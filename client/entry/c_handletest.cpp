@@ -1,5 +1,8 @@
 // A diagnostic entity that shows entity handles surviving networking: each
 // update prints its flag and the entity its handle resolves to.
+#include <cinttypes>
+#include <cstdint>
+
 #include "client/entry/c_baseentity.h"
 #include "platform/brodel0/dbg.h"
 
@@ -14,8 +17,9 @@ public:
 	// Replaces the base's hook: no shadow update and no visibility refresh.
 	void OnDataChanged(DataUpdateKind) override
 	{
-		Msg("m_bSendHandle: %d, m_Handle.Get: 0x%p\n", m_bSendHandle,
-			static_cast<void*>(ClientEntityFromHandle(m_Handle)));
+		// The text carries its own "0x", which %p writes here too: the address goes as bare hex digits.
+		Msg("m_bSendHandle: %d, m_Handle.Get: 0x%016" PRIxPTR "\n", m_bSendHandle,
+			reinterpret_cast<uintptr_t>(ClientEntityFromHandle(m_Handle)));
 	}
 
 	CHandleBase m_Handle; // none until the server says otherwise

@@ -24,12 +24,12 @@ void KeepShotEffects(bool keep) { g_keepShotEffects = keep; }
 
 void ShotEffect(const char* format, ...)
 {
-	// Writing the line out is most of what an impact or tracer costs in a volley: it is done only
-	// when a test keeps the record or the developer level shows it.
-	if (!g_keepShotEffects && GetDeveloperLevel() < 2)
+	// Writing the line is most of what an impact or tracer costs in a volley: only a test keeping
+	// the record pays it.
+	if (!g_keepShotEffects)
 		return;
 	va_list args;
 	va_start(args, format);
-	AppendPendingLine(ShotEffectsLog(), "CLIENT: effect ", format, args);
+	ShotEffectsLog().AppendFormatV(format, args);
 	va_end(args);
 }

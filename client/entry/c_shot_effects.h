@@ -24,8 +24,7 @@ void SendBubbleEffect(const Vector& start, const Vector& end, int count);
 void UTIL_ImpactTrace(const TraceResult& trace, int damageType, const char* effectName);
 
 // One line per effect the shots ask for: its name, then where and how, kept for the tests (the
-// last lines only) while they ask for it, and shown at developer level 2; the effects themselves
-// run either way.
+// last lines only) while they ask for it; the effects themselves run either way.
 void ShotEffect(const char* format, ...) QV_PRINTF(1, 2);
 CBoundedLog& ShotEffectsLog();
 void KeepShotEffects(bool keep);

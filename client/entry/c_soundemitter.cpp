@@ -166,7 +166,7 @@ void CSoundEmitterSystem::PrecacheSound(const char* name)
 	if (!enginesound || !name)
 		return;
 	Warning("Direct precache of %s\n", name);
-	if (!m_bPrecacheAllowed && !enginesound->IsSoundPrecached(name))
+	if (!C_BaseEntity::IsPrecacheAllowed() && !enginesound->IsSoundPrecached(name))
 		Warning("Late precache of %s\n", name);
 	enginesound->PrecacheSound(name, true);
 }
@@ -174,6 +174,17 @@ void CSoundEmitterSystem::PrecacheSound(const char* name)
 const char* CSoundEmitterSystem::TranslateSoundName(const char* name, int gender)
 {
 	return Core().TranslateSoundName(soundemitterbase, name, gender);
+}
+
+float CSoundEmitterSystem::GetSoundDuration(const char* name, int gender)
+{
+	const char* wave = TranslateSoundName(name, gender);
+	return enginesound && wave ? enginesound->GetSoundDuration(wave) : 0.0f;
+}
+
+const char* CSoundEmitterSystem::GetWavFileForSound(const char* name, int gender)
+{
+	return soundemitterbase && name ? soundemitterbase->GetWavFileForSound(name, gender) : nullptr;
 }
 
 void UTIL_EmitAmbientSound(int entityIndex, const Vector& origin, const char* sample, float volume, int soundLevel,

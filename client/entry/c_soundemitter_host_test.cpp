@@ -297,24 +297,25 @@ TEST_F(ClientSoundEmitter, AmbientSoundsPlayWhereTheListenerIs)
 	EXPECT_EQ(UTIL_TranslateSoundName("test/as_named.mp3", 0), std::string("test/as_named.mp3"));
 }
 
-TEST_F(ClientSoundEmitter, ADirectPrecacheWarnsAndIsLateOnceTheLevelHasStarted)
+TEST_F(ClientSoundEmitter, ADirectPrecacheWarnsAndIsLateUnlessTheEntitiesMayPrecache)
 {
+	ASSERT_FALSE(C_BaseEntity::IsPrecacheAllowed()) << "the entity base's switch is off from the load on";
 	qv::LogCapture log;
 	PrecacheSound("test/late_hum.wav");
 	EXPECT_TRUE(log.Contains("Direct precache of test/late_hum.wav")) << log.Text();
-	EXPECT_TRUE(log.Contains("Late precache of test/late_hum.wav")) << "the level is running";
+	EXPECT_TRUE(log.Contains("Late precache of test/late_hum.wav"));
 	EXPECT_TRUE(Sound().IsSoundPrecached("test/late_hum.wav"));
 
 	qv::LogCapture again;
 	PrecacheSound("test/late_hum.wav");
 	EXPECT_FALSE(again.Contains("Late precache")) << "the engine has it already";
 
-	SoundEmitterSystem()->LevelInitPreEntity();
+	C_BaseEntity::SetAllowPrecache(true);
 	qv::LogCapture early;
 	PrecacheSound("test/early_hum.wav");
-	SoundEmitterSystem()->LevelInitPostEntity();
+	C_BaseEntity::SetAllowPrecache(false);
 	EXPECT_TRUE(early.Contains("Direct precache of test/early_hum.wav"));
-	EXPECT_FALSE(early.Contains("Late precache")) << "while the level starts";
+	EXPECT_FALSE(early.Contains("Late precache")) << "while the switch allows it";
 }
 
 TEST(ClientSoundEmitterWithoutAGame, PlayGameSoundSaysAGameMustStart)

@@ -78,10 +78,6 @@ public:
 		if (!cvar)
 			return true;
 		cvar->RegisterConCommandBase(base);
-		// "+name value" on the engine's command line reaches the client's own variables too.
-		const char* value = base->IsCommand() ? nullptr : cvar->GetCommandLineValue(base->GetName());
-		if (value)
-			static_cast<ConVar*>(base)->SetValueString(value);
 		return true;
 	}
 	void OnConVarChanged(ConVar* var) override
@@ -199,7 +195,7 @@ bool CKRClient::Init(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physic
 	if (!g_pMatSystemSurface)
 		return false;
 
-	IGameSystem::Add(GameStringSystem());
+	IGameSystem::Add(GetGameStringPool());
 	IGameSystem::Add(SoundEmitterSystem());
 	IGameSystem::Add(ClientLeafSystem());
 	IGameSystem::Add(DetailObjectSystem());
@@ -236,14 +232,14 @@ bool CKRClient::Init(InterfaceFactoryFn engineFactory, InterfaceFactoryFn physic
 	ISaveRestoreBlockHandler* const* handlers = BlockHandlers();
 	for (int i = 0; i < 3; ++i)
 		g_pGameSaveRestoreBlockSet->AddBlockHandler(handlers[i]);
-	CreateWorldEntity();
+	ClientWorldFactoryInit();
 	return true;
 }
 
 void CKRClient::Shutdown()
 {
 	QVGameLayerStartup::Destroy();
-	DestroyWorldEntity();
+	ClientWorldFactoryShutdown();
 	ISaveRestoreBlockHandler* const* handlers = BlockHandlers();
 	for (int i = 2; i >= 0; --i)
 		g_pGameSaveRestoreBlockSet->RemoveBlockHandler(handlers[i]);
@@ -286,12 +282,9 @@ void CKRClient::LevelInitPreEntity(const char* mapName)
 	g_pEffectsList->Flush();
 	view->LevelInit();
 	g_pTempEnts->LevelInit();
-	// The world spawns first: the activity and event registries and the weapon scripts it
-	// fills are what the level's entities look their models and records up in.
-	if (C_World* world = GetClientWorldEntity())
-		world->Spawn();
 
 	IGameSystem::LevelInitPreEntityAllSystems(mapName);
+	// The wind's own code names its reset ResetWindVelocity, on both libraries.
 	ResetWindVelocity();
 
 	// Alone, or watching a relay, there is nothing to predict.
@@ -310,9 +303,6 @@ void CKRClient::LevelInitPostEntity()
 	IGameSystem::LevelInitPostEntityAllSystems();
 	C_PhysPropClientside::RecreateAll();
 	internalCenterPrint->ClearMessage();
-	// The level is in: the loading picture of the level left goes (each frame's pre-render step
-	// would take it away too, but panels may be drawn before the first frame).
-	loadingdisc->SetLoadingVisible(false);
 	if (engine->IsLevelMenuBackground())
 		GetUIController()->HideUI();
 	else

@@ -28,7 +28,7 @@
 #include "platform/quenlib/qstrings.h"
 
 // The names of the effects the server dispatches, by index (see clienteffectdispatch.h).
-IStringTable* g_pStringTableEffectDispatch = nullptr;
+IStringTable* EffectDispatchStringTable = nullptr;
 
 namespace
 {
@@ -258,11 +258,10 @@ void CKRClient::InstallStringTableCallback(const char* tableName)
 			g_pStringTableMaterials->SetStringChangedCallback(nullptr, OnMaterialTableChanged);
 	}
 	else if (!strcasecmp(tableName, "EffectDispatch"))
-		g_pStringTableEffectDispatch = networkstringtable->FindTable(tableName);
+		EffectDispatchStringTable = networkstringtable->FindTable(tableName);
 	else if (!strcasecmp(tableName, "InfoPanel"))
 		g_pStringTableInfoPanel = networkstringtable->FindTable(tableName);
-	else
-		InstallGameRulesStringTableCallback(tableName);
+	InstallGameRulesStringTableCallback(tableName);
 }
 
 int MaterialIndexFromName(const char* name)
@@ -288,10 +287,10 @@ void PrecacheNamedMaterial(const char* name)
 	Q_strncpy(cut, name, sizeof(cut));
 	if (char* extension = strstr(cut, ".vmt"))
 		*extension = 0;
-	IMaterial* material = materials->FindMaterial(cut, TEXTURE_GROUP_PRECACHED, true);
-	if (!material || material->IsErrorMaterial())
+	IMaterial* material = materials->LookupMaterial(cut, TEXTURE_GROUP_PRECACHED, true);
+	if (!material || material->IsMissingMaterial())
 		return;
-	material->IncrementReferenceCount();
+	material->AddReference();
 	g_PrecachedMaterials.AddToTail(material);
 }
 
@@ -301,7 +300,7 @@ void ReleasePrecachedMaterials()
 {
 	while (g_PrecachedMaterials.Count() > 0)
 	{
-		g_PrecachedMaterials.Tail()->DecrementReferenceCount();
+		g_PrecachedMaterials.Tail()->ReleaseReference();
 		g_PrecachedMaterials.Remove(g_PrecachedMaterials.Count() - 1);
 	}
 	g_PrecachedMaterials.Purge();

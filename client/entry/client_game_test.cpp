@@ -26,6 +26,8 @@
 #include "client/panex/clientpanex.h"
 #include "client/player/input.h"
 #include "client/view/clienteffectprecachesystem.h"
+#include "client/view/globalpanels.h"
+#include "client/view/loadingdisc.h"
 #include "client/view/view_systems.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/server_game_library.h"
@@ -45,7 +47,7 @@ TEST(ClientStartUp, SystemsBlocksAndTheWorldInTheirOrder)
 	ASSERT_NE(host.Client(), nullptr);
 	EXPECT_TRUE(IsClientTextMode()) << "\"-textmode\" was on the engine's command line";
 
-	IGameSystem* const explicitOnes[] = {GameStringSystem(),   SoundEmitterSystem(),   ClientLeafSystem(),
+	IGameSystem* const explicitOnes[] = {GetGameStringPool(),   SoundEmitterSystem(),   ClientLeafSystem(),
 										 DetailObjectSystem(), ViewportClientSystem(), ClientEffectPrecacheSystem(),
 										 ClientShadowMgr(),    ClientThinkList(),      ClientSoundscapeSystem(),
 										 PerfVisualBenchmark()};
@@ -77,6 +79,8 @@ TEST(ClientStartUp, SystemsBlocksAndTheWorldInTheirOrder)
 		  "PrecacheSteamJet", "PrecacheEffectGlassShatter", "PrecacheEffectMuzzleFlash", "PrecachePlayerDecal",
 		  "PrecacheMuzzleFlash", "PrecacheEffectSparks", "PrecacheSmokeFogOverlay"})
 		EXPECT_EQ(groups.count(group), 1u) << group;
+	// ... and no family beyond those 31.
+	EXPECT_EQ(groups.size(), 31u);
 }
 
 TEST(ClientStartUp, TheImageLibraryWritesThroughTheEnginesFileSystem)
@@ -171,6 +175,18 @@ TEST(ClientLevels, ASecondStartOrEndRunsOnlyTheGameLayersSteps)
 		EXPECT_EQ(materials.ReferenceCount("particle/screenspace_fog"), 1) << "the level was torn down once";
 	}
 	SetDeveloperLevel(0);
+}
+
+TEST(ClientLevels, TheLoadingPictureOfTheLevelLeftStaysUntilTheFirstFrameIsDrawn)
+{
+	CQvHost& host = ClientTestHost();
+	qv::LogCapture quiet;
+	host.Client()->LevelShutdown();
+	ASSERT_TRUE(static_cast<CLoadingDisc*>(loadingdisc)->IsLoadingVisible()) << "a level's end shows it";
+	host.Client()->LevelInitPreEntity("office1");
+	host.Client()->LevelInitPostEntity();
+	EXPECT_TRUE(static_cast<CLoadingDisc*>(loadingdisc)->IsLoadingVisible()) << "the level's start leaves it to the first frame";
+	host.Client()->LevelShutdown();
 }
 
 TEST(ClientLevels, MaterialsOfTheStringTableAreHeldForTheLevel)

@@ -65,7 +65,7 @@ TEST(ClientServices, TheWorldAndThePlayerShareOneInWorldPanelClass)
 
 TEST(ClientServices, TheStringPoolKeepsOneCopyWhateverTheCase)
 {
-	CGameStringPool& pool = *GameStringSystem();
+	CGameStringPool& pool = *GetGameStringPool();
 	const char* word = pool.AllocPooledString("word");
 	EXPECT_EQ(pool.AllocPooledString("WORD"), word);
 	EXPECT_NE(pool.AllocPooledString("other"), word);

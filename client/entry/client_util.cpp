@@ -7,6 +7,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/math/vmatrix.h"
 #include "client/entry/c_baseentity.h"
 #include "shared/entity/entity_consts.h"
 #include "client/entry/engine_interfaces.h"
@@ -138,6 +139,7 @@ Vector g_MainViewForward(1.0f, 0.0f, 0.0f);
 Vector g_MainViewRight(0.0f, -1.0f, 0.0f);
 Vector g_MainViewUp(0.0f, 0.0f, 1.0f);
 QAngle g_MainViewAngles;
+VMatrix g_MainWorldToView;
 ConVar cl_leveloverview("cl_leveloverview", "0", 0x4000);
 } // namespace
 
@@ -150,7 +152,18 @@ void ColorFloatsToBytes(color32& out, float r, float g, float b, float a)
 	out.b = static_cast<uint8_t>(static_cast<int>(b * 255.0f));
 	out.a = static_cast<uint8_t>(static_cast<int>(a * 255.0f));
 }
-void SetMainViewOrigin(const Vector& origin) { g_MainViewOrigin = origin; }
+void BuildWorldToViewMatrix(const Vector& origin, const Vector& forward, const Vector& right, const Vector& up,
+							VMatrix& out)
+{
+	out.Init(right.x, right.y, right.z, -DotProduct(right, origin), up.x, up.y, up.z, -DotProduct(up, origin),
+			 -forward.x, -forward.y, -forward.z, DotProduct(forward, origin), 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void SetMainViewOrigin(const Vector& origin)
+{
+	g_MainViewOrigin = origin;
+	BuildWorldToViewMatrix(g_MainViewOrigin, g_MainViewForward, g_MainViewRight, g_MainViewUp, g_MainWorldToView);
+}
 const Vector& MainViewForward() { return g_MainViewForward; }
 const Vector& MainViewRight() { return g_MainViewRight; }
 const Vector& MainViewUp() { return g_MainViewUp; }
@@ -160,6 +173,7 @@ void SetMainViewAngles(const QAngle& angles)
 {
 	g_MainViewAngles = angles;
 	AnglesToVectors(angles, &g_MainViewForward, &g_MainViewRight, &g_MainViewUp);
+	BuildWorldToViewMatrix(g_MainViewOrigin, g_MainViewForward, g_MainViewRight, g_MainViewUp, g_MainWorldToView);
 }
 
 int DistanceFadeAlpha(float minDistance, float maxDistance, float distanceSquared)

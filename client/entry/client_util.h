@@ -5,6 +5,8 @@
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/math/vector.h"
 
+class VMatrix;
+
 struct color32;
 
 // Asks the engine for the screen size and keeps it.
@@ -70,6 +72,10 @@ const Vector& MainViewRight();
 const Vector& MainViewUp();
 void SetMainViewAngles(const QAngle& angles);
 const QAngle& MainViewAngles();
+// World to view space: the rows right, up and back (the negated forward), each with its
+// translation, then 0 0 0 1. The main view keeps its own, set with its origin and angles.
+void BuildWorldToViewMatrix(const Vector& origin, const Vector& forward, const Vector& right, const Vector& up,
+							VMatrix& out);
 
 // The entities the partition finds in a sphere, at most 256, whose game flags
 // share a bit with flagMask (0: any), handed out one by one.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -256,10 +257,15 @@ void DataTableRecvProxy_LengthProxy(const RecvProp* prop, void** out, void* data
 	*out = data;
 }
 
+// The array object's storage pointer, read where the object begins.
+static_assert(std::is_standard_layout<CUtlVector<int>>::value && std::is_standard_layout<CUtlMemory<int>>::value,
+			  "a growable array's storage pointer is the first thing in it");
+
 void* ElementAddress(const RecvProp* prop, void* object)
 {
 	const CRecvPropExtra_UtlVector& extra = ExtraOf(prop);
-	char* base = static_cast<char*>(extra.m_BaseFn(object, extra.m_Offset));
+	char* base = nullptr;
+	memcpy(&base, static_cast<char*>(object) + extra.m_Offset, sizeof(base));
 	return base ? base + prop->m_ElementStride * extra.m_ElementStride : nullptr;
 }
 
@@ -283,8 +289,7 @@ void DataTableRecvProxy_UtlVectorElement(const RecvProp* prop, void** out, void*
 } // namespace
 
 RecvProp RecvPropDynamicArray(const char* name, int offset, int elementStride, ResizeArrayFn resize,
-							  EnsureCapacityArrayFn ensureCapacity, ArrayBaseFn base, int maxElements,
-							  const RecvProp& elementTemplate)
+							  EnsureCapacityArrayFn ensureCapacity, int maxElements, const RecvProp& elementTemplate)
 {
 	if (maxElements < 0)
 		maxElements = 0;
@@ -292,7 +297,6 @@ RecvProp RecvPropDynamicArray(const char* name, int offset, int elementStride, R
 	CRecvPropExtra_UtlVector* extra = &Store().extras.back();
 	extra->m_ResizeFn = resize;
 	extra->m_EnsureCapacityFn = ensureCapacity;
-	extra->m_BaseFn = base;
 	extra->m_ElementStride = elementStride;
 	extra->m_Offset = offset;
 	extra->m_nMaxElements = maxElements;

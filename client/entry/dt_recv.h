@@ -38,8 +38,6 @@ RecvProp RecvPropPredictableId(const char* name, int offset, int sizeofVar = 4);
 // The array object lives at object + offset.
 typedef void (*ResizeArrayFn)(void* object, int offset, int length);
 typedef void (*EnsureCapacityArrayFn)(void* object, int offset, int length);
-// The array's first element, as the array itself answers it.
-typedef void* (*ArrayBaseFn)(void* object, int offset);
 
 // What every property of one growable array shares.
 struct CRecvPropExtra_UtlVector
@@ -51,7 +49,6 @@ struct CRecvPropExtra_UtlVector
 	int32_t m_ElementStride = 0;
 	int32_t m_Offset = 0;
 	int32_t m_nMaxElements = 0;
-	ArrayBaseFn m_BaseFn = nullptr;
 };
 
 template <class T> CUtlVector<T>& UtlVectorAt(void* object, int offset)
@@ -66,16 +63,15 @@ template <class T> void UtlVector_EnsureCapacity(void* object, int offset, int l
 {
 	UtlVectorAt<T>(object, offset).EnsureCapacity(length);
 }
-template <class T> void* UtlVector_Base(void* object, int offset) { return UtlVectorAt<T>(object, offset).Base(); }
 
-// A growable array of at most maxElements; a received length outside 0..maxElements
-// is clamped with a developer warning.
+// A growable array of at most maxElements whose object at the offset begins with its storage
+// pointer (as CUtlVector does); a received length outside 0..maxElements is clamped with a
+// developer warning.
 RecvProp RecvPropDynamicArray(const char* name, int offset, int elementStride, ResizeArrayFn resize,
-							  EnsureCapacityArrayFn ensureCapacity, ArrayBaseFn base, int maxElements,
-							  const RecvProp& elementTemplate);
+							  EnsureCapacityArrayFn ensureCapacity, int maxElements, const RecvProp& elementTemplate);
 #define RecvPropUtlVector(name, offset, type, maxElements, elementTemplate)                                            \
 	RecvPropDynamicArray(name, offset, static_cast<int>(sizeof(type)), UtlVector_Resize<type>,                         \
-						 UtlVector_EnsureCapacity<type>, UtlVector_Base<type>, maxElements, elementTemplate)
+						 UtlVector_EnsureCapacity<type>, maxElements, elementTemplate)
 
 // --- proxies ---------------------------------------------------------------------
 

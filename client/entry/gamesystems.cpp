@@ -13,7 +13,7 @@ CGameStringPool g_GameStringPool;
 CSoundEmitterSystem g_SoundEmitterSystem;
 } // namespace
 
-CGameStringPool* GameStringSystem() { return &g_GameStringPool; }
+CGameStringPool* GetGameStringPool() { return &g_GameStringPool; }
 
 CGameStringPool::~CGameStringPool() { FreeAll(); }
 
@@ -52,6 +52,8 @@ bool SoundEmitterSystem_Init(InterfaceFactoryFn engineFactory)
 {
 	return soundemitterbase && soundemitterbase->Connect(engineFactory) && soundemitterbase->LoadScripts();
 }
+
+bool CSoundEmitterSystem::Init() { return !soundemitterbase || soundemitterbase->LoadScripts(); }
 
 void CSoundEmitterSystem::Shutdown()
 {

@@ -22,7 +22,7 @@ private:
 	CUtlVector<char*> m_Strings; // in order without regard to case
 };
 
-CGameStringPool* GameStringSystem();
+CGameStringPool* GetGameStringPool();
 
 // The client's front end to the sound scripts: script names resolved to their
 // wave and parameters, played, stopped and captioned through the engine.
@@ -34,10 +34,9 @@ class IRecipientFilter;
 class CSoundEmitterSystem final : public CBaseGameSystem
 {
 public:
+	// The engine's sound scripts, read again and dropped with the game systems.
+	bool Init() override;
 	void Shutdown() override;
-	// Precaching is allowed while the level's systems start, before its entities exist.
-	void LevelInitPreEntity() override { m_bPrecacheAllowed = true; }
-	void LevelInitPostEntity() override { m_bPrecacheAllowed = false; }
 	// Prints "(cl) TEXT" while "sv_soundemitter_trace" is on.
 	virtual void TraceEmitSound(const char* format, ...) QV_PRINTF(2, 3);
 
@@ -51,13 +50,13 @@ public:
 	// unless its flags change a playing sound or stop it).
 	void EmitAmbientSound(int entityIndex, const Vector& origin, const char* name, float volume, int soundLevel,
 						  int flags, int pitch, float soundTime, float* duration);
-	// Warns that a wave is precached by name, and that it is late when the level's start is over.
+	// Warns that a wave is precached by name, and that it is late when the entity base's switch
+	// does not allow precaching.
 	void PrecacheSound(const char* name);
 	const char* TranslateSoundName(const char* name, int gender);
-	bool IsPrecacheAllowed() const { return m_bPrecacheAllowed; }
-
-private:
-	bool m_bPrecacheAllowed = false;
+	// The engine's duration of the wave a name plays for the gender; the wave a script name plays.
+	float GetSoundDuration(const char* name, int gender);
+	const char* GetWavFileForSound(const char* name, int gender);
 };
 
 CSoundEmitterSystem* SoundEmitterSystem();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 
 #include "brodel1/math/vector.h"
 #include "client/entry/c_descfield.h"
@@ -226,6 +227,42 @@ void PredictionFieldCopier::SetWatch(int entindex, const char* fieldName)
 
 void PredictionFieldCopier::SetWatchTick(int tick) { g_WatchTick = tick; }
 
+namespace
+{
+// The overriding entries of a table and its bases, found once per table.
+const std::vector<std::pair<const char*, int>>* OverridesOf(datadesc_t* map)
+{
+	// An entity's tables come one after the other: the last answer is asked again most often.
+	static const datadesc_t* s_lastMap = nullptr;
+	static const std::vector<std::pair<const char*, int>>* s_lastOverrides = nullptr;
+	if (map == s_lastMap)
+		return s_lastOverrides;
+	static std::unordered_map<const datadesc_t*, std::vector<std::pair<const char*, int>>> s_found;
+	auto it = s_found.find(map);
+	if (it == s_found.end())
+	{
+		std::vector<std::pair<const char*, int>> overrides;
+		int depth = 0;
+		for (const datadesc_t* table = map; table; table = table->baseMap, ++depth)
+			for (int i = 0; i < table->dataNumFields; ++i)
+				if ((table->dataDesc[i].flags & FDESC_OVERRIDE) && table->dataDesc[i].fieldName)
+					overrides.emplace_back(table->dataDesc[i].fieldName, depth);
+		it = s_found.emplace(map, std::move(overrides)).first;
+	}
+	s_lastMap = map;
+	s_lastOverrides = it->second.empty() ? nullptr : &it->second;
+	return s_lastOverrides;
+}
+} // namespace
+
+bool PredictionFieldCopier::OverriddenAbove(const char* fieldName, int depth) const
+{
+	for (const auto& entry : *m_pOverrides)
+		if (entry.second < depth && fieldName && strcasecmp(entry.first, fieldName) == 0)
+			return true;
+	return false;
+}
+
 int PredictionFieldCopier::TransferData(const char* operation, int entindex, datadesc_t* map)
 {
 	m_nErrorCount = 0;
@@ -236,15 +273,16 @@ int PredictionFieldCopier::TransferData(const char* operation, int entindex, dat
 	m_pClassName = map->dataClassName ? map->dataClassName : "";
 	m_nEntIndex = entindex;
 	PredictionPackedSize(map);
+	m_pOverrides = OverridesOf(map);
 	TransferTable(map, 0, 0);
 	return m_nErrorCount;
 }
 
-void PredictionFieldCopier::TransferTable(datadesc_t* map, int entityBase, int packedBase)
+void PredictionFieldCopier::TransferTable(datadesc_t* map, int entityBase, int packedBase, int depth)
 {
 	if (!map)
 		return;
-	TransferTable(map->baseMap, entityBase, packedBase);
+	TransferTable(map->baseMap, entityBase, packedBase, depth + 1);
 	// Reports name the table that declares the field.
 	m_pClassName = map->dataClassName ? map->dataClassName : "";
 	for (int i = 0; i < map->dataNumFields; ++i)
@@ -285,7 +323,11 @@ void PredictionFieldCopier::TransferTable(datadesc_t* map, int entityBase, int p
 					m_bReportedEntity = inner.m_bReportedEntity;
 					continue;
 				}
+				// An embedded table's fields are its own: no entry of the entity overrides them.
+				const auto* overrides = m_pOverrides;
+				m_pOverrides = nullptr;
 				TransferTable(field.td, entityOffset, packedOffset);
+				m_pOverrides = overrides;
 				m_pClassName = map->dataClassName ? map->dataClassName : "";
 			}
 			continue;
@@ -295,6 +337,8 @@ void PredictionFieldCopier::TransferTable(datadesc_t* map, int entityBase, int p
 		if (field.fieldType == FIELD_VOID || field.fieldType == FIELD_CUSTOM)
 			continue;
 		if (!Selected(field, m_nFieldSelection))
+			continue;
+		if (m_pOverrides && depth > 0 && OverriddenAbove(field.fieldName, depth))
 			continue;
 		int entityOffset = entityBase + field.fieldOffset;
 		int packedOffset = packedBase + field.fieldOffset2;

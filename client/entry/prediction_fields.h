@@ -1,4 +1,6 @@
 #pragma once
+#include <utility>
+#include <vector>
 // Copies and compares the fields of a prediction description table between an
 // entity and a packed buffer (one saved command, or the received state).
 // The packed layout follows the tables in order, base table first, each field
@@ -55,11 +57,17 @@ public:
 	static void SetWatchTick(int tick);
 
 private:
-	void TransferTable(datadesc_t* map, int entityBase, int packedBase);
+	// depth counts the tables from the one transferred (0) down its bases; a field that a table
+	// above overrides is passed over.
+	void TransferTable(datadesc_t* map, int entityBase, int packedBase, int depth = 0);
+	bool OverriddenAbove(const char* fieldName, int depth) const;
 	void TransferField(const fielddesc_t& field, uint8_t* dest, const uint8_t* src);
 	void ReportDifference(const fielddesc_t& field, const char* detail);
 	void WatchField(const fielddesc_t& field, const uint8_t* value);
 
+	// The overriding entries of the table transferred and its bases, with their depths; none for
+	// almost every table.
+	const std::vector<std::pair<const char*, int>>* m_pOverrides = nullptr;
 	int m_nFieldSelection;
 	uint8_t* m_pDest;
 	const uint8_t* m_pSrc;

@@ -400,3 +400,29 @@ TEST(PredictionCopy, ModelIndicesAreReportedAndWatchedByTheModelsFileName)
 		<< "without the engine's model table only the numbers show";
 	modelinfo = saved;
 }
+
+// An entry that overrides its base's field of the same name is the one compared: one difference,
+// named by the overriding table; the base's entry still takes its packed room.
+TEST(PredictionCopy, AnOverridingEntryStandsForTheBasesField)
+{
+	static fielddesc_t fields[] = {
+		Desc(FIELD_INTEGER, "count", offsetof(Sample, count), 4, kNet | FDESC_OVERRIDE),
+	};
+	static datadesc_t derived = {fields, 1, "Derived", BaseMap(), 0, 0, 0};
+	Sample received, predicted;
+	received.count = 1;
+	predicted.count = 2;
+	std::vector<uint8_t> net(static_cast<size_t>(PredictionPackedSize(&derived)));
+	std::vector<uint8_t> pred(net.size());
+	EXPECT_EQ(net.size(), 12u) << "the base's two fields and the overriding one";
+	PredictionFieldCopier(PC_EVERYTHING, net.data(), true, &received, false).TransferData("save", 1, &derived);
+	PredictionFieldCopier(PC_EVERYTHING, pred.data(), true, &predicted, false).TransferData("save", 1, &derived);
+	qv::LogCapture log;
+	EXPECT_EQ(PredictionFieldCopier(PC_EVERYTHING, net.data(), true, pred.data(), true, true, true, false)
+				  .TransferData("", 1, &derived),
+			  1);
+	EXPECT_NE(log.Text().find("Derived::count"), std::string::npos) << log.Text();
+	EXPECT_EQ(log.Text().find("Base::count"), std::string::npos) << log.Text();
+	// The base alone still compares its own.
+	EXPECT_EQ(CountDifferences(received, predicted), 1);
+}

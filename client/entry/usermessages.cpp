@@ -87,8 +87,6 @@ bool CUserMessages::DispatchUserMessage(int index, CBitBufferReader& message)
 	{
 		// Every handler starts where the message starts, whatever the one before read.
 		CBitBufferReader copy = message;
-		// What a handler refuses is reported under the message's name.
-		copy.SetDebugName(entry->name);
 		entry->hooks[i](copy);
 	}
 	return true;

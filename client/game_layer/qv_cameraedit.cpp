@@ -99,6 +99,7 @@ CQVCameraPANEX::CQVCameraPANEX(panex::Panel* parent) : QVFrame(nullptr, "camerae
 	SetKeyboardInputEnabled(false);
 	SetMouseInputEnabled(true);
 	SetProportional(true);
+	// The toolkit's frame sets sizeable and moveable one by one and keeps no byte options.
 	SetSizeable(true);
 	SetMoveable(true);
 	SetMinimizeButtonVisible(false);
@@ -164,18 +165,6 @@ void CQVCameraPANEX::FindKeys()
 			m_Keys[i] = input->FindKey(kNames[i]);
 }
 
-// The window's own backdrop, focused or not.
-void CQVCameraPANEX::PaintBackground()
-{
-	panex::ISurface* surface = panex::GetSurface();
-	if (!surface)
-		return;
-	int wide, tall;
-	GetSize(wide, tall);
-	surface->SetDrawColor(36, 40, 50, 230);
-	surface->FillRect(0, 0, wide, tall);
-}
-
 void CQVCameraPANEX::SetVisible(bool state)
 {
 	SetKeyboardInputEnabled(state);
@@ -194,32 +183,6 @@ void CQVCameraPANEX::ApplySchemeSettings(panex::ISchemeData* scheme)
 	QVFrame::ApplySchemeSettings(scheme);
 	PlaceLists();
 	InvalidateLayout();
-}
-
-// The game layer's scheme dresses its screens' own pictures, not a form: the
-// window gives its fields and labels readable colours once their scheme is in.
-void CQVCameraPANEX::PerformLayout()
-{
-	QVFrame::PerformLayout();
-	for (int i = 0; i < GetChildCount(); ++i)
-	{
-		panex::Panel* child = GetChild(i);
-		if (dynamic_cast<panex::TextEntry*>(child))
-		{
-			child->SetFgColor(Color(28, 30, 36, 255));
-			child->SetBgColor(Color(236, 232, 220, 255));
-		}
-		else if (dynamic_cast<panex::Button*>(child))
-		{
-			child->SetFgColor(Color(236, 232, 220, 255));
-			child->SetBgColor(Color(74, 82, 98, 255));
-		}
-		else if (dynamic_cast<panex::Label*>(child))
-		{
-			child->SetFgColor(Color(236, 232, 220, 255));
-			child->SetBgColor(Color(0, 0, 0, 0));
-		}
-	}
 }
 
 // --- the controls -----------------------------------------------------------------------------------

@@ -49,13 +49,11 @@ public:
 	static int ActiveRow(panex::ComboBox* list);
 
 	// QVFrame
-	bool WantsToShow() override { return m_bOpen; }
+	bool IsFrameActive() override { return m_bOpen; }
 	void OnCommand(const char* command) override;
 	void OnTick() override;
 	void OnMousePressed(panex::MouseCode code) override;
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
-	void PerformLayout() override;
-	void PaintBackground() override;
 	void SetVisible(bool state) override;
 
 private:

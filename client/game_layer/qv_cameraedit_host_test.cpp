@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "brodel1/math/mathlib.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/game_layer/qv_cameraedit.h"
 #include "client/game_layer/qv_uicontroller.h"
@@ -20,6 +22,7 @@
 #include "client/panex/label.h"
 #include "client/panex/textentry.h"
 #include "client/player/input.h"
+#include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_services.h"
@@ -649,9 +652,44 @@ TEST_F(CameraEditTest, RailsAreDrawnEachTickWhileOpen)
 	EXPECT_EQ(editor.WorkingCamera().type, QV_CAMERA_RAIL);
 	EXPECT_EQ(TextOf("Label2"), "Cur X");
 	{
+		// The rails as the engine draws its debug lines, through client 1's view under the panels.
+		// Through client 1's view, as its t values are placed; a line that runs behind the eye is cut
+		// where it passes in front of it.
+		CHostDebugOverlay& overlay = ClientTestHost().DebugOverlay();
+		const std::vector<std::string> drawn = overlay.m_log; // what the last frames drew
+		const auto rails = [&overlay, &drawn](CGuiRaster& raster)
+		{
+			Vector forward;
+			AnglesToVectors(QAngle(overlay.m_viewAngles[0], overlay.m_viewAngles[1], overlay.m_viewAngles[2]), &forward,
+							nullptr, nullptr);
+			const Vector eye(overlay.m_viewOrigin[0], overlay.m_viewOrigin[1], overlay.m_viewOrigin[2]);
+			for (const std::string& line : drawn)
+			{
+				Vector from, to;
+				int r, g, b;
+				if (std::sscanf(line.c_str(), "line (%f %f %f) (%f %f %f) rgb %d %d %d", &from.x, &from.y, &from.z,
+								&to.x, &to.y, &to.z, &r, &g, &b) != 9)
+					continue;
+				const float near = 1.0f, dFrom = DotProduct(from - eye, forward), dTo = DotProduct(to - eye, forward);
+				if (dFrom < near && dTo < near)
+					continue;
+				if (dFrom < near)
+					from = from + (to - from) * ((near - dFrom) / (dTo - dFrom));
+				else if (dTo < near)
+					to = to + (from - to) * ((near - dTo) / (dFrom - dTo));
+				float a[3], z[3];
+				overlay.ScreenPosition(&from.x, a);
+				overlay.ScreenPosition(&to.x, z);
+				raster.DrawLine(static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(z[0]),
+								static_cast<int>(z[1]), Color(r, g, b, 255), 255);
+			}
+		};
+		const CGuiRaster picture = ClientTestHost().Gui().Screenshot(rails);
+		EXPECT_GT(picture.CountNear(Color(255, 0, 0, 255), 30), 50) << "the rail's red line";
+		EXPECT_GT(picture.CountNear(Color(0, 0, 255, 255), 30), 50) << "the track's blue line";
 		std::string dir = qv::BinaryDir() + "/bin/shots";
 		std::filesystem::create_directories(dir);
-		EXPECT_TRUE(ClientTestHost().Gui().WriteScreenshot((dir + "/camera_editor_rail.png").c_str()));
+		EXPECT_TRUE(picture.WritePng((dir + "/camera_editor_rail.png").c_str()));
 	}
 	std::vector<std::string>& log = ClientTestHost().DebugOverlay().m_log;
 	log.clear();

@@ -291,7 +291,8 @@ void QVCameraInfo::Load(const char* mapName)
 	FileRef file = filesystem ? filesystem->Open(m_FilePath.c_str(), "rb", "MOD") : FILESYSTEM_INVALID_HANDLE;
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return;
-	Msg("CAMERA: Loading Camera Info");
+	// A line of its own: without its end the next message of the client ran on from it.
+	Msg("CAMERA: Loading Camera Info\n");
 	std::string bytes;
 	bool tooLarge = filesystem->Size(file) > kMaxFileBytes;
 	char chunk[4096];
@@ -336,6 +337,7 @@ bool QVCameraInfo::Save()
 	}
 	if (!saved)
 	{
+		// Said, not silent: the designer's cameras would be lost unseen.
 		Warning("CAMERA:  Unable to save camera file %s\n", m_FilePath.c_str());
 		return false;
 	}

@@ -317,7 +317,7 @@ TEST_F(CameraFileOnDisk, TheSampleFileLoadsSavesAndLoadsTheSame)
 	QVCameraInfo info;
 	qv::LogCapture log;
 	info.Load("gamelayer_bridges");
-	EXPECT_EQ(log.Text(), "CAMERA: Loading Camera Info");
+	EXPECT_EQ(log.Text(), "CAMERA: Loading Camera Info\n") << "a line of its own, so the next message starts on the next";
 	EXPECT_EQ(info.FilePath(), "maps/gamelayer_bridges_cameraInfo.binary");
 	ASSERT_EQ(info.Cameras().size(), 4u);
 	EXPECT_EQ(info.Cameras()[1].type, QV_CAMERA_LOOK_AT);

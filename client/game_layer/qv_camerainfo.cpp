@@ -283,11 +283,11 @@ bool QVCameraInfo::Update(float frameTime, int32_t zone, const Vector& eye, cons
 			startTransition = true;
 		}
 		m_bFirstFrame = false;
-		if (current)
-		{
-			startRail = current->type == QV_CAMERA_RAIL;
-			m_bReplaced = false;
-		}
+		// Cut to no camera at all: the view stays at the target for this frame.
+		if (!current)
+			return m_bOverride;
+		startRail = current->type == QV_CAMERA_RAIL;
+		m_bReplaced = false;
 	}
 	QVCameraRecord* current = Current();
 	if (m_bBlending && current && current->type == QV_CAMERA_RAIL)

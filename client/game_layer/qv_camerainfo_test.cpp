@@ -292,9 +292,13 @@ TEST_F(CameraFrames, ZonesWithoutACameraGetOneAtTheEye)
 	EXPECT_EQ(m_info.GetViewOrigin(), Vector(5, 6, 7));
 	EXPECT_EQ(m_info.GetCurrentCamera().id, 7);
 
-	// Without any zone the view is the player's own.
+	// Without any zone the view is the player's own, from the frame after the first: the first
+	// frame's cut finds no camera and leaves the view at the (empty) target.
 	QVCameraInfo eyes;
 	bool moved = false;
+	eyes.Update(0.02f, -1, Vector(1, 2, 3), QAngle(4, 5, 0), Vector(), moved);
+	EXPECT_TRUE(moved);
+	EXPECT_EQ(eyes.GetViewOrigin(), Vector(0, 0, 0));
 	eyes.Update(0.02f, -1, Vector(1, 2, 3), QAngle(4, 5, 0), Vector(), moved);
 	EXPECT_EQ(eyes.GetViewOrigin(), Vector(1, 2, 3));
 	EXPECT_EQ(eyes.GetViewAngles(), QAngle(4, 5, 0));

@@ -101,7 +101,6 @@ void CamVeloc2::Start(const std::vector<QVCameraPoint>& rail, const Vector& posi
 	m_velocity = Vector();
 	m_lead = lead;
 	m_maxLead = lead;
-	m_lastParam = 0.0f;
 	m_movingDamping = -movingDrag;
 	m_standingDamping = -stillDrag;
 	m_spring = 5.0f;

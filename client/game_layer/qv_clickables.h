@@ -21,7 +21,7 @@ public:
 	// Both the dialogue file and the proper name are set.
 	bool HasDialogue() const { return m_DialogFile[0] && m_ProperName[0]; }
 	// Fires "QV_NPCClicked" when the character has a dialogue; answers whether it did.
-	virtual bool OnClicked();
+	bool OnClicked() override;
 	const char* GetDialogFile() const { return m_DialogFile; }
 	const char* GetProperName() const { return m_ProperName; }
 	void SetDialogue(const char* file, const char* properName);

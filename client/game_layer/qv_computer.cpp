@@ -38,6 +38,7 @@ void InitScreen(QVFrame* frame)
 	frame->SetProportional(true);
 	frame->SetSizeable(false);
 	frame->SetMoveable(false);
+	// The toolkit's frame keeps no byte options to set.
 	frame->SetVisible(false);
 	frame->SetPaintBackgroundEnabled(true);
 	if (panex::IScheme* schemes = panex::GetSchemeManager())

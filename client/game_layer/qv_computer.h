@@ -48,7 +48,7 @@ public:
 	CQVInputState* State() { return &m_State; }
 
 	// QVFrame
-	bool WantsToShow() override { return m_bOpen && IsVisible(); }
+	bool IsFrameActive() override { return m_bOpen && IsVisible(); }
 	void Activate() override;
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;
@@ -79,7 +79,7 @@ public:
 	bool IsOpen() const { return m_bOpen; }
 
 	// QVFrame
-	bool WantsToShow() override { return m_bOpen; }
+	bool IsFrameActive() override { return m_bOpen; }
 	void Activate() override;
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;

@@ -365,16 +365,27 @@ void CQVDialogPANEX::StartMinigame()
 		return;
 	}
 	// Event key from file key. Yaw and pitch cross over, as minigame files are
-	// authored for it. A key the file lacks stays unset, so the minigame's own
-	// default applies instead of the largest float.
-	static const char* const kKeys[][2] = {
-		{"OriginX", "OriginX"}, {"OriginY", "OriginY"}, {"OriginZ", "OriginZ"}, {"AnglesY", "AnglesP"},
-		{"AnglesP", "AnglesY"}, {"AnglesR", "AnglesR"}, {"RangeY", "RangeP"},   {"RangeP", "RangeY"},
-		{"RangeR", "RangeR"},   {"fov", "fov"},
+	// authored for it. A key the file lacks sends the largest float, which leaves
+	// a range unlimited and the field of view at the camera's own.
+	static const struct
+	{
+		const char* event;
+		const char* file;
+		bool place; // a position or an angle
+	} kKeys[] = {
+		{"OriginX", "OriginX", true}, {"OriginY", "OriginY", true}, {"OriginZ", "OriginZ", true},
+		{"AnglesY", "AnglesP", true}, {"AnglesP", "AnglesY", true}, {"AnglesR", "AnglesR", true},
+		{"RangeY", "RangeP", false},  {"RangeP", "RangeY", false},  {"RangeR", "RangeR", false},
+		{"fov", "fov", false},
 	};
 	for (const auto& key : kKeys)
-		if (m_pActiveTree->HasMinigameParam(key[1]))
-			event->SetFloat(key[0], m_pActiveTree->GetMinigameParam(key[1]));
+	{
+		// A place the file lacks stays unset: the largest float would put the camera and the
+		// throws out of the world.
+		if (key.place && !m_pActiveTree->HasMinigameParam(key.file))
+			continue;
+		event->SetFloat(key.event, m_pActiveTree->GetMinigameParam(key.file));
+	}
 	if (*m_pActiveTree->GetMinigameTrigger())
 		event->SetString("TriggerName", m_pActiveTree->GetMinigameTrigger());
 	if (!gameeventmanager->FireEvent(event))

@@ -58,7 +58,7 @@ public:
 	CQVDialogButton* AnswerButton(int i) const { return i >= 0 && i < kAnswerButtons ? m_pAnswerButtons[i] : nullptr; }
 
 	// QVFrame
-	bool WantsToShow() override { return m_pActiveTree && m_bOpen; }
+	bool IsFrameActive() override { return m_pActiveTree && m_bOpen; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;
 	void Paint() override {}

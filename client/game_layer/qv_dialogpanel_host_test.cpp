@@ -123,6 +123,8 @@ protected:
 	{
 		ClientTestHost();
 		m_level.reset(new ClientLevel("gamelayer_bridges"));
+		// The level's first drawn frame takes the loading picture away.
+		ClientTestHost().RunClientFrame();
 		// The server's side of the talk: its dialogue character and minigame listen.
 		for (const char* name : {"QV_SpeakDialog", "QV_TrashMiniGameEvent"})
 			ASSERT_TRUE(ClientTestHost().GameEvents().AddListener(&m_server, name, true));
@@ -249,15 +251,20 @@ TEST_F(DialogPanelTest, TagsGiveCheckTakeStartAMinigameAndFireOutputs)
 			speeches.emplace_back(line, Panel().IsVisible());
 	};
 
-	// The minigame: the file's yaw and pitch cross, keys it lacks stay unset.
+	// The minigame: the file's yaw and pitch cross; a range or field of view it lacks goes as the
+	// largest float, a place it lacks stays unset.
 	Open("OfficeManager.txt");
 	const std::string before = GetUIController()->CurrentStateName();
 	Choose(1);
 	EXPECT_EQ(Take("QV_TrashMiniGameEvent"),
 			  (std::vector<std::string>{"QV_TrashMiniGameEvent OriginX=96 OriginY=32 OriginZ=48 AnglesY=12 "
-										"AnglesP=180 RangeY=15 RangeP=40 TriggerName=paper_bins"}));
+										"AnglesP=180 RangeY=15 RangeP=40 RangeR=3.40282347e+38 FOV=3.40282347e+38 "
+										"TriggerName=paper_bins"}));
 	// The trash game takes the input and the screen; the conversation is brought back to go on here.
 	EXPECT_STREQ(GetUIController()->CurrentStateName(), "trash_minigame");
+	// Without a field of view in the file the camera shows its own, 75 degrees.
+	GetUIController()->SetInputContext(0.0f, 0.0f);
+	EXPECT_FLOAT_EQ(input->GetCameraFOV(), 75.0f);
 	EXPECT_FALSE(Panel().IsVisible());
 	GetUIController()->SwitchState(before.c_str());
 	Panel().SetVisible(true);

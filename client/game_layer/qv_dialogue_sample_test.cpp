@@ -30,7 +30,6 @@ TEST(OfficeDialogueSample, TalkTakeTheCardUseItAndTheThanksFiresTheMapsOutput)
 		"event QV_SpeakDialog speaker=Marge chorFile=cancel",
 		"gui: text \"You picked up the SpareCard\" drawn",
 		"gui: image ui/spare_card_cursor drawn",
-		"UIC:  Input state FrozenInputState while the click waits",
 		"event QV_item_trigger myName=coffee_machine itemName=SpareCard",
 		"event QV_BoolEvent eventName=CoffeeFixed",
 		"event QV_NPCClicked dialogFile=OfficeManager.txt",

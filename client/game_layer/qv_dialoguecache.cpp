@@ -20,6 +20,7 @@ QVDialogueTree* QVDialogueTreeCache::LoadNewTree(const char* file)
 	}
 	QVDialogueTree& tree = inserted.first->second;
 	tree.SetErrorCallback([](const char* text) { Warning("%s", text); });
+	tree.SetMinigameFolder(kQVDialogueFolder);
 	bool loaded = false;
 	if (!QVIsNameInsideFolder(name))
 		Warning("DIALOGUE:  Refusing dialogue file name %s\n", name.c_str());

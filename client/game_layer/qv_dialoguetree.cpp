@@ -37,9 +37,9 @@ QVDialogueTree::QVDialogueTree(const QVDialogueTree& other)
 	  m_bLoaded(other.m_bLoaded), m_bOpenedFile(other.m_bOpenedFile), m_iCurrent(other.m_iCurrent),
 	  m_iChainSteps(other.m_iChainSteps), m_Responses(other.m_Responses), m_Answers(other.m_Answers),
 	  m_Tags(other.m_Tags), m_EventChecks(other.m_EventChecks), m_GiveItems(other.m_GiveItems),
-	  m_DialogueFolder(other.m_DialogueFolder), m_MinigameFile(other.m_MinigameFile),
-	  m_MinigameName(other.m_MinigameName), m_MinigameTrigger(other.m_MinigameTrigger),
-	  m_MinigameParams(other.m_MinigameParams)
+	  m_DialogueFolder(other.m_DialogueFolder), m_MinigameFolder(other.m_MinigameFolder),
+	  m_MinigameFile(other.m_MinigameFile), m_MinigameName(other.m_MinigameName),
+	  m_MinigameTrigger(other.m_MinigameTrigger), m_MinigameParams(other.m_MinigameParams)
 {
 }
 
@@ -204,19 +204,17 @@ bool QVDialogueTree::JumpTo(int number)
 
 void QVDialogueTree::GiveFromList(const QVDialogueTag& tag)
 {
+	// The tag's text read as a decimal number: leading blanks are passed over and a text
+	// without a leading digit reads as 0.
 	const char* id = tag.text.c_str();
-	const GiveItem* item = nullptr;
-	if (id[0] >= '0' && id[0] <= '9')
-	{
-		long index = strtol(id, nullptr, 10);
-		if (index < static_cast<long>(m_GiveItems.size()))
-			item = &m_GiveItems[static_cast<size_t>(index)];
-	}
-	if (!item)
+	const long index = strtol(id, nullptr, 10);
+	// A number past either end of the list names nothing to give.
+	if (index < 0 || index >= static_cast<long>(m_GiveItems.size()))
 	{
 		ReportError("Item give tag names \"" + std::string(id) + "\", which is not an entry of the give list\n");
 		return;
 	}
+	const GiveItem* item = &m_GiveItems[static_cast<size_t>(index)];
 	// Copied: the callback may change the tree.
 	GiveItem give = *item;
 	m_pfnGive(give.item.c_str(), give.image.c_str(), give.image2.c_str());

@@ -122,6 +122,9 @@ public:
 	void SetSpareCallback(SpareFn fn) { m_pfnSpare = std::move(fn); }
 
 	bool Load(const char* path);
+	// Where the minigame files that tags name are read from: the host's folder of dialogue
+	// files, with its final separator. Unset, the folder of the dialogue file itself.
+	void SetMinigameFolder(const char* folder) { m_MinigameFolder = folder ? folder : ""; }
 	bool Reset();
 	void Clear();
 
@@ -202,6 +205,7 @@ private:
 	std::vector<QVDialogueTag> m_EventChecks;
 	std::vector<GiveItem> m_GiveItems;
 	std::string m_DialogueFolder; // of the file being loaded, with its final separator
+	std::string m_MinigameFolder;
 	std::string m_MinigameFile;
 	std::string m_MinigameName;
 	std::string m_MinigameTrigger;

@@ -298,7 +298,7 @@ bool QVDialogueTree::LoadMinigame(const std::string& name)
 {
 	// The tag's text may hold a NUL (an empty string reads as one); the name ends there.
 	std::string file = name.c_str();
-	std::string path = m_DialogueFolder + file;
+	std::string path = (m_MinigameFolder.empty() ? m_DialogueFolder : m_MinigameFolder) + file;
 	QVTextFileParser p;
 	ConfigureParser(p);
 	bool allowed = QVIsNameInsideFolder(file);

@@ -467,6 +467,18 @@ TEST(QVDialogueTree, MinigameNamesLeavingTheDialogueFolderAreRefused)
 	ASSERT_TRUE(tree.Load((folder + "/d.txt").c_str()));
 	EXPECT_EQ(host.log, Lines{});
 	EXPECT_STREQ(tree.GetMinigameName(), "Inner");
+
+	// The game reads a dialogue file below its folder of dialogue files, and the minigame
+	// files its tags name from that folder, not from the dialogue file's own.
+	std::ofstream(folder + "/sub/inner.txt", std::ios::binary) << "\"S\" 0. \"q\" <m \"outside.txt\" -1>";
+	QVDialogueTree game;
+	Recorder gameHost;
+	gameHost.Attach(game);
+	game.SetMinigameFolder((folder + "/").c_str());
+	ASSERT_TRUE(game.Load((folder + "/sub/inner.txt").c_str()));
+	EXPECT_EQ(gameHost.log, Lines{});
+	EXPECT_STREQ(game.GetMinigameName(), "Outside");
+	EXPECT_STREQ(game.GetMinigameFile(), (folder + "/outside.txt").c_str());
 	EXPECT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
@@ -549,14 +561,32 @@ TEST(QVDialogueTree, BadReferencesDuringTheWalk)
 		 true,
 		 {"error Item give tag names \"3\", which is not an entry of the give list", "show q"},
 		 0},
-		{"give tag with a non-digit identifier",
+		// The tag's text is read as a decimal number: no leading digit reads as 0, blanks before
+		// the digits are passed over, a negative number names no entry.
+		{"give tag with a non-digit identifier gives entry 0",
 		 "\"S\" 0. \"q\" <ig \"key\" -1> * 0. \"a\" \"b\" \"c\"",
 		 true,
 		 {},
 		 -1,
 		 true,
+		 {"error Item Give Tag given with non-digit identifier", "give a b c", "show q"},
+		 0},
+		{"give tag with blanks before its number",
+		 "\"S\" 0. \"q\" <ig \" 1\" -1> * 0. \"a\" \"b\" \"c\" 1. \"d\" \"e\" \"f\"",
+		 false,
+		 {},
+		 -1,
+		 true,
+		 {"error Item Give Tag given with non-digit identifier", "give d e f", "show q"},
+		 0},
+		{"give tag with a negative number",
+		 "\"S\" 0. \"q\" <ig \"-1\" -1> * 0. \"a\" \"b\" \"c\"",
+		 false,
+		 {},
+		 -1,
+		 true,
 		 {"error Item Give Tag given with non-digit identifier",
-		  "error Item give tag names \"key\", which is not an entry of the give list", "show q"},
+		  "error Item give tag names \"-1\", which is not an entry of the give list", "show q"},
 		 0},
 		{"tester: passing event check without a target",
 		 "\"S\" 0. \"q\" <e \"Fire\" -1>",

@@ -60,6 +60,7 @@ CQVEmailFrame::CQVEmailFrame(panex::Panel* parent) : QVFrame(nullptr, nullptr)
 	SetKeyboardInputEnabled(true);
 	SetMouseInputEnabled(true);
 	SetProportional(true);
+	// The toolkit's frame keeps no byte options to set.
 	SetVisible(true);
 	SetPaintBackgroundEnabled(true);
 	m_iTexture = QVBindTexture("UI/hud_email_window");
@@ -70,11 +71,7 @@ CQVEmailFrame::CQVEmailFrame(panex::Panel* parent) : QVFrame(nullptr, nullptr)
 	m_pBody = new panex::Label(this, "Email Body", " ");
 	m_pTitle = new panex::Label(this, "Email Title", " ");
 	for (panex::Label* label : {m_pBody, m_pTitle})
-	{
 		label->SetFixedTextImageSize(true);
-		label->SetWrap(true);
-		label->SetContentAlignment(panex::Label::a_northwest);
-	}
 	m_pClose = new CQVInvButton(this, "EmailButton");
 	m_pClose->SetImage("ui/hud_close_Button");
 	m_pClose->SetCommand("CloseEmailWindow");
@@ -109,17 +106,10 @@ void CQVEmailFrame::ApplySchemeSettings(panex::ISchemeData* scheme)
 	Layout();
 	if (!scheme)
 		return;
-	const panex::HFont font = scheme->GetFont("ComputerFont", false);
+	const panex::HFont font = scheme->GetFont("ComputerFont", IsProportional());
 	m_pList->SetFont(font);
 	m_pBody->SetFont(font);
 	m_pTitle->SetFont(font);
-	// The window's picture is the page the mail is written on.
-	m_pList->SetPaintBackgroundEnabled(false);
-	for (panex::Label* label : {m_pBody, m_pTitle})
-	{
-		label->SetPaintBackgroundEnabled(false);
-		label->SetFgColor(Color(24, 24, 32, 255));
-	}
 }
 
 void CQVEmailFrame::PaintBackground()
@@ -132,6 +122,9 @@ void CQVEmailFrame::ResetEmails()
 	m_Story.Reset();
 	RefreshList();
 	m_pList->SetShowScrollBar(false);
+	m_pList->SetCursor(kRowCursor);
+	for (int i = 0; i < m_pList->GetChildCount(); ++i)
+		m_pList->GetChild(i)->SetCursor(kRowCursor);
 }
 
 void CQVEmailFrame::RefreshList()
@@ -144,9 +137,6 @@ void CQVEmailFrame::RefreshList()
 		m_RowItems.push_back(m_pList->AddItem(item, false, false));
 		item->deleteThis();
 	}
-	m_pList->SetCursor(kRowCursor);
-	for (int i = 0; i < m_pList->GetChildCount(); ++i)
-		m_pList->GetChild(i)->SetCursor(kRowCursor);
 }
 
 int CQVEmailFrame::RowItem(int row) const
@@ -241,6 +231,7 @@ CQVWebFrame::CQVWebFrame(panex::Panel* parent) : QVFrame(nullptr, nullptr)
 	SetKeyboardInputEnabled(true);
 	SetMouseInputEnabled(true);
 	SetProportional(true);
+	// The toolkit's frame keeps no byte options to set.
 	SetVisible(true);
 	SetPaintBackgroundEnabled(true);
 	m_iTexture = QVBindTexture("UI/hud_internet_window");

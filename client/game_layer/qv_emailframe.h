@@ -54,8 +54,13 @@ public:
 	// The row's item id in the list, -1 past the rows.
 	int RowItem(int row) const;
 
+	// Three operations of the window's own, for windows built on it; they do nothing here.
+	virtual void SpareSlot1() {}
+	virtual void SpareSlot2() {}
+	virtual void SpareSlot3() {}
+
 	// QVFrame
-	bool WantsToShow() override { return true; }
+	bool IsFrameActive() override { return true; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;
 	void OnTick() override;
@@ -87,7 +92,7 @@ public:
 	panex::TextEntry* Address() const { return m_pAddress; }
 
 	// QVFrame
-	bool WantsToShow() override { return m_bShown; }
+	bool IsFrameActive() override { return m_bShown; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;
 	void OnCommand(const char* command) override;

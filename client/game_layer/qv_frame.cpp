@@ -6,11 +6,12 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-QVFrame::QVFrame(panex::Panel* parent, const char* name) : panex::Frame(parent, name, false)
+QVFrame::QVFrame(panex::Panel* parent, const char* name) : panex::Frame(parent, name, true)
 {
 	panex::RegisterPanelClass<QVFrame>();
-	// Laid out by the game, never sized by hand: no window's minimum size.
+	// Laid out by the game, never sized by hand: a window's 128 x 66 minimum would grow the small ones.
 	SetMinimumSize(0, 0);
+	// The windows clear the frame's two byte options, which the toolkit's frame has not: no title bar.
 	SetTitleBarVisible(false);
 	SetPaintBackgroundEnabled(false);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The game layer's frame base of every game-layer panel. The UI controller
-// shows a panel only when the panel wants to show (WantsToShow) and its bit
+// shows a panel only when the panel wants to show (IsFrameActive) and its bit
 // is in the current input state's panel mask. Game-layer windows draw their
 // own look: the frame's title bar and its buttons stay hidden.
 #include "client/panex/frame.h"
@@ -12,7 +12,7 @@ class QVFrame : public panex::Frame
 public:
 	QVFrame(panex::Panel* parent, const char* name);
 	// Whether the panel has something to show now.
-	virtual bool WantsToShow() = 0;
+	virtual bool IsFrameActive() = 0;
 
 protected:
 	// What every game-layer panel starts with: the mouse but not the keyboard,

@@ -159,7 +159,8 @@ void CQVGolfMinigame::Enter()
 
 void CQVGolfMinigame::Exit()
 {
-	m_bStartedByEvent = false;
+	// The next hole's event may arrive while golf is current: the flag stays until the
+	// console command clears it.
 	input->ClearCameraOverride();
 	if (!m_TriggerName.empty())
 		QVFireEndMinigame(m_TriggerName, -1);
@@ -265,14 +266,13 @@ void CQVGolfMinigame::AddMoveFromKeys(CUserCmd* cmd, QAngle&)
 			m_iPlayerTotal = m_iOpponentTotal = m_iStrokeLimit = m_iStrokes = 0;
 		}
 		GetUIController()->ResetInputState();
-		return;
 	}
 	CQVGolfBall* ball = Ball();
 	if (ball && !ball->IsAsleep())
 		m_bRolledSinceStroke = true;
 	const bool strokeSettled =
 		m_bRolledSinceStroke || (engine ? engine->Time() : 0.0f) >= m_flLastStrokeTime + kStrokeSettleSeconds;
-	if (m_bOutOfStrokes && BallAtRest() && strokeSettled && m_bRunning)
+	if (m_bOutOfStrokes && BallAtRest() && strokeSettled)
 	{
 		if (!m_TriggerName.empty())
 			QVFireEndMinigame(m_TriggerName, 3);

@@ -55,6 +55,7 @@ void CQV_InventoryBack::PaintBackground()
 CQVInventoryPANEX::CQVInventoryPANEX(panex::Panel* parent) : QVFrame(parent, "qv_uiinventory")
 {
 	InitGameLayerPanel(1);
+	// Sizeable and moveable, as a frame starts; the toolkit's frame keeps no byte options.
 	SetVisible(true);
 	SetPaintBackgroundEnabled(true);
 	SetTitle("Items", false);

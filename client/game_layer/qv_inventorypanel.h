@@ -65,7 +65,7 @@ public:
 	CQV_InventoryBack* Background() const { return m_pBackground; }
 
 	// QVFrame: shown whenever the input state's mask holds the inventory.
-	bool WantsToShow() override { return true; }
+	bool IsFrameActive() override { return true; }
 	// Only the background and the three buttons count as the panel.
 	bool IsWithin(int x, int y) override;
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;

@@ -79,6 +79,8 @@ protected:
 	{
 		ClientTestHost();
 		m_level.reset(new ClientLevel("gamelayer_bridges"));
+		// The level's first drawn frame takes the loading picture away.
+		ClientTestHost().RunClientFrame();
 		m_player = C_BasePlayer::GetLocalPlayer();
 		ASSERT_NE(m_player, nullptr);
 		m_player->Items().Clear();

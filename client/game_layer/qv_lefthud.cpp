@@ -35,6 +35,7 @@ CQVLeftHUD::CQVLeftHUD(panex::Panel* parent) : QVFrame(nullptr, "qv_uilefthud")
 {
 	SetParent(parent);
 	InitGameLayerPanel(100);
+	// The toolkit's frame sets sizeable and moveable one by one and keeps no byte options.
 	SetSizeable(true);
 	SetMoveable(true);
 	SetVisible(true);

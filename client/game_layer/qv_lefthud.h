@@ -34,7 +34,7 @@ public:
 	CQV_MinimapBack* MinimapBack() const { return m_pMinimapBack; }
 
 	// QVFrame
-	bool WantsToShow() override { return true; }
+	bool IsFrameActive() override { return true; }
 	bool IsWithin(int x, int y) override;
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void Paint() override;

@@ -38,7 +38,7 @@ public:
 
 	// QVFrame
 	const char* GetName() override { return "minigame_help"; }
-	bool WantsToShow() override { return true; }
+	bool IsFrameActive() override { return true; }
 	// Never takes the mouse: the minigames read presses through the controller.
 	bool IsWithin(int, int) override { return false; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;

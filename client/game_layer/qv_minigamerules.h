@@ -13,6 +13,8 @@ struct QVMinigameAim
 	float yawOffset = 0.0f;
 	float pitchRange = 360.0f;
 	float yawRange = 90.0f;
+	// Kept with the other limits; the roll never turns.
+	float rollRange = 0.0f;
 
 	void Start()
 	{

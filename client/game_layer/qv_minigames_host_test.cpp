@@ -70,6 +70,8 @@ protected:
 	{
 		ClientTestHost();
 		m_level.reset(new ClientLevel("gamelayer_bridges"));
+		// The level's first drawn frame takes the loading picture away.
+		ClientTestHost().RunClientFrame();
 		GetUIController()->ResetInputState();
 		m_fired.clear();
 		ClientTestHost().GameEvents().m_onFired = [this](const std::string& line)
@@ -557,6 +559,29 @@ TEST_F(MinigameTest, GolfPlacesTheBallAimsStrokesAndEndsAtTheLimit)
 												  "QV_EndMinigame TriggerName=hole"}));
 	EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput");
 	second->Release();
+}
+
+// The next hole's event may come while golf is still current: the game is left and entered again,
+// and the new hole keeps the trigger, limit and tee its event gave, not the console's defaults.
+TEST_F(MinigameTest, AHoleStartedWhileGolfIsCurrentPlaysTheHoleItsEventGave)
+{
+	FromServer("QV_GolfResetScore");
+	FromServer("QV_GolfMiniGameEvent TriggerName first GoalScoreMin 3 GoalScoreMax 3 OriginX 5");
+	ASSERT_STREQ(GetUIController()->CurrentStateName(), "golf_minigame");
+	m_fired.clear();
+	FromServer("QV_GolfMiniGameEvent TriggerName second GoalScoreMin 4 GoalScoreMax 4 OriginX 7");
+	ASSERT_STREQ(GetUIController()->CurrentStateName(), "golf_minigame");
+	// The event names its trigger before the switch, so leaving the game sends that name.
+	EXPECT_EQ(m_fired, (std::vector<std::string>{"QV_EndMinigame TriggerName=second"})) << "the game is left";
+	CQVGolfMinigame& golf = GolfMinigame();
+	EXPECT_EQ(golf.TriggerName(), "second");
+	EXPECT_EQ(golf.StrokeLimit(), 4);
+	EXPECT_EQ(golf.OpponentTotal(), 7) << "both holes' limits";
+	Release();
+	EXPECT_EQ(Command().throwOrigin.x, 7.0f) << "the ball goes to this hole's tee";
+	m_fired.clear();
+	GetUIController()->ResetInputState();
+	EXPECT_EQ(m_fired, (std::vector<std::string>{"QV_EndMinigame TriggerName=second"}));
 }
 
 TEST_F(MinigameTest, GolfWithoutALimitNeverRunsOutOfStrokesAndTotalsAddUntilReset)

@@ -60,6 +60,9 @@ CQVMinimap::CQVMinimap(panex::Panel* parent) : QVFrame(nullptr, "minimap")
 	SetKeyboardInputEnabled(false);
 	SetMouseInputEnabled(false);
 	SetProportional(false);
+	SetSizeable(false);
+	SetMoveable(false);
+	// The toolkit's frame keeps no byte options to set.
 	SetVisible(true);
 	SetAlpha(255);
 	SetPaintBackgroundEnabled(true);

@@ -63,7 +63,7 @@ public:
 	static void ArrowCorners(float centreX, float centreY, float yaw, QVMapPoint corners[4]);
 
 	// QVFrame
-	bool WantsToShow() override { return true; }
+	bool IsFrameActive() override { return true; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void Paint() override {}
 	void PaintBackground() override {}

@@ -211,6 +211,9 @@ TEST_F(OfficeScreensTest, TasksArriveSortedPopTheNoteUpAndLeaveIt)
 	RunOffice(1);
 	EXPECT_EQ(LabelText(note.TextLabel()), "Buy_apples\n\nFeed_the_zebra\n\n");
 	EXPECT_EQ(NewSounds(), (std::vector<std::string>{"TaskCompleted.wav"}));
+	// The note's label keeps the scheme's look but for its colour: no wrapping of its own, the backing kept.
+	EXPECT_FALSE(note.TextLabel()->IsWrapping());
+	EXPECT_TRUE(note.TextLabel()->IsPaintBackgroundEnabled());
 	OfficeShot("office_tasklist.png");
 
 	// About four seconds after the first pop-up it hides, with the click.
@@ -500,6 +503,16 @@ TEST_F(OfficeScreensTest, TheMailsAreReadCheckedAndDecryptedOnceAndStartOverAtAL
 	RunOffice(8);
 	ASSERT_TRUE(mail.IsVisible());
 	EXPECT_EQ(mail.List()->GetItemCount(), 2);
+	// The mail's labels keep the scheme's look: its label colours, its backing, no wrapping of their own.
+	for (panex::Label* label : {mail.Body(), mail.Title()})
+	{
+		EXPECT_FALSE(label->IsWrapping());
+		EXPECT_EQ(label->GetContentAlignment(), panex::Label::a_west);
+		EXPECT_TRUE(label->IsPaintBackgroundEnabled());
+		EXPECT_EQ(label->GetFgColor(), Color(255, 255, 255, 255));
+		EXPECT_EQ(label->GetBgColor().a(), 0) << "the scheme's labels have no backing";
+	}
+	EXPECT_TRUE(mail.List()->IsPaintBackgroundEnabled());
 
 	// The program arrives before the encrypted mail: its row is the third and it starts the decryption.
 	OfficeConsole("host_fireevent QV_ComputeAbleToDecrypt");
@@ -598,7 +611,7 @@ TEST_F(OfficeScreensTest, TheBrowserStartsBlankAndOpensWhatThePlayerTypedCutAt99
 	}
 	web->OnCommand("CloseWebWindow");
 	EXPECT_FALSE(web->IsVisible());
-	EXPECT_FALSE(web->WantsToShow());
+	EXPECT_FALSE(web->IsFrameActive());
 	web->DeletePanel();
 }
 } // namespace

@@ -34,6 +34,7 @@ CQVScoreDisplay::CQVScoreDisplay(panex::Panel* parent) : QVFrame(nullptr, nullpt
 	SetMouseInputEnabled(true);
 	SetKeyboardInputEnabled(false);
 	SetProportional(true);
+	// The toolkit's frame sets sizeable and moveable one by one and keeps no byte options.
 	SetSizeable(false);
 	SetMoveable(false);
 	SetVisible(false);
@@ -65,8 +66,6 @@ void CQVScoreDisplay::ApplySchemeSettings(panex::ISchemeData* scheme)
 	if (scheme)
 		m_pLabel->SetFont(scheme->GetFont("QVTaskList", false));
 	m_pLabel->SetFgColor(Color(255, 255, 255, 255));
-	// Written on the window's picture.
-	m_pLabel->SetPaintBackgroundEnabled(false);
 	QVFrame::ApplySchemeSettings(scheme);
 }
 
@@ -83,6 +82,7 @@ void CQVScoreDisplay::PaintBackground() { PaintTexture(m_iTexture, Color(255, 25
 CQVScorePANEX::CQVScorePANEX(panex::Panel* parent) : QVFrame(nullptr, "scorePanel")
 {
 	SetParent(parent);
+	// The toolkit's frame sets sizeable and moveable one by one and keeps no byte options.
 	SetSizeable(false);
 	SetMoveable(false);
 	SetVisible(true);

@@ -21,7 +21,7 @@ public:
 	panex::Label* Report() const { return m_pLabel; }
 
 	// QVFrame
-	bool WantsToShow() override { return IsVisible(); }
+	bool IsFrameActive() override { return IsVisible(); }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void OnCommand(const char*) override {}
 	void OnMousePressed(panex::MouseCode code) override;
@@ -45,7 +45,7 @@ public:
 	CQVScoreDisplay* Details() const { return m_pDetails; }
 
 	// QVFrame
-	bool WantsToShow() override { return true; }
+	bool IsFrameActive() override { return true; }
 	bool IsWithin(int x, int y) override;
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void OnCommand(const char* command) override;

@@ -34,6 +34,7 @@ CQVTaskList::CQVTaskList(panex::Panel* parent) : QVFrame(nullptr, "taskList")
 	panex::Panel::SetVisible(false);
 	SetTitle("Task List", false);
 	InitGameLayerPanel(100);
+	// The toolkit's frame keeps no byte options to set.
 	SetPaintBackgroundEnabled(true);
 	if (panex::ISurface* surface = panex::GetSurface())
 	{
@@ -45,7 +46,6 @@ CQVTaskList::CQVTaskList(panex::Panel* parent) : QVFrame(nullptr, "taskList")
 
 	m_pText = new panex::Label(this, "TaskText", "");
 	m_pText->SetFixedTextImageSize(true);
-	m_pText->SetWrap(true);
 	UpdateText();
 
 	m_pCloseButton = new CQVInvButton(this, "CloseButton");
@@ -86,8 +86,6 @@ void CQVTaskList::ApplySchemeSettings(panex::ISchemeData* scheme)
 	if (scheme)
 		m_pText->SetFont(scheme->GetFont("QVTaskList", false));
 	m_pText->SetFgColor(Color(0, 0, 180, 0));
-	// Written on the note itself.
-	m_pText->SetPaintBackgroundEnabled(false);
 	int wide, tall;
 	GetSize(wide, tall);
 	m_pCloseButton->SetBounds(wide - Scaled(25), Scaled(1), Scaled(25), Scaled(25));

@@ -28,7 +28,7 @@ public:
 	CQVInvButton* CloseButton() const { return m_pCloseButton; }
 
 	// QVFrame
-	bool WantsToShow() override { return m_bOpen && IsVisible(); }
+	bool IsFrameActive() override { return m_bOpen && IsVisible(); }
 	void SetVisible(bool state) override;
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void PaintBackground() override;

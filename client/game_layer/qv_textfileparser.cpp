@@ -121,6 +121,7 @@ bool QVTextFileParser::LoadText(const std::string& text, bool skipWhitespace, bo
 		ReportTooLarge(name ? name : "(text)");
 		return false;
 	}
+	// A load starts the text afresh: appended, a second file would read as the first.
 	m_Buffer.clear();
 	Append(text, skipWhitespace, keepWhitespaceInQuotes);
 	m_Buffer.push_back('\0');

@@ -78,6 +78,7 @@ void CQVThrowMinigame::ReadStart(IGameEvent* event)
 	m_Aim.view = QAngle(event->GetFloat("AnglesP"), event->GetFloat("AnglesY"), event->GetFloat("AnglesR"));
 	m_Aim.yawRange = event->GetFloat("RangeY", 90.0f);
 	m_Aim.pitchRange = event->GetFloat("RangeP", 360.0f);
+	m_Aim.rollRange = event->GetFloat("RangeR", 0.0f);
 	m_flFOV = event->GetFloat("FOV", 90.0f);
 	if (m_flFOV == 0.0f)
 		m_flFOV = 90.0f;
@@ -113,13 +114,14 @@ void CQVThrowMinigame::StartAtPlayer()
 	m_flFOV = 90.0f;
 	m_Aim.pitchRange = 90.0f;
 	m_Aim.yawRange = 360.0f;
+	m_Aim.rollRange = 0.0f;
 	m_TriggerName.clear();
 }
 
 void CQVThrowMinigame::BeginGame(const char* helpText)
 {
+	// A throw still pending from a game left before its command goes out with this game's first.
 	m_Meter = QVChargeMeter();
-	m_bThrowPending = false;
 	m_Aim.Start();
 	input->SetThirdPerson(false);
 	m_pSpaceBar = CQVSchemeServices::Get().FindKey("in_spacebar");

@@ -50,6 +50,16 @@ void BlankCursors(panex::Panel* panel)
 		BlankCursors(panel->GetChild(i));
 }
 
+void TakeMouseFromDescendants(panex::Panel* panel)
+{
+	for (int i = 0; i < panel->GetChildCount(); ++i)
+	{
+		panex::Panel* child = panel->GetChild(i);
+		child->SetMouseInputEnabled(false);
+		TakeMouseFromDescendants(child);
+	}
+}
+
 void TextureSize(int id, int& wide, int& tall)
 {
 	wide = tall = 0;
@@ -75,9 +85,13 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 	SetCursor(kBlankCursor);
 	SetParent(parent);
 	InitGameLayerPanel(100);
+	SetSizeable(false);
+	SetMoveable(false);
 	SetVisible(true);
 	SetPaintBackgroundEnabled(false);
 	SetPostChildPaintEnabled(true);
+	// The frame's own grips and title buttons: a press anywhere reaches the controller.
+	TakeMouseFromDescendants(this);
 
 	const struct
 	{
@@ -187,7 +201,6 @@ bool CQV_UIController::SwitchState(const char* name)
 {
 	if (!GetInputStateManager()->SetState(name))
 		return false;
-	DevMsg(2, "UIC:  Input state %s\n", name);
 	ShowUI();
 	return true;
 }
@@ -197,7 +210,7 @@ void CQV_UIController::ShowUI()
 	int mask = CurrentState()->PanelMask();
 	for (auto& [panel, bit] : m_Panels)
 	{
-		panel->SetVisible(panel->WantsToShow() && (bit & mask) != 0);
+		panel->SetVisible(panel->IsFrameActive() && (bit & mask) != 0);
 		panel->InvalidateLayout(true, true);
 	}
 	SetMouseInputEnabled(true);
@@ -313,7 +326,7 @@ bool CQV_UIController::IsMessageShowing()
 	if (!m_bUIShown || !m_TextBuffer[0])
 		return false;
 	// While a conversation shows, the message waits with its life span intact.
-	if (m_pDialogue->WantsToShow())
+	if (m_pDialogue->IsFrameActive())
 	{
 		m_flTextStart = Now();
 		return false;
@@ -522,7 +535,6 @@ void CQV_UIController::ClickEntity(C_BaseEntity* entity)
 	m_bClickPending = true;
 	// Directly: the panels keep the visibility they have during the wait.
 	GetInputStateManager()->SetState("FrozenInputState");
-	DevMsg(2, "UIC:  Input state FrozenInputState while the click waits\n");
 	const float now = Now();
 	m_flClickTime = now;
 	const bool held = m_pInventory->HasHeldItem();
@@ -608,7 +620,7 @@ void CQV_UIController::OnMouseWheeled(int delta)
 
 void CQV_UIController::OnCursorMoved(int x, int y)
 {
-	if (m_pDialogue->WantsToShow() && m_pDialogue->IsVisible() && m_pDialogue->IsWithin(x, y))
+	if (m_pDialogue->IsFrameActive() && m_pDialogue->IsVisible() && m_pDialogue->IsWithin(x, y))
 		m_pDialogue->OnCursorMoved(x, y);
 }
 

@@ -113,7 +113,7 @@ public:
 
 	// QVFrame
 	const char* GetName() override { return "qv_uicontroller"; }
-	bool WantsToShow() override { return m_bUIShown; }
+	bool IsFrameActive() override { return m_bUIShown; }
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void Paint() override;
 	void PostChildPaint() override;

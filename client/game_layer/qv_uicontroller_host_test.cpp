@@ -141,6 +141,8 @@ protected:
 	{
 		ClientTestHost();
 		m_level.reset(new ClientLevel("gamelayer_bridges"));
+		// The level's first drawn frame takes the loading picture away.
+		ClientTestHost().RunClientFrame();
 		// Each test on a clock of its own, later than every earlier test's.
 		static float s_base = 0.0f;
 		s_base += 10000.0f;
@@ -175,6 +177,52 @@ TEST_F(UIControllerTest, EveryPanelAndControlUnderTheControllerHasTheBlankCursor
 	};
 	walk(&Controller());
 	EXPECT_GT(checked, 20) << "the nine panels and their controls";
+}
+
+// The controller is a frame, but not one a press can size or move: at its edges, its corners and
+// along its top, where no game-layer panel lies, a press and a drag reach the controller itself.
+TEST_F(UIControllerTest, PressesAtTheScreensEdgesReachTheControllerAndDragNothing)
+{
+	CQV_UIController& ui = Controller();
+	EXPECT_FALSE(ui.IsSizeable());
+	EXPECT_FALSE(ui.IsMoveable());
+	int wide, tall;
+	ClientTestHost().Gui().GetScreenSize(wide, tall);
+	Frame();
+	int x0, y0, w0, h0;
+	ui.GetBounds(x0, y0, w0, h0);
+	CGuiInput& mouse = ClientTestHost().Gui().Input();
+	const struct
+	{
+		const char* where;
+		int x, y;
+	} places[] = {
+		{"left edge", 2, tall / 2},
+		{"right edge", wide - 2, tall / 2},
+		{"top band", wide / 2 + 37, 12},
+		{"bottom edge", wide / 2 + 37, tall - 2},
+		{"bottom-right corner", wide - 6, tall - 6},
+	};
+	for (const auto& place : places)
+	{
+		SCOPED_TRACE(place.where);
+		mouse.InjectCursorPos(place.x, place.y);
+		Frame();
+		EXPECT_EQ(ui.IsWithinTraverse(place.x, place.y, false), ui.GetPanelHandle());
+		mouse.InjectMousePressed(panex::MOUSE_LEFT);
+		Frame();
+		mouse.InjectCursorPos(place.x - 100, place.y - 100);
+		Frame();
+		mouse.InjectMouseReleased(panex::MOUSE_LEFT);
+		Frame();
+		int x, y, w, h;
+		ui.GetBounds(x, y, w, h);
+		EXPECT_EQ(x, x0);
+		EXPECT_EQ(y, y0);
+		EXPECT_EQ(w, w0);
+		EXPECT_EQ(h, h0);
+	}
+	GetUIController()->ResetInputState();
 }
 
 TEST_F(UIControllerTest, TheServersEventsHideShowFreezeAndMessage)

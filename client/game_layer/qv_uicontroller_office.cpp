@@ -13,7 +13,7 @@ void CQV_UIController::ResetLevelPanels()
 		computer->Email()->ResetEmails();
 }
 
-bool CQV_UIController::IsTaskListShown() { return m_pTaskList && m_pTaskList->WantsToShow(); }
+bool CQV_UIController::IsTaskListShown() { return m_pTaskList && m_pTaskList->IsFrameActive(); }
 
 void CQV_UIController::ShowTaskList(bool show)
 {

@@ -1,6 +1,6 @@
-// The office UI sample as a user runs it: qvhost with its input script at
-// developer 2 tells, in order, the hide, the show, the freeze, the messages and
-// their expiry.
+// The office UI sample as a user runs it: qvhost with its input script and the
+// game events shown tells, in order, the hide, the show, the freeze, the messages
+// and their expiry.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,20 +14,20 @@ TEST(OfficeUiSample, TheHostShowsHideShowFreezeMessagesAndExpiry)
 {
 	qv::ProgramResult r = qv::RunProgram(qv::BuiltProgram("qvhost"),
 										 {"--game", qv::SourceDir() + "/game", "--map", "office_ui", "--ticks", "400",
-										  "--input", "maps/office_ui.input", "+developer", "2"});
+										  "--input", "maps/office_ui.input", "--events", "+developer", "2"});
 	ASSERT_EQ(r.status, 0) << r.err;
 	const std::vector<std::string> expected = {
 		"gui: panel ClientRoot/CBaseViewport/qv_uicontroller shown",
 		"gui: image UI/pointer drawn",
 		"gui: text \"Welcome to the office. Mind the copier.\" drawn",
-		"UIC:  Input state ScriptedInputState",
+		"event QV_HideHUD",
 		"gui: image UI/pointer gone",
 		"gui: text \"Welcome to the office. Mind the copier.\" gone",
-		"UIC:  Input state rotateinput",
+		"event QV_ShowHUD",
 		"gui: image UI/pointer drawn",
 		"gui: text \"The copier is jammed again.\" drawn",
-		"UIC:  Input state FrozenInputState",
-		"UIC:  Input state rotateinput",
+		"event QV_PlayerFreezeState",
+		"event QV_ResetInputState",
 		"gui: text \"The copier is jammed again.\" gone",
 		"gui: text \"This is some really long test text. I can break lines, and do a few colors like this Pretty "
 		"nice huh?\" drawn",

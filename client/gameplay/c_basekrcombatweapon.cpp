@@ -132,7 +132,7 @@ bool C_BaseKRCombatWeapon::Holster(C_BaseCombatWeapon* switchingTo)
 	return true;
 }
 
-void C_BaseKRCombatWeapon::HolsteredFrame()
+void C_BaseKRCombatWeapon::ItemHolsterFrame()
 {
 	C_BasePlayer* player = GetPlayerOwner();
 	if (!player || player->GetActiveWeapon() == this)

@@ -16,7 +16,7 @@ public:
 	// The common holster, noting when it happened.
 	bool Holster(C_BaseCombatWeapon* switchingTo = nullptr) override;
 	// Refills the clips from the owner's reserve once "sk_auto_reload_time" seconds have passed.
-	void HolsteredFrame() override;
+	void ItemHolsterFrame() override;
 	// The high or the lowered idle.
 	void WeaponIdle() override;
 	const ProficiencySpread* GetProficiencyValues() override { return nullptr; }

@@ -197,7 +197,7 @@ TEST_F(KRWeaponTest, AHolsteredWeaponRefillsAfterTheWaitAndNotAgainForAsLong)
 		if (step.clip == 0)
 			weapon->m_iClip1 = 0;
 		SetClock(step.now);
-		weapon->HolsteredFrame();
+		weapon->ItemHolsterFrame();
 		EXPECT_EQ(weapon->m_iClip1, step.clip) << step.why;
 		EXPECT_EQ(m_player->m_iAmmo[ammo], step.reserve) << step.why;
 	}
@@ -205,7 +205,7 @@ TEST_F(KRWeaponTest, AHolsteredWeaponRefillsAfterTheWaitAndNotAgainForAsLong)
 	weapon->SetOwner(nullptr);
 	weapon->m_iClip1 = 0;
 	SetClock(80.0f);
-	weapon->HolsteredFrame();
+	weapon->ItemHolsterFrame();
 	EXPECT_EQ(weapon->m_iClip1, 0);
 	m_player->m_iAmmo[ammo] = savedAmmo;
 }

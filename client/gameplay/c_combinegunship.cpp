@@ -54,7 +54,7 @@ CLIENTEFFECT_GROUP(PrecacheGunshipFX, "sprites/bluelaser1", "effects/blueblackfl
 
 IMaterial* CannonMaterial(const char* name)
 {
-	return materials ? materials->FindMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS) : nullptr;
+	return materials ? materials->LookupMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS) : nullptr;
 }
 
 uint8_t CannonByte(float scale) { return static_cast<uint8_t>(static_cast<int>(255.0f * scale)); }
@@ -78,7 +78,7 @@ bool ReadCannonMessage(CBitBufferReader& message, int& kind, Vector& point)
 
 void CannonLight(int key, const Vector& origin, float r, float g, float b, float radius)
 {
-	DynamicLight* light = effects ? effects->AllocDynamicLight(key) : nullptr;
+	DynamicLight* light = effects ? effects->AllocateDynamicLight(key) : nullptr;
 	if (!light)
 		return;
 	light->origin = origin;

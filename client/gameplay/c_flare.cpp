@@ -141,7 +141,7 @@ void C_Flare::Burn(float visible)
 
 	if (m_bLight && effects)
 	{
-		if (DynamicLight* light = effects->AllocDynamicLight(entindex()))
+		if (DynamicLight* light = effects->AllocateDynamicLight(entindex()))
 		{
 			light->origin = origin;
 			light->red = 255;

@@ -208,7 +208,7 @@ public:
 	void OnBindEntity(C_BaseEntity* entity) override
 	{
 		if (m_AlphaVar)
-			m_AlphaVar->SetFloatValue(HeliBladeAlpha(entity, ProxyCurrentTime(), m_bFadeOut));
+			m_AlphaVar->SetFloat(HeliBladeAlpha(entity, ProxyCurrentTime(), m_bFadeOut));
 	}
 
 private:

@@ -165,7 +165,7 @@ bool C_RollerMine::DrawEffects()
 	if (beams)
 		beams->CreateBeamEnts(arc);
 
-	IMaterial* glow = materials ? materials->FindMaterial("effects/rollerglow", nullptr) : nullptr;
+	IMaterial* glow = materials ? materials->LookupMaterial("effects/rollerglow", nullptr) : nullptr;
 	if (!glow)
 		return true;
 	materials->Bind(glow);

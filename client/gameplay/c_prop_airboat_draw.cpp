@@ -35,7 +35,7 @@ float RandRange(float a, float b) { return a + (b - a) * static_cast<float>(UTIL
 // A material that cannot be found still goes to the mesh: the material system decides what shows.
 IMaterial* EffectMaterial(const char* name)
 {
-	return materials ? materials->FindMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS, false) : nullptr;
+	return materials ? materials->LookupMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS, false) : nullptr;
 }
 
 struct WakeVertexPoint

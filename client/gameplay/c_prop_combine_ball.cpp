@@ -56,8 +56,8 @@ namespace
 
 IMaterial* FindEffectMaterial(const char* name)
 {
-	IMaterial* material = materials ? materials->FindMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS, false) : nullptr;
-	return material && !material->IsErrorMaterial() ? material : nullptr;
+	IMaterial* material = materials ? materials->LookupMaterial(name, TEXTURE_GROUP_CLIENT_EFFECTS, false) : nullptr;
+	return material && !material->IsMissingMaterial() ? material : nullptr;
 }
 
 // --- the ball's two impact effects --------------------------------------------------------

@@ -73,9 +73,9 @@ void BindRefraction(const char* name, float amount, void* proxy)
 	if (!material || !materials)
 		return;
 	bool found = false;
-	if (IMaterialVar* var = material->FindVar("$refractamount", &found, false))
+	if (IMaterialVar* var = material->FindMaterialVariable("$refractamount", &found, false))
 		if (found)
-			var->SetFloatValue(amount);
+			var->SetFloat(amount);
 	materials->Bind(material, proxy);
 }
 
@@ -421,7 +421,7 @@ void FX_StriderMuzzleFlash(int entityIndex, int attachment)
 	core->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 	core->m_flRollDelta = 0.0f;
 	core->m_iFlags = 0;
-	if (DynamicLight* light = effects ? effects->AllocEntityLight(entityIndex + (1 << 30)) : nullptr)
+	if (DynamicLight* light = effects ? effects->AllocateEntityLight(entityIndex + (1 << 30)) : nullptr)
 	{
 		Vector origin;
 		MatrixGetColumn(transform, 3, origin);

@@ -33,7 +33,7 @@ IMaterial* BindMaterial(const char* name)
 {
 	if (!materials)
 		return nullptr;
-	IMaterial* material = materials->FindMaterial(name, nullptr, false);
+	IMaterial* material = materials->LookupMaterial(name, nullptr, false);
 	materials->Bind(material, nullptr);
 	return material;
 }
@@ -161,7 +161,7 @@ int C_CrossbowBolt::DrawModel(int flags)
 {
 	if (flags >= 0)
 		return C_BaseAnimating::DrawModel(flags);
-	IMaterial* material = materials ? materials->FindMaterial("effects/muzzleflash1", nullptr, false) : nullptr;
+	IMaterial* material = materials ? materials->LookupMaterial("effects/muzzleflash1", nullptr, false) : nullptr;
 	const Vector origin = GetAbsOrigin();
 	Vector direction = origin - m_vecLastOrigin;
 	float speed = NormalizeVector(direction);

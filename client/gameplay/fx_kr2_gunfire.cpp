@@ -265,7 +265,7 @@ void AddFlashLight(int entityIndex, const Matrix3x4& attachment, int exponent, i
 {
 	if (!muzzleflash_light.GetInt() || !effects)
 		return;
-	DynamicLight* light = effects->AllocDynamicLight(entityIndex + 0x40000000);
+	DynamicLight* light = effects->AllocateDynamicLight(entityIndex + 0x40000000);
 	if (!light)
 		return;
 	MatrixGetColumn(attachment, 3, light->origin);

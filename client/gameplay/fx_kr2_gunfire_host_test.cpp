@@ -52,13 +52,13 @@ public:
 	CLightLog() : m_previous(effects) { effects = this; }
 	~CLightLog() { effects = m_previous; }
 	int32_t DecalIndexFromName(const char*) override { return -1; }
-	DynamicLight* AllocDynamicLight(int32_t key) override
+	DynamicLight* AllocateDynamicLight(int32_t key) override
 	{
 		lights.emplace_back();
 		lights.back().key = key;
 		return &lights.back();
 	}
-	DynamicLight* AllocEntityLight(int32_t) override { return nullptr; }
+	DynamicLight* AllocateEntityLight(int32_t) override { return nullptr; }
 	void DecalShoot(int, int, const model_t*, const Vector&, const QAngle&, const Vector&, const Vector*, int) override
 	{
 	}

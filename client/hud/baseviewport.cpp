@@ -27,10 +27,8 @@ namespace
 {
 const char kAnimationScript[] = "scripts/HudAnimations.txt";
 const char kLayoutFile[] = "scripts/HudLayout.res";
-// The HUD's layout and the game layer's screens under the viewport are placed in
-// screen pixels; the toolkit hands a parent's proportional mode down to every
-// child, so a proportional viewport would scale all of them.
-const bool kProportional = false;
+// The HUD's layout is written in 640 x 480 units; the toolkit hands the mode down to every child.
+const bool kProportional = true;
 
 ConVar cl_leveloverviewmarker("cl_leveloverviewmarker", "0", 0x4000);
 
@@ -89,7 +87,7 @@ CBaseViewport::CBaseViewport() : panex::EditablePanel(nullptr, "CBaseViewport")
 	m_pAnimController = new panex::AnimationController(this);
 	m_pAnimController->SetScheme(scheme);
 	m_pAnimController->SetProportional(kProportional);
-	m_pAnimController->LoadScript(kAnimationScript);
+	m_pAnimController->SetScriptFile(kAnimationScript);
 }
 
 CBaseViewport::~CBaseViewport()

@@ -216,7 +216,12 @@ void CClientScoreBoardDialog::AddHeader(int sectionType, int team)
 			localize->ConvertNarrowToWide(teamName, header, sizeof(header));
 		}
 		m_pPlayerList->AddSection(team, header, StaticPlayerSortFunc);
-		AddPlayerColumns(team);
+		// The team heads its section as its name column's title (a header row draws its columns'
+		// titles, not its own text), as "#Spectators" heads the spectators' section.
+		m_pPlayerList->AddSectionColumn(team, "name", header, 0, Scaled(160));
+		m_pPlayerList->AddSectionColumn(team, "frags", "#PlayerScore", 0, Scaled(60));
+		m_pPlayerList->AddSectionColumn(team, "deaths", "#PlayerDeath", 0, Scaled(60));
+		m_pPlayerList->AddSectionColumn(team, "ping", "#PlayerPing", 0, Scaled(80));
 	}
 	else if (sectionType == 2)
 	{

@@ -43,6 +43,12 @@ bool CommandMenu::LoadFromFile(const char* fileName)
 	return loaded;
 }
 
+namespace
+{
+// An entry is a block, an empty one too ("x" {}); a key with a value is none.
+bool IsBlock(KeyValues* key) { return key->GetFirstSubKey() || key->GetDataType() == KeyValues::TYPE_NONE; }
+} // namespace
+
 bool CommandMenu::LoadFromKeyValues(KeyValues* description)
 {
 	if (!description)
@@ -60,7 +66,7 @@ bool CommandMenu::LoadFromKeyValues(KeyValues* description)
 	m_pMenuStack.clear();
 	for (KeyValues* entry = m_MenuKeys->GetFirstSubKey(); entry; entry = entry->GetNextKey())
 	{
-		if (!entry->GetFirstSubKey())
+		if (!IsBlock(entry))
 			continue;
 		if (!LoadFromKeyValueInternal(entry, 0))
 			return false;
@@ -101,7 +107,7 @@ bool CommandMenu::LoadFromKeyValueInternal(KeyValues* entry, int depth)
 	m_pMenuStack.push_back(m_pCurrentMenu);
 	m_pCurrentMenu = subMenu;
 	for (KeyValues* sub = entry->GetFirstSubKey(); sub; sub = sub->GetNextKey())
-		if (sub->GetFirstSubKey())
+		if (IsBlock(sub))
 			LoadFromKeyValueInternal(sub, depth + 1);
 	m_pCurrentMenu = m_pMenuStack.back();
 	m_pMenuStack.pop_back();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "client/hud/hud_message.h"
+#include "shared/gameplay/weapon_parse.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/entry/engine_interfaces.h"
@@ -216,14 +218,12 @@ bool CHud::NoCaseLess::operator()(const std::string& a, const std::string& b) co
 
 void LoadHudTextures(std::vector<CHudTexture>& out, const char* baseName)
 {
-	if (!filesystem || !baseName)
-		return;
-	char fileName[256];
-	std::snprintf(fileName, sizeof(fileName), "%s.txt", baseName);
-	KeyValues* root = new KeyValues(baseName);
-	if (root->LoadFromFile(filesystem, fileName, "GAME"))
+	// The script reader of the weapon scripts, without a key: "BASE.txt" from "GAME".
+	if (KeyValues* root = ReadKeyValuesScript(filesystem, baseName, nullptr))
+	{
 		ReadHudTextureData(out, root);
-	root->deleteThis();
+		root->deleteThis();
+	}
 }
 
 CHudTexture* CHud::GetIcon(const char* name)
@@ -347,6 +347,7 @@ void CHud::Init()
 {
 	if (usermessages)
 		usermessages->HookMessage("ResetHUD", MsgFunc_ResetHUD);
+	HudMessageFont();
 	CHudElementRegistration::CreateAllElements();
 	for (CHudElement* element : m_HudList)
 		element->Init();

@@ -132,7 +132,8 @@ public:
 	void ResetHUD();
 	// Clears the per-frame key bits, then the client mode updates its viewport.
 	void UpdateHud(bool active);
-	void ProcessInput(bool active) { Think(); }
+	// The client mode's input step, while the input is active.
+	void ProcessInput() { Think(); }
 	// Each frame: which elements show, and input for the visible ones.
 	void Think();
 

@@ -83,12 +83,8 @@ void CBaseHudChatLine::ApplySchemeSettings(panex::ISchemeData* scheme)
 
 int CBaseHudChatLine::GetNumRows()
 {
-	char16_t text[8192];
-	GetText(0, text, sizeof(text));
-	int rows = 1;
-	for (const char16_t* c = text; *c; ++c)
-		rows += *c == u'\n';
-	return rows;
+	// The rows the rich text laid its text out in, wrapped ones too.
+	return std::max(1, GetNumLines());
 }
 
 void CBaseHudChatLine::PerformFadeout()
@@ -427,13 +423,15 @@ void CBaseHudChat::PrintText(const char* message)
 	std::string first(start, start + split);
 	const bool skip = static_cast<signed char>(start[split]) <= 32;
 	std::string rest(start + split + (skip ? 1 : 0));
-	if (first.empty())
+	// A split that takes nothing off would break the same text again without end: it shows whole.
+	if (first.empty() && !skip)
 	{
-		// Nothing fits before the break: show what there is rather than lose it.
 		ShowLine(rest.c_str());
 		return;
 	}
-	ShowLine(first.c_str());
+	// An empty first part is dropped, as every empty text is.
+	if (!first.empty())
+		ShowLine(first.c_str());
 	PrintText(rest.c_str());
 }
 

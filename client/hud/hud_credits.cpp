@@ -6,6 +6,7 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/keyvalues/keyvalues.h"
+#include "brodel1/math/remap.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/usermessages.h"
@@ -29,14 +30,6 @@ void HookCreditsMsg(CBitBufferReader& message)
 {
 	if (auto* credits = static_cast<CHudCredits*>(gHUD.FindElement("CHudCredits")))
 		credits->MsgFunc_CreditsMsg(message);
-}
-
-float RemapValClamped(float value, float a, float b, float c, float d)
-{
-	if (a == b)
-		return value >= b ? d : c;
-	const float t = std::clamp((value - a) / (b - a), 0.0f, 1.0f);
-	return c + (d - c) * t;
 }
 
 // 0..1: fade in, hold, fade out.
@@ -366,7 +359,7 @@ void CHudCredits::DrawOutroCredits()
 			{
 				if (m_flFadeTime <= now && m_iAlpha > 0)
 				{
-					m_iAlpha -= static_cast<int>(scrollTime * 2.0f * ClientFrameTime());
+					m_iAlpha = static_cast<int>(static_cast<float>(m_iAlpha) - scrollTime * 2.0f * ClientFrameTime());
 					if (m_iAlpha <= 0)
 					{
 						line.active = false;

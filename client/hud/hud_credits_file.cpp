@@ -1,58 +1,23 @@
 #include "client/hud/hud_credits_file.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "brodel1/keyvalues/keyvalues.h"
 
 namespace
 {
+// A key-value float, the default only when the key is missing; a number a float cannot hold
+// (1e99) would become infinity on the way in and takes the default too.
 float ReadFloat(KeyValues* section, const char* key, float fallback)
 {
-	KeyValues* value = nullptr;
-	for (KeyValues* k = section->GetFirstSubKey(); k; k = k->GetNextKey())
-		if (!strcasecmp(k->GetNameString(), key) && !k->GetFirstSubKey())
-		{
-			value = k;
-			break;
-		}
-	if (!value)
-		return fallback;
-	const char* text = value->GetString(nullptr, "");
-	char* end = nullptr;
-	const double number = std::strtod(text, &end);
-	while (end && (*end == ' ' || *end == '\t'))
-		++end;
-	// A number a float cannot hold (1e99) would become infinity on the way in.
-	return end != text && end && !*end && std::isfinite(number) && std::fabs(number) <= FLT_MAX
-			   ? static_cast<float>(number)
-			   : fallback;
-}
-
-KeyValues* FindSubKey(KeyValues* section, const char* name)
-{
-	for (KeyValues* k = section->GetFirstSubKey(); k; k = k->GetNextKey())
-		if (!strcasecmp(k->GetNameString(), name))
-			return k;
-	return nullptr;
+	const float value = section->GetFloat(key, fallback);
+	return std::isfinite(value) ? value : fallback;
 }
 } // namespace
 
-KeyValues* FindCreditsSection(KeyValues* root, const char* name)
-{
-	for (KeyValues* block = root; block; block = block->GetNextKey())
-	{
-		if (!strcasecmp(block->GetNameString(), name))
-			return block;
-		if (KeyValues* inside = FindSubKey(block, name))
-			return inside;
-	}
-	return nullptr;
-}
+KeyValues* FindCreditsSection(KeyValues* root, const char* name) { return root ? root->FindKey(name) : nullptr; }
 
 void ReadCreditLines(KeyValues* section, std::vector<CreditLine>& lines)
 {
@@ -63,10 +28,9 @@ void ReadCreditLines(KeyValues* section, std::vector<CreditLine>& lines)
 		CreditLine line;
 		std::memset(&line, 0, sizeof(line));
 		std::snprintf(line.text, sizeof(line.text), "%s", key->GetNameString());
-		// Lines of the same text share the first one's font.
-		KeyValues* first = FindSubKey(section, key->GetNameString());
-		const char* font = first && !first->GetFirstSubKey() ? first->GetString(nullptr, "Default") : "Default";
-		std::snprintf(line.fontName, sizeof(line.fontName), "%s", font);
+		// Looked up by the text: lines of the same text share the first one's font.
+		const char* font = section->GetString(key->GetNameString(), "Default");
+		std::snprintf(line.fontName, sizeof(line.fontName), "%s", font ? font : "Default");
 		lines.push_back(line);
 	}
 }

@@ -151,6 +151,25 @@ TEST_F(CreditsTest, OutroLinesScrollUpTheLastHoldsInTheMiddleThenFadesAndReports
 	EXPECT_TRUE(credits->IsActive()); // until a reset
 }
 
+// At the host's 15 ms frames the fade step (20 x 2 x 0.015 = 0.6) is below one: the alpha still
+// falls each frame, as the whole new value is truncated, so the credits end.
+TEST_F(CreditsTest, AFadeStepBelowOneStillEndsTheCredits)
+{
+	Roll(3);
+	g_engineGlobals->frametime = 0.015f;
+	float t = 0.0f;
+	while (!credits->m_bLastOneInPlace && t < 60.0f)
+		PaintAt(t += 0.015f);
+	ASSERT_TRUE(credits->m_bLastOneInPlace);
+	const float inPlace = t;
+	std::vector<std::string>& commands = ClientTestHost().EngineClient().m_commands;
+	while (commands.empty() && t < inPlace + 30.0f)
+		PaintAt(t += 0.015f);
+	EXPECT_EQ(commands, (std::vector<std::string>{"creditsdone"}));
+	// Ten seconds' hold, then one unit of alpha a frame: 255 frames.
+	EXPECT_NEAR(t - inPlace, 10.0f + 255 * 0.015f, 0.05f);
+}
+
 TEST_F(CreditsTest, TheLogoIsDarkAtFirstFullAtFiveSecondsAndFadesOut)
 {
 	Roll(1);
@@ -188,27 +207,32 @@ TEST_F(CreditsTest, UnknownTypesShowNothingAndActiveCreditsShowWhateverTheHideBi
 	player->m_Local.m_iHideHUD = hide;
 }
 
+// Numbers read as the key-value reader reads them (text that is no number is 0); only one a float
+// cannot hold takes the default. A line's font is looked up by its text, so a text with a '/'
+// (a path to the reader) finds none and takes "Default".
 TEST(CreditsFile, BadNumbersTakeDefaultsLongTextsAreCutAndMissingSectionsKeepTheParameters)
 {
 	KeyValues* root = new KeyValues("CreditsFile");
 	const std::string longText(300, 'x');
 	const std::string text = "\"CreditsFile\" { \"CreditsParams\" { \"scrolltime\" \"fast\" \"separation\" \"nan\" "
 							 "\"posx\" \"12\" \"posy\" \"1e99 \" } \"OutroCreditsNames\" { \"" +
-							 longText + "\" \"" + longText + "\" \"b\" \"\" } }";
+							 longText + "\" \"" + longText + "\" \"b\" \"\" \"Art/Design\" \"CreditsText\" } }";
 	ASSERT_TRUE(root->LoadFromBuffer("credits.txt", text.c_str()));
 	CreditsParams params;
 	ReadCreditsParams(root, params);
-	EXPECT_EQ(params.m_flScrollTime, 57.0f);
-	EXPECT_EQ(params.m_flSeparation, 5.0f);
+	EXPECT_EQ(params.m_flScrollTime, 0.0f) << "no number: 0, as the reader reads it";
+	EXPECT_EQ(params.m_flSeparation, 0.0f);
 	EXPECT_EQ(params.m_flX, 12.0f);
 	EXPECT_EQ(params.m_flY, 2.0f); // beyond what a float holds (kept as text by the blank)
 	EXPECT_EQ(params.m_flPauseBetweenWaves, 2.0f);
 	std::vector<CreditLine> lines;
 	ReadCreditLines(FindCreditsSection(root, "outrocreditsnames"), lines);
-	ASSERT_EQ(lines.size(), 2u);
+	ASSERT_EQ(lines.size(), 3u);
 	EXPECT_EQ(std::string(lines[0].text), longText.substr(0, 255));
 	EXPECT_EQ(std::string(lines[0].fontName), longText.substr(0, 255));
 	EXPECT_STREQ(lines[1].fontName, "");
+	EXPECT_STREQ(lines[2].text, "Art/Design");
+	EXPECT_STREQ(lines[2].fontName, "Default");
 	root->deleteThis();
 
 	KeyValues* noParams = new KeyValues("CreditsFile");

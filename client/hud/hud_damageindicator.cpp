@@ -89,7 +89,7 @@ void CHudDamageIndicator::Init()
 	if (usermessages)
 		usermessages->HookMessage("Damage", ::MsgFunc_Damage);
 	if (materials)
-		m_pMaterial = materials->FindMaterial("panex/white_additive", "PANEX textures");
+		m_pMaterial = materials->LookupMaterial("panex/white_additive", "PANEX textures");
 }
 
 void CHudDamageIndicator::Reset()
@@ -277,17 +277,17 @@ void CHudPoisonDamageIndicator::Paint()
 	const char16_t* text = panex::GetLocalize() ? panex::GetLocalize()->Find("Brixel_HudPoisonDamage") : nullptr;
 	if (!surface || !text)
 		return;
-	int x = static_cast<int>(text_xpos);
-	float y = text_ypos;
+	const int x = static_cast<int>(text_xpos);
+	int y = static_cast<int>(text_ypos);
 	surface->SetTextFont(m_hTextFont);
 	surface->SetTextColor(m_TextColor);
-	surface->SetTextPos(x, static_cast<int>(y));
+	surface->SetTextPos(x, y);
 	for (; *text; ++text)
 	{
 		if (*text == u'\n')
 		{
-			y += text_ygap;
-			surface->SetTextPos(x, static_cast<int>(y));
+			y = static_cast<int>(static_cast<float>(y) + text_ygap);
+			surface->SetTextPos(x, y);
 			continue;
 		}
 		surface->PrintChar(*text);

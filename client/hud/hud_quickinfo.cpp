@@ -267,7 +267,7 @@ void CHudZoom::Init()
 	m_bZoomOn = false;
 	m_flZoomStartTime = -999.0f;
 	if (materials && !m_ZoomMaterial)
-		m_ZoomMaterial = materials->FindMaterial("panex/zoom", "PANEX textures");
+		m_ZoomMaterial = materials->LookupMaterial("panex/zoom", "PANEX textures");
 }
 
 void CHudZoom::ApplySchemeSettings(panex::ISchemeData* scheme)

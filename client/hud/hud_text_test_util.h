@@ -22,7 +22,8 @@ inline bool SendHudMessage(const char* name, const std::function<void(CBitBuffer
 	uint8_t bytes[4096];
 	CBitBufferWriter writer(bytes, sizeof(bytes));
 	write(writer);
-	CBitBufferReader reader(bytes, writer.GetNumBytesWritten());
+	// Named after the message, as the engine names the buffer it hands over.
+	CBitBufferReader reader(name, bytes, writer.GetNumBytesWritten());
 	return usermessages->DispatchUserMessage(usermessages->FindMessageIndex(name), reader);
 }
 

@@ -36,8 +36,6 @@ void ReadHudTextureData(std::vector<CHudTexture>& out, KeyValues* root)
 		return;
 	for (KeyValues* icon = data->GetFirstSubKey(); icon; icon = icon->GetNextKey())
 	{
-		if (!icon->GetFirstSubKey())
-			continue;
 		CHudTexture texture;
 		CopyText(texture.szShortName, icon->GetNameString());
 		const char* font = icon->GetString("font", nullptr);

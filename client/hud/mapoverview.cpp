@@ -43,7 +43,7 @@ void OverviewZoom()
 	float zoom = static_cast<float>(std::atof(engine->Cmd_Argv(1)));
 	const float seconds = engine->Cmd_Argc() > 2 ? static_cast<float>(std::atof(engine->Cmd_Argv(2))) : 0.0f;
 	if (engine->Cmd_Argc() > 3)
-		zoom *= overview->GetZoom();
+		zoom *= overview->CurrentZoom();
 	overview->SetZoom(zoom, seconds);
 }
 

@@ -277,9 +277,8 @@ void CSpectatorGUI::Update()
 	if (auto* extra = dynamic_cast<panex::Label*>(FindChildByName("extrainfo")))
 	{
 		const std::string map = LevelBaseName();
-		char16_t text[128];
-		if (!Localized(text, sizeof(text), "#Spec_Map", map.c_str()))
-			NarrowToWide(map.c_str(), text, sizeof(text));
+		char16_t text[128] = {};
+		Localized(text, sizeof(text), "#Spec_Map", map.c_str());
 		extra->SetText(text);
 	}
 }

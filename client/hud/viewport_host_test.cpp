@@ -352,3 +352,21 @@ TEST_F(ViewportTest, TheAnimationControllerFollowsTheGamesClock)
 	viewport->OnThink();
 	EXPECT_FLOAT_EQ(viewport->GetAnimationController()->GetCurrentTime(), gameTime);
 }
+
+// The viewport is made proportional, with its animation controller, when it is built and at
+// every scheme reload: the HUD's layout is read in 640 x 480 units and scaled to the screen.
+TEST_F(ViewportTest, TheViewportReadsTheHudLayoutProportionally)
+{
+	auto* health = dynamic_cast<panex::Panel*>(gHUD.FindElement("CHudHealth"));
+	ASSERT_NE(health, nullptr);
+	int x = 0, y = 0;
+	health->GetPos(x, y);
+	EXPECT_EQ(y, panex::GetSchemeManager()->ScaleProportional(431)) << "the layout's 640 x 480 units, scaled";
+	viewport->ReloadScheme(nullptr);
+	EXPECT_TRUE(viewport->IsProportional());
+	ASSERT_NE(viewport->GetAnimationController(), nullptr);
+	EXPECT_TRUE(viewport->GetAnimationController()->IsProportional());
+	EXPECT_TRUE(health->IsProportional()) << "handed down to the elements";
+	health->GetPos(x, y);
+	EXPECT_EQ(y, panex::GetSchemeManager()->ScaleProportional(431));
+}

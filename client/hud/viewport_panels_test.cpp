@@ -21,10 +21,12 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/client_util.h"
 #include "client/hud/baseviewport.h"
+#include "client/game_layer/qv_uicontroller.h"
 #include "client/hud/clientscoreboarddialog.h"
 #include "client/hud/commandmenu.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_deathnotice.h"
+#include "client/hud/hud_text_test_util.h"
 #include "client/hud/mapoverview.h"
 #include "client/hud/spectatorgui.h"
 #include "client/hud/teammenu.h"
@@ -43,10 +45,12 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/stringtable.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_console.h"
+#include "platform/host/host_materials.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
@@ -342,6 +346,40 @@ TEST_F(PlayersDemo, TalkingNoticesMarkPlayersOneToThirtyTwoAndTheLocalVoice)
 	ASSERT_GT(engineClient.m_commands.size(), mark);
 	EXPECT_EQ(engineClient.m_commands.back(), "voice_modenable 1");
 	voice->UpdateSpeakerStatus(-1, false);
+}
+
+// The view draws the speaking icon above each talking player's head, facing the view, while he talks.
+TEST_F(PlayersDemo, TalkingPlayersWearTheSpeakingIconAboveTheirHeads)
+{
+	CVoiceStatus* voice = GetVoiceStatus();
+	C_BaseEntity* talker = ClientEntityList().GetBaseEntity(2);
+	ASSERT_NE(talker, nullptr);
+	auto icons = []
+	{
+		std::vector<HostMeshDraw> found;
+		for (const HostMeshDraw& draw : Host().Materials().Draws())
+			if (draw.material == "voice/icntlk_pl" && !draw.screen)
+				found.push_back(draw);
+		return found;
+	};
+	Host().RunTicks(1);
+	EXPECT_TRUE(icons().empty()) << "nobody talks";
+	voice->UpdateSpeakerStatus(2, true);
+	Host().RunTicks(1);
+	const std::vector<HostMeshDraw> shown = icons();
+	voice->UpdateSpeakerStatus(2, false);
+	ASSERT_EQ(shown.size(), 1u);
+	ASSERT_EQ(shown[0].vertices.size(), 4u);
+	Vector centre;
+	for (const HostDrawVertex& corner : shown[0].vertices)
+		centre += corner.position * 0.25f;
+	Vector mins, maxs;
+	talker->WorldSpaceAABB(&mins, &maxs);
+	EXPECT_NEAR(centre.x, talker->GetAbsOrigin().x, 0.01f);
+	EXPECT_NEAR(centre.y, talker->GetAbsOrigin().y, 0.01f);
+	EXPECT_GT(centre.z, maxs.z) << "above the head";
+	Host().RunTicks(1);
+	EXPECT_TRUE(icons().empty()) << "gone when he stops";
 }
 
 // --- death notices -----------------------------------------------------------------------
@@ -965,6 +1003,10 @@ TEST_F(PlayersDemo, PictureOfTheScoreboard)
 	scores->SetParent(viewport->GetPanelHandle());
 	scores->ShowPanel(true);
 	ASSERT_EQ(scores->PlayerList()->GetItemCount(), 3);
+	// Each section is headed by its team's name.
+	const std::string drawn = JoinedText(TextsDrawnBy([] { Host().Gui().RunFrame(); }));
+	EXPECT_NE(drawn.find("red"), std::string::npos) << drawn;
+	EXPECT_NE(drawn.find("blue"), std::string::npos) << drawn;
 	EXPECT_TRUE(WritePicture("scoreboard.png"));
 	scores->ShowPanel(false);
 	scores->MarkForDeletion();
@@ -987,6 +1029,11 @@ TEST_F(PlayersDemo, PictureOfTheSpectatorPanels)
 	overview->SetTeamColor(3, Color(70, 120, 240, 255));
 	overview->SetTeamColor(1, Color(200, 200, 200, 255));
 
+	// The spectator's screen: the office game's score strip, which stands where the bar names the
+	// map, gives way for the picture.
+	panex::Panel* scoreStrip = GetUIController()->Get()->FindChildByName("scorePanel");
+	ASSERT_NE(scoreStrip, nullptr);
+	scoreStrip->SetVisible(false);
 	g_pViewportInterface->ShowPanel(bar, true);
 	overview->SetMode(CMapOverview::MAP_MODE_SMALL);
 	overview->SetZoom(2.5f, 0.0f);
@@ -1023,7 +1070,16 @@ TEST_F(PlayersDemo, PictureOfTheSpectatorPanels)
 			player.trail[i] = Vector2D(end.x + w.radius * (std::cos(a) - 1.0f), end.y + w.radius * std::sin(a));
 		}
 	}
+	// The window's bar takes its colour from the scheme in its layout: laid out again once the
+	// first frame has given the new window its scheme.
+	Host().Gui().RunFrame();
+	progress->InvalidateLayout();
 	EXPECT_TRUE(WritePicture("spectator_panels.png"));
+	const CGuiRaster picture = Host().Gui().Screenshot();
+	EXPECT_GT(picture.CountNear(Color(255, 155, 0, 255), 12), 2000) << "the bar filled to 40 % in the scheme's colour";
+	EXPECT_GT(picture.CountNear(Color(230, 60, 50, 255), 40, 765, 79, 1024, 271), 5) << "a red track on the overview";
+	EXPECT_GT(picture.CountNear(Color(70, 120, 240, 255), 40, 765, 79, 1024, 271), 5) << "blue tracks on the overview";
+	scoreStrip->SetVisible(true);
 	progress->SetVisible(false);
 	overview->SetMode(CMapOverview::MAP_MODE_OFF);
 	g_pViewportInterface->ShowPanel(bar, false);

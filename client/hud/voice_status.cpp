@@ -6,6 +6,9 @@
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
+#include "client/effects/beamdraw.h"
+#include "client/entry/c_baseentity.h"
+#include "client/entry/c_tracefilters.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
@@ -52,12 +55,36 @@ void MsgFunc_RequestState(CBitBufferReader&)
 CVoiceStatus::~CVoiceStatus()
 {
 	if (m_pLocalBitmap)
-		m_pLocalBitmap->DecrementReferenceCount();
+		m_pLocalBitmap->ReleaseReference();
 	if (g_pInternalVoiceStatus == this)
 		g_pInternalVoiceStatus = nullptr;
 	if (engine && engine->GetGameDirectory() && m_bBanMgrInitialized)
 		m_BanMgr.SaveState(filesystem);
 	m_BanMgr.Term();
+}
+
+void CVoiceStatus::DrawHeadLabels()
+{
+	// How far above the head the icon floats and half its size, in world units.
+	constexpr float kLabelRise = 12.0f;
+	constexpr float kLabelHalfSize = 8.0f;
+	if (!m_SpeakingPlayers || !m_pHelper || !m_pHelper->CanShowSpeakerLabels() || !m_pLocalBitmap ||
+		m_pLocalBitmap->IsMissingMaterial() || !materials)
+		return;
+	static const float kWhite[3] = {1.0f, 1.0f, 1.0f};
+	materials->Bind(m_pLocalBitmap, nullptr);
+	for (int index = 1; index <= kMaxPlayers; ++index)
+	{
+		if (!IsPlayerSpeaking(index))
+			continue;
+		C_BaseEntity* player = PlayerEntityByIndex(index);
+		if (!player || player->IsDormant())
+			continue;
+		Vector mins, maxs;
+		player->WorldSpaceAABB(&mins, &maxs);
+		const Vector& origin = player->GetAbsOrigin();
+		DrawHaloQuad(m_pLocalBitmap, Vector(origin.x, origin.y, maxs.z + kLabelRise), kLabelHalfSize, kWhite);
+	}
 }
 
 int CVoiceStatus::Init(IVoiceStatusHelper* helper, panex::PanelHandle parentPanel)
@@ -69,9 +96,9 @@ int CVoiceStatus::Init(IVoiceStatusHelper* helper, panex::PanelHandle parentPane
 	}
 	if (materials && !m_pLocalBitmap)
 	{
-		m_pLocalBitmap = materials->FindMaterial("voice/icntlk_pl", "PANEX textures", false);
+		m_pLocalBitmap = materials->LookupMaterial("voice/icntlk_pl", "PANEX textures", false);
 		if (m_pLocalBitmap)
-			m_pLocalBitmap->IncrementReferenceCount();
+			m_pLocalBitmap->AddReference();
 	}
 	m_bInSquelchMode = false;
 	m_pHelper = helper;
@@ -94,7 +121,7 @@ void CVoiceStatus::SetBit(uint32_t& set, int entityIndex, bool on)
 bool CVoiceStatus::PlayerIdentity(int entityIndex, CVoiceMuteList::Identity& id)
 {
 	player_info_t info;
-	if (!engine || !engine->GetPlayerInfo(entityIndex, &info))
+	if (!engine || !engine->QueryPlayerInfo(entityIndex, &info))
 		return false;
 	id = CVoiceMuteList::FromText(info.guid);
 	return true;

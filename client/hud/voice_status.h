@@ -48,6 +48,8 @@ public:
 	bool IsPlayerAudible(int entityIndex) const { return HasBit(m_AudiblePlayers, entityIndex); }
 	bool HasPlayerTalked(int entityIndex) const { return HasBit(m_TalkedPlayers, entityIndex); }
 	void ClearSquelch();
+	// The speaking icon above the head of every talking player in the current 3-D view.
+	void DrawHeadLabels();
 
 	IVoiceStatusHelper* Helper() const { return m_pHelper; }
 	panex::PanelHandle ParentPanel() const { return m_parentPanel; }

@@ -25,22 +25,22 @@ void EdgeMaterialName(bool tile, int edgeType, int style, char* out, size_t size
 
 void SetupPair(BreakableMaterialPair& pair, const char* name, const char* group)
 {
-	pair.material = materials ? materials->FindMaterial(name, group) : nullptr;
+	pair.material = materials ? materials->LookupMaterial(name, group) : nullptr;
 	if (!pair.material)
 		return;
-	pair.material->IncrementReferenceCount();
+	pair.material->AddReference();
 	IMaterialVar* base = ProxyFindVar(pair.material, "$basetexture", false);
-	pair.texture = base ? base->GetTextureValue() : nullptr;
+	pair.texture = base ? base->GetTexture() : nullptr;
 	if (pair.texture)
-		pair.texture->IncrementReferenceCount();
+		pair.texture->AddReference();
 }
 
 void ReleasePair(BreakableMaterialPair& pair)
 {
 	if (pair.texture)
-		pair.texture->DecrementReferenceCount();
+		pair.texture->ReleaseReference();
 	if (pair.material)
-		pair.material->DecrementReferenceCount();
+		pair.material->ReleaseReference();
 	pair = BreakableMaterialPair();
 }
 
@@ -107,21 +107,21 @@ void C_BreakableSurface::InitMaterials()
 	if (count == 1)
 		modelinfo->GetModelMaterials(GetModel(), 1, &brushMaterial);
 	if (m_CrackedMaterial)
-		m_CrackedMaterial->DecrementReferenceCount();
+		m_CrackedMaterial->ReleaseReference();
 	if (count != 1 || !brushMaterial)
 	{
 		Warning("Encountered func_breakablesurf that has a material applied to more than one surface!\n");
-		m_CrackedMaterial = materials ? materials->FindMaterial("debug/debugempty", TEXTURE_GROUP_OTHER) : nullptr;
+		m_CrackedMaterial = materials ? materials->LookupMaterial("debug/debugempty", TEXTURE_GROUP_OTHER) : nullptr;
 	}
 	else
 	{
 		IMaterialVar* crack = ProxyFindVar(brushMaterial, "$crackmaterial", false);
 		m_CrackedMaterial = crack && materials
-								? materials->FindMaterial(crack->GetStringValue(), TEXTURE_GROUP_CLIENT_EFFECTS)
+								? materials->LookupMaterial(crack->GetStringValue(), TEXTURE_GROUP_CLIENT_EFFECTS)
 								: brushMaterial;
 	}
 	if (m_CrackedMaterial)
-		m_CrackedMaterial->IncrementReferenceCount();
+		m_CrackedMaterial->AddReference();
 }
 
 void C_BreakableSurface::SetupEdgeMaterials()
@@ -146,7 +146,7 @@ void C_BreakableSurface::ReleaseMaterials()
 		for (BreakableMaterialPair& pair : row)
 			ReleasePair(pair);
 	if (m_CrackedMaterial)
-		m_CrackedMaterial->DecrementReferenceCount();
+		m_CrackedMaterial->ReleaseReference();
 	m_CrackedMaterial = nullptr;
 	m_pCurrentTexture = nullptr;
 }
@@ -262,7 +262,7 @@ public:
 	void OnBindEntity(C_BaseEntity* entity) override
 	{
 		if (auto* surface = dynamic_cast<C_BreakableSurface*>(entity))
-			m_pBaseTexture->SetTextureValue(surface->m_pCurrentTexture);
+			m_pBaseTexture->SetTexture(surface->m_pCurrentTexture);
 	}
 
 private:

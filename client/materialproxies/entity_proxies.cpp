@@ -67,7 +67,7 @@ private:
 
 class CEntitySpeedProxy final : public CEntityResultProxy
 {
-	void OnBindEntity(C_BaseEntity* entity) override { m_pResult->SetFloatValue(entity->GetLocalVelocity().Length()); }
+	void OnBindEntity(C_BaseEntity* entity) override { m_pResult->SetFloat(entity->GetLocalVelocity().Length()); }
 };
 
 class CEntityRandomProxy final : public CEntityResultProxy
@@ -81,7 +81,7 @@ public:
 private:
 	void OnBindEntity(C_BaseEntity* entity) override
 	{
-		m_pResult->SetFloatValue(m_scale.GetFloat() * entity->m_flProxyRandomValue);
+		m_pResult->SetFloat(m_scale.GetFloat() * entity->m_flProxyRandomValue);
 	}
 	CProxyInput m_scale;
 };
@@ -147,7 +147,7 @@ public:
 		{
 			const Vector centre = player->WorldSpaceCenter() * m_flScale;
 			const float values[3] = {centre.x, centre.y, centre.z};
-			m_pResult->SetVecValue(values, 3);
+			m_pResult->SetVector(values, 3);
 		}
 	}
 };
@@ -178,7 +178,8 @@ public:
 	{
 		if (m_texture->GetType() != MATERIAL_VAR_TYPE_TEXTURE)
 			return;
-		const int frames = m_texture->GetTextureFrameCount();
+		const ITexture* texture = m_texture->GetTexture();
+		const int frames = texture ? texture->AnimationFrameCount() : 0;
 		float colour[3] = {0.0f, 0.0f, 0.0f};
 		if (engine)
 		{
@@ -190,9 +191,9 @@ public:
 		target = target < 0.0f ? 0.0f : (target > 1.0f ? 1.0f : target);
 		const float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
 		const float value =
-			PupilStep(m_lighting->GetFloatValue(), target, m_closeRate.GetFloat(), m_openRate.GetFloat(), frameTime);
-		m_frame->SetIntValue(PupilFrame(frames, value));
-		m_lighting->SetFloatValue(value);
+			PupilStep(m_lighting->GetFloat(), target, m_closeRate.GetFloat(), m_openRate.GetFloat(), frameTime);
+		m_frame->SetInt(PupilFrame(frames, value));
+		m_lighting->SetFloat(value);
 	}
 
 private:

@@ -13,5 +13,7 @@ float PlayerViewValue(const Vector& playerCentre, const QAngle& playerAngles, co
 float PupilStep(float current, float target, float closeRate, float openRate, float frameTime);
 // The texture frame of a light value, within 0..frames - 1.
 int PupilFrame(int frames, float value);
-// "temp/" and a player logo's identifier as eight hex digits, its bytes in memory order.
+// A player logo's identifier as eight hex digits, its bytes in memory order (empty when out is too small).
+void PlayerLogoHex(uint32_t logo, char* out, size_t size);
+// "temp/" and the logo's eight hex digits.
 void PlayerLogoTextureName(uint32_t logo, char* out, size_t size);

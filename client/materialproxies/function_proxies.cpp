@@ -30,22 +30,22 @@ public:
 		switch (type)
 		{
 		case MATERIAL_VAR_TYPE_FLOAT:
-			SetFloatResult(Float(m_pSource1->GetFloatValue(), Second()));
+			SetFloatResult(Float(m_pSource1->GetFloat(), Second()));
 			break;
 		case MATERIAL_VAR_TYPE_VECTOR:
 		{
 			n = ClampCount(n);
 			float a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0}, out[4] = {0, 0, 0, 0};
-			m_pSource1->GetVecValue(a, n);
+			m_pSource1->GetVector(a, n);
 			if (m_pSource2)
-				m_pSource2->GetVecValue(b, n);
+				m_pSource2->GetVector(b, n);
 			for (int i = 0; i < n; ++i)
 				out[i] = Float(a[i], b[i]);
-			m_pResult->SetVecValue(out, n);
+			m_pResult->SetVector(out, n);
 			break;
 		}
 		case MATERIAL_VAR_TYPE_INT:
-			WriteInt(m_pSource1->GetIntValue(), m_pSource2 ? m_pSource2->GetIntValue() : 0);
+			WriteInt(m_pSource1->GetInt(), m_pSource2 ? m_pSource2->GetInt() : 0);
 			break;
 		default:
 			break;
@@ -53,7 +53,7 @@ public:
 	}
 
 protected:
-	float Second() const { return m_pSource2 ? m_pSource2->GetFloatValue() : 0.0f; }
+	float Second() const { return m_pSource2 ? m_pSource2->GetFloat() : 0.0f; }
 	virtual float Float(float a, float b) const = 0;
 	virtual void WriteInt(int a, int b) = 0;
 };
@@ -68,7 +68,7 @@ public:
 	}
 
 protected:
-	void WriteInt(int a, int b) override { m_pResult->SetFloatValue(static_cast<float>(Int(a, b))); }
+	void WriteInt(int a, int b) override { m_pResult->SetFloat(static_cast<float>(Int(a, b))); }
 	virtual int Int(int a, int b) const = 0;
 };
 
@@ -100,13 +100,13 @@ class CDivideProxy final : public CTwoSourceProxy
 class CEqualsProxy final : public CBinaryFunctionProxy
 {
 	float Float(float a, float) const override { return a; }
-	void WriteInt(int a, int) override { m_pResult->SetIntValue(a); }
+	void WriteInt(int a, int) override { m_pResult->SetInt(a); }
 };
 
 class CFracProxy final : public CBinaryFunctionProxy
 {
 	float Float(float a, float) const override { return Truncated(a); }
-	void WriteInt(int, int) override { m_pResult->SetIntValue(0); }
+	void WriteInt(int, int) override { m_pResult->SetInt(0); }
 };
 
 class CClampProxy final : public CBinaryFunctionProxy
@@ -132,11 +132,11 @@ private:
 	{
 		const float value = static_cast<float>(a);
 		if (value < m_lo)
-			m_pResult->SetIntValue(static_cast<int>(m_lo));
+			m_pResult->SetInt(static_cast<int>(m_lo));
 		else if (value > m_hi)
-			m_pResult->SetIntValue(static_cast<int>(m_hi));
+			m_pResult->SetInt(static_cast<int>(m_hi));
 		else
-			m_pResult->SetIntValue(a);
+			m_pResult->SetInt(a);
 	}
 	CProxyInput m_min, m_max;
 	float m_lo = 0.0f, m_hi = 1.0f;
@@ -146,7 +146,7 @@ private:
 class CAbsProxy final : public CFunctionProxy
 {
 public:
-	void OnBind(void*) override { SetFloatResult(std::fabs(m_pSource1->GetFloatValue())); }
+	void OnBind(void*) override { SetFloatResult(std::fabs(m_pSource1->GetFloat())); }
 };
 
 class CSineProxy final : public CResultProxy
@@ -242,7 +242,7 @@ public:
 	}
 	void OnBind(void*) override
 	{
-		const float value = m_scale.GetFloat() * std::exp(m_pSource1->GetFloatValue() + m_offset.GetFloat());
+		const float value = m_scale.GetFloat() * std::exp(m_pSource1->GetFloat() + m_offset.GetFloat());
 		SetFloatResult(ClampBetween(value, m_min.GetFloat(), m_max.GetFloat()));
 	}
 
@@ -267,32 +267,31 @@ public:
 	void OnBind(void*) override
 	{
 		// An unordered comparison (a NaN) takes the greater choice.
-		IMaterialVar* chosen =
-			m_pSource1->GetFloatValue() <= m_pSource2->GetFloatValue() ? m_lessEqual : m_greater;
+		IMaterialVar* chosen = m_pSource1->GetFloat() <= m_pSource2->GetFloat() ? m_lessEqual : m_greater;
 		MaterialVarKind type = m_pResult->GetType();
-		int n = m_pResult->VectorSize();
+		int n = m_pResult->ComponentCount();
 		if (type == MATERIAL_VAR_TYPE_VECTOR && m_nResultComponent >= 0)
 			type = MATERIAL_VAR_TYPE_FLOAT;
 		else if (type == MATERIAL_VAR_TYPE_UNDEFINED)
 		{
 			type = chosen->GetType();
-			n = chosen->VectorSize();
+			n = chosen->ComponentCount();
 		}
 		switch (type)
 		{
 		case MATERIAL_VAR_TYPE_FLOAT:
-			SetFloatResult(chosen->GetFloatValue());
+			SetFloatResult(chosen->GetFloat());
 			break;
 		case MATERIAL_VAR_TYPE_VECTOR:
 		{
 			n = ClampCount(n);
 			float values[4] = {0, 0, 0, 0};
-			chosen->GetVecValue(values, n);
-			m_pResult->SetVecValue(values, n);
+			chosen->GetVector(values, n);
+			m_pResult->SetVector(values, n);
 			break;
 		}
 		case MATERIAL_VAR_TYPE_INT:
-			m_pResult->SetFloatValue(static_cast<float>(chosen->GetIntValue()));
+			m_pResult->SetFloat(static_cast<float>(chosen->GetInt()));
 			break;
 		default:
 			break;
@@ -325,19 +324,19 @@ public:
 	{
 		float c[2] = {0.5f, 0.5f};
 		if (m_center)
-			m_center->GetVecValue(c, 2);
+			m_center->GetVector(c, 2);
 		VMatrix m, step;
 		MatrixBuildTranslation(m, -c[0], -c[1], 0.0f);
 		if (m_scale)
 		{
 			float s[2] = {1.0f, 1.0f};
-			m_scale->GetVecValue(s, 2);
+			m_scale->GetVector(s, 2);
 			MatrixBuildScale(step, s[0], s[1], 1.0f);
 			m = step * m;
 		}
 		if (m_rotate)
 		{
-			MatrixBuildRotateZ(step, m_rotate->GetFloatValue());
+			MatrixBuildRotateZ(step, m_rotate->GetFloat());
 			m = step * m;
 		}
 		MatrixBuildTranslation(step, c[0], c[1], 0.0f);
@@ -345,11 +344,11 @@ public:
 		if (m_translate)
 		{
 			float t[2] = {0.0f, 0.0f};
-			m_translate->GetVecValue(t, 2);
+			m_translate->GetVector(t, 2);
 			MatrixBuildTranslation(step, t[0], t[1], 0.0f);
 			m = step * m;
 		}
-		m_pResult->SetMatrixValue(m.Base());
+		m_pResult->SetMatrix(m.Base());
 	}
 
 private:
@@ -373,14 +372,14 @@ public:
 		if (m_axis)
 		{
 			float v[3] = {0.0f, 0.0f, 0.0f};
-			m_axis->GetVecValue(v, 3);
+			m_axis->GetVector(v, 3);
 			Vector given(v[0], v[1], v[2]);
 			if (NormalizeVector(given) >= 0.001f)
 				axis = given;
 		}
 		VMatrix m;
 		MatrixBuildRotationAboutAxis(m, axis, m_angle.GetFloat());
-		m_pResult->SetMatrixValue(m.Base());
+		m_pResult->SetMatrix(m.Base());
 	}
 
 private:

@@ -54,7 +54,7 @@ protected:
 	{
 		std::ofstream(m_folder + "/materials/demo/" + name + ".vmt")
 			<< "\"Generic\"\n{\n" << variables << "\n\"Proxies\"\n{\n" << proxies << "\n}\n}\n";
-		IMaterial* material = m_materials->FindMaterial(("demo/" + name).c_str(), "Other textures");
+		IMaterial* material = m_materials->LookupMaterial(("demo/" + name).c_str(), "Other textures");
 		m_globals.curtime = time;
 		m_materials->Bind(material, bindArg);
 		return material;
@@ -62,7 +62,7 @@ protected:
 	static IMaterialVar* Var(IMaterial* material, const char* name)
 	{
 		bool found = false;
-		return material->FindVar(name, &found, false);
+		return material->FindMaterialVariable(name, &found, false);
 	}
 	static void Transform(IMaterialVar* var, float x, float y, float out[2])
 	{
@@ -174,13 +174,13 @@ TEST_F(MaterialProxiesTest, ProxiesComputeTheirResultsOnBind)
 		IMaterialVar* var = Var(material, c.check);
 		ASSERT_NE(var, nullptr);
 		if (c.components == 0)
-			EXPECT_NEAR(var->GetFloatValue(), c.expect[0], 1e-4f);
+			EXPECT_NEAR(var->GetFloat(), c.expect[0], 1e-4f);
 		else
 		{
 			ASSERT_EQ(var->GetType(), MATERIAL_VAR_TYPE_VECTOR);
-			EXPECT_EQ(var->VectorSize(), c.components);
+			EXPECT_EQ(var->ComponentCount(), c.components);
 			float values[4] = {0, 0, 0, 0};
-			var->GetVecValue(values, c.components);
+			var->GetVector(values, c.components);
 			for (int i = 0; i < c.components; ++i)
 				EXPECT_NEAR(values[i], c.expect[i], 1e-4f) << "component " << i;
 		}
@@ -197,7 +197,7 @@ TEST_F(MaterialProxiesTest, ABracketedNameIsCutWithinItsRoom)
 							   "\"LinearRamp\" { \"rate\" \"0\" \"initialValue\" \"" + written + "\" \"resultVar\" \"$r\" }",
 							   0.0f);
 	EXPECT_EQ(m_materials->ProxyCount("demo/longname"), 1);
-	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloatValue(), 5.0f);
+	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloat(), 5.0f);
 }
 
 TEST_F(MaterialProxiesTest, TextureMatricesTurnAboutTheirCentreOrAxis)
@@ -226,13 +226,13 @@ TEST_F(MaterialProxiesTest, ProxiesAreMadeOnceAndReleasedAtLevelEnd)
 	EXPECT_EQ(m_materials->ProxyCount("demo/ramp"), 1);
 	m_globals.curtime = 4.0f;
 	m_materials->Bind(material, nullptr);
-	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloatValue(), 4.0f);
+	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloat(), 4.0f);
 	EXPECT_EQ(m_materials->ProxyCount("demo/ramp"), 1) << "one proxy however many binds";
 	m_materials->ReleaseProxies();
 	EXPECT_EQ(m_materials->ProxyCount("demo/ramp"), 0);
 	m_globals.curtime = 6.0f;
 	m_materials->Bind(material, nullptr);
-	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloatValue(), 6.0f) << "the next level's first bind makes it anew";
+	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloat(), 6.0f) << "the next level's first bind makes it anew";
 }
 
 // An entity whose health the test sets.
@@ -327,11 +327,11 @@ TEST_F(MaterialProxiesTest, EntityBoundProxiesReadTheEntityDrawn)
 		IMaterialVar* var = Var(material, c.check);
 		ASSERT_NE(var, nullptr);
 		if (c.components == 0)
-			EXPECT_NEAR(var->GetFloatValue(), c.expect[0], 1e-4f);
+			EXPECT_NEAR(var->GetFloat(), c.expect[0], 1e-4f);
 		else
 		{
 			float values[3] = {0, 0, 0};
-			var->GetVecValue(values, 3);
+			var->GetVector(values, 3);
 			for (int i = 0; i < 3; ++i)
 				EXPECT_NEAR(values[i], c.expect[i], 1e-4f) << "component " << i;
 		}
@@ -345,8 +345,8 @@ TEST_F(MaterialProxiesTest, EntityProxiesWithoutAnEntityChangeNothing)
 		Bind("noentity", R"("$r" "7.0" "$alpha" "0.5")",
 			 R"("Health" { "resultVar" "$r" } "EntitySpeed" { "resultVar" "$r" } "lampbeam" { })", 0.0f);
 	EXPECT_EQ(m_materials->ProxyCount("demo/noentity"), 3);
-	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloatValue(), 7.0f);
-	EXPECT_FLOAT_EQ(Var(material, "$alpha")->GetFloatValue(), 0.5f);
+	EXPECT_FLOAT_EQ(Var(material, "$r")->GetFloat(), 7.0f);
+	EXPECT_FLOAT_EQ(Var(material, "$alpha")->GetFloat(), 0.5f);
 	Bind("nolighting", R"("$iris" "demo/eye" "$frame" "0")",
 		 R"("Pupil" { "TextureVar" "$iris" "TextureFrameNumVar" "$frame" })", 0.0f);
 	EXPECT_EQ(m_materials->ProxyCount("demo/nolighting"), 0) << "a pupil needs $lighting";
@@ -359,10 +359,10 @@ TEST_F(MaterialProxiesTest, AnimationWithoutWrapStopsOnItsLastFrame)
 	const char* proxies = R"("AnimatedTexture" { "animatedTextureVar" "$base" "animatedTextureFrameNumVar" "$frame"
 	                         "animatedTextureFrameRate" "10" "animationNoWrap" "1" })";
 	IMaterial* material = Bind("nowrap", variables, proxies, 0.95f);
-	EXPECT_EQ(Var(material, "$frame")->GetIntValue(), 9);
+	EXPECT_EQ(Var(material, "$frame")->GetInt(), 9);
 	m_globals.curtime = 1.005f; // 9.9 frames on the last bind, 10.05 now
 	m_materials->Bind(material, nullptr);
-	EXPECT_EQ(Var(material, "$frame")->GetIntValue(), 9) << "held on the last frame, not 0";
+	EXPECT_EQ(Var(material, "$frame")->GetInt(), 9) << "held on the last frame, not 0";
 
 	// An entity's own start time, and the one wrap it is told of.
 	struct WrapCounter final : public C_BaseEntity
@@ -375,7 +375,7 @@ TEST_F(MaterialProxiesTest, AnimationWithoutWrapStopsOnItsLastFrame)
 	                              "animatedTextureFrameNumVar" "$frame" "animatedTextureFrameRate" "10"
 	                              "animationNoWrap" "1" })";
 	IMaterial* own = Bind("entitynowrap", variables, entityProxies, 10.95f, BindArgOf(entity));
-	EXPECT_EQ(Var(own, "$frame")->GetIntValue(), 9);
+	EXPECT_EQ(Var(own, "$frame")->GetInt(), 9);
 	for (float time : {11.005f, 11.02f})
 	{
 		m_globals.curtime = time;
@@ -386,12 +386,12 @@ TEST_F(MaterialProxiesTest, AnimationWithoutWrapStopsOnItsLastFrame)
 	IMaterial* offset = Bind("offset", variables, R"("AnimatedOffsetTexture" { "animatedTextureVar" "$base"
 	                         "animatedTextureFrameNumVar" "$frame" "animatedTextureFrameRate" "10" })", 10.25f,
 	                         BindArgOf(entity));
-	EXPECT_EQ(Var(offset, "$frame")->GetIntValue(), 2) << "from the entity's start time";
+	EXPECT_EQ(Var(offset, "$frame")->GetInt(), 2) << "from the entity's start time";
 
 	m_globals.frametime = 0.0f;
 	IMaterial* wrapping = Bind("wrap", variables, R"("AnimatedTexture" { "animatedTextureVar" "$base"
 	                           "animatedTextureFrameNumVar" "$frame" "animatedTextureFrameRate" "10" })", 1.05f);
-	EXPECT_EQ(Var(wrapping, "$frame")->GetIntValue(), 0) << "wrapping starts again";
+	EXPECT_EQ(Var(wrapping, "$frame")->GetInt(), 0) << "wrapping starts again";
 }
 
 TEST_F(MaterialProxiesTest, ConveyorScrollFollowsTheBeltSpeedAndCamoNeverBinds)
@@ -415,7 +415,7 @@ TEST_F(MaterialProxiesTest, ConveyorScrollFollowsTheBeltSpeedAndCamoNeverBinds)
 		IMaterial* material = Bind(name, R"("$offset" "[0 0 0]")",
 								   R"("ConveyorScroll" { "textureScrollVar" "$offset" })", c.time, BindArgOf(belt));
 		float values[3];
-		Var(material, "$offset")->GetVecValue(values, 3);
+		Var(material, "$offset")->GetVector(values, 3);
 		EXPECT_NEAR(values[0], c.s, 1e-5f);
 		EXPECT_NEAR(values[1], 0.0f, 1e-5f);
 	}
@@ -423,7 +423,7 @@ TEST_F(MaterialProxiesTest, ConveyorScrollFollowsTheBeltSpeedAndCamoNeverBinds)
 	IMaterial* material = Bind("notabelt", R"("$offset" "[0.3 0 0]")",
 							   R"("ConveyorScroll" { "textureScrollVar" "$offset" } "Camo" { })", 0.5f, BindArgOf(wall));
 	EXPECT_EQ(m_materials->ProxyCount("demo/notabelt"), 1) << "Camo is released unbound";
-	EXPECT_FLOAT_EQ(Var(material, "$offset")->GetFloatValue(), 0.3f) << "only a conveyor scrolls";
+	EXPECT_FLOAT_EQ(Var(material, "$offset")->GetFloat(), 0.3f) << "only a conveyor scrolls";
 }
 
 TEST_F(MaterialProxiesTest, MaterialModifyControlsSetTheirParentsMaterial)
@@ -456,12 +456,12 @@ TEST_F(MaterialProxiesTest, MaterialModifyControlsSetTheirParentsMaterial)
 		control.OnDataChanged(UPDATE_KIND_CREATED);
 		control.SetParent(screen);
 	}
-	IMaterial* material = m_materials->FindMaterial("demo/screen", "Other textures");
+	IMaterial* material = m_materials->LookupMaterial("demo/screen", "Other textures");
 	m_materials->Bind(material, BindArgOf(*screen));
 	EXPECT_EQ(m_materials->ProxyCount("demo/screen"), 1);
-	EXPECT_FLOAT_EQ(Var(material, "$glow")->GetFloatValue(), 0.75f);
+	EXPECT_FLOAT_EQ(Var(material, "$glow")->GetFloat(), 0.75f);
 	float tint[3];
-	Var(material, "$tint")->GetVecValue(tint, 3);
+	Var(material, "$tint")->GetVector(tint, 3);
 	EXPECT_FLOAT_EQ(tint[0], 1.0f) << "neither the empty value nor the other material's control";
 	g_EntityList.ReleaseAllEntities();
 	materials = nullptr;
@@ -497,7 +497,7 @@ TEST_F(MaterialProxiesTest, ParticleSphereProxyHandsOnThePublishedLight)
 	IMaterial* material = Bind("sphere", variables, R"("ParticleSphereProxy" { })", 0.0f, nullptr);
 	EXPECT_EQ(m_materials->ProxyCount("demo/sphere"), 1);
 	float values[3];
-	Var(material, "$light_color")->GetVecValue(values, 3);
+	Var(material, "$light_color")->GetVector(values, 3);
 	EXPECT_EQ(values[0], 7.0f) << "bound without the manager: nothing set";
 
 	g_ParticleMgr.m_mModelView.Identity();
@@ -506,15 +506,15 @@ TEST_F(MaterialProxiesTest, ParticleSphereProxyHandsOnThePublishedLight)
 	g_ParticleMgr.m_vDirectionalLightColor = Vector(0.5f, 0.25f, 1.0f);
 	g_ParticleMgr.m_flDirectionalLightIntensity = 4.0f;
 	m_materials->Bind(material, &g_ParticleMgr);
-	Var(material, "$light_position")->GetVecValue(values, 3);
+	Var(material, "$light_position")->GetVector(values, 3);
 	EXPECT_EQ(Vector(values[0], values[1], values[2]), Vector(1, 2, -7)) << "in view space";
-	Var(material, "$light_color")->GetVecValue(values, 3);
+	Var(material, "$light_color")->GetVector(values, 3);
 	EXPECT_EQ(Vector(values[0], values[1], values[2]), Vector(2, 1, 4)) << "colour x intensity";
 
 	// A material with only one of the two still binds and sets what it has.
 	IMaterial* half = Bind("sphere_half", R"("$light_color" "[0 0 0]")", R"("ParticleSphereProxy" { })", 0.0f,
 						   &g_ParticleMgr);
-	Var(half, "$light_color")->GetVecValue(values, 3);
+	Var(half, "$light_color")->GetVector(values, 3);
 	EXPECT_EQ(values[2], 4.0f);
 	g_ParticleMgr.m_mModelView.Identity();
 	g_ParticleMgr.m_flDirectionalLightIntensity = 0.0f;

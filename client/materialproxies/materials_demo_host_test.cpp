@@ -33,16 +33,16 @@ template <class T> T* FindClientEntity()
 float ShownFloat(IMaterial* material, const char* name, int component)
 {
 	bool found = false;
-	IMaterialVar* var = material ? material->FindVar(name, &found, false) : nullptr;
+	IMaterialVar* var = material ? material->FindMaterialVariable(name, &found, false) : nullptr;
 	if (!var)
 		return NAN;
 	float v[4] = {0, 0, 0, 0};
 	if (var->GetType() == MATERIAL_VAR_TYPE_VECTOR)
 	{
-		var->GetVecValue(v, 4);
+		var->GetVector(v, 4);
 		return v[component];
 	}
-	return var->GetFloatValue();
+	return var->GetFloat();
 }
 } // namespace
 
@@ -107,9 +107,9 @@ TEST(MaterialsDemo, APlayersLogoShowsOnTheSprayMaterialByItsIdentifier)
 	ASSERT_TRUE(level.Started());
 	CHostMaterialSystem& materials = ClientTestHost().Materials();
 	CHostEngineClient& engineClient = ClientTestHost().EngineClient();
-	IMaterial* spray = materials.FindMaterial("demo/logo", "Decal textures");
+	IMaterial* spray = materials.LookupMaterial("demo/logo", "Decal textures");
 	bool found = false;
-	IMaterialVar* base = spray->FindVar("$basetexture", &found, false);
+	IMaterialVar* base = spray->FindMaterialVariable("$basetexture", &found, false);
 	ASSERT_NE(base, nullptr);
 	auto bindFor = [&](intptr_t player)
 	{

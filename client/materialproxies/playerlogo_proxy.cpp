@@ -18,13 +18,18 @@
 // The texture name of a logo: "temp/" and the identifier's four bytes, in memory
 // order, as eight hex digits. The identifier is all that reaches the name, so a
 // name from the network can never point anywhere else.
-void PlayerLogoTextureName(uint32_t logo, char* out, size_t size)
+void PlayerLogoHex(uint32_t logo, char* out, size_t size)
 {
 	unsigned char bytes[4];
 	std::memcpy(bytes, &logo, sizeof(bytes));
+	if (size > 0 && !Q_binarytohex(bytes, sizeof(bytes), out, static_cast<int>(size)))
+		out[0] = '\0';
+}
+
+void PlayerLogoTextureName(uint32_t logo, char* out, size_t size)
+{
 	char hex[16];
-	if (!Q_binarytohex(bytes, sizeof(bytes), hex, sizeof(hex)))
-		hex[0] = '\0';
+	PlayerLogoHex(logo, hex, sizeof(hex));
 	std::snprintf(out, size, "temp/%s", hex);
 }
 
@@ -40,13 +45,13 @@ public:
 		m_pBaseTextureVar = ProxyFindVar(material, "$basetexture", true);
 		if (!m_pBaseTextureVar || !materials)
 			return false;
-		m_pDefaultTexture = materials->FindTexture("decals/YBlood1", TEXTURE_GROUP_DECAL, true);
-		if (!m_pDefaultTexture || m_pDefaultTexture->IsError())
+		m_pDefaultTexture = materials->LookupTexture("decals/YBlood1", TEXTURE_GROUP_DECAL, true);
+		if (!m_pDefaultTexture || m_pDefaultTexture->IsMissingTexture())
 		{
 			m_pDefaultTexture = nullptr;
 			return false;
 		}
-		m_pDefaultTexture->IncrementReferenceCount();
+		m_pDefaultTexture->AddReference();
 		return true;
 	}
 
@@ -58,7 +63,7 @@ public:
 		if (index < 1 || index > maxClients || !m_pBaseTextureVar || !engine)
 			return;
 		player_info_t info;
-		if (!engine->GetPlayerInfo(static_cast<int>(index), &info))
+		if (!engine->QueryPlayerInfo(static_cast<int>(index), &info))
 			return;
 		const uint32_t logo = info.customFiles[0];
 		if (logo == 0)
@@ -68,17 +73,17 @@ public:
 		{
 			char name[512];
 			PlayerLogoTextureName(logo, name, sizeof(name));
-			ITexture* texture = materials ? materials->FindTexture(name, TEXTURE_GROUP_DECAL, false) : nullptr;
-			if (texture && texture->IsError())
+			ITexture* texture = materials ? materials->LookupTexture(name, TEXTURE_GROUP_DECAL, false) : nullptr;
+			if (texture && texture->IsMissingTexture())
 				texture = nullptr;
 			if (texture)
-				texture->IncrementReferenceCount();
+				texture->AddReference();
 			// A logo not here yet stays on the default until the proxy ends.
 			found = m_LogoTextures.emplace(logo, texture).first;
 		}
 		ITexture* texture = found->second ? found->second : m_pDefaultTexture;
 		if (texture)
-			m_pBaseTextureVar->SetTextureValue(texture);
+			m_pBaseTextureVar->SetTexture(texture);
 	}
 
 	// The material system ends the proxy's life here, as with every other proxy.
@@ -88,11 +93,11 @@ private:
 	void ReleaseTextures()
 	{
 		if (m_pDefaultTexture)
-			m_pDefaultTexture->DecrementReferenceCount();
+			m_pDefaultTexture->ReleaseReference();
 		m_pDefaultTexture = nullptr;
 		for (auto& entry : m_LogoTextures)
 			if (entry.second)
-				entry.second->DecrementReferenceCount();
+				entry.second->ReleaseReference();
 		m_LogoTextures.clear();
 	}
 

@@ -31,7 +31,7 @@ C_BaseEntity* BindArgToEntity(void* bindArg)
 IMaterialVar* ProxyFindVar(IMaterial* material, const char* name, bool complain, bool* found)
 {
 	bool had = false;
-	IMaterialVar* var = material && name ? material->FindVar(name, &had, complain) : nullptr;
+	IMaterialVar* var = material && name ? material->FindMaterialVariable(name, &had, complain) : nullptr;
 	if (found)
 		*found = had && var;
 	return had ? var : nullptr;
@@ -65,11 +65,11 @@ void ProxyWriteScroll(IMaterialVar* var, float s, float t)
 	{
 		VMatrix m;
 		MatrixBuildTranslation(m, s, t, 0.0f);
-		var->SetMatrixValue(m.Base());
+		var->SetMatrix(m.Base());
 		return;
 	}
 	const float values[3] = {s, t, 0.0f};
-	var->SetVecValue(values, 3);
+	var->SetVector(values, 3);
 }
 
 void ProxySplitComponent(const char* text, char* name, int nameSize, int& component)
@@ -122,12 +122,12 @@ float CProxyInput::GetFloat() const
 	if (!m_pVar)
 		return m_flConstant;
 	if (m_nComponent < 0)
-		return m_pVar->GetFloatValue();
-	const int count = m_pVar->VectorSize();
+		return m_pVar->GetFloat();
+	const int count = m_pVar->ComponentCount();
 	if (m_nComponent >= count || count > 4)
 		return 0.0f;
 	float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-	m_pVar->GetVecValue(values, count);
+	m_pVar->GetVector(values, count);
 	return values[m_nComponent];
 }
 
@@ -147,24 +147,24 @@ void CResultProxy::SetFloatResult(float value)
 		return;
 	if (m_pResult->GetType() != MATERIAL_VAR_TYPE_VECTOR)
 	{
-		m_pResult->SetFloatValue(value);
+		m_pResult->SetFloat(value);
 		return;
 	}
-	int count = m_pResult->VectorSize();
+	int count = m_pResult->ComponentCount();
 	count = count < 0 ? 0 : (count > 4 ? 4 : count);
 	float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 	if (m_nResultComponent < 0)
 	{
 		for (int i = 0; i < count; ++i)
 			values[i] = value;
-		m_pResult->SetVecValue(values, count);
+		m_pResult->SetVector(values, count);
 		return;
 	}
 	if (m_nResultComponent >= count)
 		return;
-	m_pResult->GetVecValue(values, count);
+	m_pResult->GetVector(values, count);
 	values[m_nResultComponent] = value;
-	m_pResult->SetVecValue(values, count);
+	m_pResult->SetVector(values, count);
 }
 
 bool CFunctionProxy::Init(IMaterial* material, KeyValues* keys)
@@ -190,18 +190,18 @@ void CFunctionProxy::ComputeResultType(MaterialVarKind& type, int& vecSize) cons
 	{
 		if (m_nResultComponent >= 0)
 			type = MATERIAL_VAR_TYPE_FLOAT;
-		vecSize = m_pResult->VectorSize();
+		vecSize = m_pResult->ComponentCount();
 	}
 	else if (type == MATERIAL_VAR_TYPE_UNDEFINED)
 	{
 		type = m_pSource1->GetType();
 		if (type == MATERIAL_VAR_TYPE_VECTOR)
-			vecSize = m_pSource1->VectorSize();
+			vecSize = m_pSource1->ComponentCount();
 		else if (type == MATERIAL_VAR_TYPE_UNDEFINED && m_pSource2)
 		{
 			type = m_pSource2->GetType();
 			if (type == MATERIAL_VAR_TYPE_VECTOR)
-				vecSize = m_pSource2->VectorSize();
+				vecSize = m_pSource2->ComponentCount();
 		}
 	}
 }

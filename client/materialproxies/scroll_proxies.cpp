@@ -67,14 +67,15 @@ public:
 		if (!bindArg || m_texture->GetType() != MATERIAL_VAR_TYPE_TEXTURE)
 			return;
 		C_BaseEntity* entity = BindArgToEntity(bindArg);
-		const int frames = m_texture->GetTextureFrameCount();
+		const ITexture* texture = m_texture->GetTexture();
+		const int frames = texture ? texture->AnimationFrameCount() : 0;
 		if (!entity || frames <= 0)
 			return;
 		const int index = entity->m_iTextureFrameIndex;
 		int frame = index % frames;
 		if (!m_wrap && index > frames)
 			frame = frames;
-		m_frame->SetIntValue(frame);
+		m_frame->SetInt(frame);
 	}
 	void Release() override { delete this; }
 
@@ -98,7 +99,7 @@ public:
 	{
 		Vector d = entity->GetAbsOrigin() - CurrentViewOrigin();
 		NormalizeVector(d);
-		m_alpha->SetFloatValue(Alpha(std::fabs(d.z)));
+		m_alpha->SetFloat(Alpha(std::fabs(d.z)));
 	}
 
 protected:
@@ -131,12 +132,12 @@ public:
 	}
 	void OnBindEntity(C_BaseEntity* entity) override
 	{
-		m_translucency->SetFloatValue(static_cast<float>(entity->GetRenderColor().a));
+		m_translucency->SetFloat(static_cast<float>(entity->GetRenderColor().a));
 		// The sine term comes first here, unlike a texture scroll.
 		const float time = ProxyCurrentTime();
 		const float values[3] = {ScrollWrap(ScrollSine(m_angle) * m_rate * time),
 								 ScrollWrap(ScrollCosine(m_angle) * m_rate * time), 0.0f};
-		m_scroll->SetVecValue(values, 3);
+		m_scroll->SetVector(values, 3);
 	}
 
 private:

@@ -34,8 +34,8 @@ void C_MaterialModifyControl::OnDataChanged(DataUpdateKind updateType)
 	if (updateType == UPDATE_KIND_CREATED && materials)
 	{
 		m_szMaterialName[kTextLength - 1] = '\0';
-		IMaterial* material = materials->FindMaterial(m_szMaterialName, TEXTURE_GROUP_OTHER, true);
-		m_pMaterial = material && !material->IsErrorMaterial() ? material : nullptr;
+		IMaterial* material = materials->LookupMaterial(m_szMaterialName, TEXTURE_GROUP_OTHER, true);
+		m_pMaterial = material && !material->IsMissingMaterial() ? material : nullptr;
 	}
 }
 
@@ -58,7 +58,7 @@ public:
 	// The alpha byte as it is, 0 to 255.
 	void OnBindEntity(C_BaseEntity* entity) override
 	{
-		m_alpha->SetFloatValue(static_cast<float>(entity->GetRenderColor().a));
+		m_alpha->SetFloat(static_cast<float>(entity->GetRenderColor().a));
 	}
 
 private:
@@ -84,7 +84,8 @@ public:
 	{
 		if (!m_texture || !m_frame || m_texture->GetType() != MATERIAL_VAR_TYPE_TEXTURE)
 			return;
-		const int frames = m_texture->GetTextureFrameCount();
+		const ITexture* texture = m_texture->GetTexture();
+		const int frames = texture ? texture->AnimationFrameCount() : 0;
 		if (frames <= 0)
 			return;
 		const float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
@@ -96,18 +97,18 @@ public:
 		const int previousFrame = FrameOf(m_flFrameRate * previous, frames);
 		if (previousFrame <= frame)
 		{
-			m_frame->SetIntValue(frame);
+			m_frame->SetInt(frame);
 			return;
 		}
 		if (m_bWrapAnimation)
 		{
 			AnimationWrapped(bindArg);
-			m_frame->SetIntValue(frame);
+			m_frame->SetInt(frame);
 			return;
 		}
 		if (m_flFrameRate * previous < static_cast<float>(frames))
 			AnimationWrapped(bindArg);
-		m_frame->SetIntValue(frames - 1);
+		m_frame->SetInt(frames - 1);
 	}
 	void Release() override { delete this; }
 	// Drops both variable references; the proxy binds nothing after.
@@ -228,7 +229,7 @@ public:
 			control->m_szMaterialVarValue[C_MaterialModifyControl::kTextLength - 1] = '\0';
 			IMaterialVar* var = ProxyFindVar(m_material, control->m_szMaterialVar, false);
 			if (var && control->m_szMaterialVarValue[0])
-				var->SetStringValue(control->m_szMaterialVarValue);
+				var->SetString(control->m_szMaterialVarValue);
 		}
 	}
 

@@ -130,6 +130,8 @@ void AnimationController::ReloadScript()
 		LoadScript(SymbolText(m_ScriptFile), false);
 }
 
+void AnimationController::SetScriptFile(const char* path) { m_ScriptFile = Intern(path); }
+
 bool AnimationController::ReadScriptFile(const char* path)
 {
 	IFileSystem* files = GetFileSystem();

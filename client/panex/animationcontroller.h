@@ -52,6 +52,8 @@ public:
 
 	// Replaces the events; clearRunning also drops what is running.
 	bool LoadScript(const char* path, bool clearRunning = false);
+	// Remembers the script file, to be read by a later reload, without reading it.
+	void SetScriptFile(const char* path);
 	void ReloadScript();
 	bool ReadScriptFile(const char* path);
 	// Appends the text's events; false at the first error, keeping what was read.

@@ -32,7 +32,7 @@ BuildGroup::~BuildGroup()
 {
 	// Panels outliving their group (detached rather than deleted) must not reach it.
 	for (int i = 0; i < m_PanelList.Count(); ++i)
-		if (Panel* panel = Resolve(m_PanelList[i]); panel && panel->GetBuildGroup() == this)
+		if (Panel* panel = Resolve(m_PanelList[i]); panel && panel->GetPanelBuildGroup() == this)
 			panel->SetBuildGroup(nullptr);
 }
 
@@ -172,7 +172,7 @@ void BuildGroup::Adopt(Panel* control)
 {
 	control->SetParent(m_pParentPanel);
 	// The parent usually enrolled it on adoption already.
-	if (control->GetBuildGroup() != this)
+	if (control->GetPanelBuildGroup() != this)
 		control->SetBuildGroup(this);
 }
 
@@ -281,16 +281,20 @@ Panel* BuildGroup::NewControl(const char* className, int x, int y)
 		return nullptr;
 	Adopt(control);
 	control->SetPos(x, y);
+	control->SetName(FirstFreeControlName(className).c_str());
+	MarkAsLayoutControl(control);
+	return control;
+}
+
+std::string BuildGroup::FirstFreeControlName(const char* className)
+{
 	char name[64];
 	for (int number = 1;; ++number)
 	{
 		snprintf(name, sizeof(name), "%.24s%d", className, number);
 		if (!FieldNameTaken(name))
-			break;
+			return name;
 	}
-	control->SetName(name);
-	MarkAsLayoutControl(control);
-	return control;
 }
 
 Panel* BuildGroup::FieldNameTaken(const char* fieldName)

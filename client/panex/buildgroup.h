@@ -73,6 +73,9 @@ public:
 	void ChangeControlSettingsFile(const char* resourceName);
 	Panel* NewControl(const char* className, int x, int y);
 	Panel* FieldNameTaken(const char* fieldName);
+	// "%s%d" of the class name (cut to 24 characters) and the first number no panel of the
+	// group's list is named with, compared without regard to case.
+	std::string FirstFreeControlName(const char* className);
 	EditablePanel* GetParentPanel() { return m_pParentPanel; }
 	// Places the panel's edges on the grid.
 	static void SnapToGrid(int gridX, int gridY, int& x, int& y, int& wide, int& tall);

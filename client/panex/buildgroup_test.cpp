@@ -57,7 +57,7 @@ protected:
 				names += std::string(names.empty() ? "" : " ") + child->GetName();
 		return names;
 	}
-	static std::string SettingsText(Panel* panel)
+	static std::string SettingsText(EditablePanel* panel)
 	{
 		KeyValues* tree = new KeyValues("settings");
 		panel->GetBuildGroup()->GetSettings(tree);

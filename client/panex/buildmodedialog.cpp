@@ -443,12 +443,11 @@ void BuildModeDialog::OnPaste()
 	if (!made)
 		return;
 	SelectInBuildGroup(m_pBuildGroup, made);
-	// The new control keeps the name NewControl gave it, not the copied one.
-	const std::string freshName = made->GetName();
 	if (m_pCopySettings)
 		made->ApplySettings(m_pCopySettings);
 	made->SetPos(x, y);
-	made->SetName(freshName.c_str());
+	// A fresh name, searched with the copy's name already on the new control.
+	made->SetName(m_pBuildGroup->FirstFreeControlName(made->GetClassName()).c_str());
 	OnSetActiveControl(made);
 }
 

@@ -185,6 +185,24 @@ TEST_F(BuildModeDialogTest, TwoPastesGiveTwoGeneratedNames)
 	EXPECT_EQ(120 - absX, Bounds(second)[0]);
 }
 
+TEST_F(BuildModeDialogTest, APastedCopyOfAGeneratedNameIsNamedAfterItsSettingsApply)
+{
+	Open();
+	Select("OK");
+	Post("Copy");
+	Post("Paste");
+	ASSERT_NE(nullptr, sample->FindChildByName("Button1"));
+	// Copy the copy, delete it and paste: the new control first takes the free "Button1", then
+	// the copied settings name it "Button1" too, so the fresh search passes over it.
+	Select("Button1");
+	Post("Copy");
+	Post("DeletePanel");
+	ASSERT_EQ(nullptr, sample->FindChildByName("Button1"));
+	Post("Paste");
+	EXPECT_EQ(nullptr, sample->FindChildByName("Button1"));
+	EXPECT_NE(nullptr, sample->FindChildByName("Button2"));
+}
+
 TEST_F(BuildModeDialogTest, NudgeDeleteUndoSaveAndRevertOnTheSampleDialog)
 {
 	Open();

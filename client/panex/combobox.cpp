@@ -108,10 +108,7 @@ void ComboBox::SetMenu(Menu* menu)
 		old->MarkForDeletion();
 	m_hDropDown = menu ? GetCore()->PanelToHPanel(menu->GetPanelHandle()) : kInvalidHPanel;
 	if (menu)
-	{
 		menu->SetParent(this);
-		menu->AddActionSignalTarget(this);
-	}
 }
 
 // ---- items

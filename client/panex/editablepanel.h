@@ -44,6 +44,8 @@ public:
 	virtual void SaveUserConfig();
 	virtual void LoadControlSettingsAndUserConfig(const char* dialogResourceName, int dialogID = 0);
 	virtual void ActivateBuildMode();
+	// Its own group, also when it sits in another editable panel's layout.
+	virtual BuildGroup* GetBuildGroup() { return m_pBuildGroup; }
 	// The control a layout's "ControlName" names, made without a parent; null for
 	// a name this panel does not know. Derived panels add names by overriding it
 	// and calling this one for the rest.

@@ -163,6 +163,18 @@ TEST_F(EditablePanelTest, NestedDialogsHandTheFocusOutwardsToADepthOfFifteen)
 	EXPECT_EQ(deepest->GetPanelHandle(), Focus()) << "the fifteenth dialog wrapped back down to it";
 }
 
+TEST_F(EditablePanelTest, ANestedDialogAnswersItsOwnBuildGroupWhileReportingToItsParents)
+{
+	// Made alone, then put into the dialog: the dialog enrols it in its own layout.
+	EditablePanel* inner = new EditablePanel(nullptr, "inner");
+	Panel* child = new Panel(inner, "child");
+	inner->SetParent(dialog);
+	env.Frame();
+	EXPECT_EQ(dialog->GetBuildGroup(), inner->GetPanelBuildGroup()) << "adopted into the outer layout";
+	EXPECT_NE(dialog->GetBuildGroup(), inner->GetBuildGroup());
+	EXPECT_EQ(inner->GetBuildGroup(), child->GetPanelBuildGroup()) << "its children report to its own group";
+}
+
 TEST_F(EditablePanelTest, EnterPressesTheCurrentDefaultButtonAndButtonsHearTheyAreIt)
 {
 	LoadLayout(dialog, "resource/ui/default.res", R"("default.res"

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "client/panex/animationcontroller.h"
+#include "client/panex/button.h"
 #include "client/panex/buildgroup.h"
 #include "client/panex/buildmodedialog.h"
 #include "client/panex/editablepanel.h"
 #include "client/panex/frame.h"
+#include "client/panex/label.h"
 #include "client/panex/messagebox.h"
 #include "client/panex/panex_test_env.h"
 #include "platform/engine/panex/ipanel.h"
@@ -112,6 +114,36 @@ TEST(PanexWindowsGallery, SampleFrameIsDrawnMidFadeAndAMessageBoxOverIt)
 	GetGlobalAnimationController()->FinishAll();
 	Step(env, 0.5);
 	EXPECT_TRUE(box->IsVisible());
+	// The message and, below it, the OK button stand inside the frame, under its title bar.
+	{
+		int areaX, areaY, areaWide, areaTall;
+		box->GetClientArea(areaX, areaY, areaWide, areaTall);
+		Panel* okButton = nullptr;
+		Panel* message = nullptr;
+		for (int i = 0; i < box->GetChildCount(); ++i)
+		{
+			Panel* child = box->GetChild(i);
+			if (!child->IsVisible())
+				continue;
+			auto* label = dynamic_cast<Label*>(child);
+			if (!label)
+				continue;
+			char text[64];
+			label->GetText(text, sizeof(text));
+			if (dynamic_cast<Button*>(child) && std::string(text) == "OK")
+				okButton = child;
+			else if (std::string(text) == "Your settings were saved.")
+				message = child;
+		}
+		ASSERT_NE(okButton, nullptr);
+		ASSERT_NE(message, nullptr);
+		int okX, okY, messageX, messageY;
+		okButton->GetPos(okX, okY);
+		message->GetPos(messageX, messageY);
+		EXPECT_GE(messageY, areaY) << "below the title bar";
+		EXPECT_GE(okY, messageY + message->GetTall()) << "the button below the message";
+		EXPECT_LE(okY + okButton->GetTall(), areaY + areaTall);
+	}
 	WritePicture(env, "message_box.png");
 
 	delete box;

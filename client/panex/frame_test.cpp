@@ -450,9 +450,11 @@ TEST_F(MessageBoxTest, AShortMessageGetsTwoButtonWidthsAndACentredBox)
 	EXPECT_EQ(box->GetWide(), 2 * buttonWide + 100);
 	int x, y;
 	box->GetPos(x, y);
-	// Centred by the size it had from the message: (2 x 8 + 100) by (16 + 25).
+	// Centred by the size it had from the message: (2 x 8 + 100) wide; tall enough for the title
+	// bar, the message and the button below it with their margins (more than its 16 + 25).
 	EXPECT_EQ(x, (1024 - 116) / 2);
-	EXPECT_EQ(y, (768 - 41) / 2);
+	EXPECT_GT(box->GetTall(), 16 + 25);
+	EXPECT_EQ(y, (768 - box->GetTall()) / 2);
 	box->Close();
 
 	owner->SetBounds(100, 100, 400, 300);

@@ -95,9 +95,6 @@ void ImagePanel::ApplySettings(KeyValues* inResourceData)
 		if (ISchemeData* scheme = GetSchemeManager()->GetSchemeData(GetScheme()))
 			SetBorder(scheme->GetBorder(border));
 	Panel::ApplySettings(inResourceData);
-	// The scheme may have handed the image over already: its size wins over the layout's.
-	if (m_pImage)
-		SetImage(m_pImage);
 }
 
 void ImagePanel::GetSettings(KeyValues* outResourceData)

@@ -94,7 +94,7 @@ TEST_F(ImagePanelTest, AnOwningImageListDeletesItsImagesButNotTheBlankOne)
 	EXPECT_EQ(2, deleted) << "null entries are skipped";
 }
 
-TEST_F(ImagePanelTest, FillColourIsSpelledOutOrNamedAndTheImageSizesThePanel)
+TEST_F(ImagePanelTest, FillColourIsSpelledOutOrNamedAndTheLayoutsSizeComesAfterTheImages)
 {
 	struct Case
 	{
@@ -123,8 +123,9 @@ TEST_F(ImagePanelTest, FillColourIsSpelledOutOrNamedAndTheImageSizesThePanel)
 		}
 		else
 			EXPECT_TRUE(fills.empty()) << "a transparent fill is not drawn";
-		EXPECT_EQ(24, panel->GetWide()) << "without scaleImage the panel takes its image's size";
-		EXPECT_EQ(12, panel->GetTall());
+		// "image" sizes the panel to its 24 x 12 picture at once; the Panel keys come after it.
+		EXPECT_EQ(40, panel->GetWide()) << "the layout's wide, read after the image";
+		EXPECT_EQ(40, panel->GetTall());
 		EXPECT_EQ(c.fill, SettingOf(panel, "fillcolor"));
 		EXPECT_EQ("ui/icon", SettingOf(panel, "image"));
 		ASSERT_EQ(1u, TexturesOf(panel).size());

@@ -427,10 +427,10 @@ void ListViewPanel::PerformLayout()
 	{
 		m_pScrollBar->SetVisible(true);
 		m_pScrollBar->Panel::SetEnabled(false);
-		// A list lower than one row still lays its items out, one to a column.
-		rowsShown = std::max(GetRowsPerColumn(), 1);
+		// A list lower than one row and the bar shows no item.
+		rowsShown = GetRowsPerColumn();
 		m_pScrollBar->SetRangeWindow(visibleColumns);
-		m_pScrollBar->SetRange(0, (count + rowsShown - 1) / rowsShown);
+		m_pScrollBar->SetRange(0, (count + rowsShown - 1) / std::max(rowsShown, 1));
 		m_pScrollBar->SetButtonStep(1);
 		m_pScrollBar->SetBounds(0, tall - m_pScrollBar->GetTall() - 2, wide - 4, m_pScrollBar->GetTall());
 		m_pScrollBar->InvalidateLayout();

@@ -403,7 +403,8 @@ void Menu::OnKillFocus()
 		MoveToFront();
 		return;
 	}
-	// Hiding tells "MenuClose" once; a menu already hidden has nothing to close.
+	// Hiding a visible menu tells "MenuClose" again: its targets hear it twice.
+	PostActionSignal(new KeyValues("MenuClose"));
 	SetVisible(false);
 }
 

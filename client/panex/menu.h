@@ -43,6 +43,9 @@ public:
 	virtual void ArmItem();
 	virtual void DisarmItem();
 	virtual void OnKeyModeSet();
+	// The set-up of the constructors: adopts a submenu and its arrow, or moves the text aside
+	// for a check mark; then no focus border, content "west", no mouse capture.
+	virtual void Init(Menu* cascadeMenu, bool checkable);
 
 	// Without a submenu: tells the menu, fires the command, flips the check.
 	// With one: opens it when the menu is driven by the keys.
@@ -76,8 +79,6 @@ public:
 	void SetUserData(const KeyValues* userData);
 
 private:
-	void Init(Menu* cascadeMenu, bool checkable);
-
 	HPanel m_hCascadeMenu;
 	bool m_bCheckable;
 	bool m_bChecked;

@@ -103,6 +103,28 @@ TEST_F(MenuTest, ArrowsWrapWithoutAScrollBarAndSkipEmptyRows)
 		dialog->TakeLog());
 }
 
+TEST_F(MenuTest, LosingTheFocusTellsMenuCloseAndHidingTellsItAgain)
+{
+	Menu* menu = MakeMenu({"Alpha", "Beta"});
+	Open(menu);
+	ASSERT_EQ(menu->GetPanelHandle(), GetInput()->GetFocus());
+	dialog->TakeLog();
+	Button* other = new Button(dialog, "other", "x");
+	other->RequestFocus();
+	env.Frame();
+	env.Frame();
+	EXPECT_FALSE(menu->IsVisible());
+	std::vector<std::string> log = dialog->TakeLog();
+	EXPECT_EQ(2, std::count(log.begin(), log.end(), "MenuClose")) << "the focus loss's own, then the hiding's";
+
+	// An item's "MenuClose" runs the menu's focus-loss rules: a hidden menu still tells it, once.
+	GetCore()->PostMessage(menu->GetMenuItem(menu->GetMenuID(0))->GetPanelHandle(), new KeyValues("MenuClose"),
+						   0.0f);
+	env.Frame();
+	log = dialog->TakeLog();
+	EXPECT_EQ(1, std::count(log.begin(), log.end(), "MenuClose"));
+}
+
 TEST_F(MenuTest, ArrowsStopAtTheEndsWhenTheMenuScrolls)
 {
 	Menu* menu = MakeMenu({});

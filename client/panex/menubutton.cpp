@@ -117,9 +117,7 @@ void MenuButton::DoClick()
 void MenuButton::OnKillFocus()
 {
 	Menu* menu = GetMenu();
-	const PanelHandle focus = GetInput()->GetFocus();
-	if (menu &&
-		!(focus && (focus == menu->GetPanelHandle() || GetPanelInterface()->HasParent(focus, menu->GetPanelHandle()))))
+	if (menu && !menu->HasFocus())
 		HideMenu();
 	InvalidateLayout();
 	Repaint();

@@ -53,14 +53,14 @@ MenuItem::MenuItem(Menu* parent, const char* panelName, const char* text, Menu* 
 	: Button(parent, panelName, text)
 {
 	RegisterPanelClass<MenuItem>();
-	Init(cascadeMenu, checkable);
+	MenuItem::Init(cascadeMenu, checkable);
 }
 
 MenuItem::MenuItem(Menu* parent, const char* panelName, const char16_t* text, Menu* cascadeMenu, bool checkable)
 	: Button(parent, panelName, text)
 {
 	RegisterPanelClass<MenuItem>();
-	Init(cascadeMenu, checkable);
+	MenuItem::Init(cascadeMenu, checkable);
 }
 
 void MenuItem::Init(Menu* cascadeMenu, bool checkable)

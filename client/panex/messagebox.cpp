@@ -112,8 +112,18 @@ void MessageBox::ApplySchemeSettings(ISchemeData* scheme)
 	int wide, tall;
 	m_pMessageLabel->GetContentSize(wide, tall);
 	m_pMessageLabel->SetSize(wide, tall);
-	const int boxWide = wide + 100, boxTall = tall + 25;
-	SetSize(boxWide, boxTall);
+	const int boxWide = wide + 100;
+	SetSize(boxWide, tall + 25);
+	// The message and the OK button below it must fit inside the frame's title bar and borders,
+	// with the layout's 15-pixel margins and a gap between them: a box the message's height plus
+	// 25 put the OK button on the title bar, over the message.
+	int clientX, clientY, clientWide, clientTall, buttonWide, buttonTall;
+	GetClientArea(clientX, clientY, clientWide, clientTall);
+	m_pOkButton->GetContentSize(buttonWide, buttonTall);
+	const int needed = 15 + tall + 10 + std::max(buttonTall + 10, m_pOkButton->GetTall()) + 15;
+	if (clientTall < needed)
+		SetTall(GetTall() + needed - clientTall);
+	const int boxTall = GetTall();
 	int x, y, overWide, overTall;
 	if (m_pFrameOver)
 	{

@@ -231,7 +231,9 @@ public:
 	HTexture GetBackgroundTexture(int corner) const;
 	bool IsPaintBackgroundEnabled() const { return m_bPaintBackgroundEnabled; }
 	bool IsPaintBorderEnabled() const { return m_bPaintBorderEnabled; }
-	BuildGroup* GetBuildGroup() { return m_pBuildGroup; }
+	// The layout editor's group this panel reports to (an editable panel's own group is its
+	// GetBuildGroup).
+	BuildGroup* GetPanelBuildGroup() { return m_pBuildGroup; }
 
 	// The alignment flags of a panel (settings keys and the layout loader).
 	enum

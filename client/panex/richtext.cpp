@@ -110,8 +110,7 @@ void RichText::SetText(const char* text)
 {
 	if (!text)
 		text = "";
-	// Whole: a text file may run long.
-	SetText(NarrowTextToWide(text, 0).c_str());
+	SetText(NarrowTextToWide(text, 1024).c_str());
 }
 
 void RichText::DropFront()
@@ -467,10 +466,8 @@ bool RichText::GetSelectedRange(int& start, int& end)
 void RichText::CopySelected()
 {
 	int start, end;
-	if (GetSelectedRange(start, end) && start < end)
-	{
+	if (GetSelectedRange(start, end))
 		CopyLinesToClipboard(m_TextStream, start, end);
-	}
 	RequestFocus();
 }
 
@@ -571,7 +568,7 @@ void RichText::OnMousePressed(MouseCode code)
 		menu->AddActionSignalTarget(this);
 		menu->AddMenuItem("C&opy", new KeyValues("DoCopySelected"), this);
 		int start, end;
-		menu->SetItemEnabled("C&opy", GetSelectedRange(start, end) && start < end);
+		menu->SetItemEnabled("C&opy", GetSelectedRange(start, end));
 		menu->SetVisible(true);
 		menu->InvalidateLayout(true, false);
 		int x, y, screenWide, screenTall;

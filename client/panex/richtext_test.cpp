@@ -163,6 +163,19 @@ TEST_F(RichTextTest, TheTextKeyWinsOverTheTextFile)
 	written->deleteThis();
 }
 
+TEST_F(RichTextTest, ANarrowTextIsCutToWhatTheWideBufferHolds)
+{
+	const std::string longText(1500, 'x');
+	RichText* view = MakeView(new KeyValues("log", "text", longText.c_str()));
+	char16_t text[2048];
+	view->GetText(0, text, sizeof(text));
+	EXPECT_EQ(std::u16string(1023, u'x'), text) << "1024 characters with the terminator";
+	KeyValues* written = new KeyValues("log");
+	view->GetSettings(written);
+	EXPECT_EQ(longText, written->GetString("text")) << "the setting itself is kept whole";
+	written->deleteThis();
+}
+
 TEST_F(RichTextTest, AMissingOrOutsideTextFileWarnsAndChangesNothing)
 {
 	env.files.Add("secret.txt", "outside");

@@ -140,7 +140,8 @@ void ScrollBarSlider::AxisSize(int& length, int& thickness, int lengthTrim)
 {
 	int wide, tall;
 	GetPaintSize(wide, tall);
-	length = (m_bVertical ? tall : wide) - lengthTrim;
+	// The trim comes off the height: a vertical track's length, a horizontal bar's thickness.
+	length = m_bVertical ? tall - lengthTrim : wide;
 	thickness = m_bVertical ? wide : tall - lengthTrim;
 }
 

@@ -115,6 +115,28 @@ TEST_F(ScrollBarTest, ThumbLengthFollowsTheWindowButNeverThinnerThanTheBar)
 	EXPECT_EQ(17, ThumbEnd(bar));
 }
 
+TEST_F(ScrollBarTest, AHorizontalThumbRunsTheSlidersWholeWidth)
+{
+	ScrollBar* bar = new ScrollBar(dialog, "across", false);
+	bar->SetBounds(20, 100, 200 + 2 * 17 - 1, 17);
+	bar->SetRange(0, 100);
+	bar->SetRangeWindow(10);
+	env.Frame();
+	int wide, tall;
+	bar->GetSlider()->GetSize(wide, tall);
+	ASSERT_EQ(200, wide);
+	ASSERT_EQ(18, tall);
+	// Along the track all 200 pixels count (the vertical track loses one); across, 18 - 1.
+	EXPECT_EQ(0, ThumbStart(bar));
+	EXPECT_EQ(20, ThumbEnd(bar)) << "200 x 10 / 100";
+	bar->SetValue(90);
+	EXPECT_EQ(180, ThumbStart(bar));
+	EXPECT_EQ(200, ThumbEnd(bar));
+	bar->SetRangeWindow(1);
+	bar->SetValue(0);
+	EXPECT_EQ(17, ThumbEnd(bar) - ThumbStart(bar)) << "never thinner than the bar: 18 - 1";
+}
+
 TEST_F(ScrollBarTest, AClickBesideTheThumbPagesByOneWindow)
 {
 	ScrollBar* bar = MakeBar(0, 100, 10);

@@ -882,7 +882,7 @@ void SectionedListPanel::ApplySettings(KeyValues* inResourceData)
 {
 	Panel::ApplySettings(inResourceData);
 	m_iLineSpacing = inResourceData->GetInt("linespacing", 0);
-	if (m_iLineSpacing <= 0)
+	if (m_iLineSpacing == 0)
 		m_iLineSpacing = kDefaultLineSpacing;
 	if (IsProportional())
 		m_iLineSpacing = GetSchemeManager()->ScaleProportional(m_iLineSpacing);

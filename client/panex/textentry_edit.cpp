@@ -146,7 +146,7 @@ void TextEntry::Delete()
 	if (!IsEditable() || m_TextStream.Count() == 0)
 		return;
 	int start, end;
-	if (!GetSelectedRange(start, end) || start == end)
+	if (!GetSelectedRange(start, end))
 	{
 		if (m_nCursorPos >= m_TextStream.Count())
 			return;
@@ -214,10 +214,8 @@ void TextEntry::CopySelected()
 	if (m_bHideText)
 		return;
 	int start, end;
-	if (GetSelectedRange(start, end) && start < end)
-	{
+	if (GetSelectedRange(start, end))
 		CopyLinesToClipboard(m_TextStream, start, end);
-	}
 	RequestFocus();
 	if (m_bDataChanged)
 		FireActionSignal();

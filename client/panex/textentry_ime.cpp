@@ -115,7 +115,7 @@ void TextEntry::OpenEditMenu()
 	if (!menu)
 		return;
 	int start, end;
-	const bool selection = GetSelectedRange(start, end) && start < end;
+	const bool selection = GetSelectedRange(start, end);
 	menu->SetItemEnabled("#TextEntry_Cut", selection);
 	menu->SetItemEnabled("#TextEntry_Copy", selection);
 	menu->SetVisible(true);

@@ -2,6 +2,7 @@
 // pasting on to the next field, selection, undo, copying, wrapping and
 // scrolling, the edit menu and the scripted input method.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,15 @@ protected:
 			Input().InjectKeyTyped(ch);
 			env.Frame();
 		}
+	}
+	// Keys typed one after another with shift held.
+	void Shifted(std::initializer_list<KeyCode> keys)
+	{
+		Input().InjectKeyPressed(KEY_LSHIFT);
+		for (KeyCode key : keys)
+			Key(key);
+		Input().InjectKeyReleased(KEY_LSHIFT);
+		env.Frame();
 	}
 	// A key with a modifier held: KEY_LCONTROL or KEY_LSHIFT.
 	void Chord(KeyCode modifier, KeyCode key)
@@ -183,15 +193,39 @@ TEST_F(TextEntryTest, ShiftArrowsExtendASelectionAndAPlainArrowDropsIt)
 	entry->SetText("abcdef");
 	Focus(entry);
 	Key(KEY_HOME);
-	Input().InjectKeyPressed(KEY_LSHIFT);
-	Key(KEY_RIGHT);
-	Key(KEY_RIGHT);
-	Input().InjectKeyReleased(KEY_LSHIFT);
-	env.Frame();
+	Shifted({KEY_RIGHT, KEY_RIGHT});
 	EXPECT_EQ("ab", Selection(entry));
 	Key(KEY_RIGHT);
 	EXPECT_EQ("(none)", Selection(entry));
 	EXPECT_EQ(3, entry->GetCursorPos());
+}
+
+TEST_F(TextEntryTest, AnEmptySelectionIsStillOneForDeleteCopyAndTheEditMenu)
+{
+	TextEntry* entry = MakeEntry();
+	entry->SetText("abcdef");
+	Focus(entry);
+	Key(KEY_HOME);
+	Key(KEY_RIGHT);
+	// Shift+Right, Shift+Left: the anchor stays set, the range is empty.
+	Shifted({KEY_RIGHT, KEY_LEFT});
+	ASSERT_EQ("", Selection(entry));
+	dialog->log.clear();
+	Key(KEY_DELETE);
+	EXPECT_EQ("abcdef", Text(entry)) << "the empty selection is removed, not the character at the caret";
+	EXPECT_EQ(1, entry->GetCursorPos());
+	EXPECT_EQ("(none)", Selection(entry));
+	EXPECT_EQ(std::vector<std::string>{"TextChanged"}, dialog->log) << "the text counts as changed";
+
+	// Copying an empty selection empties the clipboard, and the menu offers Cut and Copy for it.
+	Shifted({KEY_RIGHT, KEY_LEFT});
+	SetClipboard(u"before");
+	Chord(KEY_LCONTROL, KEY_C);
+	EXPECT_EQ(u"", Clipboard());
+	Menu* menu = RightClickForEditMenu(entry);
+	ASSERT_NE(nullptr, menu);
+	EXPECT_TRUE(menu->GetMenuItem(menu->GetMenuID(0))->IsEnabled()) << "Cut";
+	EXPECT_TRUE(menu->GetMenuItem(menu->GetMenuID(1))->IsEnabled()) << "Copy";
 }
 
 TEST_F(TextEntryTest, DoubleClickSelectsTheWordWithoutItsSpace)

@@ -118,7 +118,6 @@ void Tooltip::PerformLayout()
 	window->PerformApplySchemeSettings();
 	if (ISchemeData* scheme = GetSchemeManager()->GetSchemeData(window->GetScheme()))
 	{
-		ApplySchemeSettings(scheme);
 		window->SetBgColor(scheme->GetColor("Tooltip.BgColor", window->GetBgColor()));
 		window->SetFgColor(scheme->GetColor("Tooltip.TextColor", window->GetFgColor()));
 		window->SetBorder(scheme->GetBorder("ToolTipBorder"));

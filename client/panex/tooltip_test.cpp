@@ -122,14 +122,15 @@ TEST_F(TooltipTest, TheSharedWindowGoesWithTheLastTooltipAndComesBackWithTheNext
 
 TEST_F(TooltipTest, ShortTextsStayOnOneLineAndLongOnesAreTwiceAsWideAsHigh)
 {
-	// At the first try, 43 pixels wide, the text wraps into two lines.
+	// At the first try, 55 pixels wide, the text wraps into two lines.
 	PanelWithTooltip(100, 100, "Save game");
 	HoverFor(120, 120, 0.6);
 	TextEntry* window = Tooltip::GetSharedWindow();
 	ASSERT_TRUE(Showing());
 	EXPECT_FALSE(window->IsMultiline());
-	EXPECT_EQ(6 + 9 * 6, window->GetWide()) << "the whole text on one line of the small font";
-	EXPECT_EQ(12 + 4, window->GetTall());
+	// The window keeps the text entry's own font: nothing applies the tooltip's scheme.
+	EXPECT_EQ(6 + 9 * 8, window->GetWide()) << "the whole text on one line of the default font";
+	EXPECT_EQ(16 + 4, window->GetTall());
 
 	Input().InjectCursorPos(-50, -50);
 	env.Frame();

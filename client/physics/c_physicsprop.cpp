@@ -115,9 +115,16 @@ int C_PhysicsProp::InternalDrawModel(int flags)
 	if (staticLighting && !m_bAwake)
 		flags |= kDrawStaticLighting;
 	m_bAwakeLastTime = m_bAwake;
-	const int drawn = C_BreakableProp::InternalDrawModel(flags);
-	// A ragdoll drew its own pieces' wireframe; a prop of several pieces has none worth drawing.
-	if (CollisionWireframeWanted() && !IsRagdoll())
+	// The model once, through the model-render service; then its collision wireframe once.
+	ModelDrawInfo info;
+	FillStudioRenderInfo(info, flags);
+	info.instance = GetModelInstance();
+	info.renderGroup = ChooseRenderGroup();
+	const int drawn = modelrender ? modelrender->DrawModel(info) : 0;
+	// A ragdoll draws its own pieces' wireframe; a prop of several pieces has none worth drawing.
+	if (CollisionWireframeWanted() && IsRagdoll())
+		GetRagdoll()->DrawCollisionWireframe();
+	else if (CollisionWireframeWanted())
 	{
 		const vcollide_t* collide = modelinfo->GetVCollide(GetModelIndex());
 		if (collide && collide->solidCount == 1)

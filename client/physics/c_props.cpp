@@ -44,7 +44,7 @@ bool PropListFull()
 	return true;
 }
 
-string_t Pooled(const char* text) { return string_t{GameStringSystem()->AllocPooledString(text)}; }
+string_t Pooled(const char* text) { return string_t{GetGameStringPool()->AllocPooledString(text)}; }
 
 // One block of the map text, read as the entity base reads key-values.
 class CMapBlockKeys final : public IEntityMapKeys
@@ -277,7 +277,7 @@ void C_PhysPropClientside::Break()
 		origin = GetAbsOrigin();
 		angles = GetAbsAngles();
 	}
-	breakablepropparams_t params(origin, angles, velocity, angularVelocity);
+	breakpieceparams_t params(origin, angles, velocity, angularVelocity);
 	params.impactEnergyScale = m_physdamagescale;
 	params.defaultBurstScale = 100.0f;
 	params.defaultCollisionGroup = GetCollisionGroup() != 0 ? GetCollisionGroup() : 4;

@@ -116,4 +116,4 @@ extern ConVar cl_phys_props_max;
 C_PhysPropClientside* BreakModelCreateSingle(C_BaseEntity* owner, const breakpiece_t& piece, const Vector& position,
 											 const QAngle& angles, const Vector& velocity,
 											 const Vector& angularVelocity, int skin,
-											 const breakablepropparams_t& params);
+											 const breakpieceparams_t& params);

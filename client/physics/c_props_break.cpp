@@ -73,7 +73,7 @@ Vector WorldCenter(C_BaseEntity* entity)
 }
 
 void CreateChunks(C_BaseEntity* entity, IBreakableWithPropData* propData, int maxPieces,
-				  const breakablepropparams_t& params)
+				  const breakpieceparams_t& params)
 {
 	const CCollisionProperty* box = entity->CollisionProp();
 	Vector size = box->m_vecMaxs - box->m_vecMins;
@@ -111,7 +111,7 @@ void CreateChunks(C_BaseEntity* entity, IBreakableWithPropData* propData, int ma
 }
 } // namespace
 
-void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const breakablepropparams_t& params,
+void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const breakpieceparams_t& params,
 							C_BaseEntity* entity, int maxPieces, bool ignoreGibLimit)
 {
 	int limit = ignoreGibLimit ? -1 : props_break_max_pieces.GetInt();
@@ -176,7 +176,7 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 C_PhysPropClientside* BreakModelCreateSingle(C_BaseEntity* owner, const breakpiece_t& piece, const Vector& position,
 											 const QAngle& angles, const Vector& velocity,
 											 const Vector& angularVelocity, int skin,
-											 const breakablepropparams_t&)
+											 const breakpieceparams_t&)
 {
 	C_PhysPropClientside* prop = C_PhysPropClientside::CreateNew();
 	if (!prop)
@@ -189,7 +189,7 @@ C_PhysPropClientside* BreakModelCreateSingle(C_BaseEntity* owner, const breakpie
 		prop->m_flDmgModExplosive = parent->m_flDmgModExplosive;
 		prop->CopyFadeFrom(*parent);
 	}
-	prop->SetModelName(GameStringSystem()->AllocPooledString(piece.modelName));
+	prop->SetModelName(GetGameStringPool()->AllocPooledString(piece.modelName));
 	prop->SetLocalOrigin(position);
 	prop->SetLocalAngles(angles);
 	if (owner)

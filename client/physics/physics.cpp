@@ -536,7 +536,7 @@ void CPhysicsSystem::LevelShutdownPostEntity()
 	g_PhysicsEnvironment = nullptr;
 	g_PhysicsWorldObject = nullptr;
 	// The objects went with the environment; what they were made from goes too.
-	PhysForgetAllModels();
+	g_pPhysSaveRestoreManager->ForgetAllModels();
 }
 
 void CPhysicsSystem::PhysicsSimulate()

@@ -69,7 +69,7 @@ public:
 		m_pJointField = nullptr;
 		if (m_pObjectField && g_PhysicsEnvironment)
 		{
-			PhysForgetModel(m_pObjectField);
+			g_pPhysSaveRestoreManager->ForgetModel(m_pObjectField);
 			g_PhysicsEnvironment->DestroyObject(m_pObjectField);
 		}
 		m_pObjectField = nullptr;

@@ -167,7 +167,7 @@ void DrawCollideWireframe(const PhysicsShape* collide, const Matrix3x4& placemen
 		return;
 	static constexpr const char* kWireframe = "shadertest/wireframevertexcolor";
 	if (materials)
-		materials->FindMaterial(kWireframe, TEXTURE_GROUP_OTHER);
+		materials->LookupMaterial(kWireframe, TEXTURE_GROUP_OTHER);
 	static constexpr uint8_t kColour[4] = {0, 255, 255, 0};
 	engine->DebugDrawPhysCollide(collide, kWireframe, placement, kColour);
 }

@@ -34,9 +34,9 @@ void DrawRemovalDecision(const Vector& root, const Vector& mins, const Vector& m
 	if (!IntVar(g_debug_ragdoll_removal) || !debugoverlay)
 		return;
 	const QAngle angles(0, 0, 0);
-	debugoverlay->AddBoxOverlay(root.Base(), mins.Base(), maxs.Base(), &angles.x, r, g, b, 16, 5.0f);
+	debugoverlay->OverlayBox(root.Base(), mins.Base(), maxs.Base(), &angles.x, r, g, b, 16, 5.0f);
 	const Vector top = root + Vector(0, 0, 64);
-	debugoverlay->AddLineOverlay(root.Base(), top.Base(), r, g, b, true, 5.0f);
+	debugoverlay->OverlayLine(root.Base(), top.Base(), r, g, b, true, 5.0f);
 }
 } // namespace
 

@@ -14,7 +14,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseCombatCharacte
 
 		unsigned int C_AI_BaseNPC::PhysicsSolidMaskForEntity() const
 {
-	return GetRenderFX() == kDrawFxRagdoll ? 0x0201400Bu : 0x0203400Bu;
+	return IsRagdoll() ? 0x0201400Bu : 0x0203400Bu;
 }
 
 bool C_AI_BaseNPC::SetupBonesAtTimeFresh(Matrix3x4* boneToWorld, float time)

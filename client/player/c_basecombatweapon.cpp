@@ -10,7 +10,6 @@
 #include "client/effects/c_recipientfilter.h"
 #include "client/entry/c_descfield.h"
 #include "client/entry/c_gamerules.h"
-#include "client/entry/c_shot_effects.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
 #include "client/entry/dt_recv.h"
@@ -504,10 +503,6 @@ void C_BaseCombatWeapon::MakeTracer(const Vector& source, const TraceResult& tra
 	const int entity = multiplayer ? entindex() : owner->entindex();
 	const int attachment = multiplayer ? 0 : -1;
 	const char* name = GetTracerType();
-	ShotEffect("tracer %.1f %.1f %.1f to %.1f %.1f %.1f entity %d attachment %d%s%s%s", static_cast<double>(source.x),
-			   static_cast<double>(source.y), static_cast<double>(source.z), static_cast<double>(trace.endpos.x),
-			   static_cast<double>(trace.endpos.y), static_cast<double>(trace.endpos.z), entity, attachment,
-			   tracerType == 4 ? " whiz" : "", name ? " " : "", name ? name : "");
 	UTIL_Tracer(source, trace.endpos, entity, attachment, 0.0f, tracerType == 4, name);
 }
 

@@ -163,8 +163,6 @@ public:
 	const char* m_szClassName = "";
 	// The next think tick the server sends the weapon's owner.
 	int32_t m_nNextThinkTick = 0;
-	// The clip the developer line last showed.
-	int32_t m_iPrintedClip = -2;
 
 private:
 	// Ammunition the owner holds, through its combat-character face; 0 without one.

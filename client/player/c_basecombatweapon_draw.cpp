@@ -81,10 +81,10 @@ int C_BaseCombatWeapon::DrawModel(int flags)
 	C_BasePlayer* local = C_BasePlayer::GetLocalPlayer();
 	if (IsCarriedByLocalPlayer())
 	{
-		// The view model shows the weapon. The crosshair's hide bit is left alone: this game
-		// always looks on from its cameras, so a bit set here with every drawn frame would hide
-		// the quick info whenever a weapon is held, and nothing the client receives clears it.
+		// The view model shows the weapon; seen from outside, the crosshair goes.
 		SetModel(GetWorldModel());
+		if (local)
+			local->m_Local.m_iHideHUD |= HUD_HIDE_CROSSHAIR;
 		return 0;
 	}
 	if (local && local->GetObserverMode() == kObserverInEye && local->GetObserverTarget() &&
@@ -153,9 +153,6 @@ void C_BaseCombatWeapon::OnDataChanged(DataUpdateKind updateType)
 		}
 		UpdateVisibility();
 		m_bRestoredFromSave = false;
-		if (m_iClip1 != m_iPrintedClip || m_iState != m_iPreviousState)
-			DevMsg(2, "client: weapon %d %s clip %d state %d\n", entindex(), GetWeaponClassName(), m_iClip1, m_iState);
-		m_iPrintedClip = m_iClip1;
 		m_iPreviousState = m_iState;
 	}
 	else

@@ -37,6 +37,7 @@
 #include "shared/gameplay/weapon_parse_test_util.h"
 
 EXTERN_RECV_TABLE(DT_LocalWeaponData);
+EXTERN_RECV_TABLE(DT_BaseViewModel);
 
 namespace
 {
@@ -432,8 +433,8 @@ TEST_F(WeaponTest, WhatDrawsForLocalRemoteAndNPCOwners)
 		EXPECT_EQ(m_gun->ShouldDraw(), row.draws) << row.state;
 		EXPECT_EQ(m_gun->GetShadowCastType(), row.shadow) << row.state;
 	}
-	// The local player's active gun passes, but draws nothing: it takes its world model
-	// and leaves the crosshair (and so the quick info) shown.
+	// The local player's active gun passes, but draws nothing: it takes its world model and hides
+	// the crosshair (and with it the quick info).
 	m_gun->m_hOwner = m_player->GetRefEHandle();
 	m_gun->m_iState = WEAPON_IS_ACTIVE;
 	m_player->m_Local.m_iHideHUD = 0;
@@ -441,7 +442,7 @@ TEST_F(WeaponTest, WhatDrawsForLocalRemoteAndNPCOwners)
 	ASSERT_NE(m_gun->GetModel(), nullptr);
 	ASSERT_GT(m_gun->GetModelIndex(), 0);
 	EXPECT_EQ(m_gun->DrawModel(1), 0);
-	EXPECT_EQ(m_player->m_Local.m_iHideHUD & 0x100, 0) << "a hide bit set here would stay for good";
+	EXPECT_EQ(m_player->m_Local.m_iHideHUD & 0x100, 0x100);
 	EXPECT_STREQ(modelinfo->GetModelName(m_gun->GetModel()), "models/weapons/w_testgun.mdl");
 	m_gun->m_iState = WEAPON_IS_ONTARGET;
 	EXPECT_FALSE(m_gun->IsActiveByLocalPlayer());
@@ -713,21 +714,42 @@ TEST_F(ViewModelTest, SoundEventsGoToTheLocalPlayerAlone)
 	m_player->m_hActiveWeapon = active;
 }
 
+// "m_hWeapon" received: another weapon shown restarts the animation at once, the same one again
+// does not.
 TEST_F(ViewModelTest, TheSameWeaponAgainDoesNotRestartTheCycle)
 {
+	RecvTable& table = REFERENCE_RECV_TABLE(DT_BaseViewModel);
+	RecvProp* weaponProp = nullptr;
+	for (int i = 0; i < table.m_nProps; ++i)
+		if (table.m_pProps[i].m_pVarName && std::string(table.m_pProps[i].m_pVarName) == "m_hWeapon")
+			weaponProp = &table.m_pProps[i];
+	ASSERT_NE(weaponProp, nullptr);
+	auto receive = [&](CHandleBase handle)
+	{
+		RecvProxyInput data{};
+		data.m_pRecvProp = weaponProp;
+		data.m_Value.m_Type = DPT_Int;
+		// On the wire: the entry in 11 bits, then the serial number.
+		data.m_Value.m_Int = handle.IsValid()
+								 ? handle.GetEntryIndex() | ((handle.GetSerialNumber() & 0x3FF) << 11)
+								 : 0x1FFFFF;
+		weaponProp->m_ProxyFn(&data, m_viewModel, reinterpret_cast<char*>(m_viewModel) + weaponProp->m_Offset);
+	};
+	// The test's gun is the client's own: only "none" goes over the wire.
 	m_viewModel->m_hWeapon = m_gun->GetRefEHandle();
 	SetClock(7.0f);
-	m_viewModel->PreDataUpdate(UPDATE_KIND_CHANGED);
 	m_viewModel->SetCycle(0.4f);
 	m_viewModel->SetAnimTime(3.0f);
-	m_viewModel->PostDataUpdate(UPDATE_KIND_CHANGED);
-	EXPECT_FLOAT_EQ(m_viewModel->GetCycle(), 0.4f);
-	EXPECT_FLOAT_EQ(m_viewModel->GetAnimTime(), 3.0f);
-	m_viewModel->PreDataUpdate(UPDATE_KIND_CHANGED);
-	m_viewModel->m_hWeapon.Term();
-	m_viewModel->PostDataUpdate(UPDATE_KIND_CHANGED);
+	receive(CHandleBase());
+	EXPECT_EQ(m_viewModel->GetShownWeapon(), nullptr);
 	EXPECT_EQ(m_viewModel->GetCycle(), 0.0f);
 	EXPECT_FLOAT_EQ(m_viewModel->GetAnimTime(), 7.0f);
+	SetClock(8.0f);
+	m_viewModel->SetCycle(0.4f);
+	m_viewModel->SetAnimTime(3.0f);
+	receive(CHandleBase());
+	EXPECT_FLOAT_EQ(m_viewModel->GetCycle(), 0.4f) << "none again";
+	EXPECT_FLOAT_EQ(m_viewModel->GetAnimTime(), 3.0f);
 }
 
 TEST_F(ViewModelTest, FieldOfViewConversionsAreInverse)
@@ -922,3 +944,27 @@ TEST_F(WeaponTest, GoingDormantHolstersOnlyAWeaponTheLocalPlayerDoesNotCarry)
 	npc->Release();
 }
 } // namespace
+
+// A view model arriving from the network draws its material proxies' random value from the
+// engine's stream, as every entity that arrives does; none carries a value of its own.
+TEST(ViewModelFromTheServer, DrawsItsProxyValueFromTheEnginesStream)
+{
+	ClientLevel level("office1");
+	ASSERT_TRUE(level.Started());
+	ClientTestHost().RunTicks(2);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	int seen = 0;
+	for (int index = 0; index < 2; ++index)
+	{
+		C_BaseEntity* viewModel = player->GetViewModel(index);
+		if (!viewModel)
+			continue;
+		++seen;
+		const float value = viewModel->m_flProxyRandomValue;
+		EXPECT_GE(value, 0.0f) << index;
+		EXPECT_LE(value, 1.0f) << index;
+		EXPECT_NE(value, index == 1 ? 0.75f : 0.25f) << "a drawn value, not one of its own";
+	}
+	EXPECT_GE(seen, 1);
+}

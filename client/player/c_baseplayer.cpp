@@ -108,7 +108,7 @@ void C_BasePlayer::PickUpItem(C_BaseEntity* target)
 
 bool C_BasePlayer::UseItemOn(C_BaseEntity* target, const char* heldItem)
 {
-	if (!heldItem || !heldItem[0])
+	if (!heldItem)
 		return false;
 	if (auto* trig = dynamic_cast<CQVItemTrig*>(target))
 	{
@@ -136,7 +136,7 @@ bool C_BasePlayer::UseItemOn(C_BaseEntity* target, const char* heldItem)
 bool C_BasePlayer::ItemFitsTarget(C_BaseEntity* target, const char* heldItem) const
 {
 	auto* trig = dynamic_cast<CQVItemTrig*>(target);
-	if (!trig || !heldItem || !heldItem[0])
+	if (!trig || !heldItem)
 		return false;
 	for (int k = 1; k <= 3; ++k)
 		if (strcasecmp(trig->GetItemName(k), heldItem) == 0)
@@ -198,8 +198,6 @@ void C_BasePlayer::OnRestore()
 			m_iOldAmmo[type] = m_iAmmo[type];
 	}
 	m_Items.RebuildItemsFromSaveText();
-	for (int i = 0; i < m_Items.Count(); ++i)
-		DevMsg(2, "INVENTORY:  restored item %d %s\n", i, m_Items.GetItem(i)->Name().c_str());
 	HookItemMessages();
 }
 

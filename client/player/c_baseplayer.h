@@ -32,6 +32,78 @@ public:
 	static const char* ClassName() { return "C_BasePlayer"; }
 	virtual const char* GetClassname() const { return ClassName(); }
 
+	// --- the operations a player adds, in slot order ---
+	// The state every player starts a life with, as the server's player does.
+	virtual void SharedSpawn();
+	// The view of the local player: a seat's, its own eyes, or an observer's view by mode; a seat
+	// may move the clip planes.
+	virtual void ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& zNear, float& zFar, float& fov);
+	// The view's lean into sideways motion, as the movement computes it.
+	virtual float CalcRoll(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed);
+	// (EyePositionCopy comes from the entity base, which answers the eye position already.)
+	// Forward along the eye angles turned by the punch.
+	virtual Vector GetPunchedForward() const;
+	// Each command the local player makes: a frozen player's view stays where it froze, and an
+	// in-world panel being looked at takes the attack buttons.
+	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd);
+	// A live player walking normally steers away from the light props it touches.
+	virtual void AvoidPushawayProps(CUserCmd* cmd);
+	// The client never uses things itself: the server decides what a use reaches.
+	virtual bool CanUseEntity(C_BaseEntity* /*entity*/, int /*capabilities*/) { return false; }
+	virtual int GetCameraZone() const { return m_intCameraZone; }
+	// A relay recording's viewer observes as the director's camera does.
+	virtual int GetObserverMode() const;
+	// The same camera's target there; else none while roaming freely (mode 5).
+	virtual C_BaseEntity* GetObserverTarget() const;
+	// The ragdoll the player's body became, or none.
+	virtual C_BaseEntity* GetDeathRagdoll() { return GetRagdollShown(); }
+	// Only a player that is not observing switches weapons; the selection works on the active one.
+	virtual bool CanSwitchWeapons() const { return m_iObserverMode == 0; }
+	virtual C_BaseCombatWeapon* GetWeaponForSelection() const { return GetActiveWeapon(); }
+	// The active weapon in third person or for another player; else view model 0.
+	virtual C_BaseAnimating* GetDrawnWeaponModel();
+	virtual bool OverridesViewModel() { return false; }
+	virtual int DrawViewModelOverride(C_BaseAnimating*, int) { return 0; }
+	virtual float GetAnimSpeedScale() { return 1.0f; }
+	virtual bool IsViewModelTransparent() { return IsTransparent(); }
+	virtual void PreThink();
+	virtual void PostThink();
+	// Before the command's movement: the active weapon keeps its ideal activity, the others their holstered frame.
+	virtual void ItemPreFrame();
+	// After it: both view models placed, then the active weapon's frame (or its busy frame before the next attack).
+	virtual void ItemPostFrame();
+	virtual void AbortWeaponReload();
+	virtual void SelectLastItem();
+	virtual void SetLastWeapon(C_BaseCombatWeapon* weapon);
+	virtual bool Weapon_ShouldSetLast(C_BaseCombatWeapon*, C_BaseCombatWeapon*) { return true; }
+	virtual bool Weapon_ShouldSelectItem(C_BaseCombatWeapon* weapon) { return weapon != GetActiveWeapon(); }
+	virtual C_BaseCombatWeapon* GetLastWeapon() const;
+	// Switches to an owned weapon of that name and subtype unless it is already active or the
+	// active one will not holster.
+	virtual void SelectItem(const char* name, int subType = 0);
+	virtual void UpdateWeaponsState();
+	// "m_iFOV", else "default_fov".
+	virtual float GetFOV() const;
+	virtual bool IsZoomedIn() const { return false; }
+	// Adds a kick to the view punch's velocity ("sv_suppress_viewpunch" and a vehicle keep the view still).
+	virtual void ViewPunch(const QAngle& angles);
+	// The hull for the player's state: observing, ducking or standing.
+	virtual const Vector& GetPlayerMins() const;
+	virtual const Vector& GetPlayerMaxs() const;
+	// In a vehicle, a role of 0 or less asks the server for it.
+	virtual void SetVehicleRole(int role);
+	virtual void SetAnimationEvent(int animationIndex);
+	// The narrowest view the mouse sensitivity follows: 5 in single player, else 75.
+	virtual int GetMinFOV() const;
+	// The player's own sound file, named by its checksum in the engine's player information.
+	virtual void PlayCustomSound();
+	// Times and weighs the next footstep by speed, posture, ladder and water.
+	virtual void UpdateStepSound(const surfacedata_t* surface, const Vector& origin, const Vector& velocity);
+	// The surface's left or right step sound, alternately, from the player's body.
+	virtual void PlayStepSound(const Vector& origin, const surfacedata_t* surface, float volume, bool force);
+	// By mode: 1 death, 2 and 5 roaming, 3 in-eye, 4 chase; others leave the view as it is.
+	virtual void CalcObserverView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
+
 	// The local player: the player at the engine's local-player index, from its
 	// first post-update until it goes; null before and after.
 	static C_BasePlayer* GetLocalPlayer() { return s_pLocalPlayer; }
@@ -50,23 +122,12 @@ public:
 	void PostDataUpdate(DataUpdateKind updateType) override;
 
 	// --- field of view ---
-	// "m_iFOV", else "default_fov".
-	virtual float GetFOV() const;
-	// The narrowest view the mouse sensitivity follows: 5 in single player, else 75.
-	virtual int GetMinFOV() const;
 	// The field of view over the default one; 1 when they agree or there is no default.
 	float GetFOVRatio() const;
 	int GetDefaultFOV() const { return m_Local.m_iDefaultFOV; }
 	// The game layer's input asks for the player's part of a command.
-	// Each command the local player makes: a frozen player's view stays where it froze, and an
-	// in-world panel being looked at takes the attack buttons.
-	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd);
 	// The player's own last word on the view before the camera's; the base player has none.
 	virtual void OverrideView(viewsetup_t* /*view*/) {}
-	// A live player walking normally steers away from the light props it touches.
-	virtual void AvoidPushawayProps(CUserCmd* cmd);
-	// The client never uses things itself: the server decides what a use reaches.
-	virtual bool CanUseEntity(C_BaseEntity* /*entity*/, int /*capabilities*/) { return false; }
 	// A player of a game with a weapon drop or ladders fills these in; the common player has neither.
 	virtual void DropPrimaryWeapon() {}
 	virtual void ExitLadder() {}
@@ -109,7 +170,6 @@ public:
 	bool UseItemOn(C_BaseEntity* target, const char* heldItem);
 	bool ItemFitsTarget(C_BaseEntity* target, const char* heldItem) const;
 	bool UseTrigger(C_BaseEntity* target);
-	virtual void SetAnimationEvent(int animationIndex);
 	void SetSendCameraOrigin() { m_bSendCameraOrigin = true; }
 
 	// The game layer's part of a user command: the waiting animation and camera origin.
@@ -120,7 +180,6 @@ public:
 	// from the saved fields and the messages are hooked again.
 	void OnRestore() override;
 
-	int GetCameraZone() const { return m_intCameraZone; }
 	// The server's tick count for this player's commands; only the owner's client receives it.
 	int GetTickBase() const { return m_nTickBase; }
 	// The tick base in seconds at the engine's tick interval.
@@ -133,23 +192,12 @@ public:
 	bool UsingStandardWeaponsInVehicle() override;
 	int GetHealth() const override { return m_iHealth; }
 	bool IsObserver() const { return m_iObserverMode != 0; }
-	int GetObserverMode() const { return m_iObserverMode; }
-	// None while roaming freely (mode 5).
-	C_BaseEntity* GetObserverTarget() const;
-	// The ragdoll the player's body became, or none.
-	virtual C_BaseEntity* GetDeathRagdoll() { return GetRagdollShown(); }
 	C_BaseEntity* GetGroundEntity() const { return ClientEntityFromHandle(m_hGroundEntity); }
 	void SetGroundEntity(C_BaseEntity* ground);
 	void SetFallVelocity(float velocity) { m_Local.m_flFallVelocity = velocity; }
 	// The command being run, null outside one.
 	const CUserCmd* GetCurrentCommand() const { return m_pCurrentCommand; }
 	void SetCurrentCommand(const CUserCmd* command) { m_pCurrentCommand = command; }
-	// Times and weighs the next footstep by speed, posture, ladder and water.
-	virtual void UpdateStepSound(const surfacedata_t* surface, const Vector& origin, const Vector& velocity);
-	// The surface's left or right step sound, alternately, from the player's body.
-	virtual void PlayStepSound(const Vector& origin, const surfacedata_t* surface, float volume, bool force);
-	// The player's own sound file, named by its checksum in the engine's player information.
-	virtual void PlayCustomSound();
 	// A message of this class whose first byte is 1 plays the custom sound.
 	void ReceiveMessage(int classID, CBitBufferReader& message) override;
 	// Each frame: a remote player's footsteps from the ground under it; the local player's flashlight.
@@ -178,6 +226,9 @@ public:
 	float m_flLaggedMovementValue = 1.0f;
 	float m_flWaterJumpTime = 0.0f; // ms
 	Vector m_vecWaterJumpVel;
+	// Carried with the predicted state only; nothing on the client sets them.
+	int m_nImpulse = 0;
+	float m_flPhysics = 0.0f;
 	float m_flSwimSoundTime = 0.0f;
 	float m_flStepSoundTime = 0.0f;
 	Vector m_vecLadderNormal;
@@ -194,27 +245,11 @@ public:
 	static void MsgFunc_QVReplaceItemData(class CBitBufferReader& message);
 
 	// --- weapon selection ---
-	// Only a player that is not observing switches weapons; the selection works on the active one.
-	virtual bool CanSwitchWeapons() const { return m_iObserverMode == 0; }
-	virtual C_BaseCombatWeapon* GetWeaponForSelection() const { return GetActiveWeapon(); }
 	// Observing in the eyes of another player, the local player holds what that player holds.
 	C_BaseCombatWeapon* GetActiveWeapon() const override;
-	// Switches to an owned weapon of that name and subtype unless it is already active or the
-	// active one will not holster.
-	virtual void SelectItem(const char* name, int subType = 0);
-	virtual void SelectLastItem();
 	bool Weapon_Switch(C_BaseCombatWeapon* weapon, int viewModelIndex = 0) override;
-	virtual bool Weapon_ShouldSetLast(C_BaseCombatWeapon*, C_BaseCombatWeapon*) { return true; }
-	virtual bool Weapon_ShouldSelectItem(C_BaseCombatWeapon* weapon) { return weapon != GetActiveWeapon(); }
-	void SetLastWeapon(C_BaseCombatWeapon* weapon);
-	C_BaseCombatWeapon* GetLastWeapon() const;
 
 	// --- the view, footsteps and the punch ---
-	// The view of the local player: a seat's, its own eyes, or an observer's view by mode; a seat
-	// may move the clip planes.
-	virtual void ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& zNear, float& zFar, float& fov);
-	// By mode: 1 death, 2 and 5 roaming, 3 in-eye, 4 chase; others leave the view as it is.
-	virtual void CalcObserverView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
 	void CalcPlayerView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
 	void CalcChaseCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
 	void CalcInEyeCamView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov);
@@ -225,14 +260,6 @@ public:
 	// The local player in first person is seen only from its death camera.
 	bool ShouldDraw() override;
 	bool ShouldInterpolate() override;
-	// The hull for the player's state: observing, ducking or standing.
-	virtual const Vector& GetPlayerMins() const;
-	virtual const Vector& GetPlayerMaxs() const;
-	// Forward along the eye angles turned by the punch.
-	Vector GetPunchedForward() const;
-	virtual bool IsZoomedIn() const { return false; }
-	// The view's lean into sideways motion, as the movement computes it.
-	virtual float CalcRoll(const QAngle& angles, const Vector& velocity, float rollAngle, float rollSpeed);
 	Vector EyePosition() override { return GetAbsOrigin() + GetViewOffset(); }
 	const QAngle& EyeAngles() override { return m_angEyeAngles; }
 	// The local player's particles seen under water.
@@ -249,10 +276,6 @@ public:
 	bool m_bWasFrozen = false;
 	QAngle m_vecFrozenAngles;
 
-	// Adds a kick to the view punch's velocity ("sv_suppress_viewpunch" and a vehicle keep the view still).
-	virtual void ViewPunch(const QAngle& angles);
-	// In a vehicle, a role of 0 or less asks the server for it.
-	virtual void SetVehicleRole(int role);
 	// The eye height, eased over steps climbed on the ground (at most 150 units/s, never 18 behind).
 	float SmoothStairsEyeZ(float eyeZ, float frameTime);
 	// The distance a chase or death view keeps, grown by the frame and held within 16..96.
@@ -261,7 +284,6 @@ public:
 	float m_flObserverChaseDistance = 0.0f;
 	float m_flOldPlayerZ = 0.0f;
 	float m_flOldPlayerViewOffsetZ = 0.0f;
-	int m_nWadeStep = 0;
 
 	// --- prediction and the view ---
 	void SetEyeAngles(const QAngle& angles) { m_angEyeAngles = angles; }
@@ -283,25 +305,9 @@ public:
 	void AddToPlayerSimulationList(C_BaseEntity* entity);
 	void RemoveFromPlayerSimulationList(C_BaseEntity* entity);
 	int NumPlayerSimulatedEntities() const { return static_cast<int>(m_SimulatedByThisPlayer.size()); }
-	virtual void PreThink();
-	virtual void PostThink();
 
 	// --- spawning, the weapons' frames and the view models (c_baseplayer_weapons.cpp) ---
 	void Spawn() override;
-	// The state every player starts a life with, as the server's player does.
-	virtual void SharedSpawn();
-	// Before the command's movement: the active weapon keeps its ideal activity, the others their holstered frame.
-	virtual void ItemPreFrame();
-	// After it: both view models placed, then the active weapon's frame (or its busy frame before the next attack).
-	virtual void ItemPostFrame();
-	virtual void UpdateWeaponsState();
-	virtual void AbortWeaponReload();
-	// The active weapon in third person or for another player; else view model 0.
-	virtual C_BaseAnimating* GetDrawnWeaponModel();
-	virtual bool OverridesViewModel() { return false; }
-	virtual int DrawViewModelOverride(C_BaseAnimating*, int) { return 0; }
-	virtual float GetAnimSpeedScale() { return 1.0f; }
-	virtual bool IsViewModelTransparent() { return IsTransparent(); }
 	// In third person drawn unless the local player watches it in its eyes; in first person not drawn.
 	int DrawModel(int flags) override;
 	// The vehicle the player sits in, when it has the client vehicle interface.
@@ -352,6 +358,7 @@ private:
 	CommandContext m_CommandContext;
 	std::vector<CHandleBase> m_SimulatedByThisPlayer;
 	void SimulatePlayerSimulatedEntities();
+	bool ObservesThroughRelayCamera() const;
 	// The in-world screen the player works with the attack buttons.
 	CHandleBase m_hCurrentPanel;
 	void DetermineInWorldPanelInput(CUserCmd* cmd);

@@ -223,10 +223,15 @@ void C_BasePlayer::OnPreDataChanged(DataUpdateKind updateType)
 
 void C_BasePlayer::OnDataChanged(DataUpdateKind updateType)
 {
+	if (IsLocalPlayer())
+		SetPredictionEligible(true);
 	C_BaseCombatCharacter::OnDataChanged(updateType);
+	// What was received may change how the player is drawn (its render mode, the camera's
+	// third-person switch) where no setter sees it.
 	if (!IsLocalPlayer())
 	{
 		m_nLastAmmoPickups = 0;
+		UpdateVisibility();
 		return;
 	}
 	// The areas the server says the player can see into bound what the view draws.
@@ -239,6 +244,7 @@ void C_BasePlayer::OnDataChanged(DataUpdateKind updateType)
 	for (int i = 0; history && i < m_nLastAmmoPickups; ++i)
 		if (!HasNoAmmoPickupWeapon(m_LastAmmoPickups[i].type))
 			history->AddAmmoToHistory(m_LastAmmoPickups[i].type, m_LastAmmoPickups[i].amount);
+	UpdateVisibility();
 }
 
 bool C_BasePlayer::HasNoAmmoPickupWeapon(int ammoType) const

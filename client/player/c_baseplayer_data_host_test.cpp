@@ -3,6 +3,9 @@
 // pickups, and the combat character's ammunition and weapon switching.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -140,7 +143,10 @@ TEST(ClientPlayerData, PredictionComparesThePlayersNetworkedFieldsDownToItsRecor
 	ASSERT_STREQ(map->dataClassName, "C_BasePlayer");
 	ASSERT_NE(map->baseMap, nullptr);
 	EXPECT_STREQ(map->baseMap->dataClassName, "C_BaseCombatCharacter");
-	EXPECT_STREQ(map->baseMap->baseMap->dataClassName, "C_BaseEntity");
+	ASSERT_NE(map->baseMap->baseMap, nullptr);
+	EXPECT_STREQ(map->baseMap->baseMap->dataClassName, "C_BaseAnimating") << "its sequence, cycle and parities";
+	ASSERT_NE(map->baseMap->baseMap->baseMap, nullptr);
+	EXPECT_STREQ(map->baseMap->baseMap->baseMap->dataClassName, "C_BaseEntity");
 	const fielddesc_t& local = map->dataDesc[0];
 	EXPECT_EQ(local.fieldType, FIELD_EMBEDDED);
 	ASSERT_NE(local.td, nullptr);
@@ -149,11 +155,45 @@ TEST(ClientPlayerData, PredictionComparesThePlayersNetworkedFieldsDownToItsRecor
 		(local.td->dataDesc[i].flags & 0x100 ? networked : kept) += 1;
 	EXPECT_EQ(networked, 17);
 	EXPECT_EQ(kept, 2) << "the step side and the old buttons are only carried";
+	// The player's own fields that are only carried include the impulse and the physics time.
+	std::map<std::string, bool> fields; // name -> networked
+	for (int i = 0; i < map->dataNumFields; ++i)
+		if (map->dataDesc[i].fieldName)
+			fields[map->dataDesc[i].fieldName] = (map->dataDesc[i].flags & 0x100) != 0;
+	for (const char* carried : {"m_nButtons", "m_flWaterJumpTime", "m_nImpulse", "m_flStepSoundTime",
+								"m_flSwimSoundTime", "m_vecLadderNormal", "m_flPhysics", "m_szAnimExtension"})
+	{
+		ASSERT_EQ(fields.count(carried), 1u) << carried;
+		EXPECT_FALSE(fields[carried]) << carried;
+	}
 	const fielddesc_t& ammo = map->baseMap->dataDesc[0];
 	EXPECT_STREQ(ammo.fieldName, "m_iAmmo");
 	EXPECT_EQ(ammo.fieldSize, 32);
 	EXPECT_EQ(map->baseMap->dataDesc[3].fieldSize, 48) << "the carried weapons";
 	delete player;
+}
+
+// Every update ends with the player's visibility: a render mode the server sends takes it out of
+// the leaf system and back, though no setter of the client saw the change.
+TEST(ClientPlayerData, EachUpdateRefreshesThePlayersVisibility)
+{
+	CQvHost& host = ClientTestHost();
+	ClientLevel level("office1");
+	ASSERT_TRUE(level.Started());
+	HostConsole().ExecuteLine("sv_cheats 1");
+	host.RunTicks(2);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	ASSERT_TRUE(player->IsInLeafSystem()) << "seen from the game's camera";
+	HostConsole().ExecuteLine("ent_fire player addoutput \"rendermode 10\"");
+	host.RunTicks(2);
+	EXPECT_EQ(player->GetRenderMode(), 10);
+	EXPECT_FALSE(player->IsInLeafSystem()) << "drawn in no way";
+	HostConsole().ExecuteLine("ent_fire player addoutput \"rendermode 0\"");
+	host.RunTicks(2);
+	EXPECT_EQ(player->GetRenderMode(), 0);
+	EXPECT_TRUE(player->IsInLeafSystem());
+	HostConsole().ExecuteLine("sv_cheats 0");
 }
 
 TEST(ClientPlayerData, ThePlaceNameIsReceivedWithinItsEighteenBytes)

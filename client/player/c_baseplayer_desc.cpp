@@ -55,7 +55,8 @@ datadesc_t* LocalDataPredictionMap()
 		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flDucktime, kNetworked),
 		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flDuckJumpTime, kNetworked),
 		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flJumpTime, kNetworked),
-		// Both arrive quantised (a zero as a small fraction): what the wire cannot carry is no error.
+		// Both arrive quantised (a zero as a small fraction): compared exactly, every packet would be an
+		// error and the kept commands would never be kept.
 		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flFallVelocity, kNetworked, 0.5f),
 		DESC_FIELD(CPlayerLocalData, FIELD_VECTOR, m_vecClientBaseVelocity, kNetworked),
 		DESC_FIELD(CPlayerLocalData, FIELD_FLOAT, m_flStepSize, kNetworked),
@@ -95,14 +96,16 @@ datadesc_t* C_BasePlayer::GetPredictionDescMap()
 		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_nTickBase, kNetworked),
 		DESC_FIELD(C_BasePlayer, FIELD_EHANDLE, m_hGroundEntity, kNetworked),
 		DESC_ARRAY(C_BasePlayer, FIELD_EHANDLE, m_hViewModel, kNetworked),
+		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_nButtons, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flWaterJumpTime, kPredicted),
+		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_nImpulse, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flStepSoundTime, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flSwimSoundTime, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_VECTOR, m_vecLadderNormal, kPredicted),
+		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flPhysics, kPredicted),
 		// Read by the movement too: without them a re-predicted command starts from another command's values.
 		DESC_FIELD(C_BasePlayer, FIELD_FLOAT, m_flSurfaceFriction, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_VECTOR, m_vecWaterJumpVel, kPredicted),
-		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_nButtons, kPredicted),
 		DESC_ARRAY(C_BasePlayer, FIELD_CHARACTER, m_szAnimExtension, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_afButtonLast, kPredicted),
 		DESC_FIELD(C_BasePlayer, FIELD_INTEGER, m_afButtonPressed, kPredicted),

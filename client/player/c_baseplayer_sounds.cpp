@@ -6,6 +6,7 @@
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
+#include "client/effects/c_recipientfilter.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/engine_interfaces.h"
@@ -17,6 +18,7 @@
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/soundscripts.h"
+#include "shared/sound/emitsound.h"
 
 extern ConVar sv_footsteps;
 
@@ -52,7 +54,7 @@ bool CopyGameFile(const char* from, const char* to)
 }
 } // namespace
 
-void C_BasePlayer::PlayStepSound(const Vector&, const surfacedata_t* surface, float volume, bool)
+void C_BasePlayer::PlayStepSound(const Vector& origin, const surfacedata_t* surface, float volume, bool)
 {
 	if (engine && engine->GetMaxClients() > 1 && !sv_footsteps.GetInt())
 		return;
@@ -61,17 +63,19 @@ void C_BasePlayer::PlayStepSound(const Vector&, const surfacedata_t* surface, fl
 	const uint16_t name = m_Local.m_nStepside ? surface->sounds.stepleft : surface->sounds.stepright;
 	m_Local.m_nStepside = m_Local.m_nStepside ? 0 : 1;
 	const char* sound = name && g_SurfaceProps ? g_SurfaceProps->GetString(name) : nullptr;
-	if (!sound || !sound[0] || !soundemitterbase || soundemitterbase->GetSoundIndex(sound) < 0)
+	if (!sound || !sound[0])
 		return;
-	if (enginesound && !IsRepeatedPrediction())
-		enginesound->EmitSound(entindex(), kChanBody, sound, volume,
-							   SoundLevelAttenuation(soundemitterbase->LookupSoundLevel(sound)), 0, 100);
+	SoundScriptParameters script;
+	if (!GetParametersForSound(sound, script, nullptr) || IsRepeatedPrediction())
+		return;
+	CPASFilter filter(origin);
+	EmitSound(filter, entindex(), ScriptSoundAt(script, kChanBody, volume, &origin));
 }
 
 void C_BasePlayer::PlayCustomSound()
 {
 	player_info_t info;
-	if (!cl_customsounds.GetInt() || !engine || !engine->GetPlayerInfo(entindex(), &info) || !info.customFiles[0])
+	if (!cl_customsounds.GetInt() || !engine || !engine->QueryPlayerInfo(entindex(), &info) || !info.customFiles[0])
 		return;
 	// The checksum's four bytes, lowest first, as hexadecimal digits: nothing else can reach the name.
 	const uint32_t checksum = info.customFiles[0];
@@ -88,7 +92,11 @@ void C_BasePlayer::PlayCustomSound()
 		(!filesystem->FileExists(download, "MOD") || !CopyGameFile(download, wav)))
 		return;
 	if (enginesound)
-		enginesound->EmitSound(entindex(), kChanVoice, sample, 1.0f, SoundLevelAttenuation(kNormalSoundLevel), 0, 100);
+	{
+		CLocalPlayerFilter filter;
+		enginesound->EmitSound(filter, entindex(), kChanVoice, sample, 1.0f, kNormalSoundLevel, 0, 100, nullptr,
+							   nullptr, nullptr, true, 0.0f, -1);
+	}
 }
 
 void C_BasePlayer::ReceiveMessage(int classID, CBitBufferReader& message)

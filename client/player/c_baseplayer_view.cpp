@@ -28,6 +28,7 @@
 #include "client/entry/c_gamerules.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/iviewrender.h"
+#include "client/view/krtvcamera.h"
 #include "client/physics/physics.h"
 #include "shared/movement/gamemovement.h"
 
@@ -287,17 +288,15 @@ void C_BasePlayer::UpdateStepSound(const surfacedata_t* surface, const Vector& o
 	}
 	else if (PointContents(knee) & kContentsWater)
 	{
-		// Wading: every fourth step is silent, but still takes its time.
-		const int step = m_nWadeStep;
-		m_nWadeStep = (m_nWadeStep + 1) % 4;
+		// Wading: every fourth step, counted over all players, is skipped.
+		static int s_wadeStep = 0;
+		const int step = s_wadeStep;
+		s_wadeStep = (s_wadeStep + 1) % 4;
+		if (step == 0)
+			return;
 		surface = NamedSurface("wade");
 		delay = 600.0f;
 		volume = 0.65f;
-		if (step == 0)
-		{
-			m_flStepSoundTime = delay + extraDelay;
-			return;
-		}
 	}
 	else if (PointContents(origin) & kContentsWater)
 	{
@@ -532,8 +531,23 @@ C_BaseCombatWeapon* C_BasePlayer::GetLastWeapon() const
 	return dynamic_cast<C_BaseCombatWeapon*>(ClientEntityFromHandle(m_hLastWeapon));
 }
 
+// A relay recording's viewer is the local player watching the director's camera. The camera asks
+// its cameraman in turn; a cameraman who is this player answers for himself, else the two would
+// ask each other without end.
+bool C_BasePlayer::ObservesThroughRelayCamera() const
+{
+	return IsLocalPlayer() && engine && engine->IsBroadcastRelay() && KRTVCamera()->CameramanEntity() != this;
+}
+
+int C_BasePlayer::GetObserverMode() const
+{
+	return ObservesThroughRelayCamera() ? KRTVCamera()->CurrentMode() : m_iObserverMode;
+}
+
 C_BaseEntity* C_BasePlayer::GetObserverTarget() const
 {
+	if (ObservesThroughRelayCamera())
+		return KRTVCamera()->PrimaryTargetEntity();
 	constexpr int kObserverRoaming = 5;
 	return m_iObserverMode == kObserverRoaming ? nullptr : ClientEntityFromHandle(m_hObserverTarget);
 }
@@ -558,7 +572,15 @@ bool C_BasePlayer::ShouldDraw()
 	return C_BaseCombatCharacter::ShouldDraw();
 }
 
-bool C_BasePlayer::ShouldInterpolate() { return IsLocalPlayer() || C_BaseCombatCharacter::ShouldInterpolate(); }
+bool C_BasePlayer::ShouldInterpolate()
+{
+	if (IsLocalPlayer())
+		return true;
+	// The relay camera's target moves smoothly in its view.
+	if (engine && engine->IsBroadcastRelay() && KRTVCamera()->PrimaryTargetEntity() == this)
+		return true;
+	return C_BaseCombatCharacter::ShouldInterpolate();
+}
 
 const Vector& C_BasePlayer::GetPlayerMins() const
 {
@@ -609,6 +631,9 @@ void C_BasePlayer::ComputeView(Vector& eyeOrigin, QAngle& eyeAngles, float& zNea
 void C_BasePlayer::CalcPlayerView(Vector& eyeOrigin, QAngle& eyeAngles, float& fov)
 {
 	const bool predicting = prediction && prediction->InPrediction();
+	// The pitch eases back to level before the eyes are placed.
+	if (!predicting && view)
+		view->DriftPitch();
 	eyeOrigin = EyePosition();
 	eyeAngles = EyeAngles();
 	if (!predicting)

@@ -81,11 +81,11 @@ void C_BasePlayer::ItemPreFrame()
 	if (ClientCurTime() < m_flNextAttack || !active || !active->IsPredicted())
 		return;
 	active->MaintainIdealActivity();
-	for (int slot = 0; slot < MAX_WEAPONS; ++slot)
+	for (int slot = 0; slot < WeaponCount(); ++slot)
 	{
 		C_BaseCombatWeapon* weapon = GetWeapon(slot);
 		if (weapon && weapon != active)
-			weapon->HolsteredFrame();
+			weapon->ItemHolsterFrame();
 	}
 }
 
@@ -105,16 +105,18 @@ void C_BasePlayer::ItemPostFrame()
 		if (auto* viewModel = dynamic_cast<C_BaseViewModel*>(GetViewModel(index)))
 			viewModel->PlaceViewModel(this, eye, angles);
 	}
-	const bool inVehicle = ClientEntityFromHandle(m_hVehicle) != nullptr;
-	if (inVehicle)
+	if (m_hVehicle.IsValid())
 	{
-		IClientVehicle* vehicle = GetVehicle();
-		if (!vehicle)
+		// A seat that is gone leaves no weapons to use; a seat without the vehicle interface is none.
+		if (!ClientEntityFromHandle(m_hVehicle))
 			return;
-		if (vehicle->RunsItemPostFrame())
-			vehicle->ItemPostFrame(this);
-		if (!vehicle->PassengerUsesOwnWeapons(vehicle->RoleOfPassenger(this)))
-			return;
+		if (IClientVehicle* vehicle = GetVehicle())
+		{
+			if (vehicle->RunsItemPostFrame())
+				vehicle->ItemPostFrame(this);
+			if (!vehicle->PassengerUsesOwnWeapons(vehicle->RoleOfPassenger(this)))
+				return;
+		}
 	}
 	C_BaseCombatWeapon* active = GetActiveWeapon();
 	if (ClientCurTime() < m_flNextAttack)
@@ -134,7 +136,7 @@ void C_BasePlayer::SetAnimationExtension(const char* extension)
 
 void C_BasePlayer::UpdateWeaponsState()
 {
-	for (int slot = 0; slot < MAX_WEAPONS; ++slot)
+	for (int slot = 0; slot < WeaponCount(); ++slot)
 	{
 		if (C_BaseCombatWeapon* weapon = GetWeapon(slot))
 			weapon->UpdateWeaponState(this);

@@ -39,7 +39,7 @@ void RecvProxy_ViewModelEffects(const RecvProxyInput* data, void* object, void*)
 // The muzzle-flash counter arrives as an int and is kept as one byte.
 void RecvProxy_MuzzleFlashParity(const RecvProxyInput* data, void*, void* out)
 {
-	*static_cast<int*>(out) = static_cast<uint8_t>(data->m_Value.m_Int);
+	*static_cast<uint8_t*>(out) = static_cast<uint8_t>(data->m_Value.m_Int);
 }
 
 // A sequence received from the server restarts the animation from now.
@@ -51,6 +51,18 @@ void RecvProxy_ViewModelSequence(const RecvProxyInput* data, void* object, void*
 	viewModel->SetSequence(data->m_Value.m_Int);
 	viewModel->SetAnimTime(ClientCurTime());
 	viewModel->SetCycle(0.0f);
+}
+
+// Another weapon shown starts its animation from the beginning; the same one again does not.
+void RecvProxy_ViewModelWeapon(const RecvProxyInput* data, void* object, void* out)
+{
+	auto* viewModel = static_cast<C_BaseViewModel*>(object);
+	C_BaseCombatWeapon* before = viewModel->GetShownWeapon();
+	RecvProxy_IntToEHandle(data, object, out);
+	if (viewModel->GetShownWeapon() == before)
+		return;
+	viewModel->SetCycle(0.0f);
+	viewModel->SetAnimTime(ClientCurTime());
 }
 
 C_BasePlayer* LocalPlayer() { return C_BasePlayer::GetLocalPlayer(); }
@@ -69,7 +81,7 @@ RecvPropInt(RECV_MEMBER(m_nModelIndex)),
 	RecvPropInt(RECV_MEMBER(m_nSequence), 0, RecvProxy_ViewModelSequence), RecvPropInt(RECV_MEMBER(m_nViewModelIndex)),
 	RecvPropFloat(RECV_MEMBER(m_flPlaybackRate)),
 	RecvPropInt(RECV_MEMBER(m_fEffects), 0, RecvProxy_ViewModelEffects),
-	RecvPropInt(RECV_MEMBER(m_nAnimationParity)), RecvPropEHandle(RECV_MEMBER(m_hWeapon), RecvProxy_IntToEHandle),
+	RecvPropInt(RECV_MEMBER(m_nAnimationParity)), RecvPropEHandle(RECV_MEMBER(m_hWeapon), RecvProxy_ViewModelWeapon),
 	RecvPropEHandle(RECV_MEMBER(m_hOwner), RecvProxy_IntToEHandle), RecvPropInt(RECV_MEMBER(m_nNewSequenceParity)),
 	RecvPropInt(RECV_MEMBER(m_nResetEventsParity)),
 	RecvPropInt(RECV_MEMBER(m_nMuzzleFlashParity), 0, RecvProxy_MuzzleFlashParity),
@@ -98,8 +110,7 @@ _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offse
 		DESC_FIELD(C_BaseViewModel, FIELD_INTEGER, m_nSequence, kNetworked),
 		DESC_FIELD(C_BaseViewModel, FIELD_INTEGER, m_nViewModelIndex, kNetworked),
 		DESC_FIELD(C_BaseViewModel, FIELD_FLOAT, m_flPlaybackRate, kNetworked, 0.125f),
-		// Also in the entity's own description: the view model's entry is the one it compares by.
-		DESC_FIELD(C_BaseViewModel, FIELD_INTEGER, m_fEffects, kNetworked),
+		DESC_FIELD(C_BaseViewModel, FIELD_INTEGER, m_fEffects, kNetworked | FDESC_OVERRIDE),
 		DESC_FIELD(C_BaseViewModel, FIELD_INTEGER, m_nAnimationParity, kNetworked),
 		DESC_FIELD(C_BaseViewModel, FIELD_EHANDLE, m_hWeapon, kNetworked),
 		DESC_FIELD(C_BaseViewModel, FIELD_FLOAT, m_flAnimTime, 0),
@@ -392,12 +403,6 @@ void ConvertViewModelAttachment(Vector& origin, bool inverse)
 
 // --- network updates ------------------------------------------------------------------------------
 
-void C_BaseViewModel::PreDataUpdate(DataUpdateKind updateType)
-{
-	m_pWeaponBeforeUpdate = GetShownWeapon();
-	C_BaseAnimating::PreDataUpdate(updateType);
-}
-
 void C_BaseViewModel::OnDataChanged(DataUpdateKind updateType)
 {
 	SetPredictionEligible(true);
@@ -405,23 +410,8 @@ void C_BaseViewModel::OnDataChanged(DataUpdateKind updateType)
 	UpdatePredictionState("OnDataChanged");
 }
 
-bool C_BaseViewModel::Save(ISave& save)
-{
-	InvalidatePhysicsRecursive(POSITION_CHANGED | ANGLES_CHANGED);
-	GetAbsOrigin();
-	return C_BaseAnimating::Save(save);
-}
-
 void C_BaseViewModel::PostDataUpdate(DataUpdateKind updateType)
 {
 	C_BaseAnimating::PostDataUpdate(updateType);
-	// Another weapon shown starts its animation from the beginning; the same one again does not.
-	if (GetShownWeapon() != m_pWeaponBeforeUpdate)
-	{
-		SetCycle(0.0f);
-		SetAnimTime(ClientCurTime());
-	}
-	if (GetSequence() != m_nSequenceBeforeUpdate || updateType == UPDATE_KIND_CREATED)
-		DevMsg(2, "client: viewmodel %d sequence %d parity %d\n", entindex(), GetSequence(), m_nAnimationParity);
 	LatchInterpolatedValues(LATCH_ANIMATION_VAR);
 }

@@ -36,12 +36,6 @@ public:
 	void ComputeFxBlend() override;
 	int GetFxBlend() override;
 	void OnDataChanged(DataUpdateKind updateType) override;
-	// Saved with the transform its place gives, worked out afresh: no place travels for a view
-	// model, so otherwise a save would hold whatever bytes the last placement (or none) left.
-	bool Save(ISave& save) override;
-	// A fixed value by view-model index: every player's spawn brings two view models, and a
-	// draw for each would move the one random stream the server's game draws from too.
-	float ProxyRandomValue() override { return m_nViewModelIndex == 1 ? 0.75f : 0.25f; }
 	void PostDataUpdate(DataUpdateKind updateType) override;
 	// The model's pose parameters, then the local player's active weapon adjusts them.
 	int GetPoseParameters(float poseParameters[STUDIO_MAX_POSE_PARAMS]) override;
@@ -80,11 +74,6 @@ public:
 	void RestartOnParityChange();
 	// Interpolate's cycle from the elapsed time: looping keeps the fraction, else 0.999.
 	static float CycleAfter(float elapsed, float cycleRate, bool looping);
-	// Notes the weapon shown, to see whether "m_hWeapon" changes it.
-	void PreDataUpdate(DataUpdateKind updateType) override;
-
-private:
-	C_BaseCombatWeapon* m_pWeaponBeforeUpdate = nullptr;
 };
 
 // Moves an attachment point of the view model between the view model's field of view and the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/entry/engine_interfaces.h"
+#include "client/entry/c_gamerules.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/gameplay/c_basekrplayer.h"
@@ -230,6 +231,34 @@ TEST_F(ClientMovementRulesTest, FrictionOnTheGround)
 	m_mover.m_velocity.Init(50, 0, 0);
 	Run(16);
 	EXPECT_EQ(Speed(), 0.0f) << "stopped within 0.25 s: below the stop speed the drop is 100 x 4 a second";
+}
+
+// On the client the view follows the command while the player has health; without health it
+// keeps the last command's view and drops to the dead eye height, whatever the dead flag says.
+TEST_F(ClientMovementRulesTest, WithoutHealthTheViewStaysWhereItWas)
+{
+	C_BasePlayer* player = m_mover.operator->();
+	auto viewAfterMove = [&]()
+	{
+		CUserCmd command;
+		command.viewAngles = QAngle(30.0f, 40.0f, 0.0f);
+		player->SetCurrentCommand(&command);
+		PlayerMoveData move;
+		move.m_bFirstRun = true;
+		move.m_angCmdView = move.m_angAbsCmdView = move.m_angView = command.viewAngles;
+		move.m_angOldView = QAngle(1.0f, 2.0f, 0.0f);
+		move.m_vecAbsOrigin = m_mover.m_origin;
+		GameMovement()->ProcessMovement(player, &move);
+		player->SetCurrentCommand(nullptr);
+		return move.m_angView;
+	};
+	player->pl.deadflag = 0;
+	EXPECT_NEAR(viewAfterMove().y, 40.0f, 1e-4f) << "with health";
+	player->m_iHealth = 0;
+	EXPECT_EQ(viewAfterMove(), QAngle(1.0f, 2.0f, 0.0f)) << "no health, though not flagged dead";
+	EXPECT_NEAR(player->GetViewOffset().z, GameRules()->GetViewVectors()->m_vDeadViewHeight.z, 1e-4f);
+	player->m_iHealth = 100;
+	player->SetViewOffset(Vector(0, 0, 64));
 }
 
 TEST_F(ClientMovementRulesTest, LandingsFromThe350ThresholdOnPunchTheView)

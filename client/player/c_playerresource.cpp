@@ -72,7 +72,7 @@ bool C_PlayerResource::IsAlive(int index) { return InSlots(index) && m_bAlive[in
 bool C_PlayerResource::IsFakePlayer(int index)
 {
 	player_info_t info;
-	return Connected(index) && engine && engine->GetPlayerInfo(index, &info) && info.fakeplayer;
+	return Connected(index) && engine && engine->QueryPlayerInfo(index, &info) && info.fakeplayer;
 }
 
 bool C_PlayerResource::IsLocalPlayer(int index)
@@ -86,7 +86,7 @@ const char* C_PlayerResource::GetPlayerName(int index)
 	if (!InSlots(index))
 		return "ERRORNAME";
 	player_info_t info;
-	if (!m_bConnected[index] || !engine || !engine->GetPlayerInfo(index, &info))
+	if (!m_bConnected[index] || !engine || !engine->QueryPlayerInfo(index, &info))
 		return "unconnected";
 	std::snprintf(m_szName[index], sizeof(m_szName[index]), "%s", info.name);
 	return m_szName[index];
@@ -103,27 +103,8 @@ int C_PlayerResource::GetHealth(int index) { return Connected(index) ? m_iHealth
 bool C_PlayerResource::IsBroadcastRelay(int index)
 {
 	player_info_t info;
-	return Connected(index) && engine && engine->GetPlayerInfo(index, &info) && info.isRelay;
+	return Connected(index) && engine && engine->QueryPlayerInfo(index, &info) && info.isRelay;
 }
 
 int C_PlayerResource::GetCameraZone(int index) { return Connected(index) ? m_intCameraZone[index] : 0; }
 
-void C_PlayerResource::OnDataChanged(DataUpdateKind updateType)
-{
-	C_BaseEntity::OnDataChanged(updateType);
-	for (int i = 1; i < kSlots; ++i)
-	{
-		char row[160] = "";
-		if (m_bConnected[i])
-			std::snprintf(row, sizeof(row), "\"%s\" team %d score %d deaths %d ping %d alive %d health %d",
-						  GetPlayerName(i), m_iTeam[i], m_iScore[i], m_iDeaths[i], m_iPing[i], m_bAlive[i] ? 1 : 0,
-						  m_iHealth[i]);
-		if (m_lastRow[i] == row)
-			continue;
-		m_lastRow[i] = row;
-		if (*row)
-			DevMsg(2, "client: player %d %s\n", i, row);
-		else
-			DevMsg(2, "client: player %d gone\n", i);
-	}
-}

@@ -25,6 +25,7 @@ public:
 	// The table answers by slot; the entity's own questions about itself stay reachable.
 	using C_BaseEntity::GetHealth;
 	using C_BaseEntity::IsLocalPlayer;
+	using C_BaseEntity::GetTeam;
 	bool IsLocalPlayer(int index) override;
 	const char* GetPlayerName(int index) override;
 	int GetPlayerScore(int index) override;
@@ -33,8 +34,6 @@ public:
 	int GetFrags(int index) override;
 	int GetTeam(int index) override;
 	int GetHealth(int index) override;
-	// A developer line for each row that changed.
-	void OnDataChanged(DataUpdateKind updateType) override;
 	virtual bool IsBroadcastRelay(int index);
 	virtual int GetCameraZone(int index);
 
@@ -50,7 +49,6 @@ public:
 	Color m_Colors[kTeamColors];
 
 private:
-	std::string m_lastRow[kSlots];
 	bool InSlots(int index) const { return index >= 0 && index < kSlots; }
 	bool Connected(int index) const { return InSlots(index) && m_bConnected[index]; }
 };

@@ -26,19 +26,6 @@ C_Team::C_Team() { Teams().AddToTail(this); }
 
 C_Team::~C_Team() { Teams().FindAndRemove(this); }
 
-void C_Team::OnDataChanged(DataUpdateKind updateType)
-{
-	C_BaseEntity::OnDataChanged(updateType);
-	std::string line = "team " + std::to_string(m_iTeamNum) + " \"" + m_szTeamname + "\" score " +
-					   std::to_string(m_iScore) + " members";
-	for (int i = 0; i < m_aPlayers.Count(); ++i)
-		line += " " + std::to_string(m_aPlayers[i]);
-	if (line == m_lastLine)
-		return;
-	m_lastLine = line;
-	DevMsg(2, "client: %s\n", line.c_str());
-}
-
 bool C_Team::HasMember(int playerSlot)
 {
 	for (int i = 0; i < m_aPlayers.Count(); ++i)

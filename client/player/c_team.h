@@ -23,8 +23,6 @@ public:
 	virtual int GetPrivateTeamScore() { return m_iPrivateScore; }
 	virtual int GetMemberCount() { return m_aPlayers.Count(); }
 	virtual bool HasMember(int playerSlot);
-	// A developer line when the number, name, score or members changed.
-	void OnDataChanged(DataUpdateKind updateType) override;
 	// The client entity of the i-th member, null when out of range or not here.
 	C_BaseEntity* GetMember(int i);
 
@@ -34,9 +32,6 @@ public:
 	int m_iRoundsWon = 0;
 	int m_iPrivateScore = 0;
 	int m_iTeamNum = 0;
-
-private:
-	std::string m_lastLine;
 };
 
 C_Team* FindTeamByNumber(int team);

@@ -52,6 +52,16 @@ C_PropJeep::C_PropJeep()
 
 C_PropJeep::~C_PropJeep() = default;
 
+InterpVarMap* C_PropJeep::GetVarMapping()
+{
+	if (!m_JeepVarMap.m_bInitialized)
+	{
+		m_JeepVarMap.m_bInitialized = true;
+		m_JeepVarMap.m_pBaseClassVarMapping = C_PropVehicleDriveable::GetVarMapping();
+	}
+	return &m_JeepVarMap;
+}
+
 bool C_PropJeep::Simulate()
 {
 	UpdateHeadlight();
@@ -62,18 +72,13 @@ void C_PropJeep::UpdateHeadlight()
 {
 	if (!m_bHeadlightIsOn)
 	{
-		if (m_pHeadlight)
-		{
-			m_pHeadlight.reset();
-			DevMsg(2, "client: jeep %d headlight off\n", entindex());
-		}
+		m_pHeadlight.reset();
 		return;
 	}
 	if (!m_pHeadlight)
 	{
 		m_pHeadlight.reset(new CHeadlightEffect);
 		m_pHeadlight->TurnOn();
-		DevMsg(2, "client: jeep %d headlight on\n", entindex());
 	}
 	const int attachment = LookupAttachment("headlight");
 	Vector origin;
@@ -97,15 +102,7 @@ void C_PropJeep::DampenEye(Vector& eye, const QAngle& eyeAngles, float dt, Vecto
 
 void C_PropJeep::SmoothEyePosition(Vector& eyeOrigin, QAngle& eyeAngles)
 {
-	const Vector raw = eyeOrigin;
 	DampenEye(eyeOrigin, eyeAngles, ClientFrameTime(), m_vecSmoothEyePos, m_vecRawEyePos, m_vecSmoothEyeSpeed);
-	if (ClientCurTime() >= m_flNextEyeReport)
-	{
-		m_flNextEyeReport = ClientCurTime() + 1.0f;
-		DevMsg(2, "client: jeep %d eye raw (%.1f %.1f %.1f) smoothed (%.1f %.1f %.1f)\n", entindex(),
-			   static_cast<double>(raw.x), static_cast<double>(raw.y), static_cast<double>(raw.z),
-			   static_cast<double>(eyeOrigin.x), static_cast<double>(eyeOrigin.y), static_cast<double>(eyeOrigin.z));
-	}
 }
 
 void C_PropJeep::ResetEyeSmoothing()
@@ -122,20 +119,8 @@ void C_PropJeep::AdjustCommandView(int role, CUserCmd* cmd)
 {
 	if (r_JeepViewBlendTo.GetInt() && cmd)
 	{
-		const bool returning =
-			TurnViewBackToSeat(this, *cmd, m_flThrottle, ClientFrameTime(), r_JeepViewBlendToTime.GetFloat(),
-							   r_JeepViewBlendToScale.GetFloat(), m_flViewRestTime);
-		if (returning && !m_bViewReturning)
-		{
-			Vector origin;
-			QAngle eyes;
-			GetDriverEyes(origin, eyes);
-			DevMsg(2, "client: jeep %d view returns toward the driver's eyes (%.1f %.1f %.1f)\n", entindex(),
-				   static_cast<double>(eyes.x), static_cast<double>(eyes.y), static_cast<double>(eyes.z));
-		}
-		else if (!returning && m_bViewReturning)
-			DevMsg(2, "client: jeep %d view held\n", entindex());
-		m_bViewReturning = returning;
+		TurnViewBackToSeat(this, *cmd, m_flThrottle, ClientFrameTime(), r_JeepViewBlendToTime.GetFloat(),
+						   r_JeepViewBlendToScale.GetFloat(), m_flViewRestTime);
 	}
 	C_PropVehicleDriveable::AdjustCommandView(role, cmd);
 }

@@ -19,6 +19,8 @@ public:
 	C_PropJeep();
 	~C_PropJeep() override;
 	const char* GetNetworkClassName() const override { return "C_PropJeep"; }
+	// The jeep's own interpolation list, joined to its bases' on first use.
+	InterpVarMap* GetVarMapping() override;
 
 	// The headlight each frame, then the animating entity's own step.
 	bool Simulate() override;
@@ -43,9 +45,7 @@ public:
 
 private:
 	void UpdateHeadlight();
-	// When the next line about the smoothed eye goes to the developer log.
-	float m_flNextEyeReport = 0.0f;
-	bool m_bViewReturning = false;
+	InterpVarMap m_JeepVarMap;
 };
 
 // The "WheelDust" effect's one puff: from the effect's origin, normal and scale.

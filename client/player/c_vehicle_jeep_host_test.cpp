@@ -245,14 +245,26 @@ TEST(JeepHeadlight, FollowsTheSwitchInTheSameFrame)
 	Vector origin;
 	QAngle angles;
 	ASSERT_TRUE(jeep->GetAttachment(jeep->LookupAttachment("headlight"), origin, angles));
-	Vector forward, right, up;
-	AnglesToVectors(angles, &forward, &right, &up);
+	Vector forward;
+	AnglesToForward(angles, forward);
 	ExpectNear(light->flashlight.direction, forward, 1e-3f, "along the attachment's forward");
-	ExpectNear(light->flashlight.right, right, 1e-3f, "right");
-	ExpectNear(light->flashlight.up, up, 1e-3f, "up");
-	EXPECT_EQ(light->flashlight.distance, 1000.0f);
 	EXPECT_LT((light->flashlight.origin - origin).Length(), 8.0f) << "at the attachment";
 	EXPECT_EQ(shadows.LiveCount(), before + 1);
+	// The manager projects the light's one field of view (75) both ways: a square frustum, though
+	// the state also carries a wider 90 for the engine.
+	EXPECT_EQ(light->flashlight.horizontalFOV, 90.0f);
+	EXPECT_EQ(light->flashlight.verticalFOV, 75.0f);
+	const VMatrix& toTexture = shadows.Find(jeep->m_pHeadlight->ProjectionHandle())->m_WorldToShadow;
+	auto spread = [&](int row)
+	{
+		Vector axis;
+		for (int column = 0; column < 3; ++column)
+			(&axis.x)[column] = toTexture[row][column] - 0.5f * toTexture[3][column];
+		return axis.Length();
+	};
+	const float expected = 0.5f / std::tan(37.5f * 3.14159265f / 180.0f);
+	EXPECT_NEAR(spread(0), expected, 1e-4f) << "across";
+	EXPECT_NEAR(spread(1), expected, 1e-4f) << "up and down";
 
 	jeep->m_bHeadlightIsOn = false;
 	jeep->Simulate();

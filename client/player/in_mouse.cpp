@@ -109,6 +109,12 @@ bool CInput::GuiShowsCursor() const
 	return surface && surface->IsCursorVisible();
 }
 
+bool CInput::GuiLocksCursor() const
+{
+	panex::ISurface* surface = panex::GetSurface();
+	return surface && surface->IsCursorLocked();
+}
+
 void CInput::GetMousePos(int& x, int& y) const { GetPanexCursorPos(x, y); }
 
 void CInput::SetMousePos(int x, int y) { SetPanexCursorPos(x, y); }
@@ -148,7 +154,7 @@ void CInput::AccumulateMouse()
 {
 	if (!m_fMouseInitialized || !cl_mouseenable.GetBool() || !cl_mouselook.GetBool())
 		return;
-	if (!((!m_fCameraInterceptingMouse && !GuiShowsCursor()) || ViewSteeredByState()))
+	if (!((!m_fCameraInterceptingMouse && GuiLocksCursor()) || ViewSteeredByState()))
 		return;
 	int wide = 0, tall = 0;
 	if (engine)

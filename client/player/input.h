@@ -227,6 +227,7 @@ private:
 	void Init_Joystick();
 	void CheckMouseParameters();
 	bool GuiShowsCursor() const;
+	bool GuiLocksCursor() const;
 	void GetMousePos(int& x, int& y) const;
 	void SetMousePos(int x, int y);
 	void ScaleMouse(float& x, float& y);

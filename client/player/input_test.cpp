@@ -14,8 +14,11 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/interface/interface.h"
 #include "client/entry/c_baseentity.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_uicontroller.h"
+#include "client/hud/hud.h"
+#include "client/panex/panel.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/input.h"
 #include "client/player/prediction.h"
@@ -545,6 +548,65 @@ TEST_F(InputTest, TheMouseStopsThePitchDriftEveryCommand)
 	EXPECT_EQ(renderer.PitchDriftVelocity(), 0.0f) << "the mouse aims the pitch now";
 	renderer.StartPitchDrift();
 	EXPECT_EQ(renderer.PitchDriftVelocity(), 0.0f) << "not again in the frame it was stopped";
+}
+
+// While the engine's input is inactive the client mode's input step does nothing: no HUD element
+// is shown, hidden or given input, and the active weapon hears nothing.
+TEST_F(InputTest, AnInactiveInputLeavesTheHudAlone)
+{
+	Host().RunTicks(1);
+	panex::Panel* shown = nullptr;
+	for (CHudElement* element : gHUD.Elements())
+	{
+		auto* panel = dynamic_cast<panex::Panel*>(element);
+		if (panel && panel->IsVisible() && element->ShouldDraw())
+		{
+			shown = panel;
+			break;
+		}
+	}
+	ASSERT_NE(shown, nullptr) << "some element shows in the office";
+	auto play = [](const char* text)
+	{
+		HostInputScript script;
+		ParseHostInputScript(text, "inactive.input", script);
+		Host().Input().SetScript(script);
+	};
+	play("0 active 0\n");
+	Host().RunTicks(1);
+	shown->SetVisible(false);
+	Host().RunTicks(1);
+	EXPECT_FALSE(shown->IsVisible()) << "nobody looked at what should show";
+	play("0 active 1\n");
+	Host().RunTicks(1);
+	EXPECT_TRUE(shown->IsVisible()) << "the active input's step shows it again";
+	play("# the tests press their own keys\n");
+}
+
+// Playing a demo with "cl_demoviewoverride" on, the free-fly camera turns by this frame's stick and
+// mouse: the input system's extra sample runs between setting and reading back the view angles.
+TEST_F(InputTest, TheDemoFreeFlyCameraTurnsWithTheFramesInput)
+{
+	CHostEngineClient& engineClient = Host().EngineClient();
+	SetVar("joystick", "1");
+	Host().RunTicks(1);
+	engineClient.m_playingDemo = true;
+	Host().RunTicks(1);
+	SetVar("cl_demoviewoverride", "1");
+	Host().RunTicks(1);
+	const float before = MainViewAngles().y;
+	WinStandInSetJoyAxis(0, 65535); // X fully right
+	Host().RunTicks(1);
+	const float turned = MainViewAngles().y;
+	WinStandInSetJoyAxis(0, 32768);
+	Host().RunTicks(1);
+	const float after = MainViewAngles().y;
+	engineClient.m_playingDemo = false;
+	HostCvar().FindVar("cl_demoviewoverride")->ResetToDefault();
+	SetVar("joystick", "0");
+	EXPECT_NEAR(turned - before, -(32767.0f / 32768.0f) * 210.0f * g_engineGlobals->frametime, 1e-3f)
+		<< "one frame of the stick at cl_yawspeed";
+	EXPECT_FLOAT_EQ(after, turned) << "a centred stick leaves it";
 }
 
 TEST_F(InputTest, ARelayRecordingsViewerFliesWithEachCommand)

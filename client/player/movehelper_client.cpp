@@ -38,12 +38,6 @@ namespace
 // Movement sounds come from a place, not from an entity.
 constexpr int kNoEntity = -1;
 
-Vector WorldSpaceCenter(C_BaseEntity* entity)
-{
-	const CCollisionProperty* collision = entity->CollisionProp();
-	return entity->GetAbsOrigin() + (collision->m_vecMins + collision->m_vecMaxs) * 0.5f;
-}
-
 } // namespace
 
 IterationReply CPushAwayEnumerator::EnumElement(IHandleEntity* handleEntity)
@@ -74,11 +68,6 @@ void CMoveHelperClient::PrintOnConsoleLine(int line, const char* format, ...)
 	va_end(args);
 	if (engine)
 		engine->Con_NPrintf(line, "%s", text);
-}
-
-float SoundLevelAttenuation(int soundLevel)
-{
-	return soundLevel > 50 ? 20.0f / static_cast<float>(soundLevel - 50) : 4.0f;
 }
 
 bool IsRepeatedPrediction() { return prediction && prediction->InPrediction() && !prediction->IsFirstTimePredicted(); }
@@ -144,7 +133,7 @@ void AvoidPushawayProps(C_BasePlayer* player, CUserCmd* command)
 	constexpr int kMaxProps = 512;
 	C_BaseEntity* props[kMaxProps];
 	const int count = GetPushawayEnts(player, props, kMaxProps, 0.0f, SPATIAL_CLIENT_SOLID_EDICTS);
-	const Vector playerCentre = WorldSpaceCenter(player);
+	const Vector playerCentre = player->WorldSpaceCenter();
 	for (int i = 0; i < count; ++i)
 	{
 		float mass = 30.0f;
@@ -154,7 +143,7 @@ void AvoidPushawayProps(C_BasePlayer* player, CUserCmd* command)
 				continue;
 			mass = std::clamp(physics->GetMass(), 10.0f, 30.0f);
 		}
-		Vector away = playerCentre - WorldSpaceCenter(props[i]);
+		Vector away = playerCentre - props[i]->WorldSpaceCenter();
 		const float distance = std::max(away.Length(), 1.0f);
 		NormalizeVector(away);
 		const float force = std::min(mass / 30.0f * sv_pushaway_player_force.GetFloat() / distance,

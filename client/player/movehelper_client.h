@@ -67,7 +67,5 @@ int GetPushawayEnts(C_BasePlayer* player, C_BaseEntity** entities, int capacity,
 // Steers the command away from the props around the player.
 void AvoidPushawayProps(C_BasePlayer* player, CUserCmd* command);
 
-// The attenuation a sound level plays with, as the server's helper reckons it.
-float SoundLevelAttenuation(int soundLevel);
 // Whether a command is being predicted again: its sounds were heard the first time.
 bool IsRepeatedPrediction();

@@ -13,5 +13,5 @@ void DebugOverlay_RaisedLine(const Vector& start, const Vector& end, int r, int 
 		return;
 	const Vector raise(0.0f, 0.0f, 0.1f);
 	const Vector from = start + raise, to = end + raise;
-	debugoverlay->AddLineOverlay(&from.x, &to.x, r, g, b, noDepthTest, duration);
+	debugoverlay->OverlayLine(&from.x, &to.x, r, g, b, noDepthTest, duration);
 }

@@ -44,7 +44,7 @@ ConVar cl_predict("cl_predict", "1", 0x200, "Perform client side prediction.");
 ConVar cl_predictweapons("cl_predictweapons", "1", 0x200, "Perform client side prediction of weapon effects.");
 ConVar cl_lagcompensation("cl_lagcompensation", "1", 0x200,
 						  "Perform server side lag compensation of weapon firing events.");
-ConVar cl_showerror("cl_showerror", "0", 0,
+ConVar cl_showerror("cl_showerror", "0", 0x4000,
 					"Show prediction errors, 2 for above plus detailed field deltas.");
 ConVar cl_idealpitchscale("cl_idealpitchscale", "0.8", 0);
 ConVar cl_predictionlist("cl_predictionlist", "0", 0, "Show which entities are predicting\n");
@@ -199,7 +199,7 @@ void CPrediction::SetViewOrigin(Vector& origin)
 	{
 		player->SetLocalOrigin(origin);
 		player->m_vecNetworkOrigin = origin;
-		player->Interp_ResetAll();
+		player->ResetOriginInterpolation();
 	}
 }
 
@@ -215,7 +215,7 @@ void CPrediction::SetViewAngles(QAngle& angles)
 	{
 		player->SetLocalAngles(angles);
 		player->m_angNetworkAngles = angles;
-		player->Interp_ResetAll();
+		player->ResetAnglesInterpolation();
 	}
 }
 
@@ -385,6 +385,8 @@ void CPrediction::RemoveStalePredictedEntities(int lastAcknowledgedCommand)
 		if (!entity || !entity->IsClientCreated() || entity->GetPredictable())
 			continue;
 		const C_BaseEntity::PredictionContext* context = entity->GetPredictionContext();
+		if (!context)
+			continue;
 		PredictableId_t id;
 		id.SetRaw(static_cast<uint32_t>(entity->m_PredictableID));
 		if (id.GetAcknowledged())
@@ -485,8 +487,7 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		{
 			// The reset histories start a tick before the player's next command.
 			const float savedTime = g_engineGlobals->curtime;
-			g_engineGlobals->curtime =
-				player->GetTickBase() * g_engineGlobals->interval_per_tick - g_engineGlobals->interval_per_tick;
+			g_engineGlobals->curtime = player->GetTickBaseTime() - g_engineGlobals->interval_per_tick;
 			ForEachPredictable([](C_BaseEntity* entity) { entity->ResetLatched(); });
 			g_engineGlobals->curtime = savedTime;
 		}
@@ -521,12 +522,9 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		if (!m_nLastCommandsRun)
 			m_nLastFirstCommandRun = number;
 		++m_nLastCommandsRun;
-		const float now = player->GetTickBase() * g_engineGlobals->interval_per_tick;
+		const float now = player->GetTickBaseTime();
 		// The watched field's lines name the tick the command runs at.
 		PredictionFieldCopier::SetWatchTick(player->GetTickBase());
-		// A command run again has shown its effects already.
-		IPredictionSystem::ForEachSystem(
-			[this](IPredictionSystem& system) { system.SetSuppressEvent(!m_bFirstTimePredicted); });
 		RunSimulation(number, now, cmd, player);
 		if (newWorldUpdate)
 			m_nCommandsRunAtLastUpdate = m_nLastCommandsRun;
@@ -544,9 +542,8 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 		cmd->hasBeenPredicted = true;
 	}
 	m_bInPrediction = false;
-	m_bFirstTimePredicted = false;
-	IPredictionSystem::ForEachSystem([](IPredictionSystem& system) { system.SetSuppressEvent(false); });
-	// A kept command still counts as predicted.
+	// A kept command still counts as predicted: the next frame would else run it again on top of
+	// its own result.
 	if (m_nCommandsPredicted < kept)
 		m_nCommandsPredicted = kept;
 	return i <= kMaxPredictedCommands + 1;
@@ -557,6 +554,9 @@ void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd*
 	QV_PROFILE_BUDGET("CPrediction::RunSimulation", QV_BUDGET_OTHER);
 	m_nCurrentCommandNumber = currentCommand;
 	player->SetPendingCommand(*cmd, currentCommand);
+	// A command run again has shown its effects already.
+	IPredictionSystem::ForEachSystem(
+		[this](IPredictionSystem& system) { system.SetSuppressEvent(!m_bFirstTimePredicted); });
 	ForEachPredictable([](C_BaseEntity* entity) { entity->m_nSimulationTick = -1; });
 	// Entities made while simulating join the list: the count is read again every round.
 	for (int i = 0; i < predictables()->CountPredictables(); ++i)
@@ -575,6 +575,7 @@ void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd*
 		// The view draws the predicted results: they enter the interpolation history.
 		entity->LatchInterpolatedValues(LATCH_SIMULATION_VAR | LATCH_ANIMATION_VAR);
 	}
+	IPredictionSystem::ForEachSystem([](IPredictionSystem& system) { system.SetSuppressEvent(false); });
 	m_nCurrentCommandNumber = 0;
 }
 
@@ -586,7 +587,7 @@ void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* m
 	m_pPredictionPlayer = player;
 	// Entities this command creates number their instances from 0, as the server's do.
 	ResetPredictableIdCounters();
-	g_engineGlobals->curtime = player->GetTickBase() * g_engineGlobals->interval_per_tick;
+	g_engineGlobals->curtime = player->GetTickBaseTime();
 	g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
 	if (cmd->weaponSelect)
 	{
@@ -596,7 +597,9 @@ void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* m
 	}
 	player->UpdateButtonState(cmd->buttons);
 	player->SetEyeAngles(cmd->viewAngles);
-	player->PreThink();
+	// The main think runs by the tick base below.
+	if (player->PhysicsRunThinks(2))
+		player->PreThink();
 	if (player->m_nNextThinkTick > 0 && player->m_nNextThinkTick <= player->GetTickBase())
 	{
 		player->m_nNextThinkTick = -1;
@@ -611,6 +614,8 @@ void CPrediction::RunCommand(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* m
 	else if (GameMovement())
 		GameMovement()->ProcessMovement(player, &move);
 	FinishMove(player, cmd, &move);
+	// The next command's previous angles are those the movement left in the record.
+	m_PrevMoveAngles = move.m_angView;
 
 	player->PostThink();
 	player->SetCurrentCommand(nullptr);
@@ -653,7 +658,6 @@ void CPrediction::SetupMove(C_BasePlayer* player, CUserCmd* cmd, IMoveHelper* mo
 	move->m_flConstraintWidth = player->m_flConstraintWidth;
 	move->m_flConstraintSpeedFactor = player->m_flConstraintSpeedFactor;
 	move->m_bIsSprinting = (player->ActiveSuitDevices() & kSuitDeviceSprint) != 0;
-	m_PrevMoveAngles = cmd->viewAngles;
 }
 
 void CPrediction::FinishMove(C_BasePlayer* player, CUserCmd* cmd, PlayerMoveData* move)

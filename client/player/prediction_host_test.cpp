@@ -311,7 +311,7 @@ TEST(PlayerViewAndSounds, FootstepsFollowSpeedPostureAndWater)
 		{"running ducked", Vector(0, -800, 1), 250.0f, 0x3, 3, 0.4f, 0.5f * 0.65f},
 		{"too slow", Vector(0, -800, 1), 80.0f, 0x1, 0, 0.0f, 0.0f},
 		{"in the air", Vector(0, -800, 1), 250.0f, 0x0, 0, 0.0f, 0.0f},
-		// Knee-deep in the pool: 600 ms apart, every fourth step silent.
+		// Knee-deep in the pool: 600 ms apart, every fourth step skipped.
 		{"wading", Vector(1300, 0, 1), 250.0f, 0x1, 0, 0.6f, 0.65f},
 	};
 	for (const Case& c : cases)
@@ -324,9 +324,22 @@ TEST(PlayerViewAndSounds, FootstepsFollowSpeedPostureAndWater)
 		player->Walk(c.origin, Vector(c.speed, 0, 0), 1.2f);
 		if (std::string(c.what) == "wading")
 		{
-			player->Walk(c.origin, Vector(c.speed, 0, 0), 4.8f - 1.2f);
-			// 8 step times in 4.8 s; the first of each four is silent.
-			EXPECT_EQ(player->steps.size(), 6u) << c.what;
+			player->steps.clear();
+			player->Walk(c.origin, Vector(c.speed, 0, 0), 4.8f);
+			// A skipped step (one of every four, counted over all players) takes no time: the next
+			// plays a frame later, so the steps keep coming 600 ms apart, a frame more after a skip.
+			ASSERT_EQ(player->steps.size(), 8u) << c.what;
+			std::vector<size_t> skips;
+			for (size_t i = 1; i < player->steps.size(); ++i)
+			{
+				const float gap = player->steps[i].time - player->steps[i - 1].time;
+				EXPECT_TRUE(std::fabs(gap - 0.6f) < 1e-3f || std::fabs(gap - 0.615f) < 1e-3f) << gap;
+				if (std::fabs(gap - 0.615f) < 1e-3f)
+					skips.push_back(i);
+			}
+			ASSERT_GE(skips.size(), 2u);
+			for (size_t i = 1; i < skips.size(); ++i)
+				EXPECT_EQ(skips[i] - skips[i - 1], 3u) << "three steps between skips";
 		}
 		else
 		{
@@ -786,35 +799,51 @@ surfacedata_t SteppingSurface(const char* material, bool withRightStep = true)
 }
 } // namespace
 
+// A step plays the wave its script chooses, at the script's level and pitch and the step's
+// volume, on the body channel at the feet, to those who hear that place.
 TEST(PlayerViewAndSounds, StepSoundsAlternateFeetOnTheBodyChannel)
 {
 	PredictionLevel level(0);
 	ASSERT_TRUE(level.Started());
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	ASSERT_NE(player, nullptr);
-	std::vector<std::string>& sounds = g_host->ClientEngineSound().m_log;
-	const std::string from = std::to_string(player->entindex()) + " 4 ";
+	auto& plays = g_host->ClientEngineSound().m_plays;
+	const std::string hard = "qvsfx/physics/wood/wood_box_impact_hard1.wav";
+	const std::string soft = "qvsfx/physics/wood/wood_box_impact_soft1.wav";
 	struct Case
 	{
 		const char* what;
 		surfacedata_t surface;
 		std::vector<std::string> heard; // over four steps
 	} cases[] = {
-		{"both feet", SteppingSurface("wood"),
-		 {from + "Wood.ImpactSoft", from + "Wood.ImpactHard", from + "Wood.ImpactSoft", from + "Wood.ImpactHard"}},
-		{"no right step", SteppingSurface("wood", false), {from + "Wood.ImpactHard", from + "Wood.ImpactHard"}},
+		{"both feet", SteppingSurface("wood"), {soft, hard, soft, hard}},
+		{"no right step", SteppingSurface("wood", false), {hard, hard}},
 	};
+	const Vector feet = player->GetAbsOrigin() + Vector(0, 0, 1);
 	for (Case& c : cases)
 	{
 		player->m_Local.m_nStepside = 0;
-		sounds.clear();
+		plays.clear();
 		for (int i = 0; i < 4; ++i)
-			player->PlayStepSound(Vector(), &c.surface, 0.5f, false);
-		EXPECT_EQ(sounds, c.heard) << c.what;
+			player->PlayStepSound(feet, &c.surface, 0.5f, false);
+		std::vector<std::string> heard;
+		for (const auto& play : plays)
+		{
+			heard.push_back(play.wave);
+			EXPECT_EQ(play.entity, player->entindex()) << c.what;
+			EXPECT_EQ(play.channel, 4) << c.what;
+			EXPECT_FLOAT_EQ(play.volume, 0.5f) << c.what;
+			EXPECT_EQ(play.soundLevel, play.wave == hard ? 75 : 70) << "the script's level";
+			EXPECT_EQ(play.pitch, 100) << c.what;
+			EXPECT_TRUE(play.hasOrigin) << c.what;
+			EXPECT_EQ(play.origin, feet) << c.what;
+			EXPECT_EQ(play.recipients, std::vector<int>{player->entindex()}) << c.what;
+		}
+		EXPECT_EQ(heard, c.heard) << c.what;
 	}
-	sounds.clear();
-	player->PlayStepSound(Vector(), nullptr, 0.5f, false);
-	EXPECT_TRUE(sounds.empty()) << "no surface, no step";
+	plays.clear();
+	player->PlayStepSound(feet, nullptr, 0.5f, false);
+	EXPECT_TRUE(plays.empty()) << "no surface, no step";
 }
 
 TEST(PlayerViewAndSounds, MovementSoundsPlayTheirScriptsWavesAtTheirPlaceToTheLocalPlayer)
@@ -913,6 +942,10 @@ TEST(PlayerViewAndSounds, TheCustomSoundPlaysOnlyWhenEnabledAndPresent)
 		EXPECT_EQ(sounds == std::vector<std::string>{played}, c.heard) << c.what;
 	}
 	EXPECT_TRUE(filesystem->FileExists("sound/temp/78563412.wav", "MOD"));
+	const auto& plays = g_host->ClientEngineSound().m_plays;
+	ASSERT_FALSE(plays.empty());
+	EXPECT_EQ(plays.back().soundLevel, 75);
+	EXPECT_EQ(plays.back().recipients, std::vector<int>{player->entindex()}) << "the local player only";
 	// The entity message of the player's class with first byte 1 asks for it; other classes' do not.
 	const int classID = player->GetClientClass()->m_ClassID;
 	for (int kind : {1, 2})

@@ -205,5 +205,5 @@ void DebugDrawLine(const Vector& start, const Vector& end, int r, int g, int b, 
 		return;
 	const float from[3] = {start.x, start.y, start.z + 0.1f};
 	const float to[3] = {end.x, end.y, end.z + 0.1f};
-	debugoverlay->AddLineOverlay(from, to, r, g, b, noDepthTest, duration);
+	debugoverlay->OverlayLine(from, to, r, g, b, noDepthTest, duration);
 }

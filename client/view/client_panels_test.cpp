@@ -12,6 +12,7 @@
 #include "brodel1/math/vector.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/panex/panel.h"
+#include "client/panex/toolkit.h"
 #include "client/view/bitmappanels.h"
 #include "client/view/centerprint.h"
 #include "client/view/client_panels_test_util.h"
@@ -20,6 +21,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/ienginepanex.h"
+#include "platform/engine/panex/ischeme.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/gui_tree.h"
 #include "platform/host/host_client_services.h"
@@ -507,6 +509,10 @@ TEST(ClientPanels, TextMessagesDrawCharactersButSpacesOnlyTakeTheirRoom)
 	CTextMessagePanel* panel = RootChild<CTextMessagePanel>(PANEX_ROOT_CLIENT, "CTextMessagePanel");
 	ASSERT_NE(panel, nullptr);
 	ASSERT_NE(panel->CurrentFont(), 0);
+	// The HUD's own "CenterPrintText", the proportional one, until a message sets another.
+	panex::IScheme* schemes = panex::GetSchemeManager();
+	EXPECT_EQ(panel->DefaultFont(),
+			  schemes->GetSchemeData(schemes->GetScheme("ClientScheme"))->GetFont("CenterPrintText", true));
 	textmessage->SetPosition(100, 200);
 	for (char16_t c : std::u16string(u"A \x01"
 									 u"B"))

@@ -195,6 +195,19 @@ TEST(ClientNetGraph, StacksMarkersLabelsAndLinesOfOnePaint)
 		inLine = inLine || text.rfind("in : 400   ", 0) == 0;
 	EXPECT_TRUE(inLine);
 	EXPECT_FALSE(HasText(texts, "loss:  0   choke: 0"));
+	{
+		// Left on after the connection goes, the graph still shows the last packet gathered.
+		CHostEngineClient& engineClient = host.EngineClient();
+		const bool connected = engineClient.m_connected;
+		engineClient.m_connected = false;
+		PaintGraph();
+		engineClient.m_connected = connected;
+		bool stillIn = false;
+		for (const std::string& text : GraphTexts())
+			stillIn = stillIn || text.rfind("in : 400   ", 0) == 0;
+		EXPECT_TRUE(stillIn);
+		PaintGraph();
+	}
 
 	// Every line of the paint went into one mesh of "panex/white", two vertices a line.
 	int meshes = 0;
@@ -297,7 +310,7 @@ TEST(ClientLoading, ThePictureIsTheLevelBeingLeft)
 		disc.SetLoadingVisible(true);
 		ASSERT_NE(disc.GetLoadPlaque(), nullptr);
 		EXPECT_STREQ(host.Gui().Surface().TextureFile(disc.GetLoadPlaque()->GetTextureId()), row.picture) << row.level;
-		EXPECT_TRUE(disc.GetLoadPlaque()->WantsToShow());
+		EXPECT_TRUE(disc.GetLoadPlaque()->IsFrameActive());
 	}
 	// The picture over the whole screen, drawn to loading_plaque.png.
 	host.EngineClient().m_levelName = "maps/Office1.bsp";

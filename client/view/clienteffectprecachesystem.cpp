@@ -29,12 +29,12 @@ void CClientEffectGroup::Cache(bool precache)
 		return;
 	for (int i = 0; i < m_count; ++i)
 	{
-		IMaterial* material = materials->FindMaterial(m_materials[i], TEXTURE_GROUP_CLIENT_EFFECTS, true);
-		if (!material || material->IsErrorMaterial())
+		IMaterial* material = materials->LookupMaterial(m_materials[i], TEXTURE_GROUP_CLIENT_EFFECTS, true);
+		if (!material || material->IsMissingMaterial())
 			continue;
 		if (precache)
-			material->IncrementReferenceCount();
+			material->AddReference();
 		else
-			material->DecrementReferenceCount();
+			material->ReleaseReference();
 	}
 }

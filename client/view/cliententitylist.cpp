@@ -244,7 +244,7 @@ void CClientEntityList::ReleaseAllEntities()
 void CClientEntityList::AddPVSNotifier(IClientUnknown* unknown)
 {
 	IClientRenderable* renderable = unknown->GetClientRenderable();
-	IPVSNotifier* notifier = renderable ? renderable->GetPVSNotifier() : nullptr;
+	IPVSNotifier* notifier = renderable ? renderable->GetVisibilityNotifier() : nullptr;
 	if (!notifier)
 		return;
 	const unsigned short at = m_PVSNotifierEntries.AddToTail(PVSNotifierEntry_t{notifier, renderable, 0, 0});
@@ -255,7 +255,7 @@ void CClientEntityList::AddPVSNotifier(IClientUnknown* unknown)
 void CClientEntityList::RemovePVSNotifier(IClientUnknown* unknown)
 {
 	IClientRenderable* renderable = unknown->GetClientRenderable();
-	if (!renderable || !renderable->GetPVSNotifier())
+	if (!renderable || !renderable->GetVisibilityNotifier())
 		return;
 	const unsigned short found = m_PVSNotifierMap.Find(reinterpret_cast<uintptr_t>(unknown));
 	if (found == m_PVSNotifierMap.InvalidIndex())

@@ -19,7 +19,7 @@ public:
 class CNotifying final : public C_BaseEntity, public IPVSNotifier
 {
 public:
-	IPVSNotifier* GetPVSNotifier() override { return m_bAsks ? this : nullptr; }
+	IPVSNotifier* GetVisibilityNotifier() override { return m_bAsks ? this : nullptr; }
 	void NotifyPVSStatus(bool) override {}
 	bool m_bAsks = true;
 };

@@ -62,7 +62,7 @@ int PlayerIndexOfUserId(int userId)
 	for (int index = 1; index <= maxClients; ++index)
 	{
 		player_info_t info;
-		if (engine->GetPlayerInfo(index, &info) && info.userID == userId)
+		if (engine->QueryPlayerInfo(index, &info) && info.userID == userId)
 			return index;
 	}
 	return 0;
@@ -71,7 +71,7 @@ int PlayerIndexOfUserId(int userId)
 std::string PlayerName(int index)
 {
 	player_info_t info;
-	if (engine && index > 0 && engine->GetPlayerInfo(index, &info))
+	if (engine && index > 0 && engine->QueryPlayerInfo(index, &info))
 		return std::string(info.name, strnlen(info.name, sizeof(info.name)));
 	return std::string();
 }
@@ -373,10 +373,12 @@ void ClientModeShared::Layout()
 
 void ClientModeShared::ProcessInput(bool active)
 {
+	if (!active)
+		return;
 	// The elements see this frame's buttons (the weapon selection takes an attack from them).
-	if (active && input)
+	if (input)
 		gHUD.m_iKeyBits = input->GetButtonBits(false);
-	gHUD.ProcessInput(active);
+	gHUD.ProcessInput();
 }
 
 void ClientModeShared::CreateMove(float inputSampleTime, CUserCmd* cmd)

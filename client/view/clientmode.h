@@ -21,52 +21,52 @@ public:
 	virtual ~IClientMode() = default;
 	virtual void InitViewport() = 0;
 	virtual void Init() = 0;
+	virtual void ShutdownViewportPanels() = 0;
 	virtual void Shutdown() = 0;
 	virtual void Enable() = 0;
 	virtual void Disable() = 0;
 	// Lays the viewport out over the whole screen.
 	virtual void Layout() = 0;
-	virtual void ProcessInput(bool active) = 0;
-	virtual void LevelInit(const char* mapName) = 0;
-	virtual void LevelShutdown() = 0;
 	// Null before InitViewport and after ShutdownViewportPanels.
 	virtual panex::Panel* GetViewport() = 0;
-	virtual void ShutdownViewportPanels() = 0;
 	// Runs the HUD's animation sequences; null without a viewport.
 	virtual panex::AnimationController* GetViewportAnimationController() { return nullptr; }
+	virtual void ProcessInput(bool active) = 0;
+	virtual bool ShouldDrawDetailObjects() { return true; }
+	virtual bool ShouldDrawEntity(C_BaseEntity* /*entity*/) { return true; }
+	// Whether the local player's own model draws (the view does not look from its eyes).
+	virtual bool ShouldDrawLocalPlayer(C_BasePlayer* /*player*/) { return true; }
+	// False keeps every particle effect undrawn (they still simulate).
+	virtual bool ShouldDrawParticles() { return true; }
+	virtual bool ShouldDrawFog() { return true; }
+	// The view renderer's hooks: the view may be changed, the view model's field of view, whether
+	// the view model and detail objects draw, and the steps around the frame's drawing.
+	virtual void OverrideView(viewsetup_t* /*view*/) {}
 	// 0 when the mode consumed the key, 1 to let the engine run its binding.
 	virtual int KeyInput(int down, int keyNumber, const char* currentBinding) { return 1; }
 	// Opens the chat's input line (1 say, 2 say to the team).
 	virtual void StartMessageMode(int mode) {}
 	// The panel that takes typed text while the chat's input line shows; null otherwise.
 	virtual panex::Panel* GetMessagePanel() { return nullptr; }
-	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd) {}
 	virtual void OverrideMouseInput(float* x, float* y) {}
-	// False keeps every particle effect undrawn (they still simulate).
-	virtual bool ShouldDrawParticles() { return true; }
-	virtual bool ShouldDrawCrosshair() { return true; }
-	// Reads the HUD's scheme and layout again.
-	virtual void ReloadScheme() {}
-	// The mouse goes to the panel (a screen in the world) until deactivated.
-	virtual void ActivateInGamePanelContext(panex::Panel* panel) {}
-	virtual void DeactivateInGamePanelContext() {}
-	// The view renderer's hooks: the view may be changed, the view model's field of view, whether
-	// the view model and detail objects draw, and the steps around the frame's drawing.
-	virtual void OverrideView(viewsetup_t* /*view*/) {}
-	virtual float GetViewModelFOV() { return 54.0f; }
+	virtual void CreateMove(float inputSampleTime, CUserCmd* cmd) {}
+	virtual void LevelInit(const char* mapName) = 0;
+	virtual void LevelShutdown() = 0;
 	virtual bool ShouldDrawViewModel() { return true; }
-	virtual bool ShouldDrawDetailObjects() { return true; }
-	virtual bool ShouldDrawEntity(C_BaseEntity* /*entity*/) { return true; }
-	// Whether the local player's own model draws (the view does not look from its eyes).
-	virtual bool ShouldDrawLocalPlayer(C_BasePlayer* /*player*/) { return true; }
-	virtual bool ShouldDrawFog() { return true; }
-	// The viewport shows exactly while the HUD is drawn ("cl_drawhud").
-	virtual void UpdateViewportVisibility() {}
-	virtual void PreRender(viewsetup_t* /*view*/) {}
+	virtual bool ShouldDrawCrosshair() { return true; }
 	virtual void AdjustEngineViewport(int& /*x*/, int& /*y*/, int& /*width*/, int& /*height*/) {}
+	virtual void PreRender(viewsetup_t* /*view*/) {}
 	virtual void PostRender() {}
 	virtual void PostRenderPanels() {}
 	virtual void PostRender2D() {}
+	// The mouse goes to the panel (a screen in the world) until deactivated.
+	virtual void ActivateInGamePanelContext(panex::Panel* panel) {}
+	virtual void DeactivateInGamePanelContext() {}
+	virtual float GetViewModelFOV() { return 54.0f; }
+	// The viewport shows exactly while the HUD is drawn ("cl_drawhud").
+	virtual void UpdateViewportVisibility() {}
+	// Reads the HUD's scheme and layout again.
+	virtual void ReloadScheme() {}
 };
 
 // The mode both games share: it owns the viewport the derived mode creates

@@ -118,9 +118,9 @@ void RestoreShadows() { ClientShadowMgr()->RestoreRenderState(); }
 bool CClientShadowMgr::Init()
 {
 	m_bRenderTargetNeedsClear = false;
-	m_SimpleShadow = materials ? materials->FindMaterial("decals/simpleshadow", "Decal textures") : nullptr;
+	m_SimpleShadow = materials ? materials->LookupMaterial("decals/simpleshadow", "Decal textures") : nullptr;
 	if (m_SimpleShadow)
-		m_SimpleShadow->IncrementReferenceCount();
+		m_SimpleShadow->AddReference();
 	SetShadowDirection(Vector(0.1f, 0.1f, -1.0f));
 	SetShadowDistance(50.0f);
 	SetBlobbyCutoffArea(0.005f);
@@ -136,7 +136,7 @@ bool CClientShadowMgr::Init()
 void CClientShadowMgr::Shutdown()
 {
 	if (m_SimpleShadow)
-		m_SimpleShadow->DecrementReferenceCount();
+		m_SimpleShadow->ReleaseReference();
 	m_SimpleShadow = nullptr;
 	RemoveAllShadows();
 	StopRenderToTexture();
@@ -333,8 +333,9 @@ void CClientShadowMgr::SetFlashlightState(ShadowId id, const FlashlightState& st
 	VMatrix worldToLight(right.x, right.y, right.z, -DotProduct(right, state.origin), up.x, up.y, up.z,
 						 -DotProduct(up, state.origin), forward.x, forward.y, forward.z,
 						 -DotProduct(forward, state.origin), 0.0f, 0.0f, 0.0f, 1.0f);
+	// The light's one field of view spans it both ways: the state's other angle is the engine's.
 	VMatrix perspective;
-	MatrixBuildPerspectiveUnitCube(perspective, state.horizontalFOV, state.verticalFOV, state.nearZ, state.farZ);
+	MatrixBuildPerspectiveUnitCube(perspective, state.verticalFOV, state.verticalFOV, state.nearZ, state.farZ);
 	MatrixMultiply4x4(perspective, worldToLight, record.m_WorldToShadow);
 	if (shadowmgr)
 		shadowmgr->UpdateFlashlightState(record.m_ShadowHandle, state);
@@ -361,7 +362,7 @@ void CClientShadowMgr::UpdateFlashlight(ShadowId id)
 			static const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
 											 {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 			for (const auto& edge : edges)
-				debugoverlay->AddLineOverlay(&corners[edge[0]].x, &corners[edge[1]].x, 255, 0, 0, false, 0.0f);
+				debugoverlay->OverlayLine(&corners[edge[0]].x, &corners[edge[1]].x, 255, 0, 0, false, 0.0f);
 		}
 	}
 	shadowmgr->ProjectFlashlight(record.m_ShadowHandle, record.m_WorldToShadow.Base());

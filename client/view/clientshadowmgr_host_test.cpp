@@ -604,20 +604,20 @@ TEST_F(ShadowMgrTest, TheShadowMaterialsReadThePageAndTheProjectionOfTheShadowDr
 	CCaster* crate = Make(Vector(0, 0, 40), Vector(-10, -10, 0), Vector(10, 10, 20));
 	Shadows().PreRender();
 	ASSERT_NE(Shadows().ShadowPage(), nullptr);
-	IMaterial* onModels = materials->FindMaterial("decals/rendermodelshadow", "Decal textures");
+	IMaterial* onModels = materials->LookupMaterial("decals/rendermodelshadow", "Decal textures");
 	materials->Bind(onModels, reinterpret_cast<void*>(static_cast<uintptr_t>(crate->GetShadowHandle())));
 	bool found = false;
-	IMaterialVar* base = onModels->FindVar("$basetexture", &found);
+	IMaterialVar* base = onModels->FindMaterialVariable("$basetexture", &found);
 	ASSERT_TRUE(found);
-	EXPECT_EQ(base->GetTextureValue(), Shadows().ShadowPage());
+	EXPECT_EQ(base->GetTexture(), Shadows().ShadowPage());
 	const ShadowProjection& info = EngineRecord(crate)->info;
-	EXPECT_EQ(onModels->FindVar("$falloffdistance", &found)->GetFloatValue(), info.maxDist);
-	EXPECT_EQ(onModels->FindVar("$falloffoffset", &found)->GetFloatValue(), info.falloffOffset);
+	EXPECT_EQ(onModels->FindMaterialVariable("$falloffdistance", &found)->GetFloat(), info.maxDist);
+	EXPECT_EQ(onModels->FindMaterialVariable("$falloffoffset", &found)->GetFloat(), info.falloffOffset);
 	float transform[16];
-	onModels->FindVar("$basetexturetransform", &found)->GetMatrixValue(transform);
+	onModels->FindMaterialVariable("$basetexturetransform", &found)->GetMatrixValue(transform);
 	EXPECT_EQ(transform[3], info.worldToShadow[3]);
 
-	IMaterial* onWorld = materials->FindMaterial("decals/rendershadow", "Decal textures");
+	IMaterial* onWorld = materials->LookupMaterial("decals/rendershadow", "Decal textures");
 	materials->Bind(onWorld, nullptr);
-	EXPECT_EQ(onWorld->FindVar("$basetexture", &found)->GetTextureValue(), Shadows().ShadowPage());
+	EXPECT_EQ(onWorld->FindMaterialVariable("$basetexture", &found)->GetTexture(), Shadows().ShadowPage());
 }

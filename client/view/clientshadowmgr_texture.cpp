@@ -117,14 +117,14 @@ void CClientShadowMgr::StartRenderToTexture()
 	if (m_bRenderToTextureActive || !materials)
 		return;
 	m_bRenderToTextureActive = true;
-	m_RenderShadow = materials->FindMaterial("decals/rendershadow", "Decal textures");
-	m_RenderModelShadow = materials->FindMaterial("decals/rendermodelshadow", "Decal textures");
-	m_RenderShadow->IncrementReferenceCount();
-	m_RenderModelShadow->IncrementReferenceCount();
+	m_RenderShadow = materials->LookupMaterial("decals/rendershadow", "Decal textures");
+	m_RenderModelShadow = materials->LookupMaterial("decals/rendermodelshadow", "Decal textures");
+	m_RenderShadow->AddReference();
+	m_RenderModelShadow->AddReference();
 	m_ShadowPage = materials->CreateRenderTargetTexture(ShadowTextureAllocator::PAGE_SIZE,
 														ShadowTextureAllocator::PAGE_SIZE, 0, 11, 2);
 	if (m_ShadowPage)
-		m_ShadowPage->IncrementReferenceCount();
+		m_ShadowPage->AddReference();
 	m_ShadowAllocator.Reset();
 	m_bRenderTargetNeedsClear = true;
 	const float r = m_AmbientLightColor[0] / 255.0f, g = m_AmbientLightColor[1] / 255.0f,
@@ -152,13 +152,13 @@ void CClientShadowMgr::StopRenderToTexture()
 	for (ShadowId id = 0; id < m_Shadows.size(); ++id)
 		if (m_Shadows[id].m_bLive)
 			CleanUpRenderToTextureShadow(id);
-	m_RenderShadow->DecrementReferenceCount();
-	m_RenderModelShadow->DecrementReferenceCount();
+	m_RenderShadow->ReleaseReference();
+	m_RenderModelShadow->ReleaseReference();
 	m_RenderShadow = m_RenderModelShadow = nullptr;
 	m_ShadowAllocator.FreeAll();
 	if (m_ShadowPage)
 	{
-		m_ShadowPage->DecrementReferenceCount();
+		m_ShadowPage->ReleaseReference();
 		if (materials)
 			materials->ReleaseRenderTargetTexture(m_ShadowPage);
 	}
@@ -398,15 +398,15 @@ public:
 	bool Init(IMaterial* material, KeyValues*) override
 	{
 		bool found = false;
-		m_BaseTextureVar = material->FindVar("$basetexture", &found, false);
+		m_BaseTextureVar = material->FindMaterialVariable("$basetexture", &found, false);
 		return found;
 	}
 	void OnBind(void*) override
 	{
 		ITexture* page = ClientShadowMgr()->ShadowPage();
-		if (m_BaseTextureVar && (m_BaseTextureVar->GetType() != MATERIAL_VAR_TYPE_TEXTURE ||
-								 m_BaseTextureVar->GetTextureValue() != page))
-			m_BaseTextureVar->SetTextureValue(page);
+		if (m_BaseTextureVar &&
+			(m_BaseTextureVar->GetType() != MATERIAL_VAR_TYPE_TEXTURE || m_BaseTextureVar->GetTexture() != page))
+			m_BaseTextureVar->SetTexture(page);
 	}
 	void Release() override { delete this; }
 
@@ -426,7 +426,7 @@ public:
 		for (int i = 0; i < 7; ++i)
 		{
 			bool found = false;
-			m_Vars[i] = material->FindVar(names[i], &found, false);
+			m_Vars[i] = material->FindMaterialVariable(names[i], &found, false);
 			if (!found)
 				return false;
 		}
@@ -438,14 +438,14 @@ public:
 		const CClientShadowMgr::ShadowRecord* record = ClientShadowMgr()->Find(id);
 		if (!record || !shadowmgr)
 			return;
-		m_Vars[0]->SetTextureValue(ClientShadowMgr()->ShadowPage());
+		m_Vars[0]->SetTexture(ClientShadowMgr()->ShadowPage());
 		const ShadowProjection& info = shadowmgr->GetInfo(record->m_ShadowHandle);
-		m_Vars[3]->SetMatrixValue(info.worldToShadow);
-		m_Vars[1]->SetVecValue(info.texOrigin, 2);
-		m_Vars[2]->SetVecValue(info.texSize, 2);
-		m_Vars[4]->SetFloatValue(info.falloffOffset);
-		m_Vars[5]->SetFloatValue(info.maxDist);
-		m_Vars[6]->SetFloatValue(info.falloffAmount);
+		m_Vars[3]->SetMatrix(info.worldToShadow);
+		m_Vars[1]->SetVector(info.texOrigin, 2);
+		m_Vars[2]->SetVector(info.texSize, 2);
+		m_Vars[4]->SetFloat(info.falloffOffset);
+		m_Vars[5]->SetFloat(info.maxDist);
+		m_Vars[6]->SetFloat(info.falloffAmount);
 	}
 	void Release() override { delete this; }
 

@@ -138,8 +138,8 @@ void CDetailObjectSystem::LevelInitPreEntity()
 {
 	if (materials)
 	{
-		m_DetailSpriteMaterial = materials->FindMaterial("detail/detailsprites", TEXTURE_GROUP_OTHER);
-		m_DetailWireframeMaterial = materials->FindMaterial("debug/debugspritewireframe", TEXTURE_GROUP_OTHER);
+		m_DetailSpriteMaterial = materials->LookupMaterial("detail/detailsprites", TEXTURE_GROUP_OTHER);
+		m_DetailWireframeMaterial = materials->LookupMaterial("debug/debugspritewireframe", TEXTURE_GROUP_OTHER);
 	}
 	if (!engine)
 		return;

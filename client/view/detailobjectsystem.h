@@ -45,7 +45,7 @@ public:
 	const Vector& GetRenderOrigin() override { return m_Origin; }
 	const QAngle& GetRenderAngles() override { return m_Angles; }
 	bool ShouldDraw() override;
-	IPVSNotifier* GetPVSNotifier() override { return nullptr; }
+	IPVSNotifier* GetVisibilityNotifier() override { return nullptr; }
 	unsigned short& RenderHandle() override { return m_RenderHandle; }
 	int DrawModel(int flags) override;
 	bool SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneMask, float currentTime) override;

@@ -8,9 +8,9 @@ class CFakeMaterial : public IMaterial
 public:
 	explicit CFakeMaterial(const char* name) : m_pName(name) {}
 	const char* GetName() const override { return m_pName; }
-	bool IsErrorMaterial() const override { return false; }
-	void IncrementReferenceCount() override {}
-	void DecrementReferenceCount() override {}
+	bool IsMissingMaterial() const override { return false; }
+	void AddReference() override {}
+	void ReleaseReference() override {}
 	int GetMappingWidth() const override { return 32; }
 	int GetMappingHeight() const override { return 32; }
 	int GetNumAnimationFrames() const override { return 1; }
@@ -20,7 +20,7 @@ public:
 	void GetMaterialScale(float*) const override {}
 	bool NeedsFrameBufferTexture() const override { return false; }
 	bool IsTranslucent() const override { return false; }
-	IMaterialVar* FindVar(const char*, bool* found, bool) override
+	IMaterialVar* FindMaterialVariable(const char*, bool* found, bool) override
 	{
 		if (found)
 			*found = false;

@@ -118,11 +118,7 @@ void CFlashlightEffect::LightOff()
 		m_pPointLight->dieTime = ClientCurTime();
 		m_pPointLight = nullptr;
 	}
-	if (m_FlashlightHandle != CLIENTSHADOW_INVALID_HANDLE)
-	{
-		ClientShadowMgr()->DestroyFlashlight(m_FlashlightHandle);
-		m_FlashlightHandle = CLIENTSHADOW_INVALID_HANDLE;
-	}
+	DestroyProjection();
 }
 
 void CFlashlightEffect::UpdateLight(const Vector& position, const Vector& forward, const Vector& right,
@@ -153,8 +149,8 @@ void CFlashlightEffect::UpdateLightNew(const Vector& position, const Vector& for
 	if (r_flashlightvisualizetrace.GetInt() && debugoverlay)
 	{
 		const float zero[3] = {0.0f, 0.0f, 0.0f};
-		debugoverlay->AddBoxOverlay(&trace.endpos.x, &mins.x, &maxs.x, zero, 0, 0, 255, 16, 0.0f);
-		debugoverlay->AddLineOverlay(&origin.x, &trace.endpos.x, 255, 0, 0, false, 0.0f);
+		debugoverlay->OverlayBox(&trace.endpos.x, &mins.x, &maxs.x, zero, 0, 0, 255, 16, 0.0f);
+		debugoverlay->OverlayLine(&origin.x, &trace.endpos.x, 255, 0, 0, false, 0.0f);
 	}
 	FlashlightState state;
 	state.direction = dir;
@@ -177,9 +173,13 @@ void CFlashlightEffect::UpdateLightOld(const Vector& position, const Vector& for
 {
 	if (!m_pPointLight || m_pPointLight->key != m_nEntIndex)
 	{
-		m_pPointLight = effects ? effects->AllocDynamicLight(m_nEntIndex) : nullptr;
+		m_pPointLight = effects ? effects->AllocateDynamicLight(m_nEntIndex) : nullptr;
+		// No light to place when the engine has none to give; the projection still goes.
 		if (!m_pPointLight)
+		{
+			DestroyProjection();
 			return;
+		}
 		m_pPointLight->flags = 0;
 		m_pPointLight->radius = 80.0f;
 	}
@@ -195,6 +195,11 @@ void CFlashlightEffect::UpdateLightOld(const Vector& position, const Vector& for
 	m_pPointLight->dieTime = ClientCurTime() + 0.2f;
 	if (render)
 		render->NotifyLightChanged(m_pPointLight);
+	DestroyProjection();
+}
+
+void CFlashlightEffect::DestroyProjection()
+{
 	if (m_FlashlightHandle != CLIENTSHADOW_INVALID_HANDLE)
 	{
 		ClientShadowMgr()->DestroyFlashlight(m_FlashlightHandle);
@@ -221,8 +226,5 @@ void CHeadlightEffect::UpdateLight(const Vector& position, const Vector& forward
 	state.linear = 0.0f;
 	state.constant = 1.0f;
 	state.colour[0] = state.colour[1] = state.colour[2] = 1.0f;
-	state.right = right;
-	state.up = up;
-	state.distance = reach;
 	Project(m_FlashlightHandle, state, false);
 }

@@ -29,6 +29,8 @@ public:
 
 protected:
 	void LightOff();
+	// The projection goes, as the last step of switching it off.
+	void DestroyProjection();
 	void UpdateLightNew(const Vector& position, const Vector& forward, const Vector& right, const Vector& up);
 	void UpdateLightOld(const Vector& position, const Vector& forward, float reach);
 

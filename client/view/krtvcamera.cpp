@@ -334,7 +334,7 @@ void C_KRTVCamera::TargetPlayerByName(const char* name)
 	{
 		C_BasePlayer* player = PlayerAt(index);
 		player_info_t info;
-		if (!player || !engine->GetPlayerInfo(index, &info))
+		if (!player || !engine->QueryPlayerInfo(index, &info))
 			continue;
 		char playerName[sizeof(info.name) + 1] = {};
 		std::memcpy(playerName, info.name, sizeof(info.name));

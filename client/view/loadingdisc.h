@@ -32,7 +32,7 @@ public:
 		kPictureCount
 	};
 	explicit CQVLoadPlaque(panex::PanelHandle parent);
-	bool WantsToShow() override { return IsVisible(); }
+	bool IsFrameActive() override { return IsVisible(); }
 	// Any other number leaves the picture as it is.
 	virtual void SetLoadingPicture(int picture);
 	void ApplySchemeSettings(panex::ISchemeData* scheme) override;

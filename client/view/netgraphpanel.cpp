@@ -73,9 +73,9 @@ CNetGraphPanel::CNetGraphPanel(panex::PanelHandle parent) : panex::Panel(nullptr
 		frame = NetGraphFrame{};
 	if (materials)
 	{
-		m_WhiteMaterial = materials->FindMaterial("panex/white", TEXTURE_GROUP_OTHER);
+		m_WhiteMaterial = materials->LookupMaterial("panex/white", TEXTURE_GROUP_OTHER);
 		if (m_WhiteMaterial)
-			m_WhiteMaterial->IncrementReferenceCount();
+			m_WhiteMaterial->AddReference();
 	}
 	if (cvar)
 	{
@@ -88,7 +88,7 @@ CNetGraphPanel::CNetGraphPanel(panex::PanelHandle parent) : panex::Panel(nullptr
 CNetGraphPanel::~CNetGraphPanel()
 {
 	if (m_WhiteMaterial)
-		m_WhiteMaterial->DecrementReferenceCount();
+		m_WhiteMaterial->ReleaseReference();
 }
 
 void CNetGraphPanel::ApplySchemeSettings(panex::ISchemeData* scheme)
@@ -222,9 +222,10 @@ void CNetGraphPanel::Paint()
 		snprintf(text, sizeof(text), "%i/s", RateOf(m_pUpdateRate));
 		const int textX = x + wide - 25 > 0 ? x + wide - 25 : 1;
 		Text(textX, std::max(1, y - net_graphheight.GetInt() - 1), text);
+		// One mesh a frame, after the command row: its lines are queued once the graph's are.
 		DrawQueuedLines();
 	}
-	DrawTextFields(mode, x, y, channel);
+	DrawTextFields(mode, x, y);
 }
 
 void CNetGraphPanel::PaintLineArt(int x, int y, int wide, int mode)
@@ -345,7 +346,7 @@ void CNetGraphPanel::DrawCommandRow(int x, int wide)
 	Text(std::max(1, x + wide - 26), std::max(1, bottom - 27), text);
 }
 
-void CNetGraphPanel::DrawTextFields(int mode, int x, int y, IConnectionStats* channel)
+void CNetGraphPanel::DrawTextFields(int mode, int x, int y)
 {
 	int lineWide = 0, lineTall = 0;
 	NarrowTextSize(m_hFont, "text", lineWide, lineTall);
@@ -360,12 +361,13 @@ void CNetGraphPanel::DrawTextFields(int mode, int x, int y, IConnectionStats* ch
 	Text(x, textY, text);
 	textY += lineTall;
 
-	const int incoming = channel ? Frame(m_nIncomingSequence).msgbytes[kTotal] : 0;
+	// Without a channel the rings still hold what was gathered last.
+	const int incoming = Frame(m_nIncomingSequence).msgbytes[kTotal];
 	snprintf(text, sizeof(text), "in :%4i   %2.2f k/s  %3.1f/s", incoming, m_flIncomingData, m_flIncomingPackets);
 	Text(x, textY, text);
 	textY += lineTall;
 
-	const int outgoing = channel ? m_Cmdinfo[Slot(m_nOutgoingSequence)].size : 0;
+	const int outgoing = m_Cmdinfo[Slot(m_nOutgoingSequence)].size;
 	if (outgoing > 0)
 		m_nLastOutgoingSize = outgoing;
 	snprintf(text, sizeof(text), "out:%4i   %2.2f k/s  %3.1f/s", m_nLastOutgoingSize, m_flOutgoingData,

@@ -23,9 +23,9 @@ public:
 	void Init(ITexture* texture)
 	{
 		if (texture)
-			texture->IncrementReferenceCount();
+			texture->AddReference();
 		if (m_pTexture)
-			m_pTexture->DecrementReferenceCount();
+			m_pTexture->ReleaseReference();
 		m_pTexture = texture;
 	}
 
@@ -36,7 +36,7 @@ private:
 ITexture* Lookup(CTextureReference& reference, const char* name)
 {
 	if (!reference.IsValid() && materials)
-		reference.Init(materials->FindTexture(name, TEXTURE_GROUP_RENDER_TARGET, true));
+		reference.Init(materials->LookupTexture(name, TEXTURE_GROUP_RENDER_TARGET, true));
 	return reference.Get();
 }
 

@@ -282,7 +282,7 @@ CTextMessagePanel::CTextMessagePanel(panex::PanelHandle parent) : panex::Panel(n
 		const panex::HScheme scheme = schemes->LoadSchemeFromFile("resource/ClientScheme.res", "ClientScheme");
 		SetScheme(scheme);
 		if (panex::ISchemeData* data = schemes->GetSchemeData(scheme))
-			m_hCurrentFont = m_hDefaultFont = data->GetFont("CenterPrintText", false);
+			m_hCurrentFont = m_hDefaultFont = data->GetFont("CenterPrintText", true);
 	}
 	RequestTicks(this, 100);
 }

@@ -19,6 +19,7 @@
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/saverestore.h"
+#include "client/hud/voice_status.h"
 #include "client/image/tga.h"
 #include "client/panex/clientpanex.h"
 #include "client/player/c_baseplayer.h"
@@ -150,8 +151,8 @@ void ScreenOverlay()
 			renderer.SetScreenOverlayMaterial(nullptr);
 			return;
 		}
-		IMaterial* material = materials ? materials->FindMaterial(name, TEXTURE_GROUP_OTHER, false) : nullptr;
-		renderer.SetScreenOverlayMaterial(material && !material->IsErrorMaterial() ? material : nullptr);
+		IMaterial* material = materials ? materials->LookupMaterial(name, TEXTURE_GROUP_OTHER, false) : nullptr;
+		renderer.SetScreenOverlayMaterial(material && !material->IsMissingMaterial() ? material : nullptr);
 		return;
 	}
 	IMaterial* current = renderer.GetScreenOverlayMaterial();
@@ -211,23 +212,24 @@ void CViewRender::Init()
 	g_pTempEnts->Init();
 	if (materials)
 	{
-		m_TranslucentSingleColor = materials->FindMaterial("debug/debugtranslucentsinglecolor", TEXTURE_GROUP_OTHER, true);
-		m_ModulateSingleColor = materials->FindMaterial("engine/modulatesinglecolor", TEXTURE_GROUP_OTHER, true);
+		m_TranslucentSingleColor =
+			materials->LookupMaterial("debug/debugtranslucentsinglecolor", TEXTURE_GROUP_OTHER, true);
+		m_ModulateSingleColor = materials->LookupMaterial("engine/modulatesinglecolor", TEXTURE_GROUP_OTHER, true);
 		for (IMaterial* material : {m_TranslucentSingleColor, m_ModulateSingleColor})
 			if (material)
-				material->IncrementReferenceCount();
+				material->AddReference();
 	}
 }
 
 void CViewRender::LevelInit()
 {
 	beams->ClearBeams();
+	// The view's own level start starts the manager's too (the client's level start does it again).
 	g_pTempEnts->LevelInit();
 	m_ViewsRendered = m_WorldListsBuilt = m_RenderListsBuilt = 0;
 	SetScreenOverlayMaterial(nullptr);
 	m_bViewingFromAnotherEntity = false;
 	m_bShakingFixedCamera = false;
-	m_nOverviewPositionSum = 0x7FFFFFFF;
 }
 
 void CViewRender::LevelShutdown()
@@ -235,7 +237,7 @@ void CViewRender::LevelShutdown()
 	for (IMaterial** material : {&m_TranslucentSingleColor, &m_ModulateSingleColor})
 	{
 		if (*material)
-			(*material)->DecrementReferenceCount();
+			(*material)->ReleaseReference();
 		*material = nullptr;
 	}
 	beams->ShutdownBeams();
@@ -243,6 +245,12 @@ void CViewRender::LevelShutdown()
 	// The overlay's reference goes now, while the material system is still there: the renderer
 	// itself outlives it.
 	SetScreenOverlayMaterial(nullptr);
+}
+
+void CViewRender::DrawVoiceHeadLabels()
+{
+	if (VoiceStatusExists())
+		GetVoiceStatus()->DrawHeadLabels();
 }
 
 bool CViewRender::ShouldDrawBrushModels() { return !m_pDrawBrushModels || m_pDrawBrushModels->GetInt() != 0; }
@@ -265,9 +273,9 @@ void CViewRender::AddVisOrigin(const Vector& origin)
 void CViewRender::SetScreenOverlayMaterial(IMaterial* material)
 {
 	if (material)
-		material->IncrementReferenceCount();
+		material->AddReference();
 	if (m_ScreenOverlayMaterial)
-		m_ScreenOverlayMaterial->DecrementReferenceCount();
+		m_ScreenOverlayMaterial->ReleaseReference();
 	m_ScreenOverlayMaterial = material;
 }
 
@@ -299,8 +307,6 @@ void CViewRender::OnRenderStart()
 	{
 		if (player)
 		{
-			// The pitch eases back to level before the player's eyes are placed.
-			DriftPitch();
 			float fov = m_View.fov;
 			player->ComputeView(m_View.origin, m_View.angles, m_View.zNear, m_View.zFar, fov);
 			m_View.fov = fov;
@@ -345,6 +351,8 @@ void CViewRender::OnRenderStart()
 		}
 		if (g_pClientMode)
 			g_pClientMode->OverrideView(&m_View);
+		if (engine)
+			engine->ViewOverridden(m_View.origin, m_View.angles, m_View.fov);
 	}
 	// The free-fly camera of demo playback: while it is off it starts where the view is.
 	static Vector s_demoOrigin;
@@ -357,12 +365,13 @@ void CViewRender::OnRenderStart()
 	if (engine && engine->IsPlayingDemo() && cl_demoviewoverride.GetFloat() > 0.0f && input)
 	{
 		// The mouse turns it, the movement keys carry it.
+		const float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
 		engine->SetViewAngles(s_demoAngles);
+		input->ExtraMouseSample(frameTime, true);
 		engine->GetViewAngles(s_demoAngles);
 		Vector forward, right, up;
 		AnglesToVectors(s_demoAngles, &forward, &right, &up);
-		const float speed =
-			cl_demoviewoverride.GetFloat() * (g_engineGlobals ? g_engineGlobals->frametime : 0.0f) * 320.0f;
+		const float speed = cl_demoviewoverride.GetFloat() * frameTime * 320.0f;
 		s_demoOrigin += forward * (speed * input->KeyState(&in_forward)) - forward * (speed * input->KeyState(&in_back)) +
 						right * (speed * input->KeyState(&in_moveright)) - right * (speed * input->KeyState(&in_moveleft));
 		m_View.origin = s_demoOrigin;
@@ -509,8 +518,8 @@ void CViewRender::DrawMonitors(const viewsetup_t& mainView, bool renderToTexture
 				view.width = camera->GetActualWidth();
 				view.height = camera->GetActualHeight();
 			}
-			if (c->IsActive() && !c->IsDormant() && DrawOneMonitor(index, view, true))
-				++index;
+			if (c->IsActive() && !c->IsDormant())
+				DrawOneMonitor(c, view, true);
 		}
 		materials->SetRenderTarget(saved);
 		materials->Viewport(vx, vy, vw, vh);
@@ -530,25 +539,14 @@ void CViewRender::DrawMonitors(const viewsetup_t& mainView, bool renderToTexture
 		view.y = mainView.y;
 		view.width = kMonitorWidth;
 		view.height = kMonitorHeight;
-		if (DrawOneMonitor(index, view, false))
+		if (DrawOneMonitor(c, view, false))
 			++index;
 	}
 }
 
-bool CViewRender::DrawOneMonitor(int index, viewsetup_t& view, bool renderToTexture)
+bool CViewRender::DrawOneMonitor(C_PointCamera* camera, viewsetup_t& view, bool renderToTexture)
 {
-	// The index counts drawn monitors: the camera is the index-th active one.
-	C_PointCamera* camera = nullptr;
-	int seen = 0;
-	for (C_PointCamera* c = GetPointCameraList(); c; c = c->m_pNext)
-		if (c->IsActive() && !c->IsDormant() && seen++ == index)
-		{
-			camera = c;
-			break;
-		}
-	if (!camera)
-		return false;
-	QV_PROFILE("cameras rendered");
+	QV_PROFILE_INCREMENT_COUNTER("cameras rendered", QV_BUDGET_OTHER);
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	fogparams_t savedFog;
 	const float savedFarZ = view.zFar;
@@ -692,23 +690,15 @@ void CViewRender::WriteSaveGameScreenshot(const char* fileName)
 	CByteBuffer buffer(0, kScreenshotBufferSize);
 	if (!WriteTgaToBuffer(pixels.data(), buffer, kScreenshotWidth, kScreenshotHeight, IMAGE_FORMAT_RGB888,
 						  IMAGE_FORMAT_RGB888))
-	{
-		// The save goes on without its picture.
-		Warning("Couldn't write bitmap data snapshot.\n");
-	}
-	else if (filesystem)
+		Error("Couldn't write bitmap data snapshot.\n");
+	if (filesystem)
 	{
 		char path[300];
 		std::snprintf(path, sizeof(path), "//MOD/%s", fileName);
-		FileRef file = filesystem->Open(path, "wb");
-		if (file)
+		if (FileRef file = filesystem->Open(path, "wb"))
 		{
 			filesystem->Write(buffer.Base(), buffer.TellPut(), file);
 			filesystem->Close(file);
-		}
-		else
-		{
-			Warning("WriteSaveGameScreenshot: cannot write %s\n", path);
 		}
 	}
 

@@ -307,7 +307,7 @@ TEST_F(EffectsTest, AShakeMessageOfNoNumberOrdersNothingAndHugeOnesStayInTheirRa
 		writer.WriteByte(command);
 		for (uint32_t bits : {amplitude, frequency, duration})
 			writer.WriteUBitLong(bits, 32);
-		CBitBufferReader reader(bytes.data(), static_cast<int>(bytes.size()));
+		CBitBufferReader reader("Shake", bytes.data(), static_cast<int>(bytes.size()));
 		usermessages->DispatchUserMessage(usermessages->FindMessageIndex("Shake"), reader);
 	};
 	const uint32_t one = 0x3F800000u, nan = 0x7FC00000u, inf = 0x7F800000u, largest = 0x7F7FFFFFu;

@@ -135,8 +135,12 @@ TEST_F(ViewFrameTest, OneMainViewAFrameInPassOrderWithItsCounters)
 	const int views = renderer.GetViewsRendered();
 	const int worldLists = renderer.GetWorldListsBuilt();
 	const int renderLists = renderer.GetRenderListsBuilt();
+	const int overrides = Host().EngineClient().m_viewOverrides;
 	Host().RunTicks(1);
 	EXPECT_EQ(renderer.GetViewsRendered(), views + 1);
+	// The engine hears of the view once the client mode has had its say: the frame's main view.
+	EXPECT_EQ(Host().EngineClient().m_viewOverrides, overrides + 1);
+	EXPECT_EQ(Host().EngineClient().m_overriddenOrigin, MainViewOrigin());
 	EXPECT_EQ(renderer.GetWorldListsBuilt(), worldLists + 1);
 	EXPECT_EQ(renderer.GetRenderListsBuilt(), renderLists + 1);
 
@@ -245,7 +249,7 @@ TEST_F(ViewFrameTest, TranslucentEntriesOfOneLeafSortAlongTheView)
 		const Vector& GetRenderOrigin() override { return origin; }
 		const QAngle& GetRenderAngles() override { return angles; }
 		bool ShouldDraw() override { return true; }
-		IPVSNotifier* GetPVSNotifier() override { return nullptr; }
+		IPVSNotifier* GetVisibilityNotifier() override { return nullptr; }
 		unsigned short& RenderHandle() override { return handle; }
 		int DrawModel(int) override { return 1; }
 		bool SetupBones(Matrix3x4*, int, int, float) override { return false; }
@@ -292,7 +296,7 @@ TEST_F(ViewFrameTest, TranslucentEntriesOfOneLeafSortAlongTheView)
 TEST_F(ViewFrameTest, DebugSquaresSitWhereAndAsLargeAsTheirVariablesSay)
 {
 	CHostMaterialSystem& materialSystem = Host().Materials();
-	IMaterial* drawn = materials->FindMaterial("debug/debugspritewireframe", TEXTURE_GROUP_OTHER, true);
+	IMaterial* drawn = materials->LookupMaterial("debug/debugspritewireframe", TEXTURE_GROUP_OTHER, true);
 	ASSERT_NE(drawn, nullptr);
 	ScopedVar material("cl_drawmaterial", "debug/debugspritewireframe");
 	ScopedVar water("mat_showwatertextures", "1");
@@ -340,18 +344,22 @@ TEST_F(ViewFrameTest, OverviewPitchDriftOverlayAndVisOrigins)
 {
 	CViewRender& renderer = ViewRender();
 	{
-		ScopedVar overview("cl_leveloverview", "2");
+		// A scale of its own: the last place reported is kept from test to test, level to level.
+		ScopedVar overview("cl_leveloverview", "2.5");
 		qv::LogCapture log;
 		std::vector<std::string>& targetLog = Host().Materials().m_targetLog;
 		targetLog.clear();
 		Host().RunTicks(2);
-		EXPECT_TRUE(log.Contains("Overview: scale 2.00, pos_x")) << log.Text();
+		EXPECT_TRUE(log.Contains("Overview: scale 2.50, pos_x")) << log.Text();
 		EXPECT_NE(std::find(targetLog.begin(), targetLog.end(), "clear-colour 0 255 0 255"), targetLog.end())
 			<< "the overview clears to green";
 		EXPECT_EQ(Record().views.empty() ? -1 : Record().views[0].Count(3), 0) << "no view model in the overview";
 		log.Clear();
 		Host().RunTicks(1);
 		EXPECT_FALSE(log.Contains("Overview:")) << "the same place is not told again";
+		renderer.LevelInit();
+		Host().RunTicks(1);
+		EXPECT_FALSE(log.Contains("Overview:")) << "nor after a level start";
 	}
 	// Playing a demo, the free-fly camera starts where the view was while it was off.
 	{
@@ -517,7 +525,7 @@ IMaterial* WriteMaterial(CHostMaterialSystem& materials, const std::string& name
 	const std::string folder = root + "/materials/viewtest";
 	EXPECT_EQ(std::system(("mkdir -p " + folder).c_str()), 0);
 	std::ofstream(folder + "/" + name + ".vmt") << "\"Water\"\n{\n" << variables << "\n}\n";
-	return materials.FindMaterial(("viewtest/" + name).c_str(), "Other textures");
+	return materials.LookupMaterial(("viewtest/" + name).c_str(), "Other textures");
 }
 
 TEST_F(ViewFrameTest, TheWaterProxyNeedsBothDistancesAndTakesTheViewsOnes)
@@ -539,8 +547,8 @@ TEST_F(ViewFrameTest, TheWaterProxyNeedsBothDistancesAndTakesTheViewsOnes)
 	ViewRender().SetCheapWaterEndDistance(900.0f);
 	proxy->OnBind(nullptr);
 	bool found = false;
-	EXPECT_EQ(water->FindVar("$CHEAPWATERSTARTDISTANCE", &found)->GetFloatValue(), 300.0f);
-	EXPECT_EQ(water->FindVar("$CHEAPWATERENDDISTANCE", &found)->GetFloatValue(), 900.0f);
+	EXPECT_EQ(water->FindMaterialVariable("$CHEAPWATERSTARTDISTANCE", &found)->GetFloat(), 300.0f);
+	EXPECT_EQ(water->FindMaterialVariable("$CHEAPWATERENDDISTANCE", &found)->GetFloat(), 900.0f);
 	proxy->Release();
 
 	// The world's size: the map's bounds once the world is there; a material without them is left alone.
@@ -549,7 +557,7 @@ TEST_F(ViewFrameTest, TheWaterProxyNeedsBothDistancesAndTakesTheViewsOnes)
 	ASSERT_TRUE(proxy->Init(dims, nullptr));
 	proxy->OnBind(nullptr);
 	float maxs[3] = {0, 0, 0};
-	dims->FindVar("$world_maxs", &found)->GetVecValue(maxs, 3);
+	dims->FindMaterialVariable("$world_maxs", &found)->GetVector(maxs, 3);
 	ASSERT_NE(GetClientWorldEntity(), nullptr);
 	EXPECT_EQ(maxs[0], GetClientWorldEntity()->m_WorldMaxs.x) << "the world entity's corner";
 	EXPECT_EQ(maxs[2], GetClientWorldEntity()->m_WorldMaxs.z);

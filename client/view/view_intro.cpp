@@ -28,8 +28,8 @@ void ClearAndCopy(bool drawn, int copyIndex)
 void SetMaterialValue(IMaterial* material, const char* name, float value)
 {
 	bool found = false;
-	if (IMaterialVar* var = material->FindVar(name, &found, false))
-		var->SetFloatValue(value);
+	if (IMaterialVar* var = material->FindMaterialVariable(name, &found, false))
+		var->SetFloat(value);
 }
 } // namespace
 
@@ -73,7 +73,7 @@ void CViewRender::DrawScriptedIntro(const viewsetup_t& view, const ScriptIntroDa
 		materials->MatrixMode(MATERIAL_VIEW);
 		materials->PushMatrix();
 		materials->LoadIdentity();
-		IMaterial* effect = materials->FindMaterial("scripted/intro_screenspaceeffect", TEXTURE_GROUP_OTHER, true);
+		IMaterial* effect = materials->LookupMaterial("scripted/intro_screenspaceeffect", TEXTURE_GROUP_OTHER, true);
 		for (const ScriptIntroBlend& blend : intro.m_BlendModes)
 		{
 			if (blend.weight == 0.0f || !effect)

@@ -431,6 +431,42 @@ TEST_F(ModeTest, RelayEventsCountOnlyOnARelayStream)
 	camera.ResetState();
 }
 
+// Watching a relay stream, the local player observes as the director's camera does: its mode and
+// target, which the client mode's spectator keys then follow. Off the stream, its own.
+TEST_F(ModeTest, ARelayViewerObservesThroughTheDirectorsCamera)
+{
+	C_KRTVCamera& camera = *KRTVCamera();
+	camera.ResetState();
+	Engine().m_broadcastRelay = true;
+	IGameEvent* chase = Event("krtv_chase");
+	ASSERT_NE(chase, nullptr);
+	chase->SetInt("target1", m_player->entindex());
+	chase->SetInt("target2", 0);
+	camera.FireGameEvent(chase);
+	gameeventmanager->FreeEvent(chase);
+	EXPECT_EQ(m_player->GetObserverMode(), KRTV_CAM_CHASE);
+	EXPECT_EQ(m_player->GetObserverTarget(), m_player);
+	EXPECT_EQ(m_player->m_iObserverMode, 0) << "its own mode stays as the server sent it";
+	const size_t commands = Engine().m_commands.size();
+	EXPECT_EQ(g_pClientMode->KeyInput(1, 0, "+attack"), 0) << "a spectator's key";
+	ASSERT_EQ(Engine().m_commands.size(), commands + 1);
+	EXPECT_EQ(Engine().m_commands.back(), "spec_next");
+
+	// A cameraman who is the viewer himself answers with his own mode.
+	IGameEvent* cameraman = Event("krtv_cameraman");
+	ASSERT_NE(cameraman, nullptr);
+	cameraman->SetBool("active", true);
+	cameraman->SetInt("index", m_player->entindex());
+	camera.FireGameEvent(cameraman);
+	gameeventmanager->FreeEvent(cameraman);
+	EXPECT_EQ(m_player->GetObserverMode(), 0);
+
+	camera.ResetState();
+	Engine().m_broadcastRelay = false;
+	EXPECT_EQ(m_player->GetObserverMode(), 0);
+	EXPECT_EQ(m_player->GetObserverTarget(), nullptr);
+}
+
 TEST_F(ModeTest, TheChaseCameraClimbsOverAWallBehindAndRegainsItsDistance)
 {
 	C_KRTVCamera& camera = *KRTVCamera();

@@ -13,10 +13,10 @@ public:
 	bool Init(IMaterial* material, KeyValues*) override
 	{
 		bool found = false;
-		m_pCheapWaterStartDistanceVar = material->FindVar("$CHEAPWATERSTARTDISTANCE", &found, false);
+		m_pCheapWaterStartDistanceVar = material->FindMaterialVariable("$CHEAPWATERSTARTDISTANCE", &found, false);
 		if (!found)
 			return false;
-		m_pCheapWaterEndDistanceVar = material->FindVar("$CHEAPWATERENDDISTANCE", &found, false);
+		m_pCheapWaterEndDistanceVar = material->FindMaterialVariable("$CHEAPWATERENDDISTANCE", &found, false);
 		return found;
 	}
 	void OnBind(void*) override
@@ -25,8 +25,8 @@ public:
 			return;
 		float start = 0.0f, end = 0.0f;
 		view->GetWaterLODParams(start, end);
-		m_pCheapWaterStartDistanceVar->SetFloatValue(start);
-		m_pCheapWaterEndDistanceVar->SetFloatValue(end);
+		m_pCheapWaterStartDistanceVar->SetFloat(start);
+		m_pCheapWaterEndDistanceVar->SetFloat(end);
 	}
 	void Release() override { delete this; }
 
@@ -42,9 +42,9 @@ public:
 	{
 		// A variable the material lacks stays empty.
 		bool found = false;
-		IMaterialVar* mins = material->FindVar("$world_mins", &found, false);
+		IMaterialVar* mins = material->FindMaterialVariable("$world_mins", &found, false);
 		m_pMinsVar = found ? mins : nullptr;
-		IMaterialVar* maxs = material->FindVar("$world_maxs", &found, false);
+		IMaterialVar* maxs = material->FindMaterialVariable("$world_maxs", &found, false);
 		m_pMaxsVar = found ? maxs : nullptr;
 		return true;
 	}
@@ -56,8 +56,8 @@ public:
 			return;
 		const float mins[3] = {world->m_WorldMins.x, world->m_WorldMins.y, world->m_WorldMins.z};
 		const float maxs[3] = {world->m_WorldMaxs.x, world->m_WorldMaxs.y, world->m_WorldMaxs.z};
-		m_pMinsVar->SetVecValue(mins, 3);
-		m_pMaxsVar->SetVecValue(maxs, 3);
+		m_pMinsVar->SetVector(mins, 3);
+		m_pMaxsVar->SetVector(maxs, 3);
 	}
 	void Release() override { delete this; }
 

@@ -204,7 +204,7 @@ void CViewRender::RenderView(const viewsetup_t& viewIn, bool drawViewModel)
 		bool modulate = false;
 		vieweffects->GetFadeParams(view.context, &fade[0], &fade[1], &fade[2], &fade[3], &modulate);
 		DrawSmokeFogOverlay();
-		if (render && fade[3] > 0)
+		if (render)
 			render->ViewDrawFade(fade, modulate ? m_ModulateSingleColor : m_TranslucentSingleColor);
 	}
 	PerformScreenOverlay(view);
@@ -257,6 +257,8 @@ void CViewRender::ViewDrawScene(bool, bool drawSkybox, const viewsetup_t& view, 
 
 	m_SceneViewId = viewId;
 	DrawScene(drawSkybox, view);
+	// Once a view, when its world and entities are drawn, whatever its water passes.
+	g_ParticleMgr.DrawAfterWorldEffects();
 
 	FinishSceneView(view, true);
 	m_DrawFlags = 0;
@@ -309,15 +311,9 @@ void CViewRender::DrawSceneWithFlags(const viewsetup_t& viewIn, WorldLeafList& i
 		view.clearDepth = (flags & DF_CLEARDEPTH) != 0;
 		SetupWaterRenderTarget(view, waterHeight, flags);
 	}
-	// A reflection looks from the eye's mirror image.
-	SetupCurrentView(view.origin, view.angles, viewId, &view);
-	if (flags & (DF_CLEARCOLOR | DF_CLEARDEPTH))
-	{
-		if (materials && (view.clearColor || view.clearDepth))
-			materials->ClearBuffers(view.clearColor, view.clearDepth);
-		if (render)
-			render->SetCurrentView(view, viewId, flags | m_BaseDrawFlags);
-	}
+	SetCurrentViewID(viewId);
+	if ((flags & (DF_CLEARCOLOR | DF_CLEARDEPTH)) && render)
+		render->SetCurrentView(view, viewId, flags | m_BaseDrawFlags);
 	if (flags & DF_BUILDWORLDLISTS)
 		BuildWorldRenderLists(view, info, (flags & DF_CLEARDEPTH) != 0, (flags & DF_DRAW_ENTITITES) != 0, waterLeaf);
 	if (engine)
@@ -360,7 +356,7 @@ void CViewRender::DrawSceneWithFlags(const viewsetup_t& viewIn, WorldLeafList& i
 		materials->SetHeightClipMode(0);
 	}
 	m_DrawFlags = m_BaseDrawFlags;
-	SetupCurrentView(viewIn.origin, viewIn.angles, savedViewId, &viewIn);
+	SetCurrentViewID(savedViewId);
 }
 
 void CViewRender::BuildWorldRenderLists(const viewsetup_t& view, WorldLeafList& info, bool updateLightmaps,
@@ -473,7 +469,7 @@ void CViewRender::SortTranslucentEntries(const viewsetup_t& view, CRenderList& r
 void CViewRender::DrawWorld(const WorldLeafList& info, CRenderList&, int flags, float waterZAdjust)
 {
 	QV_PROFILE_BUDGET("DrawWorld", "World Rendering");
-	QV_PROFILE("RenderWorld");
+	QV_PROFILE_INCREMENT_COUNTER("RenderWorld", QV_BUDGET_OTHER);
 	if (!r_drawopaqueworld.GetInt())
 		return;
 	const int saved = m_DrawFlags;
@@ -561,7 +557,6 @@ void CViewRender::DrawTranslucentRenderablesNoWorld(CRenderList& renderList, int
 	QV_PROFILE("CViewRender::DrawTranslucentRenderablesNoWorld");
 	if (!ShouldDrawEntities() || !r_drawtranslucentrenderables.GetInt())
 		return;
-	g_ParticleMgr.DrawAfterWorldEffects();
 	// The lone particles of the shared emitters, the sky box's set in its own view.
 	CEZParticleInit::DrawSingletons(viewId == VIEW_ID_3DSKY);
 	CTranslucentRopeBatch ropes;
@@ -628,7 +623,6 @@ void CViewRender::DrawTranslucentRenderables(const WorldLeafList& info, CRenderL
 	CClientLeafSystem* leaves = ClientLeafSystem();
 	if (ShouldDrawEntities() && r_drawtranslucentrenderables.GetInt())
 	{
-		g_ParticleMgr.DrawAfterWorldEffects();
 		CEZParticleInit::DrawSingletons(viewId == VIEW_ID_3DSKY);
 		int i = renderList.m_RenderGroupCounts[RENDER_GROUP_TRANSLUCENT] - 1;
 		while (i >= 0)
@@ -755,8 +749,8 @@ void CViewRender::DrawBloom(const viewsetup_t&)
 	IMaterial* bloom[4];
 	for (int i = 0; i < 4; ++i)
 	{
-		bloom[i] = materials->FindMaterial(names[i], TEXTURE_GROUP_OTHER, false);
-		if (!bloom[i] || bloom[i]->IsErrorMaterial())
+		bloom[i] = materials->LookupMaterial(names[i], TEXTURE_GROUP_OTHER, false);
+		if (!bloom[i] || bloom[i]->IsMissingMaterial())
 			return;
 	}
 	ITexture* small0 = GetSmallBufferHDR0();
@@ -812,7 +806,7 @@ void DrawDebugQuad(IMaterial* material, float x, float y, float wide, float tall
 	builder.End(false, true);
 }
 
-IMaterial* DebugMaterial(const char* name) { return materials->FindMaterial(name, TEXTURE_GROUP_OTHER, true); }
+IMaterial* DebugMaterial(const char* name) { return materials->LookupMaterial(name, TEXTURE_GROUP_OTHER, true); }
 } // namespace
 
 void CViewRender::DrawDebugTextures(const viewsetup_t& view)
@@ -824,7 +818,7 @@ void CViewRender::DrawDebugTextures(const viewsetup_t& view)
 	{
 		materials->CopyRenderTargetToTexture(GetFullFrameFrameBufferTexture(0));
 		materials->SetFrameBufferCopyTexture(GetFullFrameFrameBufferTexture(0), 0);
-		materials->DrawScreenSpaceQuad(materials->FindMaterial(name, TEXTURE_GROUP_OTHER, true));
+		materials->DrawScreenSpaceQuad(materials->LookupMaterial(name, TEXTURE_GROUP_OTHER, true));
 	};
 	if (mat_yuv.GetInt() && level > 79)
 		fullScreen("debug/yuv");
@@ -834,7 +828,7 @@ void CViewRender::DrawDebugTextures(const viewsetup_t& view)
 											  "debug/showblurredcolor", "debug/showdestalphatimescolor_blurred"};
 	const int bloomMode = mat_bloom.GetInt();
 	if (bloomMode >= 2 && bloomMode <= 5 && level >= 90)
-		materials->DrawScreenSpaceQuad(materials->FindMaterial(bloomDebug[bloomMode - 2], TEXTURE_GROUP_OTHER, true));
+		materials->DrawScreenSpaceQuad(materials->LookupMaterial(bloomDebug[bloomMode - 2], TEXTURE_GROUP_OTHER, true));
 	if (render)
 		render->DrawDebugDisplays();
 	if (cl_drawshadowtexture.GetInt())

@@ -59,14 +59,14 @@ constexpr int kFogLinear = 1;
 bool MaterialFlag(IMaterial* material, const char* name)
 {
 	bool found = false;
-	IMaterialVar* var = material->FindVar(name, &found, false);
-	return found && var && var->GetIntValue() != 0;
+	IMaterialVar* var = material->FindMaterialVariable(name, &found, false);
+	return found && var && var->GetInt() != 0;
 }
 
 bool MaterialHasTexture(IMaterial* material, const char* name)
 {
 	bool found = false;
-	IMaterialVar* var = material->FindVar(name, &found, false);
+	IMaterialVar* var = material->FindMaterialVariable(name, &found, false);
 	return found && var && var->GetType() == MATERIAL_VAR_TYPE_TEXTURE;
 }
 
@@ -367,7 +367,7 @@ void CViewRender::ViewDrawScene_NoWater(bool drawSkybox, const viewsetup_t& view
 {
 	const bool eyeInWater = fogInfo.m_bEyeInFogVolume;
 	bool nearPlaneInWater = false;
-	if (fogInfo.m_nVisibleFogVolume >= 0 && !UserClipPlanes())
+	if (fogInfo.m_nVisibleFogVolume >= 0)
 		nearPlaneInWater = DoesViewPlaneIntersectWater(fogInfo.m_flWaterHeight, fogInfo.m_nVisibleFogVolume);
 	int flags = 0x2530;
 	if (waterInfo.m_bOpaqueWater && !nearPlaneInWater)
@@ -387,9 +387,6 @@ void CViewRender::ViewDrawScene_NoWater(bool drawSkybox, const viewsetup_t& view
 		if (drawSkybox)
 			flags |= DF_DRAWSKYBOX;
 	}
-	// A view that asks for a cleared screen (a camera in a wall, "gl_clear") keeps it.
-	if (view.clearColor)
-		flags |= DF_CLEARCOLOR;
 	WorldLeafList info;
 	DrawSceneWithFlags(view, info, RenderList(), 0.0f, flags, m_SceneViewId, 0.0f, -1);
 	ClearColorToBlack();

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
 #include "client/effects/c_lights.h"
+#include "client/effects/particles_simple.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
@@ -20,6 +22,7 @@
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/material_system.h"
 #include "platform/engine/viewsetup.h"
+#include "platform/brodel0/profile.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/qvhost.h"
@@ -47,18 +50,17 @@ class FakeVar final : public IMaterialVar
 public:
 	FakeVar(MaterialVarKind type, int value) : m_type(type), m_value(value) {}
 	MaterialVarKind GetType() const override { return m_type; }
-	float GetFloatValue() const override { return static_cast<float>(m_value); }
-	void SetFloatValue(float value) override { m_value = static_cast<int>(value); }
-	int GetIntValue() const override { return m_value; }
-	void SetIntValue(int value) override { m_value = value; }
-	void SetStringValue(const char*) override {}
+	float GetFloat() const override { return static_cast<float>(m_value); }
+	void SetFloat(float value) override { m_value = static_cast<int>(value); }
+	int GetInt() const override { return m_value; }
+	void SetInt(int value) override { m_value = value; }
+	void SetString(const char*) override {}
 	const char* GetStringValue() const override { return ""; }
-	void GetVecValue(float*, int) const override {}
-	void SetVecValue(const float*, int) override {}
-	int VectorSize() const override { return 1; }
-	void SetMatrixValue(const float*) override {}
+	void GetVector(float*, int) const override {}
+	void SetVector(const float*, int) override {}
+	int ComponentCount() const override { return 1; }
+	void SetMatrix(const float*) override {}
 	void GetMatrixValue(float*) const override {}
-	int GetTextureFrameCount() const override { return 1; }
 
 private:
 	MaterialVarKind m_type;
@@ -85,7 +87,7 @@ public:
 		return *this;
 	}
 	bool IsTranslucent() const override { return m_translucent; }
-	IMaterialVar* FindVar(const char* name, bool* found, bool) override
+	IMaterialVar* FindMaterialVariable(const char* name, bool* found, bool) override
 	{
 		auto it = m_vars.find(name);
 		if (found)
@@ -310,6 +312,119 @@ TEST_F(PoolTest, TheReflectionMirrorsTheEyeAndOcclusionIsOffOnlyWhileItDraws)
 		refractionTarget = refractionTarget || line == "target _rt_WaterRefraction";
 	}
 	EXPECT_TRUE(reflectionTarget && refractionTarget);
+}
+
+namespace
+{
+// What the effects read while each pass draws its world: the pass's id, the current view's eye
+// and where the material system's view matrix puts the mirrored eye.
+struct PassLook
+{
+	int id;
+	Vector eye;
+	Vector mirroredInView;
+};
+std::vector<PassLook> g_looks;
+void NoteWorldDraw(const char* name, const char*)
+{
+	if (std::string(name) != "DrawWorld")
+		return;
+	float m[16];
+	materials->GetMatrix(MATERIAL_VIEW, m);
+	const Vector mirrored(250, 500, -128);
+	Vector inView;
+	for (int row = 0; row < 3; ++row)
+		(&inView.x)[row] = m[row * 4] * mirrored.x + m[row * 4 + 1] * mirrored.y + m[row * 4 + 2] * mirrored.z +
+						   m[row * 4 + 3];
+	g_looks.push_back({CurrentViewID(), CurrentViewOrigin(), inView});
+}
+} // namespace
+
+// While the reflection draws, the effects still see the scene's eye (sprites, particles and
+// detail props face it); only the engine's view, and with it the view matrix, is mirrored.
+TEST_F(PoolTest, TheReflectionPassKeepsTheScenesEyeForTheEffects)
+{
+	g_looks.clear();
+	ProfileSetListener(NoteWorldDraw);
+	DrawFrom(Vector(250, 500, 64), 0.0f);
+	ProfileSetListener(nullptr);
+	ASSERT_GE(g_looks.size(), 3u);
+	EXPECT_EQ(g_looks[0].id, VIEW_ID_REFLECTION);
+	for (const PassLook& look : g_looks)
+		EXPECT_EQ(look.eye, Vector(250, 500, 64)) << "pass " << look.id;
+	EXPECT_LT(g_looks[0].mirroredInView.Length(), 0.01f) << "the reflection's view matrix looks from the mirror";
+	EXPECT_GT(g_looks.back().mirroredInView.Length(), 100.0f) << "the main pass's from the eye";
+}
+
+// Effects drawn after the world (a muzzle flash) draw once a view, at the end of its world and
+// entities: not again in the sky box's view, nor once for each pass over the water.
+TEST_F(PoolTest, AfterWorldEffectsDrawOnceAView)
+{
+	CViewRender& renderer = ViewRender();
+	viewsetup_t view = *renderer.GetViewSetup();
+	view.origin = Vector(250, 500, 64);
+	view.angles = QAngle(25.0f, 0.0f, 0.0f);
+	ASSERT_TRUE(renderer.Draw3dSkyboxworld(view)) << "the sky box shows from here";
+	CSmartPtr<CSimpleEmitter> emitter = CSimpleEmitter::Create("after the world");
+	emitter->SetDrawAfterWorld(true);
+	Vector forward;
+	AnglesToVectors(view.angles, &forward, nullptr, nullptr);
+	SimpleParticle* flash =
+		emitter->AddSimpleParticle(emitter->GetPMaterial("effects/after_world_probe"), view.origin + forward * 100.0f, 5.0f);
+	ASSERT_NE(flash, nullptr);
+	flash->m_uchColor[0] = flash->m_uchColor[1] = flash->m_uchColor[2] = 255;
+	flash->m_uchStartAlpha = flash->m_uchEndAlpha = 255;
+	flash->m_uchStartSize = flash->m_uchEndSize = 8;
+	CHostMaterialSystem& materials = Host().Materials();
+	materials.BeginFrame(materials.Frame() + 1);
+	Record().BeginFrame();
+	renderer.RenderView(view, false);
+	int draws = 0;
+	for (const HostMeshDraw& draw : materials.Draws())
+		draws += draw.material == "effects/after_world_probe";
+	EXPECT_EQ(draws, 1) << ::testing::PrintToString(Passes());
+	emitter->SetDrawAfterWorld(false);
+}
+
+// Cheap opaque water draws only the eye's side of it, unless the near plane straddles the water:
+// then both sides, whether or not the hardware clips by user planes (the host's does).
+TEST_F(PoolTest, CheapOpaqueWaterAtTheNearPlaneDrawsBothSides)
+{
+	ASSERT_GT(Host().Materials().MaxUserClipPlanes(), 0);
+	CViewRender& renderer = ViewRender();
+	// The near plane a unit before the eye, whatever projection an earlier test left.
+	materials->MatrixMode(MATERIAL_PROJECTION);
+	materials->PushMatrix();
+	materials->LoadIdentity();
+	WaterDrawPlan cheapOpaque;
+	cheapOpaque.m_bDrawWaterSurface = true;
+	const struct
+	{
+		const char* what;
+		Vector eye;
+		float pitch;
+		int flags;
+	} rows[] = {
+		{"well above the water", Vector(250, 500, 64), 25.0f, 0x2560},
+		{"just above the surface", Vector(250, 500, -30), 0.0f, 0x2570},
+	};
+	for (const auto& row : rows)
+	{
+		viewsetup_t view = *renderer.GetViewSetup();
+		view.origin = row.eye;
+		view.angles = QAngle(row.pitch, 0.0f, 0.0f);
+		view.clearColor = false;
+		Record().BeginFrame();
+		SetupCurrentView(view.origin, view.angles, VIEW_ID_MAIN, &view);
+		Record().SetCurrentView(view, VIEW_ID_MAIN, 0);
+		FogVolumeInView water;
+		Record().GetVisibleFogVolume(view.origin, &water);
+		ASSERT_GE(water.m_nVisibleFogVolume, 0) << row.what;
+		renderer.ViewDrawScene_NoWater(false, view, water, cheapOpaque);
+		EXPECT_EQ(Passes(), (std::vector<std::pair<int, int>>{{0, row.flags}})) << row.what;
+	}
+	materials->MatrixMode(MATERIAL_PROJECTION);
+	materials->PopMatrix();
 }
 
 TEST_F(PoolTest, AnEyeAtTheWaterHeightMovesTheClipPlaneAndAddsTheGapPass)

@@ -14,6 +14,7 @@ class ConVar;
 class IMaterial;
 class ITexture;
 class CRenderList;
+class C_PointCamera;
 struct FogVolumeInView;
 struct fogparams_t;
 struct WorldLeafList;
@@ -118,7 +119,7 @@ public:
 	void SetScreenOverlayMaterial(IMaterial* material) override;
 	IMaterial* GetScreenOverlayMaterial() override { return m_ScreenOverlayMaterial; }
 	void WriteSaveGameScreenshot(const char* fileName) override;
-	void DrawVoiceHeadLabels() override {}
+	void DrawVoiceHeadLabels() override;
 
 	// --- scene passes ---
 	void ViewDrawScene(bool drew3dSkybox, bool drawSkybox, const viewsetup_t& view, int viewId, int baseDrawFlags);
@@ -173,7 +174,7 @@ public:
 private:
 	void SetUpOverView();
 	void DrawMonitors(const viewsetup_t& view, bool renderToTexture);
-	bool DrawOneMonitor(int index, viewsetup_t& view, bool renderToTexture);
+	bool DrawOneMonitor(C_PointCamera* camera, viewsetup_t& view, bool renderToTexture);
 	void DrawTranslucentWorldAndDetailPropsInLeaves(int from, int to, const WorldLeafList& info, unsigned int engineFlags,
 										std::vector<int>& detailLeaves);
 	void DrawDetailLeaves(const viewsetup_t& view, std::vector<int>& detailLeaves);

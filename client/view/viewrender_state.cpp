@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "brodel1/math/mathlib.h"
+#include "brodel1/math/vmatrix.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "platform/engine/material_system.h"
 
@@ -23,6 +25,7 @@ struct CurrentView
 	Vector forward{1.0f, 0.0f, 0.0f};
 	Vector right{0.0f, -1.0f, 0.0f};
 	Vector up{0.0f, 0.0f, 1.0f};
+	VMatrix worldToView;
 	float farZ = 28400.0f;
 	ViewPlane planes[5];
 	bool screenshot = false;
@@ -47,25 +50,27 @@ ViewPlane PlaneThrough(const Vector& origin, const Vector& normal)
 	plane.dist = DotProduct(plane.normal, origin);
 	return plane;
 }
-// World to view space for the material system's view matrix: x right, y up, z back from the view
-// (so what lies ahead has negative z).
-void LoadViewMatrix(const Vector& origin, const Vector& forward, const Vector& right, const Vector& up)
+// The material system's view matrix: x right, y up, z back from the view (so what lies ahead has
+// negative z).
+void LoadViewMatrix()
 {
-	const float m[16] = {right.x,	right.y,	right.z,	-DotProduct(right, origin),
-						 up.x,		up.y,		up.z,		-DotProduct(up, origin),
-						 -forward.x, -forward.y, -forward.z, DotProduct(forward, origin),
-						 0.0f,		0.0f,		0.0f,		1.0f};
+	float m[16];
+	for (int row = 0; row < 4; ++row)
+		for (int column = 0; column < 4; ++column)
+			m[row * 4 + column] = CurrentWorldToViewMatrix()[row][column];
 	materials->MatrixMode(MATERIAL_VIEW);
 	materials->LoadMatrix(m);
 }
 } // namespace
 
 int CurrentViewID() { return g_view.id; }
+void SetCurrentViewID(int viewId) { g_view.id = viewId; }
 const Vector& CurrentViewOrigin() { return g_view.origin; }
 const QAngle& CurrentViewAngles() { return g_view.angles; }
 const Vector& CurrentViewForward() { return g_view.forward; }
 const Vector& CurrentViewRight() { return g_view.right; }
 const Vector& CurrentViewUp() { return g_view.up; }
+const VMatrix& CurrentWorldToViewMatrix() { return g_view.worldToView; }
 float CurrentViewFarZ() { return g_view.farZ; }
 float CurrentViewFov() { return g_view.fov; }
 float CurrentViewModelFov() { return g_view.viewModelFov; }
@@ -93,8 +98,9 @@ void BeginCurrentView(int viewId, const Vector& origin, const QAngle& angles, fl
 	g_view.planes[2] = PlaneThrough(origin, f * tanX - r);
 	g_view.planes[3] = PlaneThrough(origin, f * tanY - u);
 	g_view.planes[4] = PlaneThrough(origin, f * tanY + u);
+	BuildWorldToViewMatrix(origin, f, r, u, g_view.worldToView);
 	if (materials)
-		LoadViewMatrix(origin, f, r, u);
+		LoadViewMatrix();
 }
 
 void EndCurrentView() { g_view.id = VIEW_ID_NONE; }

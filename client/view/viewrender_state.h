@@ -3,6 +3,8 @@
 // eye, axes, far plane and frustum. Outside a view the id is below 0.
 #include "brodel1/math/vector.h"
 
+class VMatrix;
+
 // Ids of the views the renderer draws.
 enum
 {
@@ -13,11 +15,15 @@ enum
 };
 
 int CurrentViewID();
+// Only the identifier: a pass of the view keeps the scene's eye.
+void SetCurrentViewID(int viewId);
 const Vector& CurrentViewOrigin();
 const QAngle& CurrentViewAngles();
 const Vector& CurrentViewForward();
 const Vector& CurrentViewRight();
 const Vector& CurrentViewUp();
+// World to the current view's space (see BuildWorldToViewMatrix).
+const VMatrix& CurrentWorldToViewMatrix();
 float CurrentViewFarZ();
 // The view's horizontal field of view, and the one view models are drawn with (54 unless set).
 float CurrentViewFov();

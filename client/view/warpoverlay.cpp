@@ -35,7 +35,7 @@ void CWarpOverlay::Draw()
 		CalcSpriteColorAndSize(dot, &m_Sprites[i], &width, &height, &colour);
 		Vector centre, up, right;
 		CalcBasis(direction, width, height, centre, up, right);
-		IMaterial* material = materials->FindMaterial("sun/overlay", TEXTURE_GROUP_CLIENT_EFFECTS, false);
+		IMaterial* material = materials->LookupMaterial("sun/overlay", TEXTURE_GROUP_CLIENT_EFFECTS, false);
 		materials->Bind(material, nullptr);
 		const Vector corners[4] = {centre - right + up, centre + right + up, centre + right - up, centre - right - up};
 		const float texCoords[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};

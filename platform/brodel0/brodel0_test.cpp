@@ -113,4 +113,13 @@ TEST(Brodel0Profile, ScopesCountAndReachTheListener)
 	ProfileSetListener(nullptr);
 	EXPECT_EQ(g_scopes, (std::vector<std::string>{"Outer", "Inner", "Outer", "Inner", "Outer", "Inner"}));
 	EXPECT_EQ(ProfileGetNode("Outer", "Unaccounted")->m_nEntries, 3u);
+
+	// A counter counts without entering a scope: the listener hears nothing of it.
+	g_scopes.clear();
+	ProfileSetListener(Record);
+	for (int i = 0; i < 2; ++i)
+		QV_PROFILE_INCREMENT_COUNTER("Counted", "Unaccounted");
+	ProfileSetListener(nullptr);
+	EXPECT_TRUE(g_scopes.empty());
+	EXPECT_EQ(ProfileGetNode("Counted", "Unaccounted")->m_nEntries, 2u);
 }

@@ -52,6 +52,8 @@ void ProfileEnterScope(CProfileNode* node)
 		g_listener(node->m_pName, node->m_pBudgetGroup);
 }
 
+void ProfileIncrementCounter(CProfileNode* node) { ++node->m_nEntries; }
+
 void ProfileResetCounts()
 {
 	for (CProfileNode& node : Nodes())

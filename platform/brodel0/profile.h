@@ -17,6 +17,9 @@ typedef void (*ProfileListener_t)(const char* name, const char* budgetGroup);
 BRODEL0_API CProfileNode* ProfileGetNode(const char* name, const char* budgetGroup);
 BRODEL0_API ProfileListener_t ProfileSetListener(ProfileListener_t listener);
 BRODEL0_API void ProfileEnterScope(CProfileNode* node);
+// A counter: a node that counts what the code tells it, without entering a scope (no listener
+// hears it); the report shows it beside the scopes.
+BRODEL0_API void ProfileIncrementCounter(CProfileNode* node);
 BRODEL0_API void ProfileResetCounts();
 // Prints each scope's entry count to the console by budget group: the named group first, then, unless
 // onlyGroup, every other group in the order the groups first appeared.
@@ -38,3 +41,9 @@ public:
 	static CProfileNode* QV_PROFILE_CAT(qv_profileNode_, __LINE__) = ProfileGetNode(name, group);                       \
 	CProfileScope QV_PROFILE_CAT(qv_profileScope_, __LINE__)(QV_PROFILE_CAT(qv_profileNode_, __LINE__))
 #define QV_PROFILE(name) QV_PROFILE_BUDGET(name, QV_BUDGET_OTHER)
+#define QV_PROFILE_INCREMENT_COUNTER(name, group)                                                                      \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		static CProfileNode* qv_profileCounter = ProfileGetNode(name, group);                                          \
+		ProfileIncrementCounter(qv_profileCounter);                                                                    \
+	} while (0)

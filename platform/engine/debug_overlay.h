@@ -22,10 +22,10 @@ struct DebugTextLine
 class IDebugOverlay
 {
 public:
-	virtual void AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
-								float duration) = 0;
-	virtual void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles, int r,
-							   int g, int b, int a, float duration) = 0;
+	virtual void OverlayLine(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
+							 float duration) = 0;
+	virtual void OverlayBox(const float* origin, const float* mins, const float* maxs, const float* angles, int r,
+							int g, int b, int a, float duration) = 0;
 	virtual void AddTriangleOverlay(const float* p1, const float* p2, const float* p3, int r, int g, int b, int a,
 									bool noDepthTest, float duration) = 0;
 	virtual void AddTextOverlay(const float* origin, float duration, const char* text) = 0;

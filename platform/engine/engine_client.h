@@ -334,7 +334,7 @@ public:
 	// The same with the line's lifetime, colour and font.
 	virtual void Con_NXPrintf(const con_nprint_t* info, const char* format, ...) = 0;
 	// What the engine knows of the player at an entity index; false for an empty slot.
-	virtual bool GetPlayerInfo(int entityIndex, player_info_t* info) = 0;
+	virtual bool QueryPlayerInfo(int entityIndex, player_info_t* info) = 0;
 	// The folder of the running game, null before the engine knows it.
 	virtual const char* GetGameDirectory() = 0;
 	// Memory for the client's share of a saved game, zero-filled; the engine frees
@@ -407,11 +407,13 @@ public:
 	// Whether a world box of a studio model is hidden behind the map's occluders (true: not drawn).
 	virtual bool IsOccluded(const Vector& mins, const Vector& maxs) = 0;
 	// The view renderer's frame: begun, its 3-D part ended, its 3-D scene complete; a service
-	// step the engine runs between passes; the final main view's origin and angles.
+	// step the engine runs between passes; the view as the client mode left it; the final main
+	// view's origin and angles.
 	virtual void ViewFrameBegin() = 0;
 	virtual void View3DFrameEnd() = 0;
 	virtual void View3DSceneComplete() = 0;
 	virtual void ViewServiceStep() = 0;
+	virtual void ViewOverridden(const Vector& origin, const QAngle& angles, float fov) = 0;
 	virtual void SetMainView(const Vector& origin, const QAngle& angles) = 0;
 	// Width over height of the screen.
 	virtual float GetScreenAspectRatio() = 0;

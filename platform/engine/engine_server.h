@@ -5,6 +5,7 @@
 #define QV_VERSION_ENGINE_SERVER "VEngineServer021"
 
 class CBitBufferWriter;
+class CEdictBitSet;
 class IRecipientFilter;
 class IServerNetworkable;
 class ICollideable;
@@ -168,6 +169,9 @@ public:
 	virtual bool GetPlayerPing(int32_t clientIndex, int32_t* ping, int32_t* packetLoss) = 0;
 	// How late a client's outgoing flow arrives, in seconds (0 for an unknown client).
 	virtual float GetClientLatency(int32_t clientIndex) = 0;
+	// The edicts the client's last snapshot sent it (null for an unknown client, a bot, or
+	// before its first snapshot).
+	virtual const CEdictBitSet* GetEntityTransmitBitsForClient(int32_t clientIndex) = 0;
 	// Whether the client is the engine's broadcast relay rather than a person.
 	virtual bool IsRelayClient(const EdictSlot* client) = 0;
 

@@ -88,7 +88,7 @@ public:
 	virtual const QAngle& GetRenderAngles() = 0;
 	virtual bool ShouldDraw() = 0;
 	// Null when the entity wants no notices.
-	virtual IPVSNotifier* GetPVSNotifier() = 0;
+	virtual IPVSNotifier* GetVisibilityNotifier() = 0;
 	// The leaf system's handle of this renderable.
 	virtual unsigned short& RenderHandle() = 0;
 	// Hands the renderable to the model renderer; what that returned, 0 when nothing was drawn.

@@ -234,9 +234,9 @@ public:
 	// The engine's index of a decal texture, the same the server's precache answers; -1 for none.
 	virtual int32_t DecalIndexFromName(const char* name) = 0;
 	// The light of that key, cleared (the same key takes the same light again); null when none is free.
-	virtual DynamicLight* AllocDynamicLight(int32_t key) = 0;
+	virtual DynamicLight* AllocateDynamicLight(int32_t key) = 0;
 	// A light that only models take; the same rules.
-	virtual DynamicLight* AllocEntityLight(int32_t) { return nullptr; }
+	virtual DynamicLight* AllocateEntityLight(int32_t) { return nullptr; }
 	// The world's dynamic lights still shining (entity lights aside): up to max of them into
 	// lights, in slot order; how many.
 	virtual int GetActiveLights(const DynamicLight** /*lights*/, int /*max*/) { return 0; }
@@ -271,11 +271,6 @@ struct FlashlightState
 	float verticalFOV = 0.0f;
 	float quadratic = 0.0f, linear = 0.0f, constant = 0.0f;
 	float colour[3] = {0.0f, 0.0f, 0.0f};
-	// A light that carries its own frame (a vehicle's headlight): its other two
-	// directions and how far it reaches.
-	Vector right;
-	Vector up;
-	float distance = 0.0f;
 };
 
 // What the engine holds of one projected shadow: its projection and falloff, and the part of the

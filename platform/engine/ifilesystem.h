@@ -29,6 +29,8 @@ public:
 
 	// The operations below answer as for a missing file in file systems that
 	// do not offer them (the small in-memory ones of the tests).
+	// Hands what was written so far to the disk; a null or unknown handle is ignored.
+	virtual void Flush(FileRef file) {}
 	// Modification time of the file in seconds; 0 when it does not exist.
 	virtual long GetFileTime(const char* fileName, const char* pathID = nullptr) { return 0; }
 	virtual void RemoveFile(const char* fileName, const char* pathID = nullptr) {}

@@ -32,25 +32,23 @@ class IMaterialVar
 {
 public:
 	virtual MaterialVarKind GetType() const = 0;
-	virtual float GetFloatValue() const = 0;
-	virtual void SetFloatValue(float value) = 0;
-	virtual int GetIntValue() const = 0;
-	virtual void SetIntValue(int value) = 0;
+	virtual float GetFloat() const = 0;
+	virtual void SetFloat(float value) = 0;
+	virtual int GetInt() const = 0;
+	virtual void SetInt(int value) = 0;
 	// The text is read as the variable's value: a number, "[x y z]" or a name.
-	virtual void SetStringValue(const char* text) = 0;
+	virtual void SetString(const char* text) = 0;
 	virtual const char* GetStringValue() const = 0;
 	// Up to four components; the count says how many are written.
-	virtual void GetVecValue(float* values, int count) const = 0;
-	virtual void SetVecValue(const float* values, int count) = 0;
-	virtual int VectorSize() const = 0;
+	virtual void GetVector(float* values, int count) const = 0;
+	virtual void SetVector(const float* values, int count) = 0;
+	virtual int ComponentCount() const = 0;
 	// Sixteen floats, row after row.
-	virtual void SetMatrixValue(const float* matrix) = 0;
+	virtual void SetMatrix(const float* matrix) = 0;
 	virtual void GetMatrixValue(float* matrix) const = 0;
-	// The animation frames of the texture it holds; 0 when it holds none.
-	virtual int GetTextureFrameCount() const = 0;
 	// The texture a texture-typed variable holds (null when none).
-	virtual void SetTextureValue(ITexture*) {}
-	virtual ITexture* GetTextureValue() const { return nullptr; }
+	virtual void SetTexture(ITexture*) {}
+	virtual ITexture* GetTexture() const { return nullptr; }
 
 protected:
 	~IMaterialVar() = default;
@@ -61,9 +59,9 @@ class IMaterial
 public:
 	virtual const char* GetName() const = 0;
 	// The material a failed lookup answers; drawing with it shows the fault.
-	virtual bool IsErrorMaterial() const = 0;
-	virtual void IncrementReferenceCount() = 0;
-	virtual void DecrementReferenceCount() = 0;
+	virtual bool IsMissingMaterial() const = 0;
+	virtual void AddReference() = 0;
+	virtual void ReleaseReference() = 0;
 	// The size of its base texture in texels.
 	virtual int GetMappingWidth() const = 0;
 	virtual int GetMappingHeight() const = 0;
@@ -81,7 +79,7 @@ public:
 	// Drawn blended over what is behind it.
 	virtual bool IsTranslucent() const = 0;
 	// Null when the material has no such variable, and then found is false.
-	virtual IMaterialVar* FindVar(const char* name, bool* found, bool complain = true) = 0;
+	virtual IMaterialVar* FindMaterialVariable(const char* name, bool* found, bool complain = true) = 0;
 	// The tint (0..1 each) the material is drawn with.
 	virtual void ColorModulate(float, float, float) {}
 	virtual void GetColorModulation(float* rgb) const { rgb[0] = rgb[1] = rgb[2] = 1.0f; }
@@ -173,9 +171,11 @@ public:
 	virtual const char* GetName() const = 0;
 	virtual int GetActualWidth() const = 0;
 	virtual int GetActualHeight() const = 0;
-	virtual bool IsError() const = 0;
-	virtual void IncrementReferenceCount() = 0;
-	virtual void DecrementReferenceCount() = 0;
+	virtual bool IsMissingTexture() const = 0;
+	virtual void AddReference() = 0;
+	virtual void ReleaseReference() = 0;
+	// Its animation frames: at least 1 for a real texture.
+	virtual int AnimationFrameCount() const = 0;
 
 protected:
 	~ITexture() = default;
@@ -186,8 +186,8 @@ protected:
 class IMaterialSystem
 {
 public:
-	// A texture by name; the engine's placeholder (IsError) or null when it has none.
-	virtual ITexture* FindTexture(const char* name, const char* textureGroup, bool complain = true) = 0;
+	// A texture by name; the engine's placeholder (IsMissingTexture) or null when it has none.
+	virtual ITexture* LookupTexture(const char* name, const char* textureGroup, bool complain = true) = 0;
 	// Where draws land: the viewport in pixels and the render target (null: the screen).
 	virtual void Viewport(int x, int y, int width, int height) = 0;
 	virtual void GetViewport(int& x, int& y, int& width, int& height) = 0;
@@ -229,7 +229,7 @@ public:
 	virtual void* QueryInterface(const char* version) = 0;
 	// Never null: a material that cannot be found is the error material
 	// (reported when complain is set).
-	virtual IMaterial* FindMaterial(const char* name, const char* textureGroup, bool complain = true) = 0;
+	virtual IMaterial* LookupMaterial(const char* name, const char* textureGroup, bool complain = true) = 0;
 	// Loads every material in use now, so that none loads in the middle of play.
 	virtual void CacheUsedMaterials() = 0;
 

@@ -704,10 +704,15 @@ public:
 							  float timeOffset) = 0;
 	// Non-zero, with the shadow's target, for an object that has a shadow.
 	virtual int GetShadowPosition(Vector* position, QAngle* angles) const = 0;
+	// The speed the shadow's controller drives the object at toward its target now; 0 without a shadow.
+	virtual float GetShadowDrivingSpeed() const = 0;
 	// A shadow whose owner stepped up (a stair, a kerb) is lifted by that height at once.
 	virtual void StepUpShadow(float height) = 0;
 	// The object is no shadow any more: gravity and collisions move it again.
 	virtual void RemoveShadowController() = 0;
+	// A shadow that falls farther behind its target than this is placed on the target at once instead of
+	// chasing it; 0 (the start) lets it always chase.
+	virtual void SetShadowCatchUpDistance(float distance) = 0;
 	// A shadow under physical control reaches its target by velocities the simulation
 	// answers for (pushed back by what it meets), not by being placed there.
 	virtual void SetShadowPhysicallyControlled(bool physical) = 0;

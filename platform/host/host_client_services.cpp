@@ -284,7 +284,7 @@ void CHostEngineClient::Con_NXPrintf(const con_nprint_t* info, const char* forma
 		info->color[2], text);
 }
 
-bool CHostEngineClient::GetPlayerInfo(int entityIndex, player_info_t* info)
+bool CHostEngineClient::QueryPlayerInfo(int entityIndex, player_info_t* info)
 {
 	if (!info || entityIndex < 1 || entityIndex > m_maxClients)
 		return false;
@@ -624,7 +624,8 @@ void CHostClientRenderServices::RenderView::DrawBrushModel(IClientEntity* entity
 		{
 			if (brush.model != number || brush.material.empty())
 				continue;
-			IMaterial* material = materials ? materials->FindMaterial(brush.material.c_str(), TEXTURE_GROUP_OTHER) : nullptr;
+			IMaterial* material =
+				materials ? materials->LookupMaterial(brush.material.c_str(), TEXTURE_GROUP_OTHER) : nullptr;
 			HostBrushSurface surface(brush.box.mins + origin, brush.box.maxs + origin, material);
 			bool rendererDrew = false;
 			if (brushRenderer)
@@ -930,6 +931,19 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 		engine->m_viewOrigin = view.origin;
 		engine->m_cullAngles = view.angles;
 	}
+	// A view that asks for it starts cleared; what is drawn from here on is placed from its eye:
+	// world to view space, x right, y up, z back from the eye.
+	if (materials)
+	{
+		if (view.clearColor || view.clearDepth)
+			materials->ClearBuffers(view.clearColor, view.clearDepth);
+		const float m[16] = {right.x,	right.y,	right.z,	-DotProduct(right, view.origin),
+							 up.x,		up.y,		up.z,		-DotProduct(up, view.origin),
+							 -forward.x, -forward.y, -forward.z, DotProduct(forward, view.origin),
+							 0.0f,		0.0f,		0.0f,		1.0f};
+		materials->MatrixMode(MATERIAL_VIEW);
+		materials->LoadMatrix(m);
+	}
 }
 
 void CHostClientRenderServices::RenderView::Push2DView(const viewsetup_t&) { events.push_back("2d"); }
@@ -1102,7 +1116,7 @@ void CHostClientRenderServices::RenderView::GetVisibleFogVolume(const Vector& ey
 		std::string name = WorldspawnValue(engine->m_mapEntities, "watermaterial");
 		if (name.empty())
 			name = "water/default";
-		info->m_pFogVolumeMaterial = materials->FindMaterial(name.c_str(), "World textures", false);
+		info->m_pFogVolumeMaterial = materials->LookupMaterial(name.c_str(), "World textures", false);
 	}
 }
 

@@ -94,7 +94,7 @@ public:
 	// Also with its lifetime and colour: "notify N (T s, r g b): text".
 	void Con_NXPrintf(const con_nprint_t* info, const char* format, ...) override;
 	// The host's players have no custom files unless a test gives client 1 some.
-	bool GetPlayerInfo(int entityIndex, player_info_t* info) override;
+	bool QueryPlayerInfo(int entityIndex, player_info_t* info) override;
 	// The host's identities are made from the slot; m_fakePlayers and m_relayPlayers mark slots.
 	uint32_t m_fakePlayers = 0, m_relayPlayers = 0;
 	const char* GetGameDirectory() override { return m_gameDirectory.empty() ? nullptr : m_gameDirectory.c_str(); }
@@ -152,6 +152,13 @@ public:
 	void View3DFrameEnd() override { ++m_view3DEnds; }
 	void View3DSceneComplete() override { ++m_viewScenes; }
 	void ViewServiceStep() override { ++m_viewServiceSteps; }
+	void ViewOverridden(const Vector& origin, const QAngle& angles, float fov) override
+	{
+		++m_viewOverrides;
+		m_overriddenOrigin = origin;
+		m_overriddenAngles = angles;
+		m_overriddenFov = fov;
+	}
 	void SetMainView(const Vector& origin, const QAngle& angles) override
 	{
 		m_mainOrigin = origin;
@@ -160,7 +167,10 @@ public:
 	float GetScreenAspectRatio() override;
 	const CHostLeafGrid& Leaves();
 	const class CHostEngineTrace* m_world = nullptr;
-	int m_viewFrames = 0, m_view3DEnds = 0, m_viewScenes = 0, m_viewServiceSteps = 0;
+	int m_viewFrames = 0, m_view3DEnds = 0, m_viewScenes = 0, m_viewServiceSteps = 0, m_viewOverrides = 0;
+	Vector m_overriddenOrigin;
+	QAngle m_overriddenAngles;
+	float m_overriddenFov = 0.0f;
 	Vector m_mainOrigin;
 	QAngle m_mainAngles;
 	// A frustum of 90 degrees each way along the view angles from the view origin.
@@ -492,8 +502,8 @@ struct CHostClientRenderServices
 		int32_t DecalIndexFromName(const char* name) override;
 		// At most 32 lights of each kind; a light whose die time has passed frees its slot for
 		// another key. A test reads them.
-		DynamicLight* AllocDynamicLight(int32_t key) override { return Alloc(lights, key); }
-		DynamicLight* AllocEntityLight(int32_t key) override { return Alloc(entityLights, key); }
+		DynamicLight* AllocateDynamicLight(int32_t key) override { return Alloc(lights, key); }
+		DynamicLight* AllocateEntityLight(int32_t key) override { return Alloc(entityLights, key); }
 		int GetActiveLights(const DynamicLight** out, int max) override;
 		DynamicLight* Alloc(std::vector<DynamicLight>& list, int32_t key);
 		// "draw: frame F light KEY origin X Y Z radius R colour R G B E die T" for every light alive

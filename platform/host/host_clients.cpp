@@ -116,6 +116,7 @@ struct CHostClients::Client
 
 	std::unique_ptr<TransmitCheck> info{new TransmitCheck};
 	CEdictBitSet transmit;
+	bool transmitted = false; // a snapshot has filled transmit
 	// One record an edict, made with the slot and emptied in place by each connection.
 	std::vector<EntityRecord> entities;
 	int entityLimit = 0; // no entity at or above it is present in this client's records
@@ -299,6 +300,12 @@ CHostClients::Client* CHostClients::ClientOf(int client)
 const CHostClients::Client* CHostClients::ClientOf(int client) const
 {
 	return client >= 1 && client <= static_cast<int>(m_clients.size()) ? m_clients[client - 1].get() : nullptr;
+}
+
+const CEdictBitSet* CHostClients::TransmitBits(int client) const
+{
+	const Client* c = ClientOf(client);
+	return c && c->connected && c->transmitted ? &c->transmit : nullptr;
 }
 
 // --- connections ------------------------------------------------------------------------
@@ -816,6 +823,7 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 	info.m_pTransmitEdict = &client.transmit;
 	info.m_pTransmitAlways = nullptr;
 	m_gameEnts->CheckTransmit(&info, indices.data(), static_cast<int>(indices.size()));
+	client.transmitted = true;
 
 	const int tick = m_globals->tickcount;
 	// Past the engine's limit lie only entities this client still holds from before, to be let go.

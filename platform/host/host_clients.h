@@ -146,6 +146,8 @@ public:
 	// The origins the game added to the visible set built last (for the last client set up).
 	const std::vector<Vector>& PVSOrigins() const { return m_pvsOrigins; }
 	void MulticastRecipients(bool usePAS, const Vector& origin, uint32_t* clientBits) const;
+	// The edicts the client's last snapshot sent it; null for an unknown client or before one.
+	const CEdictBitSet* TransmitBits(int client) const;
 	const char* NetworkId(const EdictSlot* edict) const;
 	int UserIdOfEdict(const EdictSlot* edict) const;
 

@@ -6,6 +6,7 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_client_services.h"
 
 namespace
@@ -44,7 +45,7 @@ bool ReadLumpFile(IFileSystem* fileSystem, const std::string& path, CHostEngineC
 	fileSystem->Close(file);
 	if (bytes.size() < 4)
 	{
-		Warning("%s: too short for a game lump (no version)\n", path.c_str());
+		Warning("%s: too short for a game lump (no version)\n", HostShownPath(path).c_str());
 		return false;
 	}
 	lump.version = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
@@ -67,7 +68,8 @@ void CHostEngineClient::LoadLevelData(IFileSystem* fileSystem, const std::string
 		if (std::sscanf(ambient.c_str(), "%f %f %f", &rgb[0], &rgb[1], &rgb[2]) == 3)
 			m_ambientLight = Vector(rgb[0], rgb[1], rgb[2]);
 		else
-			Warning("maps/%s.ent: \"ambient\" needs three numbers, not \"%s\"\n", mapName.c_str(), ambient.c_str());
+			Warning("%s: \"ambient\" needs three numbers, not \"%s\"\n", HostShownPath("maps/" + mapName + ".ent").c_str(),
+					ambient.c_str());
 	}
 	m_gameLumps.clear();
 	static const struct

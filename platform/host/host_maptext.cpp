@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -103,6 +104,13 @@ std::string Shown(const std::string& text)
 	}
 	return out + (text.size() > 32 ? "...\"" : "\"");
 }
+std::string Lower(std::string text)
+{
+	for (char& c : text)
+		c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	return text;
+}
+
 size_t NumberLength(const std::string& word)
 {
 	size_t i = word[0] == '-' || word[0] == '+' ? 1 : 0;
@@ -168,6 +176,7 @@ HostMapTextFault HostMapText_Check(const char* text)
 	bool any = false;
 	while (reader.Next(token))
 	{
+		const bool first = !any;
 		any = true;
 		if (token.text != "{")
 			return {"found " + Shown(token.text) + " where an entity should start", token.line, {}};
@@ -189,7 +198,16 @@ HostMapTextFault HostMapText_Check(const char* text)
 			while (!name.empty() && name.back() == ' ')
 				name.pop_back();
 			if (name == "classname")
+			{
 				hasClass = true;
+				// Without its world first a level starts with nothing to hold it: no world entity,
+				// and what the last level left (its queued events among them) never cleared away.
+				if (first && Lower(value.text) != "worldspawn")
+					return {"its first entity, at line " + std::to_string(opened) + ", is " + Shown(value.text) +
+								", not the world (\"worldspawn\")",
+							0,
+							{}};
+			}
 			if (HasLettersAmongNumbers(value.text))
 				result.notes.push_back({value.line, "the value of " + Shown(name) + " (" + Shown(value.text) +
 														") has letters among its numbers; the game reads only "

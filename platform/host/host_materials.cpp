@@ -72,24 +72,24 @@ public:
 	CMaterialVar(CHostMaterialSystem& owner, const std::string& text, int textureFrames)
 		: m_owner(owner), m_textureFrames(textureFrames)
 	{
-		SetStringValue(text.c_str());
+		SetString(text.c_str());
 	}
 	MaterialVarKind GetType() const override { return m_type; }
-	float GetFloatValue() const override { return m_values[0]; }
-	void SetFloatValue(float value) override
+	float GetFloat() const override { return m_values[0]; }
+	void SetFloat(float value) override
 	{
 		m_type = MATERIAL_VAR_TYPE_FLOAT;
 		m_values[0] = value;
 		m_count = 1;
 	}
-	int GetIntValue() const override { return static_cast<int>(m_values[0]); }
-	void SetIntValue(int value) override
+	int GetInt() const override { return static_cast<int>(m_values[0]); }
+	void SetInt(int value) override
 	{
 		m_type = MATERIAL_VAR_TYPE_INT;
 		m_values[0] = static_cast<float>(value);
 		m_count = 1;
 	}
-	void SetStringValue(const char* text) override
+	void SetString(const char* text) override
 	{
 		m_text = text ? text : "";
 		int number = 0;
@@ -97,9 +97,9 @@ public:
 		if (m_text.empty())
 			m_type = MATERIAL_VAR_TYPE_UNDEFINED;
 		else if (HostMaterial_ParseInt(m_text, number))
-			SetIntValue(number);
+			SetInt(number);
 		else if (m_text.find('[') == std::string::npos && HostMaterial_ParseFloats(m_text, values, 1))
-			SetFloatValue(values[0]);
+			SetFloat(values[0]);
 		else if (m_text.find('[') != std::string::npos)
 		{
 			m_type = MATERIAL_VAR_TYPE_VECTOR;
@@ -113,20 +113,20 @@ public:
 			m_type = MATERIAL_VAR_TYPE_TEXTURE;
 	}
 	const char* GetStringValue() const override { return m_text.c_str(); }
-	void GetVecValue(float* values, int count) const override
+	void GetVector(float* values, int count) const override
 	{
 		for (int i = 0; i < count && i < 4; ++i)
 			values[i] = i < m_count ? m_values[i] : 0.0f;
 	}
-	void SetVecValue(const float* values, int count) override
+	void SetVector(const float* values, int count) override
 	{
 		m_type = MATERIAL_VAR_TYPE_VECTOR;
 		m_count = count < 0 ? 0 : (count > 4 ? 4 : count);
 		for (int i = 0; i < m_count; ++i)
 			m_values[i] = values[i];
 	}
-	int VectorSize() const override { return m_count; }
-	void SetMatrixValue(const float* matrix) override
+	int ComponentCount() const override { return m_count; }
+	void SetMatrix(const float* matrix) override
 	{
 		m_type = MATERIAL_VAR_TYPE_MATRIX;
 		for (int i = 0; i < 16; ++i)
@@ -137,22 +137,21 @@ public:
 		for (int i = 0; i < 16; ++i)
 			matrix[i] = m_matrix[i];
 	}
-	// A texture's frames are the "$frames" of the material that names it.
-	int GetTextureFrameCount() const override { return m_type == MATERIAL_VAR_TYPE_TEXTURE ? m_textureFrames : 0; }
 	// A texture variable holds its texture: the one it was given, else the host's one of its name.
-	void SetTextureValue(ITexture* texture) override
+	void SetTexture(ITexture* texture) override
 	{
 		m_type = MATERIAL_VAR_TYPE_TEXTURE;
 		m_texture = texture;
 		m_text = texture ? texture->GetName() : "";
 	}
-	ITexture* GetTextureValue() const override
+	ITexture* GetTexture() const override
 	{
 		if (m_type != MATERIAL_VAR_TYPE_TEXTURE)
 			return nullptr;
 		if (m_texture)
 			return m_texture;
-		return m_text.empty() ? nullptr : m_owner.TextureNamed(m_text);
+		// A texture's frames are the "$frames" of the material that names it.
+		return m_text.empty() ? nullptr : m_owner.TextureNamed(m_text, m_textureFrames);
 	}
 
 private:
@@ -178,9 +177,9 @@ public:
 	}
 	~CMaterial() { ReleaseProxies(); }
 	const char* GetName() const override { return m_name.c_str(); }
-	bool IsErrorMaterial() const override { return m_error; }
-	void IncrementReferenceCount() override { ++m_references; }
-	void DecrementReferenceCount() override { --m_references; }
+	bool IsMissingMaterial() const override { return m_error; }
+	void AddReference() override { ++m_references; }
+	void ReleaseReference() override { --m_references; }
 	int GetMappingWidth() const override { return m_record.width; }
 	int GetMappingHeight() const override { return m_record.height; }
 	int GetNumAnimationFrames() const override { return m_record.frames; }
@@ -209,7 +208,7 @@ public:
 		}
 		return false;
 	}
-	IMaterialVar* FindVar(const char* name, bool* found, bool) override
+	IMaterialVar* FindMaterialVariable(const char* name, bool* found, bool) override
 	{
 		auto it = m_vars.find(MaterialKey(name));
 		if (found)
@@ -384,17 +383,19 @@ public:
 	const char* GetName() const override { return m_name.c_str(); }
 	int GetActualWidth() const override { return m_width; }
 	int GetActualHeight() const override { return m_height; }
-	bool IsError() const override { return false; }
-	void IncrementReferenceCount() override { ++m_references; }
-	void DecrementReferenceCount() override { --m_references; }
+	bool IsMissingTexture() const override { return false; }
+	void AddReference() override { ++m_references; }
+	void ReleaseReference() override { --m_references; }
+	int AnimationFrameCount() const override { return m_frames; }
 	int m_references = 0;
+	int m_frames = 1;
 
 private:
 	std::string m_name;
 	int m_width, m_height;
 };
 
-ITexture* CHostMaterialSystem::FindTexture(const char* name, const char* textureGroup, bool)
+ITexture* CHostMaterialSystem::LookupTexture(const char* name, const char* textureGroup, bool)
 {
 	m_textureLookups.push_back(std::string(textureGroup ? textureGroup : "") + ":" + (name ? name : ""));
 	if (!name)
@@ -423,11 +424,13 @@ ITexture* CHostMaterialSystem::FindTexture(const char* name, const char* texture
 	return nullptr;
 }
 
-ITexture* CHostMaterialSystem::TextureNamed(const std::string& name)
+ITexture* CHostMaterialSystem::TextureNamed(const std::string& name, int frames)
 {
 	std::unique_ptr<CTexture>& slot = m_textures[name];
 	if (!slot)
 		slot = std::make_unique<CTexture>(name, 64, 64);
+	if (frames > 0)
+		slot->m_frames = frames;
 	return slot.get();
 }
 
@@ -571,7 +574,7 @@ void* CHostMaterialSystem::QueryInterface(const char* version)
 	return nullptr;
 }
 
-IMaterial* CHostMaterialSystem::FindMaterial(const char* name, const char* textureGroup, bool complain)
+IMaterial* CHostMaterialSystem::LookupMaterial(const char* name, const char* textureGroup, bool complain)
 {
 	std::string key = MaterialKey(name);
 	if (HostMaterial_IsUnsafeName(key) || m_missing.count(key))
@@ -604,7 +607,7 @@ IMaterial* CHostMaterialSystem::FindMaterial(const char* name, const char* textu
 	IMaterial* page = nullptr;
 	if (!record.page.empty() && record.page != key)
 	{
-		page = FindMaterial(record.page.c_str(), textureGroup, complain);
+		page = LookupMaterial(record.page.c_str(), textureGroup, complain);
 		if (page == m_error.get() || !page)
 			page = nullptr;
 	}
@@ -881,7 +884,7 @@ void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* materi
 	for (const std::string& name : m_shownVariables)
 	{
 		bool found = false;
-		IMaterialVar* var = material ? material->FindVar(name.c_str(), &found, false) : nullptr;
+		IMaterialVar* var = material ? material->FindMaterialVariable(name.c_str(), &found, false) : nullptr;
 		if (var)
 			draw.shownVariables += " " + name + "=" + HostMaterialVarText(*var);
 	}
@@ -896,15 +899,15 @@ std::string HostMaterialVarText(IMaterialVar& var)
 	switch (var.GetType())
 	{
 	case MATERIAL_VAR_TYPE_FLOAT:
-		std::snprintf(text, sizeof(text), "%.3f", var.GetFloatValue());
+		std::snprintf(text, sizeof(text), "%.3f", var.GetFloat());
 		return text;
 	case MATERIAL_VAR_TYPE_INT:
-		return std::to_string(var.GetIntValue());
+		return std::to_string(var.GetInt());
 	case MATERIAL_VAR_TYPE_VECTOR:
 	{
 		float v[4] = {0, 0, 0, 0};
-		const int n = var.VectorSize();
-		var.GetVecValue(v, n);
+		const int n = var.ComponentCount();
+		var.GetVector(v, n);
 		std::string out = "[";
 		for (int i = 0; i < n; ++i)
 		{

@@ -79,11 +79,12 @@ public:
 	// "_rt_WaterReflection" and "_rt_WaterRefraction" 512x512, "_rt_SmallHDR0" and
 	// "_rt_SmallHDR1" 160x120. Any other name is a texture when the game folder has
 	// "materials/NAME.vmt", else null. Each lookup is kept in m_textureLookups.
-	ITexture* FindTexture(const char* name, const char* textureGroup, bool complain = true) override;
+	ITexture* LookupTexture(const char* name, const char* textureGroup, bool complain = true) override;
 	// References a render target holds now; -1 for a name that is none.
 	int TextureReferences(const char* name) const;
 	// The texture of that name a material variable holds, made when first asked for.
-	ITexture* TextureNamed(const std::string& name);
+	// The texture of that name, made when missing; frames above 0 become its frame count.
+	ITexture* TextureNamed(const std::string& name, int frames = 0);
 	// Recorded in m_targetLog: "viewport X Y W H", "target NAME" (screen for none),
 	// "copy NAME", "fb-copy I NAME", "clear C D", "read W H", "clip M", "fog M", "quad MATERIAL".
 	void Viewport(int x, int y, int width, int height) override;
@@ -136,7 +137,7 @@ public:
 	float m_heightClipZ = 0.0f;
 	int m_fogMode = 0;
 	void* QueryInterface(const char* version) override;
-	IMaterial* FindMaterial(const char* name, const char* textureGroup, bool complain = true) override;
+	IMaterial* LookupMaterial(const char* name, const char* textureGroup, bool complain = true) override;
 	void CacheUsedMaterials() override { ++m_cacheCalls; }
 	void Bind(IMaterial* material, void* proxyData) override;
 	IMesh* DynamicMeshFor(bool buffered, IMesh* vertexOverride, IMesh* indexOverride, IMaterial* material) override;

@@ -121,31 +121,31 @@ TEST_F(HostMaterialsTest, MissingFilesGiveDefaultsBadOnesThePlaceholder)
 	Write("fx/good", "Sprite { $width 128 $page fx/page $pageoffset \"[0 0]\" $pagescale \"[1 1]\" "
 					 "$spritesize 24 $color \"[1 0.5 0.25]\" $basetexture fx/good }");
 	Write("fx/bad", "Sprite { $width");
-	IMaterial* missing = m_materials.FindMaterial("fx/none", TEXTURE_GROUP_PARTICLE, false);
-	EXPECT_FALSE(missing->IsErrorMaterial());
+	IMaterial* missing = m_materials.LookupMaterial("fx/none", TEXTURE_GROUP_PARTICLE, false);
+	EXPECT_FALSE(missing->IsMissingMaterial());
 	EXPECT_EQ(missing->GetMappingWidth(), 32);
 	EXPECT_FALSE(missing->InMaterialPage());
 
-	EXPECT_TRUE(m_materials.FindMaterial("fx/bad", TEXTURE_GROUP_PARTICLE, false)->IsErrorMaterial());
-	EXPECT_TRUE(m_materials.FindMaterial("../fx/good", TEXTURE_GROUP_PARTICLE, false)->IsErrorMaterial());
-	EXPECT_TRUE(m_materials.FindMaterial("/fx/good", TEXTURE_GROUP_PARTICLE, false)->IsErrorMaterial());
+	EXPECT_TRUE(m_materials.LookupMaterial("fx/bad", TEXTURE_GROUP_PARTICLE, false)->IsMissingMaterial());
+	EXPECT_TRUE(m_materials.LookupMaterial("../fx/good", TEXTURE_GROUP_PARTICLE, false)->IsMissingMaterial());
+	EXPECT_TRUE(m_materials.LookupMaterial("/fx/good", TEXTURE_GROUP_PARTICLE, false)->IsMissingMaterial());
 
-	IMaterial* good = m_materials.FindMaterial("FX\\Good", TEXTURE_GROUP_PARTICLE, false);
-	EXPECT_EQ(good, m_materials.FindMaterial("fx/good", TEXTURE_GROUP_PARTICLE, false)) << "one per name";
+	IMaterial* good = m_materials.LookupMaterial("FX\\Good", TEXTURE_GROUP_PARTICLE, false);
+	EXPECT_EQ(good, m_materials.LookupMaterial("fx/good", TEXTURE_GROUP_PARTICLE, false)) << "one per name";
 	EXPECT_EQ(good->GetMappingWidth(), 128);
 	ASSERT_TRUE(good->InMaterialPage());
 	EXPECT_STREQ(good->GetMaterialPage()->GetName(), "fx/page");
 	bool found = false;
-	IMaterialVar* size = good->FindVar("$SpriteSize", &found);
+	IMaterialVar* size = good->FindMaterialVariable("$SpriteSize", &found);
 	ASSERT_TRUE(found && size);
 	EXPECT_EQ(size->GetType(), MATERIAL_VAR_TYPE_INT);
-	EXPECT_EQ(size->GetIntValue(), 24);
-	IMaterialVar* color = good->FindVar("$color", &found);
+	EXPECT_EQ(size->GetInt(), 24);
+	IMaterialVar* color = good->FindMaterialVariable("$color", &found);
 	ASSERT_TRUE(color);
 	EXPECT_EQ(color->GetType(), MATERIAL_VAR_TYPE_VECTOR);
-	EXPECT_EQ(color->VectorSize(), 3);
-	EXPECT_EQ(good->FindVar("$basetexture", &found)->GetType(), MATERIAL_VAR_TYPE_TEXTURE);
-	EXPECT_EQ(good->FindVar("$nothing", &found), nullptr);
+	EXPECT_EQ(color->ComponentCount(), 3);
+	EXPECT_EQ(good->FindMaterialVariable("$basetexture", &found)->GetType(), MATERIAL_VAR_TYPE_TEXTURE);
+	EXPECT_EQ(good->FindMaterialVariable("$nothing", &found), nullptr);
 	EXPECT_FALSE(found);
 }
 
@@ -153,9 +153,9 @@ TEST_F(HostMaterialsTest, PagesThatNameEachOtherEndWithoutEnd)
 {
 	Write("fx/a", "Sprite { $page fx/b }");
 	Write("fx/b", "Sprite { $page fx/a }");
-	IMaterial* a = m_materials.FindMaterial("fx/a", TEXTURE_GROUP_PARTICLE, false);
+	IMaterial* a = m_materials.LookupMaterial("fx/a", TEXTURE_GROUP_PARTICLE, false);
 	ASSERT_NE(a, nullptr);
-	EXPECT_FALSE(a->IsErrorMaterial());
+	EXPECT_FALSE(a->IsMissingMaterial());
 }
 
 TEST_F(HostMaterialsTest, DrawsInViewSpaceAreRecordedInTheWorld)
@@ -165,7 +165,7 @@ TEST_F(HostMaterialsTest, DrawsInViewSpaceAreRecordedInTheWorld)
 	m_materials.MatrixMode(MATERIAL_VIEW);
 	m_materials.LoadMatrix(view);
 	m_materials.BeginFrame(7);
-	IMaterial* smoke = m_materials.FindMaterial("fx/smoke", TEXTURE_GROUP_PARTICLE, false);
+	IMaterial* smoke = m_materials.LookupMaterial("fx/smoke", TEXTURE_GROUP_PARTICLE, false);
 	m_materials.Bind(smoke, nullptr);
 	// The particle code draws in view space with identity matrices and the view as override.
 	m_materials.EnableViewOverride(true);
@@ -216,7 +216,7 @@ TEST_F(HostMaterialsTest, AQuadMuchLongerThanItIsWidePaintsAsALine)
 	m_materials.MatrixMode(MATERIAL_VIEW);
 	m_materials.LoadMatrix(view);
 	m_materials.BeginFrame(1);
-	m_materials.Bind(m_materials.FindMaterial("fx/spark", TEXTURE_GROUP_PARTICLE, false), nullptr);
+	m_materials.Bind(m_materials.LookupMaterial("fx/spark", TEXTURE_GROUP_PARTICLE, false), nullptr);
 	m_materials.EnableViewOverride(true);
 	m_materials.SetViewOverrideMatrix(view);
 	m_materials.LoadIdentity();

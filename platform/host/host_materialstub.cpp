@@ -10,9 +10,9 @@ unsigned char g_scratchColour[4];
 uint16_t g_scratchIndex;
 } // namespace
 
-ITexture* CHostMaterialSystemStub::FindTexture(const char* name, const char* textureGroup, bool complain)
+ITexture* CHostMaterialSystemStub::LookupTexture(const char* name, const char* textureGroup, bool complain)
 {
-	return m_pReal ? m_pReal->FindTexture(name, textureGroup, complain) : nullptr;
+	return m_pReal ? m_pReal->LookupTexture(name, textureGroup, complain) : nullptr;
 }
 
 void CHostMaterialSystemStub::GetViewport(int& x, int& y, int& width, int& height)
@@ -45,9 +45,9 @@ void* CHostMaterialSystemStub::QueryInterface(const char* version)
 	return m_pReal ? m_pReal->QueryInterface(version) : nullptr;
 }
 
-IMaterial* CHostMaterialSystemStub::FindMaterial(const char* name, const char* textureGroup, bool complain)
+IMaterial* CHostMaterialSystemStub::LookupMaterial(const char* name, const char* textureGroup, bool complain)
 {
-	return m_pReal ? m_pReal->FindMaterial(name, textureGroup, complain) : nullptr;
+	return m_pReal ? m_pReal->LookupMaterial(name, textureGroup, complain) : nullptr;
 }
 
 IMesh* CHostMaterialSystemStub::DynamicMeshFor(bool, IMesh*, IMesh*, IMaterial*) { return &m_mesh; }

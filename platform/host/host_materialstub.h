@@ -12,7 +12,7 @@ public:
 	// Draws taken and dropped since the host started.
 	int DroppedDraws() const { return m_droppedDraws; }
 
-	ITexture* FindTexture(const char* name, const char* textureGroup, bool complain = true) override;
+	ITexture* LookupTexture(const char* name, const char* textureGroup, bool complain = true) override;
 	void Viewport(int, int, int, int) override {}
 	void GetViewport(int& x, int& y, int& width, int& height) override;
 	ITexture* GetRenderTarget() override;
@@ -32,7 +32,7 @@ public:
 	void Flush() override {}
 	void DrawScreenSpaceQuad(IMaterial*) override { ++m_droppedDraws; }
 	void* QueryInterface(const char* version) override;
-	IMaterial* FindMaterial(const char* name, const char* textureGroup, bool complain = true) override;
+	IMaterial* LookupMaterial(const char* name, const char* textureGroup, bool complain = true) override;
 	void CacheUsedMaterials() override {}
 	void Bind(IMaterial*, void* = nullptr) override {}
 	IMesh* DynamicMeshFor(bool, IMesh* = nullptr, IMesh* = nullptr, IMaterial* = nullptr) override;

@@ -284,6 +284,6 @@ void CHostModelInfo::GetModelMaterials(const model_t* model, int count, IMateria
 	const std::vector<std::string> names = BrushMaterialNames(model);
 	for (int i = 0; i < count; ++i)
 		materials[i] = m_materials && i < static_cast<int>(names.size())
-						   ? m_materials->FindMaterial(names[i].c_str(), TEXTURE_GROUP_OTHER)
+						   ? m_materials->LookupMaterial(names[i].c_str(), TEXTURE_GROUP_OTHER)
 						   : nullptr;
 }

@@ -392,6 +392,17 @@ void CHostEngineServer::AddOriginToPVS(const Vector& origin)
 		m_clients->AddOriginToPVS(origin);
 }
 
+int32_t CHostEngineServer::GetArea(const Vector& origin)
+{
+	for (const AreaBox& box : m_areaBoxes)
+	{
+		if (origin.x >= box.mins.x && origin.y >= box.mins.y && origin.z >= box.mins.z && origin.x <= box.maxs.x &&
+			origin.y <= box.maxs.y && origin.z <= box.maxs.z)
+			return box.area;
+	}
+	return 1;
+}
+
 int32_t CHostEngineServer::GetAreaBits(int32_t area, uint8_t* bits, int32_t bytes)
 {
 	if (!bits || bytes <= 0)
@@ -753,16 +764,16 @@ void CHostDebugOverlay::AddSweptBoxOverlay(const float* start, const float* end,
 
 void CHostDebugOverlay::AddGridOverlay(const float* origin) { Keep("grid " + Vec(origin)); }
 
-void CHostDebugOverlay::AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
-									   float duration)
+void CHostDebugOverlay::OverlayLine(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
+									float duration)
 {
 	char text[64];
 	snprintf(text, sizeof(text), " rgb %d %d %d %s %g", r, g, b, noDepthTest ? "nodepth" : "depth", duration);
 	Keep("line " + Vec(origin) + " " + Vec(dest) + text);
 }
 
-void CHostDebugOverlay::AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles,
-									  int r, int g, int b, int a, float duration)
+void CHostDebugOverlay::OverlayBox(const float* origin, const float* mins, const float* maxs, const float* angles,
+								   int r, int g, int b, int a, float duration)
 {
 	char text[64];
 	snprintf(text, sizeof(text), " rgba %d %d %d %d %g", r, g, b, a, duration);
@@ -1113,7 +1124,7 @@ const StudioHdr* CHostModelInfo::LoadDescribedModel(const std::string& name)
 	fs.Close(file);
 	text.resize(got > 0 ? static_cast<size_t>(got) : 0);
 	CHostStudioModelBuilder builder(name.c_str());
-	if (!HostModelDesc_Parse(path.c_str(), text.c_str(), builder))
+	if (!HostModelDesc_Parse(HostShownPath(path).c_str(), text.c_str(), builder))
 		return nullptr;
 	DescribedExtras& extras = m_extras[name];
 	extras.hasBounds = builder.m_hasBounds;
@@ -1222,6 +1233,11 @@ float CHostEngineServer::GetClientLatency(int32_t clientIndex)
 {
 	auto found = m_clientNetInfo.find(clientIndex);
 	return found == m_clientNetInfo.end() ? 0.0f : found->second.second;
+}
+
+const CEdictBitSet* CHostEngineServer::GetEntityTransmitBitsForClient(int32_t clientIndex)
+{
+	return m_clients ? m_clients->TransmitBits(clientIndex) : nullptr;
 }
 
 bool CHostEngineServer::IsRelayClient(const EdictSlot* client)

@@ -148,9 +148,16 @@ public:
 	const char* GetClientConVarValue(int32_t clientIndex, const char* name) override;
 	void ResetPVS(uint8_t* pvs, int32_t pvsSize) override;
 	void AddOriginToPVS(const Vector& origin) override;
-	// The host's world is one area with one cluster that every point sees.
-	int32_t GetArea(const Vector&) override { return 1; }
-	bool CheckAreasConnected(int32_t, int32_t) override { return true; }
+	// The host's world is one area, 1, with one cluster that every point sees; a test may set
+	// boxes that are areas of their own, seen from no other area.
+	int32_t GetArea(const Vector& origin) override;
+	bool CheckAreasConnected(int32_t area1, int32_t area2) override { return area1 == area2 || m_areaBoxes.empty(); }
+	struct AreaBox
+	{
+		Vector mins, maxs;
+		int32_t area;
+	};
+	void SetAreaBoxes(std::vector<AreaBox> boxes) { m_areaBoxes = std::move(boxes); }
 	int32_t GetAreaBits(int32_t area, uint8_t* bits, int32_t bytes) override;
 	void BuildEntityClusterList(EdictSlot* edict, VisClusters* info) override;
 	bool CheckHeadnodeVisible(int32_t, const uint8_t* pvs, int32_t pvsSize) override;
@@ -186,6 +193,7 @@ public:
 	// The host's clients answer the ping and latency a test set (none by default).
 	bool GetPlayerPing(int32_t clientIndex, int32_t* ping, int32_t* packetLoss) override;
 	float GetClientLatency(int32_t clientIndex) override;
+	const CEdictBitSet* GetEntityTransmitBitsForClient(int32_t clientIndex) override;
 	bool IsRelayClient(const EdictSlot* client) override;
 	int m_relayClient = 0; // the client slot of the broadcast relay's fake client, 0 for none
 	void SetClientNetInfo(int32_t clientIndex, int32_t ping, float latency)
@@ -289,6 +297,7 @@ private:
 	std::map<int32_t, int32_t> m_areaPortalStates;
 	std::map<int32_t, std::pair<Vector, float>> m_areaPortalPlanes;
 	std::vector<HostPortalBox> m_areaPortalBoxes;
+	std::vector<AreaBox> m_areaBoxes;
 	std::map<int32_t, int32_t> m_views; // client edict index -> view edict index
 	const CHostEngineTrace* m_worldTrace = nullptr;
 };
@@ -367,10 +376,10 @@ public:
 class CHostDebugOverlay final : public IDebugOverlay
 {
 public:
-	void AddLineOverlay(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
-						float duration) override;
-	void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float* angles, int r, int g,
-					   int b, int a, float duration) override;
+	void OverlayLine(const float* origin, const float* dest, int r, int g, int b, bool noDepthTest,
+					 float duration) override;
+	void OverlayBox(const float* origin, const float* mins, const float* maxs, const float* angles, int r, int g, int b,
+					int a, float duration) override;
 	void AddTriangleOverlay(const float* p1, const float* p2, const float* p3, int r, int g, int b, int a,
 							bool noDepthTest, float duration) override;
 	void AddTextOverlay(const float* origin, float duration, const char* text) override;

@@ -564,10 +564,29 @@ std::string MapsIn(const std::string& gameDir)
 		closedir(dir);
 	}
 	std::sort(names.begin(), names.end());
-	std::string list;
+	if (names.empty())
+		return "; the folder holds no maps";
+	// A line of names at a time, so a long list stays readable in a terminal.
+	std::string list = "; the maps there:";
+	size_t column = 80;
 	for (const std::string& name : names)
-		list += (list.empty() ? "" : ", ") + name;
-	return list.empty() ? "none" : list;
+	{
+		if (column + 1 + name.size() > 78)
+		{
+			list += "\n ";
+			column = 1;
+		}
+		list += " " + name;
+		column += 1 + name.size();
+	}
+	return list;
+}
+
+// A file of the game folder that is not there, named as HostShownPath names one that is.
+std::string MissingGameFile(const std::string& gameDir, const std::string& name)
+{
+	char folder[PATH_MAX];
+	return std::string(realpath(gameDir.c_str(), folder) ? folder : gameDir.c_str()) + "/" + name;
 }
 
 std::string Describe(const std::string& folder)
@@ -585,7 +604,7 @@ bool ReadGameText(const std::string& path, std::string& text, std::string& shown
 	FileRef file = fs.Open(path.c_str(), "rb", "GAME");
 	if (!file)
 		return false;
-	shownPath = fs.ResolveExisting(path.c_str(), "GAME");
+	shownPath = HostShownPath(path);
 	text.assign(fs.Size(file), '\0');
 	int got = fs.Read(text.data(), static_cast<int>(text.size()), file);
 	fs.Close(file);
@@ -609,39 +628,40 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	m_loadDamage.clear();
 	std::string entPath = "maps/" + map + ".ent";
 	std::string text;
-	std::string shownPath;
-	if (!ReadGameText(entPath, text, shownPath))
+	// Messages name the map's files as found from the working folder, as the other files of the game folder.
+	std::string entShown;
+	if (!ReadGameText(entPath, text, entShown))
 	{
-		m_lastError = "no map \"" + map + "\": " + m_options.gameDir + "/" + entPath +
-					  " does not exist (maps there: " + MapsIn(m_options.gameDir) + ")";
+		m_lastError = "no map \"" + map + "\": " + MissingGameFile(m_options.gameDir, entPath) +
+					  " does not exist" + MapsIn(m_options.gameDir);
 		return false;
 	}
 	// A saved game brings its own entities; otherwise the server reads the map's.
 	HostMapTextFault fault = save ? HostMapTextFault{} : HostMapText_Check(text.c_str());
 	for (const HostMapTextNote& note : fault.notes)
-		HostFileWarning(entPath.c_str(), note.line, "%s", note.text.c_str());
+		HostFileWarning(entShown, note.line, "%s", note.text.c_str());
 	// Text without a single entity gives the server nothing to read, not even its world.
 	if (!fault.what.empty() && fault.line == 0)
 	{
-		m_lastError = entPath + " is damaged: " + fault.what;
+		m_lastError = entShown + " is damaged: " + fault.what;
 		return false;
 	}
 
 	// The static world the traces run against; a map without one is open space.
 	std::string worldPath = "maps/" + map + ".world";
-	std::string worldText;
+	std::string worldText, shownPath;
 	m_services->trace.ClearWorld();
 	if (ReadGameText(worldPath, worldText, shownPath))
 	{
 		int boxes = m_services->trace.LoadWorld(shownPath.c_str(), worldText.c_str());
 		// Brush-model boxes are counted apart: they move with their entities.
 		const size_t brushBoxes = m_services->trace.BrushBoxes().size();
-		DevMsg("qvhost: %s: %d world box%s, %zu brush-model box%s\n", worldPath.c_str(), boxes, boxes == 1 ? "" : "es",
+		DevMsg("qvhost: %s: %d world box%s, %zu brush-model box%s\n", shownPath.c_str(), boxes, boxes == 1 ? "" : "es",
 			   brushBoxes, brushBoxes == 1 ? "" : "es");
 	}
 	else
 	{
-		DevMsg("qvhost: no %s; the level has no world boxes\n", worldPath.c_str());
+		DevMsg("qvhost: no %s; the level has no world boxes\n", MissingGameFile(m_options.gameDir, worldPath).c_str());
 	}
 
 	m_mapName = map;
@@ -684,7 +704,7 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	// Said before the server reads it, since the server's reader may stop the program.
 	if (!fault.what.empty())
 	{
-		m_lastError = entPath + " is damaged: " + fault.what + " at line " + std::to_string(fault.line);
+		m_lastError = entShown + " is damaged: " + fault.what + " at line " + std::to_string(fault.line);
 		Warning("qvhost: %s\n", m_lastError.c_str());
 		m_lastErrorSaid = true;
 	}
@@ -840,7 +860,7 @@ void CQvHost::QueueServerMessages()
 	{
 		const HostUserMessage& message = sent[m_messagesHandedOver];
 		if (message.type >= 0 && std::count(message.recipients.begin(), message.recipients.end(), 1))
-			QueueUserMessage(message.type, message.bytes);
+			m_pendingMessages.push_back(PendingMessage{message.type, message.bytes, 0, message.name});
 		// An entity message goes to client 1's entity of that index.
 		else if (message.type < 0 && message.name.rfind("entity ", 0) == 0)
 			m_pendingMessages.push_back(PendingMessage{-1, message.bytes, atoi(message.name.c_str() + 7)});
@@ -911,7 +931,9 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 	int userMessageBytes = 0;
 	for (PendingMessage& message : messages)
 	{
-		CBitBufferReader reader("user message", message.payload.data(), static_cast<int32_t>(message.payload.size()));
+		// The buffer goes by the message's name, so what its reader reports names the message.
+		CBitBufferReader reader(message.name.empty() ? "user message" : message.name.c_str(), message.payload.data(),
+								static_cast<int32_t>(message.payload.size()));
 		if (message.index < 0)
 		{
 			if (IClientNetworkable* networkable = m_clientEntityList->NetworkableAtIndex(message.entity))
@@ -1283,8 +1305,12 @@ int CQvHost::Run(const HostOptions& options)
 			ok = SaveGame(options.saveName);
 		if (!options.topviewPath.empty())
 		{
+			// The command line refuses --topview with --server-only; a caller of its own is told the same.
 			if (!m_client)
-				Warning("qvhost: --topview: no client runs, so there is no view to picture\n");
+			{
+				m_lastError = "--topview: no client runs, so there is no view to picture";
+				ok = false;
+			}
 			else
 			{
 				std::string path = options.topviewPath.find('/') == std::string::npos
@@ -1306,7 +1332,10 @@ int CQvHost::Run(const HostOptions& options)
 		if (!options.shotPath.empty())
 		{
 			if (!m_client)
-				Warning("qvhost: --shot: no client runs, so there is no screen to write\n");
+			{
+				m_lastError = "--shot: no client runs, so there is no screen to write";
+				ok = false;
+			}
 			else
 			{
 				// A bare name joins the other pictures beside the program.

@@ -284,6 +284,7 @@ private:
 		int index; // -1: an entity message for the entity below
 		std::vector<uint8_t> payload;
 		int entity = 0;
+		std::string name; // the server's name of the message, which the buffer takes
 	};
 	std::vector<PendingMessage> m_pendingMessages;
 	size_t m_messagesHandedOver = 0; // of the messages the server sent

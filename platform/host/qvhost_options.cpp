@@ -69,6 +69,27 @@ bool CheckPicturePath(const char* option, const std::string& value, std::string&
 	return true;
 }
 
+// A map is named as the game names it, by the NAME of maps/NAME.ent (a sub-folder of maps/
+// too); a path from elsewhere would be read as a name and then not found.
+bool CheckMapName(const std::string& value, std::string& error)
+{
+	bool path = value.empty() || value[0] == '/' || value.find('\\') != std::string::npos ||
+				(value.size() > 4 && value.compare(value.size() - 4, 4, ".ent") == 0);
+	for (size_t start = 0; start <= value.size() && !path;)
+	{
+		size_t end = value.find('/', start);
+		if (end == std::string::npos)
+			end = value.size();
+		const std::string part = value.substr(start, end - start);
+		path = part.empty() || part == "." || part == "..";
+		start = end + 1;
+	}
+	if (!path)
+		return true;
+	error = "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: " + Quoted(value);
+	return false;
+}
+
 // A whole number written as digits alone: no sign, no blanks, no base prefix.
 bool ParseCount(const char* option, const std::string& text, int min, int max, int& out, std::string& error)
 {
@@ -108,8 +129,10 @@ const HostOption kOptions[] = {
 		 return true;
 	 }},
 	{"--map", nullptr, "NAME", "runs maps/NAME.ent of the game folder (default: office1)",
-	 [](HostCommandLine& line, const std::string& value, std::string&)
+	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 {
+		 if (!CheckMapName(value, error))
+			 return false;
 		 line.options.map = value;
 		 line.mapGiven = true;
 		 return true;
@@ -127,9 +150,9 @@ const HostOption kOptions[] = {
 	{"--ticks", nullptr, "N", "ticks to run the level for (default: 200)",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 { return ParseCount("--ticks", value, 0, INT_MAX, line.options.ticks, error); }},
-	{"--tickrate", nullptr, "R",
-	 "ticks a second asked of the game (default: 66.7);\n"
-	 "the game keeps 66.7 for a rate of 10 or less",
+	{"--tickrate", nullptr, "N",
+	 "ticks a second asked of the game, a whole number; without\n"
+	 "it or for 10 or less the game ticks 66.7 a second",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 {
 		 int rate = 0;
@@ -420,6 +443,13 @@ bool ParseHostCommandLine(int argc, const char* const* argv, HostCommandLine& li
 	if (line.mapGiven && !line.options.loadName.empty())
 	{
 		error = "--load starts the saved game's own map; it cannot be combined with --map";
+		return false;
+	}
+	// A picture of the client's screen or view needs the client.
+	if (line.options.serverOnly && (!line.options.shotPath.empty() || !line.options.topviewPath.empty()))
+	{
+		error = std::string(line.options.shotPath.empty() ? "--topview" : "--shot") +
+				" pictures the client, and --server-only runs none; leave one of them out";
 		return false;
 	}
 	return true;

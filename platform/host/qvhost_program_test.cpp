@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -65,6 +67,23 @@ TEST(QvhostProgram, UsageErrorsNameTheArgument)
 		// Both pictures follow one rule: a path leads into a folder that exists.
 		{{"--topview", "/no/such/dir/x.png"}, "--topview: the folder \"/no/such/dir\" does not exist"},
 		{{"--topview", "shots/"}, "--topview needs a file name"},
+		// A map is named, never given as a path: the game would read the path as a name.
+		{{"--map", "../maps/logic_demo"},
+		 "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: \"../maps/logic_demo\""},
+		{{"--map", "/work/game/maps/logic_demo"},
+		 "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: "
+		 "\"/work/game/maps/logic_demo\""},
+		{{"--map=logic_demo.ent"},
+		 "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: \"logic_demo.ent\""},
+		{{"--map", "tests//x"},
+		 "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: \"tests//x\""},
+		{{"--map", "maps\\x"},
+		 "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: \"maps\\x\""},
+		{{"--map", ""}, "--map takes the NAME of maps/NAME.ent in the game folder, not a path or a file name: \"\""},
+		// A picture of the client asked of a run without one.
+		{{"--server-only", "--shot", "x.png"}, "--shot pictures the client, and --server-only runs none; leave one of them out"},
+		{{"--topview", "x.png", "--server-only"},
+		 "--topview pictures the client, and --server-only runs none; leave one of them out"},
 	};
 	for (const Case& c : cases)
 	{
@@ -88,10 +107,14 @@ TEST(QvhostProgram, HelpAndVersion)
 	std::string help = HostHelpText();
 	EXPECT_EQ(help.rfind("usage: qvhost ", 0), 0u);
 	for (const char* line :
-		 {"  --game DIR ", "  --map NAME ", "  --ticks N ", "  --tickrate R ", "  --server-only ", "  --shot FILE ",
+		 {"  --game DIR ", "  --map NAME ", "  --ticks N ", "  --tickrate N ", "  --server-only ", "  --shot FILE ",
 		  "  -h, --help ", "  --version "})
 		EXPECT_NE(help.find(line), std::string::npos) << line;
-	for (const char* fallback : {"(default: game)", "(default: office1)", "(default: 200)", "(default: 66.7)"})
+	// What --tickrate takes is what the help shows: a whole number, the game's own rate without it.
+	const size_t rate = help.find("  --tickrate N ");
+	EXPECT_NE(help.find("ticks a second asked of the game, a whole number;", rate), std::string::npos) << help;
+	EXPECT_NE(help.find("the game ticks 66.7 a second\n"), std::string::npos) << help;
+	for (const char* fallback : {"(default: game)", "(default: office1)", "(default: 200)"})
 		EXPECT_NE(help.find(fallback), std::string::npos) << fallback;
 	size_t start = 0;
 	for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
@@ -134,15 +157,33 @@ TEST(QvhostProgram, AGameFolderThatIsNotThereIsNamedFirst)
 	EXPECT_EQ(r.err, "qvhost: the game folder \"" + empty.Path() +
 						 "/maps\" has no resource/gameevents.res; is it a game folder?\n");
 
+	// The maps that are there follow the complaint, a terminal's line of names at a time.
 	r = RunHost(OnSampleGame({"--map", "nosuch"}));
 	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err.rfind("qvhost: no map \"nosuch\": " + qv::SourceDir() +
+							  "/game/maps/nosuch.ent does not exist; the maps there:\n  actbusy_demo activity_demo ",
+						  0),
+			  0u)
+		<< r.err;
+	EXPECT_NE(r.err.find(" logic_demo "), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find(" zombies_demo\n"), std::string::npos) << r.err;
+	size_t start = r.err.find('\n') + 1;
+	int names = 0;
+	for (size_t end; (end = r.err.find('\n', start)) != std::string::npos; start = end + 1)
+	{
+		EXPECT_LE(end - start, 78u) << r.err.substr(start, end - start);
+		EXPECT_EQ(r.err.compare(start, 2, "  "), 0) << r.err.substr(start, end - start);
+		for (size_t at = start; at < end; ++at)
+			names += r.err[at] == ' ' && r.err[at + 1] != ' ' ? 1 : 0;
+	}
+	EXPECT_GT(names, 90);
+
+	qv::ScratchGame bare;
+	bare.Write("resource/gameevents.res", "\"gameevents\"\n{\n}\n");
+	r = RunHost({"--game", bare.Path(), "--map", "nosuch"});
+	EXPECT_EQ(r.status, 1);
 	ExpectOneLine(r.err);
-	EXPECT_NE(r.err.find("qvhost: no map \"nosuch\": " + qv::SourceDir() + "/game/maps/nosuch.ent does not exist"),
-			  std::string::npos)
-		<< r.err;
-	EXPECT_NE(r.err.find("logic_demo, materials_demo, messages_demo, metropolice_demo, movement_demo, movers_demo, nav_demo, net_demo, nodes_demo, office1"),
-			  std::string::npos)
-		<< r.err;
+	EXPECT_NE(r.err.find("nosuch.ent does not exist; the folder holds no maps\n"), std::string::npos) << r.err;
 }
 
 TEST(QvhostProgram, RunSummaryAndStreams)
@@ -213,7 +254,7 @@ TEST(QvhostProgram, DeveloperLevelHoldsWhileTheLevelLoads)
 	game.Write("maps/bare.ent", "{\n\"classname\" \"worldspawn\"\n}\n");
 	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "bare", "--ticks", "1", "+developer", "1"});
 	EXPECT_EQ(r.status, 0) << r.err;
-	size_t notice = r.out.find("qvhost: no maps/bare.world; the level has no world boxes\n");
+	size_t notice = r.out.find("qvhost: no " + game.Path() + "/maps/bare.world; the level has no world boxes\n");
 	EXPECT_NE(notice, std::string::npos) << r.out;
 	EXPECT_LT(notice, r.out.find("started level bare"));
 
@@ -270,11 +311,6 @@ TEST(QvhostProgram, TheClientRunsBesideTheServerAndItsScreenIsWritten)
 			  std::string::npos)
 		<< r.err;
 
-	// Without the client there is no screen, and no client command.
-	r = RunHost(OnSampleGame({"--ticks", "1", "--server-only", "--shot", shot, "+cl_panelanimation", "Panel"}));
-	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.err, "Unknown command \"cl_panelanimation\"\n"
-					 "qvhost: --shot: no client runs, so there is no screen to write\n");
 }
 
 // Entity text that stops making sense is named with its file and line and stops the
@@ -285,7 +321,7 @@ TEST(QvhostProgram, DamagedMapTextIsNamed)
 	{
 		const char* name;
 		std::string text;
-		const char* damage; // after "maps/NAME.ent is damaged: "
+		const char* damage; // after "GAME/maps/NAME.ent is damaged: "
 		const char* serverSays;
 	};
 	const std::string world = "{\n\"classname\" \"worldspawn\"\n}\n";
@@ -311,7 +347,7 @@ TEST(QvhostProgram, DamagedMapTextIsNamed)
 		game.Write(std::string("maps/") + c.name + ".ent", c.text);
 		qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", c.name, "--ticks", "1", "--server-only"});
 		EXPECT_EQ(r.status, 1) << r.out << r.err;
-		EXPECT_NE(r.err.find("qvhost: maps/" + std::string(c.name) + ".ent is damaged: " + c.damage + "\n"),
+		EXPECT_NE(r.err.find("qvhost: " + game.Path() + "/maps/" + std::string(c.name) + ".ent is damaged: " + c.damage + "\n"),
 				  std::string::npos)
 			<< r.err;
 		EXPECT_NE((r.out + r.err).find(c.serverSays), std::string::npos) << r.out << r.err;
@@ -319,18 +355,25 @@ TEST(QvhostProgram, DamagedMapTextIsNamed)
 	}
 }
 
-// Text that holds no entity at all has no world to start: the run stops before the
-// server sees it, says so once, and leaves no half-started level behind.
+// Text that holds no entity, or whose first is not the world, has no world to start: the run
+// stops before the server sees it, says so once, and leaves no half-started level behind.
 TEST(QvhostProgram, AMapWithoutItsWorldCannotStart)
 {
 	const struct
 	{
 		const char* name;
 		const char* text;
+		const char* damage = "it has no \"worldspawn\" entity";
 	} cases[] = {
 		{"empty", ""},
 		{"blank", "\n\t \n"},
 		{"cut_in_comment", "// The lobby, with its doors and"},
+		// A world that is not first leaves the level without one until it comes, and one misspelt
+		// leaves it without any.
+		{"misspelt", "// a map\n{\n\"classname\" \"worldspaw\"\"OnUser1\" \"relay,FireUser1,,0,-1\"\n}\n",
+		 "its first entity, at line 2, is \"worldspaw\", not the world (\"worldspawn\")"},
+		{"second", "{\n\"classname\" \"info_target\"\n}\n{\n\"classname\" \"worldspawn\"\n}\n",
+		 "its first entity, at line 1, is \"info_target\", not the world (\"worldspawn\")"},
 	};
 	qv::ScratchGame game;
 	for (const auto& c : cases)
@@ -339,7 +382,8 @@ TEST(QvhostProgram, AMapWithoutItsWorldCannotStart)
 		game.Write(std::string("maps/") + c.name + ".ent", c.text);
 		qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", c.name, "--ticks", "1"});
 		EXPECT_EQ(r.status, 1) << r.out << r.err;
-		EXPECT_EQ(r.err, "qvhost: maps/" + std::string(c.name) + ".ent is damaged: it has no \"worldspawn\" entity\n");
+		EXPECT_EQ(r.err, "qvhost: " + game.Path() + "/maps/" + std::string(c.name) + ".ent is damaged: " + c.damage +
+							 "\n");
 		EXPECT_EQ(r.out.find("refused"), std::string::npos) << r.out;
 		EXPECT_EQ(r.out.find("qvhost: ran"), std::string::npos) << r.out;
 	}
@@ -357,23 +401,47 @@ TEST(QvhostProgram, CommandLineOutputFollowsTheLevelStart)
 	EXPECT_LT(level, value) << r.out;
 }
 
-// Numbers with letters among them are read by the game only up to the letters; the
-// host names the file, line and key, and the level still runs.
-TEST(QvhostProgram, LettersInsideNumbersAreWarnedAbout)
+// Values the game reads as numbers and cannot read as they stand are named with the file and
+// line, and the level still runs with what the game read: numbers with letters among them
+// (the host's map reader sees those before the server reads the text) and keys that hold no
+// number or one beyond their field (the game says so as it reads them).
+TEST(QvhostProgram, NumbersTheGameCannotReadAreNamedWithFileAndLine)
 {
 	qv::ScratchGame game;
-	game.Write("maps/letters.ent", "{\n\"classname\" \"worldspawn\"\n}\n"
-								   "{\n\"classname\" \"info_player_start\"\n}\n"
-								   "{\n\"classname\" \"info_target\"\n\"origin\" \"300 x -300 0\"\n"
-								   "\"targetname\" \"2nd_floor\"\n\"speed\" \"4Z8\"\n"
-								   "\"angles\" \"0 -90.5 1e3\"\n\"message\" \"10 minutes left\"\n"
-								   "\"rendercolor\" \"255 0 0 x\"\n}\n");
-	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "letters", "--ticks", "1", "--server-only"});
-	EXPECT_EQ(r.status, 0) << r.err;
+	const auto run = [&game](const std::string& name, const std::string& entities)
+	{
+		game.Write("maps/" + name + ".ent", "{\n\"classname\" \"worldspawn\"\n}\n"
+											 "{\n\"classname\" \"info_player_start\"\n}\n" +
+												 entities);
+		qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", name, "--ticks", "1", "--server-only"});
+		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_NE(r.out.find("qvhost: ran 1 tick"), std::string::npos) << r.out;
+		return std::make_pair(game.Path() + "/maps/" + name + ".ent", r.err);
+	};
+
+	auto [file, err] = run("letters", "{\n\"classname\" \"info_target\"\n\"origin\" \"300 x -300 0\"\n"
+									 "\"targetname\" \"2nd_floor\"\n\"speed\" \"4Z8\"\n"
+									 "\"angles\" \"0 -90.5 1e3\"\n\"message\" \"10 minutes left\"\n"
+									 "\"rendercolor\" \"255 0 0 x\"\n}\n");
 	const std::string tail = "has letters among its numbers; the game reads only the number before them\n";
-	EXPECT_EQ(r.err, "maps/letters.ent:9: the value of \"origin\" (\"300 x -300 0\") " + tail +
-						 "maps/letters.ent:11: the value of \"speed\" (\"4Z8\") " + tail +
-						 "maps/letters.ent:14: the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
+	EXPECT_EQ(err, file + ":9: the value of \"origin\" (\"300 x -300 0\") " + tail + file +
+					   ":11: the value of \"speed\" (\"4Z8\") " + tail + file +
+					   ":14: the value of \"rendercolor\" (\"255 0 0 x\") " + tail);
+
+	std::tie(file, err) = run("numbers", "{\n\"classname\" \"func_door\"\n\"wait\" \"1e999\"\n\"lip\" \"lots\"\n"
+										"\"speed\" \"\"\n\"targetname\" \"2nd\"\n}\n"
+										"{\n\"classname\" \"func_movelinear\"\n\"speed\" \"fast\"\n"
+										"\"spawnflags\" \"99999999999\"\n\"movedistance\" \"-12.5\"\n}\n");
+	for (const std::string& said :
+		 {":9: the value of \"wait\" (\"1e999\") is not a finite number; the game reads an infinite one\n",
+		  ":10: the value of \"lip\" (\"lots\") is not a number; the game reads 0\n",
+		  ":16: the value of \"speed\" (\"fast\") is not a number; the game reads 0\n",
+		  ":17: the value of \"spawnflags\" (\"99999999999\") is beyond what its field holds; the game reads only its "
+		  "lowest bits\n"})
+		EXPECT_NE(err.find(file + said), std::string::npos) << said << err;
+	// An empty value and a plain negative number are what they say.
+	EXPECT_EQ(err.find(":11:"), std::string::npos) << err;
+	EXPECT_EQ(err.find("movedistance"), std::string::npos) << err;
 }
 
 TEST(QvhostProgram, NulBytesInMapFilesAreNamed)

@@ -406,6 +406,29 @@ TEST(QvhostSaveGame, ASaveDamagedInsideTheGamesDataIsRefusedWithWhatAndWhere)
 						 "the body of block \"Entities\" end 4 bytes short of their end at byte " +
 							 std::to_string(save.bufferAt + static_cast<size_t>(save.bodiesAt + entitiesEnd))});
 	}
+	{
+		// A field count no data could hold: the world's first field set (its bodies come first).
+		uint16_t slot = 0xFFFF;
+		for (const auto& symbol : save.symbols)
+			if (symbol.second == "CBaseEntity")
+				slot = symbol.first;
+		size_t count = 0;
+		for (size_t i = static_cast<size_t>(save.bodiesAt); !count && i + 8 <= save.buffer.size(); ++i)
+		{
+			uint16_t size, found;
+			memcpy(&size, save.buffer.data() + i, 2);
+			memcpy(&found, save.buffer.data() + i + 2, 2);
+			if (size == 4 && found == slot)
+				count = i + 4;
+		}
+		ASSERT_NE(count, 0u);
+		HostSaveFile damaged = save;
+		const int32_t huge = -65535;
+		memcpy(damaged.buffer.data() + count, &huge, 4);
+		cases.push_back({"a count no data could hold", WriteHostSaveFile(damaged),
+						 "a count of fields larger than the bytes left at byte " +
+							 std::to_string(save.bufferAt + count)});
+	}
 	for (const Case& c : cases)
 	{
 		{
@@ -419,6 +442,8 @@ TEST(QvhostSaveGame, ASaveDamagedInsideTheGamesDataIsRefusedWithWhatAndWhere)
 		ASSERT_NE(said, std::string::npos) << c.name << ": " << r.err;
 		const std::string message = r.err.substr(said + prefix.size());
 		EXPECT_NE(message.find(" at byte "), std::string::npos) << c.name << ": " << message;
+		// One place for the damage: the file's byte the loader names, no other "byte" before it.
+		EXPECT_EQ(r.err.find(" byte "), said + prefix.size() + message.find(" byte ")) << c.name << ": " << r.err;
 		if (!c.damage.empty())
 			EXPECT_EQ(message, c.damage + "\n") << c.name;
 		EXPECT_EQ(r.out.find("ran 5 ticks"), std::string::npos) << c.name << ": the level does not run";

@@ -19,8 +19,8 @@ public:
 		std::string Colour() const { return std::to_string(r) + "/" + std::to_string(g) + "/" + std::to_string(b); }
 	};
 
-	void AddBoxOverlay(const float* origin, const float* mins, const float* maxs, const float*, int r, int g, int b,
-					   int, float duration) override
+	void OverlayBox(const float* origin, const float* mins, const float* maxs, const float*, int r, int g, int b, int,
+					float duration) override
 	{
 		boxes.push_back({Vector(origin[0], origin[1], origin[2]), Vector(mins[0], mins[1], mins[2]),
 						 Vector(maxs[0], maxs[1], maxs[2]), r, g, b, duration});
@@ -33,7 +33,7 @@ public:
 		return colours;
 	}
 
-	void AddLineOverlay(const float*, const float*, int, int, int, bool, float) override {}
+	void OverlayLine(const float*, const float*, int, int, int, bool, float) override {}
 	void AddTriangleOverlay(const float*, const float*, const float*, int, int, int, int, bool, float) override {}
 	void AddTextOverlay(const float*, float, const char*) override {}
 	void AddEntityTextOverlay(int, int, float, int, int, int, int, const char*) override {}

@@ -89,7 +89,7 @@ public:
 	virtual bool PickEnemyLookTarget(LookTargetRequest& request);
 	virtual bool PickLookTarget(LookTargetRequest& request);
 	virtual void MakeRandomLookTarget(LookTargetRequest& request, float minTime, float maxTime);
-	void StartTask(const ScheduleTask* task) override;
+	void StartTaskRangeAttack1(const ScheduleTask* task) override;
 	CAI_InterestTarget& LookQueue() { return m_lookQueue; }
 	CAI_InterestTarget& SyntheticLookQueue() { return m_syntheticLookQueue; }
 	CAI_InterestTarget& RandomLookQueue() { return m_randomLookQueue; }

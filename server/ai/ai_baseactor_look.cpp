@@ -34,14 +34,6 @@ Vector Flat(Vector v)
 	return v;
 }
 
-bool QueueHolds(const CAI_InterestTarget& queue, CBaseEntity* entity)
-{
-	for (int i = 0; i < queue.Count(); ++i)
-		if (queue[i].IsThis(entity))
-			return true;
-	return false;
-}
-
 void SaveQueue(ISave& save, CAI_InterestTarget& queue)
 {
 	const int count = queue.Count();
@@ -528,7 +520,7 @@ bool CAI_BaseActor::PickLookTarget(LookTargetRequest& request)
 			continue;
 		if (entity->GetOwnerEntity() && !entity->GetOwnerEntity()->IsViewable())
 			continue;
-		if (request.queue && QueueHolds(*request.queue, entity))
+		if (request.queue && request.queue->Find(entity) != -1)
 			continue;
 		++candidates;
 		// A player in view gets first choice.
@@ -567,13 +559,12 @@ void CAI_BaseActor::MakeRandomLookTarget(LookTargetRequest& request, float minTi
 	request.ramp = EngineRandomFloat(0.8f, 2.8f);
 }
 
-void CAI_BaseActor::StartTask(const ScheduleTask* task)
+void CAI_BaseActor::StartTaskRangeAttack1(const ScheduleTask* task)
 {
-	BaseClass::StartTask(task);
+	BaseClass::StartTaskRangeAttack1(task);
 	// An actor that starts shooting looks at what it shoots.
-	if (task->iTask == TASK_RANGE_ATTACK1)
-		if (CBaseEntity* enemy = GetEnemy())
-			AddLookTargetEntity(enemy, 1.0f, 0.5f, 0.2f);
+	if (CBaseEntity* enemy = GetEnemy())
+		AddLookTargetEntity(enemy, 1.0f, 0.5f, 0.2f);
 }
 
 // --- saved look state -------------------------------------------------------------------------------------------

@@ -102,9 +102,9 @@ void CAI_BaseHumanoid::RunTaskRangeAttack1(const ScheduleTask* task)
 	if (lkp != Vector(0, 0, 0))
 	{
 		if ((CapabilitiesGet() & bits_CAP_AIM_GUN) && FInAimCone(lkp))
-			m_pMotor->SetIdealYaw(m_pMotor->GetIdealYaw());
+			m_pMotor->SetIdealYawAndUpdate(m_pMotor->GetIdealYaw(), -2.0f);
 		else
-			m_pMotor->SetIdealYawToTargetWithNoise(lkp, 0.0f);
+			m_pMotor->SetIdealYawToTarget(lkp, -2.0f);
 	}
 	if (IsSequenceFinished())
 	{

@@ -16,7 +16,7 @@ public:
 	void AddCustomInterruptConditions() override;
 	void StartTask(const ScheduleTask* task) override;
 	void RunTask(const ScheduleTask* task) override;
-	void StartTaskRangeAttack1(const ScheduleTask* task);
+	virtual void StartTaskRangeAttack1(const ScheduleTask* task);
 	void RunTaskRangeAttack1(const ScheduleTask* task);
 	void PickupWeaponHook() override;
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_motor.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/entity_test_util.h"
 #include "shared/entity/entity_consts.h"
@@ -41,6 +46,7 @@ public:
 		m_task = {task, 0.0f};
 		StartTask(&m_task);
 	}
+	void Run() { RunTask(&m_task); }
 	int FailCode() const { return m_ScheduleState.taskFailureCode; }
 	float LastAttack() const { return m_flLastAttackTime; }
 	ScheduleTask m_task = {0, 0.0f};
@@ -76,18 +82,38 @@ TEST_F(HumanoidTest, ARestingShooterFailsItsRangeAttackAndAReadyOneShoots)
 {
 	npc->CapabilitiesAdd(bits_CAP_USE_SHOT_REGULATOR);
 	// A rest lasts until the next shot time.
-	npc->GetShotRegulator().SetRestInterval(true);
-	npc->GetShotRegulator().SetNextShotTime(g_engineGlobals->curtime + 1.0f);
+	RestShotRegulatorUntil(npc->GetShotRegulator(), g_engineGlobals->curtime + 1.0f);
 	npc->Start(TASK_RANGE_ATTACK1);
 	EXPECT_EQ(npc->FailCode(), FAIL_NO_SHOOT);
 
-	npc->GetShotRegulator().SetRestInterval(false);
-	npc->GetShotRegulator().SetNextShotTime(g_engineGlobals->curtime + 1.0f);
+	ReadyShotRegulatorAt(npc->GetShotRegulator(), g_engineGlobals->curtime + 1.0f);
 	npc->Start(TASK_RANGE_ATTACK1);
 	EXPECT_EQ(npc->GetIdealActivity(), ACT_IDLE_ANGRY) << "waiting for the next shot";
-	npc->GetShotRegulator().SetNextShotTime(g_engineGlobals->curtime);
+	ReadyShotRegulatorAt(npc->GetShotRegulator(), g_engineGlobals->curtime);
 	npc->Start(TASK_RANGE_ATTACK1);
 	EXPECT_EQ(npc->GetIdealActivity(), ACT_RANGE_ATTACK1);
+}
+
+// Between shots a regulated shooter turns toward where its enemy was last seen within the same run, at the
+// yaw speed it has.
+TEST_F(HumanoidTest, AShooterBetweenShotsTurnsTowardItsEnemyAtOnce)
+{
+	npc->CapabilitiesAdd(bits_CAP_USE_SHOT_REGULATOR);
+	CBaseEntity* enemy = CreateEntityByName("info_target");
+	DispatchSpawn(enemy);
+	enemy->SetAbsOrigin(npc->GetAbsOrigin() + Vector(0, 300, 0));
+	npc->SetEnemy(enemy, false);
+	npc->UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
+	ReadyShotRegulatorAt(npc->GetShotRegulator(), g_engineGlobals->curtime + 5.0f);
+	npc->Start(TASK_RANGE_ATTACK1);
+	TestHost().RunTicks(1);
+	for (int i = 0; i < 20 && g_engineGlobals->curtime - npc->GetLastThink() < 0.03f; ++i)
+		TestHost().RunTicks(1);
+	const float yaw = npc->GetLocalAngles().y;
+	npc->GetMotor()->SetIdealYawAndUpdate(yaw, -1.0f); // nothing left to turn, at the NPC's own speed
+	ASSERT_GT(npc->GetMotor()->GetYawSpeed(), 0.0f);
+	npc->Run();
+	EXPECT_GT(AngleDifference(npc->GetLocalAngles().y, yaw), 0.5f) << "turned toward the enemy in this very run";
 }
 
 TEST_F(HumanoidTest, EachShotIsCountedAndTheNextAttackWaitsForTheRegulator)

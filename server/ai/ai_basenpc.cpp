@@ -680,13 +680,12 @@ void CAI_BaseNPC::RunAI()
 	DrawSquadDebugMarkers();
 	m_bConditionsGathered = false;
 	m_bSkippedChooseEnemy = false;
-	if (g_pDeveloper && g_pDeveloper->GetBool() && HasNoReachableNodes())
+	if (g_pDeveloper && g_pDeveloper->GetBool() && m_pNavigator && m_pNavigator->HasNoReachableNodes())
 		EntityText(0, "NPC w/no reachable nodes!", 5.0f);
 
 	GatherConditions();
 	// A class's own gathering may not say it gathered; it did.
 	m_bConditionsGathered = true;
-	const double gathered = Plat_FloatTime();
 	TryRestoreHull();
 	const double prescheduleAt = Plat_FloatTime();
 	PrescheduleThink();
@@ -695,17 +694,9 @@ void CAI_BaseNPC::RunAI()
 	const double maintained = Plat_FloatTime();
 	UpdateSequenceState();
 	ClearTransientConditions();
-	g_AIPhaseTimes.gather = gathered - start;
 	g_AIPhaseTimes.preSchedule = prescheduled - prescheduleAt;
 	g_AIPhaseTimes.maintain = maintained - prescheduled;
 	g_AIPhaseTimes.runAI = Plat_FloatTime() - start;
-}
-
-bool CAI_BaseNPC::HasNoReachableNodes()
-{
-	// Only a level with nodes can leave an NPC without one it can reach.
-	CAI_Network* network = GetPathfinder() ? GetPathfinder()->GetNetwork() : nullptr;
-	return network && network->NumNodes() > 0 && GetPathfinder()->GetNearestNodeToNPC() < 0;
 }
 
 void CAI_BaseNPC::TryRestoreHull()
@@ -880,8 +871,6 @@ void CAI_BaseNPC::SetSchedule(CAI_Schedule* schedule)
 	if (m_pNavigator)
 		m_pNavigator->ClearGoal();
 	m_InverseIgnoreConditions.SetAll();
-	// The old schedule's interrupts say nothing of the new one's; its next validity check fills them.
-	m_CustomInterruptConditions.ClearAll();
 	Forget(bits_MEMORY_TURNING);
 	if (schedule)
 		TaskText("Schedule: %s\n", schedule->GetName());
@@ -994,7 +983,6 @@ void CAI_BaseNPC::NoteFailure(const char* text)
 	m_szFailText = text;
 	m_iFailedSchedule = m_pSchedule ? m_pSchedule->GetId() : -1;
 	m_iInterruptedSchedule = -1;
-	m_szInterruptText = nullptr;
 }
 
 void CAI_BaseNPC::SetCustomInterruptCondition(int condition)
@@ -1036,7 +1024,6 @@ bool CAI_BaseNPC::IsScheduleValid()
 		m_iInterruptedSchedule = m_pSchedule->GetId();
 		m_szInterruptText = name;
 		m_iFailedSchedule = -1;
-		m_szFailText = nullptr;
 		TaskText("      Break condition -> %s\n", name);
 	}
 	return false;

@@ -710,8 +710,6 @@ public:
 	virtual void UpdateSequenceState() {}
 	// Back from the small hull to the full one once there is room for it.
 	void TryRestoreHull();
-	// The level has nodes but none the NPC can reach.
-	bool HasNoReachableNodes();
 	// False while the AI is switched off, or stepping and this NPC's step is done.
 	bool CanRunAI();
 	// How often the NPC runs its AI: falls with distance from the player, being out of view and idleness.
@@ -895,6 +893,10 @@ public:
 	virtual bool CanSeeFrom(const Vector& from, const Vector& to);
 	// Low in cover a crouching NPC shoots from 24 units up; otherwise from its eyes.
 	virtual Vector GetShootOffset(int activity);
+	// Where the NPC's eyes would be above a node or a spot it might stand on: the entity's view offset
+	// unless a class says otherwise. Asked of a changeable NPC; the entity's own offset stays the const one.
+	using CBaseEntity::GetViewOffset;
+	virtual Vector GetViewOffset() { return CBaseEntity::GetViewOffset(); }
 	// Whether the NPC would have a line of fire from the position to the target; sets no conditions.
 	virtual bool FindShootPosition(const Vector& position, const Vector& target);
 	virtual int GetHintActivity(int hintType, int activity);
@@ -1052,6 +1054,7 @@ protected:
 	void StartMovementTask(const ScheduleTask* task);
 	void RunMovementTask(const ScheduleTask* task);
 	void RunMoveAwayPath(const ScheduleTask* task);
+	void RunWaitForMovement(const ScheduleTask* task);
 	bool HandlesMovementTask(int task) const;
 	// Prints a schedule or task line while this NPC's task text is switched on.
 	void TaskText(const char* format, const char* text) const;

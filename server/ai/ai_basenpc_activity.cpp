@@ -103,9 +103,7 @@ int CAI_BaseNPC::ResolveActivityToSequence(int activity, int* translated, int* w
 	int sequence = SelectWeightedSequence(*translated);
 	if (sequence < 0)
 	{
-		// A new level starts its clock again: an earlier time is no repeat.
 		const bool repeated = g_lastNoSequence.npc.Get() == this && g_lastNoSequence.activity == *translated &&
-							  Now() >= g_lastNoSequence.time &&
 							  Now() - g_lastNoSequence.time < kNoSequenceWarningInterval;
 		if (!repeated)
 		{

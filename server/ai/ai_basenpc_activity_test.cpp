@@ -9,6 +9,7 @@
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/world/host_trace.h"
 #include "shared/animation/activities.h"
+#include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_test_util.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/weapons/weapon_testgun.h"
@@ -189,6 +190,17 @@ TEST_F(ActivityTest, AMissingSequenceIsWarnedOfOncePerFiveSecondsAndPlaysTheFirs
 	walker->SetSequenceByIndex(-3);
 	EXPECT_EQ(walker->GetSequence(), 0);
 	EXPECT_TRUE(log.Contains("invalid sequence requested\n"));
+}
+
+// A class's own activity goes into the NPC name table with the registry's id, so that it prints and that
+// schedule texts and scripts resolve it by name; declared again (a new level, a second class) it keeps its id.
+TEST_F(ActivityTest, AClassesOwnActivityPrintsAndResolvesByName)
+{
+	const int id = AI_DeclarePrivateActivity("ACT_TEST_PRIVATE_WAVE");
+	ASSERT_GT(id, ACT_RESET);
+	EXPECT_EQ(CAI_BaseNPC::GetActivityID("act_test_private_wave"), id);
+	EXPECT_STREQ(CAI_BaseNPC::GetActivityName(id), "ACT_TEST_PRIVATE_WAVE");
+	EXPECT_EQ(AI_DeclarePrivateActivity("ACT_TEST_PRIVATE_WAVE"), id);
 }
 
 TEST_F(ActivityTest, AWalkThatBecomesARunKeepsItsCycleAndOtherChangesRestartIt)

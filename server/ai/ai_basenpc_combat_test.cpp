@@ -447,8 +447,7 @@ TEST_F(NPCCombatTest, AnNPCLooksForABetterWeaponOnlyWhenFreeToUseOne)
 TEST_F(NPCCombatTest, ANewWeaponSetsTheBurstsAndAllowsAShotAtOnce)
 {
 	CBaseCombatWeapon* gun = CapableGun();
-	npc->GetShotRegulator().SetNextShotTime(g_engineGlobals->curtime + 100.0f);
-	npc->GetShotRegulator().SetRestInterval(true);
+	RestShotRegulatorUntil(npc->GetShotRegulator(), g_engineGlobals->curtime + 100.0f);
 	npc->Weapon_Equip(gun);
 	ASSERT_EQ(npc->GetActiveWeapon(), gun);
 	EXPECT_LE(npc->GetShotRegulator().NextShotTime(), g_engineGlobals->curtime);

@@ -8,10 +8,12 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/brodel0/platform.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_basenpc_timing.h"
 #include "server/ai_navigation/ai_moveprobe.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
@@ -39,10 +41,12 @@ constexpr int bits_MEMORY_HAD_ENEMY_LOS = 0x20000;
 void CAI_BaseNPC::GatherConditions()
 {
 	m_bConditionsGathered = true;
+	const double start = Plat_FloatTime();
 	if (m_NPCState == NPC_STATE_NONE || m_NPCState == NPC_STATE_DEAD)
 	{
 		ClearCondition(COND_IN_PVS);
 		RemoveIgnoredConditions();
+		g_AIPhaseTimes.gather = Plat_FloatTime() - start;
 		return;
 	}
 
@@ -97,6 +101,7 @@ void CAI_BaseNPC::GatherConditions()
 	PickupWeaponHook();
 	CheckFlinches();
 	RemoveIgnoredConditions();
+	g_AIPhaseTimes.gather = Plat_FloatTime() - start;
 }
 
 void CAI_BaseNPC::ClearSenseConditions()
@@ -197,7 +202,7 @@ void CAI_BaseNPC::GatherEnemyConditions(CBaseEntity* enemy)
 	UpdateEnemyChaseGoal();
 	UpdateTargetChaseGoal();
 
-	if (!HasNoReachableNodes() && IsUnreachable(enemy))
+	if (!(m_pNavigator && m_pNavigator->HasNoReachableNodes()) && IsUnreachable(enemy))
 		SetCondition(COND_ENEMY_UNREACHABLE);
 
 	// An enemy unseen for long that is not where the NPC last knew it, or that it can neither reach nor see

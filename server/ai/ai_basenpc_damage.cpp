@@ -211,16 +211,12 @@ void CAI_BaseNPC::TraceAttack(const CTakeDamageInfo& inputInfo, const Vector& di
 		where = "Stomach";
 		break;
 	case HITZONE_LEFTARM:
-		where = "Left Arm";
-		break;
 	case HITZONE_RIGHTARM:
-		where = "Right Arm";
+		where = "Left/Right Arm";
 		break;
 	case HITZONE_LEFTLEG:
-		where = "Left Leg";
-		break;
 	case HITZONE_RIGHTLEG:
-		where = "Right Leg";
+		where = "Left/Right Leg";
 		break;
 	case HITZONE_GEAR:
 		where = "Gear";
@@ -329,8 +325,6 @@ int CAI_BaseNPC::OnTakeDamage_Alive(const CTakeDamageInfo& info)
 			SetCondition(COND_REPEATED_DAMAGE);
 		NotifyFriendsOfDamage(attacker);
 	}
-	else
-		m_flLastDamageTime = Now();
 
 	CSoundEnt::InsertSound(SOUND_COMBAT, GetAbsOrigin(), 1024, 0.5f, this);
 	return 1;
@@ -403,7 +397,7 @@ int CAI_BaseNPC::OnTakeDamage_Dead(const CTakeDamageInfo& info)
 
 void CAI_BaseNPC::OnKilled(const CTakeDamageInfo& info)
 {
-	if (IsFrozen())
+	if (IsCurSchedule(SCHED_NPC_FREEZE, true))
 		return;
 	Wake(false);
 	SelectDeathPose(info);

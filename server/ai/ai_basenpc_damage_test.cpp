@@ -29,6 +29,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/world/world.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
@@ -175,8 +176,8 @@ TEST_F(NPCDamageTest, HitGroupsScaleTheShotAndGearReadsGenericForTheCaller)
 	const Case cases[] = {
 		{0, 10, "Hit Location: Generic\n"},  {1, 20, "Hit Location: Head\n"},
 		{2, 10, "Hit Location: Chest\n"},    {3, 10, "Hit Location: Stomach\n"},
-		{4, 10, "Hit Location: Left Arm\n"}, {5, 10, "Hit Location: Right Arm\n"},
-		{6, 5, "Hit Location: Left Leg\n"},  {7, 5, "Hit Location: Right Leg\n"},
+		{4, 10, "Hit Location: Left/Right Arm\n"}, {5, 10, "Hit Location: Left/Right Arm\n"},
+		{6, 5, "Hit Location: Left/Right Leg\n"},  {7, 5, "Hit Location: Left/Right Leg\n"},
 		{10, 0, "Hit Location: Gear\n"},     {8, 10, "Hit Location: UNKNOWN\n"},
 	};
 	CWoundedNPC* npc = Spawn("target", Vector(0, 0, 0));
@@ -231,6 +232,28 @@ TEST_F(NPCDamageTest, PainOutputsAndDamageConditionsFollowTheHits)
 	npc->ClearCondition(COND_REPEATED_DAMAGE);
 	npc->TakeDamage(CTakeDamageInfo(shooter, shooter, 20.0f, DMG_BULLET));
 	EXPECT_FLOAT_EQ(npc->GetSumDamage(), 20.0f);
+	EXPECT_FALSE(npc->HasCondition(COND_REPEATED_DAMAGE));
+}
+
+// Only a player or an NPC stamps the damage time: the world's hurt neither joins the sum of the next hits
+// nor counts as the instant's first damage.
+TEST_F(NPCDamageTest, DamageFromTheWorldLeavesTheDamageTimeAndSumToCharacters)
+{
+	CWoundedNPC* npc = Spawn("target", Vector(0, 0, 0));
+	CWoundedNPC* shooter = Spawn("shooter", Vector(300, 0, 0));
+	RunTicks(2);
+	npc->TakeDamage(CTakeDamageInfo(shooter, shooter, 20.0f, DMG_BULLET));
+	for (int i = 0; i < 80; ++i)
+		RunTicks(1);
+	tally->m_log.clear();
+	npc->TakeDamage(CTakeDamageInfo(GetWorldEntity(), GetWorldEntity(), 5.0f, DMG_BURN));
+	npc->TakeDamage(CTakeDamageInfo(GetWorldEntity(), GetWorldEntity(), 5.0f, DMG_BURN));
+	RunTicks(1);
+	EXPECT_EQ(tally->m_log, "OnDamaged;OnDamaged;") << "the world's hits leave no stamp for the instant";
+	RunTicks(10);
+	npc->ClearCondition(COND_REPEATED_DAMAGE);
+	npc->TakeDamage(CTakeDamageInfo(shooter, shooter, 15.0f, DMG_BULLET));
+	EXPECT_FLOAT_EQ(npc->GetSumDamage(), 15.0f) << "the last character's hit was more than a second ago";
 	EXPECT_FALSE(npc->HasCondition(COND_REPEATED_DAMAGE));
 }
 

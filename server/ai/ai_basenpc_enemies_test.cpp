@@ -164,6 +164,7 @@ TEST_F(EnemyChoiceTest, AScheduleDeafToNewAndLostEnemiesKeepsTheEnemy)
 	CAI_BaseNPC* first = Remembered("first", Vector(200, 0, 0));
 	ASSERT_TRUE(chooser->ChooseEnemy());
 	chooser->SetSchedule(SCHED_WAIT_FOR_SCRIPT);
+	chooser->IsScheduleValid(); // the schedule loop's judgement fills the interrupt set from the new schedule
 	CAI_BaseNPC* hated = Remembered("hated", Vector(100, 0, 0), "D_HT", 10);
 	chooser->SetCondition(COND_SEE_HATE);
 	EXPECT_TRUE(chooser->ChooseEnemy());

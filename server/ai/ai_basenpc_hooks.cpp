@@ -253,8 +253,8 @@ void CAI_BaseNPC::GoToPoint(const Vector& point, bool run)
 	UTIL_TraceHull(goal, goal + Vector(0, 0, 1), CollisionProp()->OBBMins(), CollisionProp()->OBBMaxs(), 0x0201400B,
 				   this, 9, &trace);
 	if ((trace.fraction != 1.0f || trace.startsolid) && debugoverlay)
-		debugoverlay->AddBoxOverlay(&goal.x, &CollisionProp()->OBBMins().x, &CollisionProp()->OBBMaxs().x,
-									&vec3_angle.x, 255, 0, 0, 0, 0.5f);
+		debugoverlay->OverlayBox(&goal.x, &CollisionProp()->OBBMins().x, &CollisionProp()->OBBMaxs().x, &vec3_angle.x,
+								 255, 0, 0, 0, 0.5f);
 	m_vecLastPosition = goal;
 	if (m_NPCState == NPC_STATE_SCRIPT)
 		ExitScriptedSequence();

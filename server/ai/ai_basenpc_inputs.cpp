@@ -92,7 +92,7 @@ void CAI_BaseNPC::InputBreak(InputData&)
 	const Vector velocity = GetAbsVelocity();
 	const QAngle spin = GetLocalAngularVelocity();
 	const Vector angularVelocity(spin.x, spin.y, spin.z);
-	breakablepropparams_t params(GetAbsOrigin(), GetAbsAngles(), velocity, angularVelocity);
+	breakpieceparams_t params(GetAbsOrigin(), GetAbsAngles(), velocity, angularVelocity);
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 100.0f;
 	PropBreakableCreateAll(GetModelIndex(), VPhysicsGetObject(), params, this, -1, false);

@@ -182,6 +182,12 @@ void CAI_BaseNPC::InitializeNPC()
 	ClearSchedule();
 	m_pNavigator->ClearGoal();
 	InitBoneControllers();
+	if (GetStudioHeader())
+	{
+		// Activities and events registered since the model was last indexed are resolved on next use.
+		ResetActivityIndexes();
+		ResetEventIndexes();
+	}
 
 	m_pHintNode = nullptr;
 	m_afMemory = 0;
@@ -359,6 +365,8 @@ void CAI_BaseNPC::SetupVPhysicsHull()
 		if (mass > 0.0f)
 			physics->SetMass(mass);
 	}
+	const Vector size = CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins();
+	physics->SetShadowCatchUpDistance(0.25f * (size.x + size.y));
 	m_bCheckContacts = true;
 }
 

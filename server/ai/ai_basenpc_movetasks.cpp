@@ -289,7 +289,7 @@ void CAI_BaseNPC::StartScriptMoveToTargetTask(int task)
 	}
 	else
 	{
-		AI_NavGoal_t goal(GOALTYPE_TARGETENT, activity, -1.0f, AIN_DISCARD_IF_FAIL, target);
+		AI_NavGoal_t goal(GOALTYPE_TARGETENT, activity, -1.0f, 0, target);
 		if (m_NPCState == NPC_STATE_SCRIPT)
 		{
 			if (m_ScriptArrivalActivity != ACT_INVALID)
@@ -777,7 +777,6 @@ void CAI_BaseNPC::StartMovementTask(const ScheduleTask* task)
 				m_pHintNode = nullptr;
 				return TaskFail(FAIL_ALREADY_LOCKED);
 			}
-			Remember(bits_MEMORY_LOCKED_HINT);
 		}
 		TaskComplete();
 		break;
@@ -793,6 +792,27 @@ void CAI_BaseNPC::StartMovementTask(const ScheduleTask* task)
 }
 
 // --- run ---------------------------------------------------------------------------------------------
+
+void CAI_BaseNPC::RunWaitForMovement(const ScheduleTask* task)
+{
+	const float argument = task->flTaskData;
+	if (argument != 0.0f && Now() - m_ScheduleState.timeCurTaskStarted > argument)
+	{
+		TaskComplete();
+		m_pNavigator->StopMoving();
+		return;
+	}
+	if (m_pNavigator->IsGoalActive())
+	{
+		if (IsMovingToHintWithEnemy() && task->iTask == TASK_WAIT_FOR_MOVEMENT_STEP && IsSequenceFinished())
+			TaskComplete();
+	}
+	else
+	{
+		TaskComplete();
+		m_pNavigator->StopMoving();
+	}
+}
 
 void CAI_BaseNPC::RunMoveAwayPath(const ScheduleTask* task)
 {
@@ -939,32 +959,13 @@ void CAI_BaseNPC::RunMovementTask(const ScheduleTask* task)
 	}
 	case TASK_WAIT_FOR_MOVEMENT:
 	case TASK_WAIT_FOR_MOVEMENT_STEP:
-		if (argument != 0.0f && Now() - m_ScheduleState.timeCurTaskStarted > argument)
-		{
-			TaskComplete();
-			m_pNavigator->StopMoving();
-			break;
-		}
-		if (m_pNavigator->IsGoalActive())
-		{
-			if (IsMovingToHintWithEnemy() && task->iTask == TASK_WAIT_FOR_MOVEMENT_STEP && IsSequenceFinished())
-				TaskComplete();
-		}
-		else
-		{
-			TaskComplete();
-			m_pNavigator->StopMoving();
-		}
+		RunWaitForMovement(task);
 		break;
 	case TASK_STOP_MOVING:
+		// Stopping along a stopping path is waiting for that movement to end.
 		if (argument == 1.0f)
 		{
-			if (!m_pNavigator->IsGoalActive())
-			{
-				SetIdealActivity(GetStoppedActivity());
-				AI_NavDebugMsg(this, "TASK_STOP_MOVING Complete\n");
-				TaskComplete();
-			}
+			RunWaitForMovement(task);
 			break;
 		}
 		if (m_pNavigator->GetNavType() == NAV_JUMP)

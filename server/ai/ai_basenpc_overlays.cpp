@@ -301,20 +301,16 @@ int CAI_BaseNPC::DrawDebugTextOverlays()
 
 	if (GetFlags() & FL_FLY)
 		write("HAS FL_FLY");
+	// Nothing recorded yet is no schedule to look for (and no missing one to report each frame).
 	const auto scheduleName = [](int globalId) {
-		CAI_Schedule* schedule = g_AI_SchedulesManager.GetScheduleByGlobalId(globalId);
+		CAI_Schedule* schedule = globalId != -1 ? g_AI_SchedulesManager.GetScheduleByGlobalId(globalId) : nullptr;
 		return schedule && schedule->GetName() ? schedule->GetName() : "Unknown";
 	};
-	if (m_szInterruptText)
-	{
-		snprintf(text, sizeof(text), "Intr: %s (%s)\n", scheduleName(m_iInterruptedSchedule), m_szInterruptText);
-		write(text);
-	}
-	if (m_szFailText)
-	{
-		snprintf(text, sizeof(text), "Fail: %s (%s)\n", scheduleName(m_iFailedSchedule), m_szFailText);
-		write(text);
-	}
+	snprintf(text, sizeof(text), "Intr: %s (%s)\n", scheduleName(m_iInterruptedSchedule),
+			 m_szInterruptText ? m_szInterruptText : "");
+	write(text);
+	snprintf(text, sizeof(text), "Fail: %s (%s)\n", scheduleName(m_iFailedSchedule), m_szFailText ? m_szFailText : "");
+	write(text);
 	if (HasCondition(COND_ENEMY_TOO_FAR))
 		write("Enemy too far to attack");
 

@@ -300,9 +300,11 @@ TEST_F(NPCOverlayTest, TheTextShowsTheBehaviorTheLastInterruptAndFailureAndTheAc
 		return Texts();
 	};
 	std::vector<std::string> texts = draw();
-	for (const char* head : {"Behv:", "Intr:", "Fail:", "Cur Accuracy:"})
+	for (const char* head : {"Behv:", "Cur Accuracy:"})
 		for (const std::string& t : texts)
 			EXPECT_NE(t.rfind(head, 0), 0u) << "nothing to show yet: " << t;
+	EXPECT_TRUE(Has(texts, "Intr: Unknown ()\n")) << "the two lines stand even before anything happened";
+	EXPECT_TRUE(Has(texts, "Fail: Unknown ()\n"));
 
 	self->m_bLingering = true;
 	self->SetShotHitPercent(42.5f);
@@ -312,14 +314,13 @@ TEST_F(NPCOverlayTest, TheTextShowsTheBehaviorTheLastInterruptAndFailureAndTheAc
 	EXPECT_TRUE(Has(texts, "Fail: SCHED_IDLE_STAND (No Target)\n"));
 	EXPECT_TRUE(Has(texts, "Cur Accuracy: 42.5"));
 
-	// An interrupt takes the failure's place.
+	// An interrupt takes the failure's schedule; the failure's text stays with no schedule to name.
 	ASSERT_TRUE(npc->SetSchedule(SCHED_IDLE_STAND));
 	npc->SetCondition(COND_NEW_ENEMY);
 	EXPECT_FALSE(npc->IsScheduleValid());
 	texts = draw();
 	EXPECT_TRUE(Has(texts, "Intr: SCHED_IDLE_STAND (COND_NEW_ENEMY)\n"));
-	for (const std::string& t : texts)
-		EXPECT_NE(t.rfind("Fail:", 0), 0u) << t;
+	EXPECT_TRUE(Has(texts, "Fail: Unknown (No Target)\n"));
 }
 
 TEST_F(NPCOverlayTest, AnNPCWhoseAIRunsPastTheToleranceGetsARedFork)

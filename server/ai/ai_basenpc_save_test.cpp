@@ -19,6 +19,7 @@
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "server/effects/soundent.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
@@ -182,6 +183,25 @@ private:
 class NPCSaveTest : public EntityLevelTest
 {
 protected:
+	// A saved game restores into a level whose node graph has a node, or the AI stays off after the load.
+	static constexpr const char* kLevel = "tests/npc_saves";
+	void SetUp() override
+	{
+		EntityLevelTest::SetUp();
+		StartLevel();
+		if (CAI_NetworkManager::NetworksLoaded())
+			return;
+		// The first start builds and writes the graph; every later start reads it.
+		TestHost().RunTicks(static_cast<int>(1.5f / g_engineGlobals->interval_per_tick));
+		StartLevel();
+		ASSERT_TRUE(CAI_NetworkManager::NetworksLoaded());
+	}
+	static void StartLevel()
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel(kLevel)) << TestHost().LastError();
+	}
 	CSaveNPC* Spawn(const char* name)
 	{
 		auto* npc = static_cast<CSaveNPC*>(CreateEntityByName("test_save_npc"));
@@ -248,6 +268,24 @@ TEST_F(NPCSaveTest, AScheduleAndItsConditionsComeBackByName)
 	EXPECT_TRUE(restored->IsCurSchedule(SCHED_IDLE_STAND)) << "resumed; with no client near, hearing is cleared";
 }
 
+// A game saved with NPCs and loaded where the graph has no nodes (its file gone, so nothing is loaded)
+// switches the AI off with the three console lines.
+TEST_F(NPCSaveTest, ASaveLoadedIntoAGraphWithoutNodesDisablesTheAI)
+{
+	Spawn("carol");
+	TestHost().RunTicks(10);
+	const HostSaveFile save = Capture();
+	filesystem->RemoveFile("maps/graphs/tests/npc_saves.ain", "MOD");
+	DeveloperLevel developer(0);
+	qv::LogCapture log;
+	ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
+	CServerGameDLL::EndRestoreEntities();
+	EXPECT_TRUE(log.Contains("***\nERROR: Loaded save game with no node graph. Load map and build node graph "
+							 "first!\n***\n"))
+		<< log.Text();
+	EXPECT_NE(CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI, 0);
+}
+
 TEST_F(NPCSaveTest, AScheduleThatCannotResumeIsDiscarded)
 {
 	struct
@@ -293,7 +331,7 @@ TEST_F(NPCSaveTest, AScheduleThatCannotResumeIsDiscarded)
 		}
 		TestHost().EndLevel();
 		qv::LogCapture quiet;
-		ASSERT_TRUE(TestHost().StartLevel("office1"));
+		ASSERT_TRUE(TestHost().StartLevel(kLevel));
 	}
 }
 
@@ -391,7 +429,7 @@ TEST_F(NPCSaveTest, StatesADamagedSaveGivesOutOfRangeBecomeTheirSpawnValues)
 		TestHost().RunTicks(3);
 		TestHost().EndLevel();
 		qv::LogCapture quiet;
-		ASSERT_TRUE(TestHost().StartLevel("office1"));
+		ASSERT_TRUE(TestHost().StartLevel(kLevel));
 	}
 }
 
@@ -430,7 +468,7 @@ TEST_F(NPCSaveTest, AnNPCWhoseSavedStateIsOutOfRangePicksItsStateAgainAndRunsOn)
 		EXPECT_STRNE(restored->GetCurSchedule()->GetName(), "SCHED_FAIL");
 		TestHost().EndLevel();
 		qv::LogCapture quiet;
-		ASSERT_TRUE(TestHost().StartLevel("office1"));
+		ASSERT_TRUE(TestHost().StartLevel(kLevel));
 	}
 }
 

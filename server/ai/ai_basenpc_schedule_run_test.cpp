@@ -464,3 +464,21 @@ TEST_F(ScheduleRunTest, AClassesOwnInterruptsBreakASchedulesButNotInAScript)
 	EXPECT_TRUE(npc->IsScheduleValid()) << "a script hears only the schedule's own interrupts";
 	npc->m_debugOverlays &= ~OVERLAY_TASK_TEXT_BIT;
 }
+
+// The interrupt set is refilled by the next validity test, not emptied by a schedule change: until then
+// the enemy choice still listens for what the last schedule and the class listened for.
+TEST_F(ScheduleRunTest, ASetScheduleLeavesTheInterruptSetForTheNextValidityTest)
+{
+	npc->SetSchedule(npc->GetScheduleOfType(SCHED_IDLE_STAND));
+	npc->SetState(NPC_STATE_IDLE);
+	npc->lowAmmoInterrupts = true;
+	OnlyConditions({});
+	EXPECT_TRUE(npc->IsScheduleValid());
+	ASSERT_TRUE(npc->IsInterestedIn(COND_LOW_PRIMARY_AMMO));
+
+	npc->lowAmmoInterrupts = false;
+	npc->SetSchedule(npc->GetScheduleOfType(SCHED_IDLE_WALK));
+	EXPECT_TRUE(npc->IsInterestedIn(COND_LOW_PRIMARY_AMMO)) << "the set stands until the schedule is judged";
+	EXPECT_TRUE(npc->IsScheduleValid());
+	EXPECT_FALSE(npc->IsInterestedIn(COND_LOW_PRIMARY_AMMO)) << "refilled from the new schedule alone";
+}

@@ -126,17 +126,14 @@ int CAI_BaseNPC::SelectCombatSchedule()
 
 int CAI_BaseNPC::SelectDeadSchedule()
 {
-	// A death through OnKilled has cleaned up already; only other ways of dying still need it.
 	if (BecomeRagdollOnClient(vec3_origin))
 	{
-		if (!m_bDidDeathCleanup)
-			CleanupOnDeath(nullptr, true);
+		CleanupOnDeath(nullptr, true);
 		return SCHED_DIE_RAGDOLL;
 	}
 	if (m_lifeState == LIFESTATE_DEAD)
 		return SCHED_NONE;
-	if (!m_bDidDeathCleanup)
-		CleanupOnDeath(nullptr, true);
+	CleanupOnDeath(nullptr, true);
 	return SCHED_DIE;
 }
 

@@ -263,7 +263,7 @@ bool CAI_BaseNPC::IsSquadmateInLine(const Vector& start, const Vector& end, floa
 
 const char* CAI_BaseNPC::SquadSlotName(int slot) const
 {
-	// The base's slots were entered under the global ids of their own numbers; no slot (-1) reads as such.
+	// Kept apart: the base's slots live under the global ids of their numbers, and their names must not go blank.
 	const char* name = GetSquadSlotNamespace().IdToSymbol(slot < 0 ? slot : AI_GLOBAL_BASE + slot);
 	return name ? name : "";
 }

@@ -165,10 +165,7 @@ void CAI_BaseNPC::RunAnimationStep()
 			const int translated = NPC_TranslateActivity(ACT_IDLE);
 			const int sequence = m_bSequenceLoops ? SelectWeightedSequence(translated) : SelectHeaviestSequence(translated);
 			if (sequence >= 0)
-			{
 				ResetSequence(sequence);
-				m_nIdealSequence = sequence;
-			}
 		}
 		DispatchAnimEvents(this);
 	}
@@ -198,7 +195,7 @@ void CAI_BaseNPC::PostMovement()
 	if (CapabilitiesGet() & bits_CAP_AIM_GUN)
 		SetAim();
 	if (CapabilitiesGet() & bits_CAP_TURN_HEAD)
-		UpdateHeadControl(std::min(0.2f, std::max(0.0f, Now() - m_flAnimTime)));
+		UpdateHeadControl(ElapsedAnimTime());
 	MotorFacingHook();
 }
 
@@ -319,7 +316,7 @@ void PrintNPCLine(CAI_BaseNPC* npc, const char* format, va_list args)
 	if (newline)
 		message[length - 1] = 0;
 	const char* name = npc->GetEntityName() != STRING_NONE ? STRING(npc->GetEntityName()) : "<unnamed>";
-	DevMsg(newline ? "%s (%s: %d/%s) [%d]\n" : "%s (%s: %d/%s) [%d]", message, npc->GetClassname(), npc->entindex(),
+	Msg(newline ? "%s (%s: %d/%s) [%d]\n" : "%s (%s: %d/%s) [%d]", message, npc->GetClassname(), npc->entindex(),
 		   name, g_engineGlobals ? g_engineGlobals->tickcount : 0);
 }
 } // namespace

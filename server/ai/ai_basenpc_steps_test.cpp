@@ -95,6 +95,7 @@ TEST_F(NPCStepTest, ReportsNameTheSlowPhaseAndTheStateThatHasAName)
 		EXPECT_TRUE(log.Contains("npc_sample: State: Dead, ")) << log.Text();
 	}
 	{
+		DeveloperLevel quiet(0); // the lines are printed, not developer messages
 		qv::LogCapture log;
 		npc->DebugNPCMsg(0, "hidden\n");
 		npc->DebugNPCMsg(1, "shown\n");

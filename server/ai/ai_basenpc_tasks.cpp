@@ -142,7 +142,7 @@ float CAI_BaseNPC::GetObstacleDistance(const Vector& direction, float height)
 		height = EyePosition().z;
 	const Vector start(GetAbsOrigin().x, GetAbsOrigin().y, height);
 	TraceResult trace;
-	UTIL_TraceLine(start, start + dir * 16384.0f, 0x4081, this, 0, &trace);
+	AI_TraceLOS(start, start + dir * 16384.0f, this, &trace);
 	return (trace.endpos - start).Length();
 }
 
@@ -241,8 +241,14 @@ void CAI_BaseNPC::EndTaskOverlay() { m_MoveAndShootOverlay.EndShootWhileMove(); 
 
 bool CAI_BaseNPC::CanSeeFrom(const Vector& from, const Vector& to)
 {
+	// A line to the eyes of an enemy player at the wheel passes through the vehicle around them.
+	CBaseEntity* vehicle = nullptr;
+	CBasePlayer* player = ToBasePlayer(GetEnemy());
+	if (player && (player->EyePosition() - to).Length() <= 0.1f)
+		vehicle = player->GetVehicleEntity();
+	CTraceFilterSkipTwoEntities filter(this, vehicle, 0);
 	TraceResult trace;
-	UTIL_TraceLine(from, to, 0x4081, this, 0, &trace);
+	UTIL_TraceLine(from, to, 0x4081, &filter, &trace);
 	return trace.fraction != 1.0f;
 }
 

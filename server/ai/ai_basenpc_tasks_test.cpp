@@ -66,6 +66,8 @@ public:
 		StartTask(&m_task);
 	}
 	void Run() { RunTask(&m_task); }
+	// The current task as if it had been started that long ago.
+	void StartedAgo(float seconds) { m_ScheduleState.timeCurTaskStarted = g_engineGlobals->curtime - seconds; }
 	// Runs the task from the NPC's own think, ten times a second, as the AI would.
 	void RunThink()
 	{
@@ -686,10 +688,28 @@ TEST_F(TaskTest, StoppingSaysEachStepWhileTheNavigatorIsDebugged)
 		EXPECT_TRUE(log.Contains("[Nav] Start TASK_STOP_MOVING\n")) << log.Text();
 		EXPECT_TRUE(log.Contains("[Nav] Initiating stopping path\n")) << log.Text();
 	}
+	// Stopping along the path waits as TASK_WAIT_FOR_MOVEMENT does: for the path's end, or for its own time.
+	{
+		ASSERT_TRUE(npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, npc->GetAbsOrigin() + Vector(200, 0, 0))));
+		qv::LogCapture log;
+		npc->StartedAgo(0.5f);
+		npc->Run();
+		EXPECT_FALSE(npc->TaskIsComplete()) << "still on its stopping path";
+		npc->StartedAgo(1.5f);
+		npc->Run();
+		EXPECT_TRUE(npc->TaskIsComplete()) << "a second is all it waits";
+		EXPECT_FALSE(npc->GetNavigator()->IsGoalActive());
+		EXPECT_FALSE(log.Contains("[Nav] TASK_STOP_MOVING Complete\n")) << log.Text();
+	}
+	ASSERT_TRUE(npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, npc->GetAbsOrigin() + Vector(200, 0, 0))));
+	npc->Start(TASK_STOP_MOVING, 1.0f);
 	npc->GetNavigator()->ClearGoal();
+	npc->StartedAgo(0.0f);
+	npc->Run();
+	EXPECT_TRUE(npc->TaskIsComplete()) << "the path came to its end";
 	{
 		qv::LogCapture log;
-		npc->Run();
+		npc->Start(TASK_STOP_MOVING, 0.0f);
 		EXPECT_TRUE(log.Contains("[Nav] TASK_STOP_MOVING Complete\n")) << log.Text();
 	}
 	// A jump that ended on the ground, and one stuck in mid-air.

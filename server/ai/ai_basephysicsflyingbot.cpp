@@ -172,31 +172,17 @@ void CAI_BasePhysicsFlyingBot::StartTask(const ScheduleTask* task)
 int CAI_BasePhysicsFlyingBot::AdvanceFlightPath(float interval, CBaseEntity* target, int goalKind, int flag,
 												float tolerance)
 {
-	// The navigator's flight progress: along the route toward the target, a waypoint within 100 units
-	// passed, the goal within the tolerance (at least 12) reached.
-	int result;
+	// Kept apart: without a route there is no waypoint to fly toward, only the world's origin.
 	if (!m_pNavigator || !m_pNavigator->IsGoalActive())
-	{
-		result = -1;
-	}
-	else
-	{
-		const float goalTolerance = std::max(tolerance, kFlightMinGoalTolerance);
-		const float distance = (m_pNavigator->GetCurWaypointPos() - GetAbsOrigin()).Length();
-		if (m_pNavigator->CurWaypointIsGoal())
-		{
-			result = distance <= goalTolerance ? 2 : 0;
-		}
-		else if (distance <= kFlightWaypointTolerance)
-		{
-			m_pNavigator->AdvancePath();
-			result = 1;
-		}
-		else
-		{
-			result = 0;
-		}
-	}
+		return -1;
+	AI_ProgressFlyPathParams_t request;
+	request.target = target;
+	request.collisionMask = static_cast<unsigned int>(goalKind);
+	request.simplifyDist = tolerance;
+	request.waypointTolerance = kFlightWaypointTolerance;
+	request.goalTolerance = kFlightMinGoalTolerance;
+	request.trySimplify = flag == 0; // a strict arrival takes every waypoint as it comes
+	const int result = m_pNavigator->AdvanceFlyRoute(request);
 	if (result < 0)
 		return result;
 	if (result == 2)

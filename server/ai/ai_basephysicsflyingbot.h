@@ -33,7 +33,7 @@ public:
 	virtual void FaceHeadToward(float interval, const Vector& position);
 	virtual void MoveToTarget(float interval, const Vector& position) = 0;
 	// The most the bot's yaw may turn, degrees per second.
-	virtual float GetTurnRateLimit() { return 15.0f; }
+	virtual float GetHeadTurnRate() { return 15.0f; }
 	virtual void ClampSteeringForces(Vector& linear, Vector& angular);
 
 	// Follows the navigator's route a step: flies toward the current waypoint, completes the movement at

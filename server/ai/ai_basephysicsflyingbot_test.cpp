@@ -229,19 +229,27 @@ TEST_F(FlyingBotTest, ASavedGameBringsBackTheWishesAndAControllerHoldingTheBody)
 	EXPECT_NEAR(restored->GetAbsOrigin().z, height, 16.0f) << "still held up";
 }
 
+// The navigator judges the flight: the goal counts as reached within its own tolerance, never less than 12
+// units, whatever tolerance the flying class passes for its waypoints.
 TEST_F(FlyingBotTest, TheFlightPathFliesWaypointByWaypointAndEndsAtTheGoal)
 {
-	EXPECT_LT(bot->AdvanceFlightPath(0.1f, nullptr, GOALTYPE_LOCATION, 0, 0.0f), 0) << "no route: the navigator's failure";
+	const unsigned int mask = 0x202402B;
+	EXPECT_LT(bot->AdvanceFlightPath(0.1f, nullptr, mask, 0, 64.0f), 0) << "no route, nothing to fly to";
 	EXPECT_EQ(bot->m_moves, 0);
 
 	const Vector goal(300, 0, 100);
-	ASSERT_TRUE(bot->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, goal)));
-	EXPECT_EQ(bot->AdvanceFlightPath(0.1f, nullptr, GOALTYPE_LOCATION, 0, 0.0f), 0);
+	ASSERT_TRUE(bot->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, goal, -1, 1.0f)));
+	EXPECT_EQ(bot->AdvanceFlightPath(0.1f, nullptr, mask, 0, 64.0f), 0);
 	EXPECT_EQ(bot->m_moves, 1);
 	EXPECT_TRUE((bot->m_lastTarget - goal).Length() < 1.0f) << "toward the only waypoint, the goal";
 
-	bot->Teleport(&goal, nullptr, nullptr);
-	EXPECT_EQ(bot->AdvanceFlightPath(0.1f, nullptr, GOALTYPE_LOCATION, 0, 0.0f), 2);
-	EXPECT_EQ(bot->m_moves, 1) << "no more flying";
+	const Vector near = goal - Vector(40, 0, 0);
+	bot->Teleport(&near, nullptr, nullptr);
+	EXPECT_EQ(bot->AdvanceFlightPath(0.1f, nullptr, mask, 0, 64.0f), 0) << "40 units is not within 12";
+	EXPECT_EQ(bot->m_moves, 2);
+	const Vector arrived = goal - Vector(10, 0, 0);
+	bot->Teleport(&arrived, nullptr, nullptr);
+	EXPECT_EQ(bot->AdvanceFlightPath(0.1f, nullptr, mask, 0, 64.0f), 2);
+	EXPECT_EQ(bot->m_moves, 2) << "no more flying";
 	EXPECT_FALSE(bot->GetNavigator()->IsGoalActive());
 }

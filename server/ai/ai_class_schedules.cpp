@@ -5,6 +5,17 @@
 
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
+#include "shared/animation/activitylist.h"
+
+int AI_DeclarePrivateActivity(const char* name)
+{
+	int id = ActivityList_IndexForName(name);
+	if (id < 0)
+		id = ActivityList_RegisterPrivateActivity(name);
+	if (CAI_BaseNPC::GetActivityID(name) < 0)
+		CAI_BaseNPC::AddActivityToNameTable(name, id);
+	return id;
+}
 
 namespace
 {

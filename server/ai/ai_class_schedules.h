@@ -10,6 +10,10 @@
 class CAI_ClassScheduleIdSpace;
 class CAI_LocalIdSpace;
 
+// An activity an NPC class declares: its registry id (a new private one for a new name), entered into the
+// NPC activity name table so that its name prints and resolves.
+int AI_DeclarePrivateActivity(const char* name);
+
 class CAI_ClassSchedules
 {
 public:

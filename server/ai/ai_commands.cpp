@@ -343,8 +343,8 @@ bool TestSpot(CAI_BaseNPC* npc, const char* className)
 		return true;
 	DevMsg("Can't create %s.  Bad Position!\n", className);
 	if (debugoverlay)
-		debugoverlay->AddBoxOverlay(&origin.x, &npc->CollisionProp()->OBBMins().x,
-									&npc->CollisionProp()->OBBMaxs().x, &vec3_angle.x, 255, 0, 0, 0, 0.0f);
+		debugoverlay->OverlayBox(&origin.x, &npc->CollisionProp()->OBBMins().x, &npc->CollisionProp()->OBBMaxs().x,
+								 &vec3_angle.x, 255, 0, 0, 0, 0.0f);
 	UTIL_Remove(npc);
 	return false;
 }
@@ -365,16 +365,14 @@ void CC_NPC_Create()
 		npc->KeyValue("additionalequipment", npc_create_equipment.GetString());
 		npc->Precache();
 		Vector spot, forward;
-		if (CreateSpot(npc, &spot, &forward))
-		{
-			if (npc->CapabilitiesGet() & bits_CAP_MOVE_FLY)
-				spot -= forward * 36.0f;
-			else
-				spot.z += 12.0f;
-		}
+		const bool hit = CreateSpot(npc, &spot, &forward);
+		if (hit && (npc->CapabilitiesGet() & bits_CAP_MOVE_FLY))
+			spot -= forward * 36.0f;
+		else if (hit)
+			spot.z += 12.0f;
 		npc->SetAbsOrigin(spot);
 		DispatchSpawn(npc);
-		if (!(npc->CapabilitiesGet() & bits_CAP_MOVE_FLY))
+		if (hit && !(npc->CapabilitiesGet() & bits_CAP_MOVE_FLY))
 			UTIL_DropToFloor(npc, kViewTraceMask);
 		if (TestSpot(npc, className))
 			npc->Activate();
@@ -395,7 +393,7 @@ void CC_NPC_CreateAimed()
 	const char* className = Argv(1);
 	if (!gEntList.FindEntityByClassname(nullptr, className))
 	{
-		DevMsg("Can't create %s.  Not precached!\n", className);
+		Msg("Can't create %s.  Not precached!\n", className);
 		return;
 	}
 	auto* npc = dynamic_cast<CAI_BaseNPC*>(CreateEntityByName(className));

@@ -17,6 +17,7 @@
 #include "shared/entity/entity_consts.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/takedamageinfo.h"
 #include "server/player/player.h"
 
 namespace
@@ -85,6 +86,16 @@ TEST_F(NPCCommandTest, SelectedNPCsGoWhereThePlayerLooksAndFreezeInPlace)
 	Console("npc_freeze\n");
 	EXPECT_TRUE(walker->HasCondition(COND_NPC_UNFREEZE));
 	EXPECT_EQ(walker->GetMoveType(), MOVETYPE_STEP);
+
+	// Frozen by the command, an NPC keeps the schedule it had chosen, so it can still be killed.
+	TestHost().RunTicks(20);
+	ASSERT_FALSE(walker->IsCurSchedule(SCHED_NPC_FREEZE, false));
+	Console("npc_freeze\n");
+	TestHost().RunTicks(20);
+	ASSERT_TRUE(walker->IsCurSchedule(SCHED_NPC_FREEZE, false));
+	ASSERT_FALSE(walker->IsCurSchedule(SCHED_NPC_FREEZE, true));
+	walker->TakeDamage(CTakeDamageInfo(stayer, stayer, 10000.0f, DMG_GENERIC));
+	EXPECT_NE(walker->GetLifeState(), LIFESTATE_ALIVE);
 }
 
 TEST_F(NPCCommandTest, DestroyKillAndCreateActOnTheChosenNPCs)
@@ -109,6 +120,9 @@ TEST_F(NPCCommandTest, DestroyKillAndCreateActOnTheChosenNPCs)
 	DeveloperLevel developer(1);
 	Console("npc_create npc_sample\n");
 	EXPECT_EQ(Count("npc_sample"), before + 1) << log.Text();
-	Console("npc_create_aimed npc_nobody_placed\n");
-	EXPECT_TRUE(log.Contains("Can't create npc_nobody_placed.  Not precached!\n"));
+	{
+		DeveloperLevel quiet(0);
+		Console("npc_create_aimed npc_nobody_placed\n");
+	}
+	EXPECT_TRUE(log.Contains("Can't create npc_nobody_placed.  Not precached!\n")) << "printed at every level";
 }

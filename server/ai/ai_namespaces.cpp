@@ -95,7 +95,7 @@ bool CAI_LocalIdSpace::AddSymbol(const char* name, int localId, const char* kind
 {
 	if (!m_pGlobalNamespace)
 	{
-		DevMsg("ERROR: Adding symbol to uninitialized table %s\n", className);
+		Msg("ERROR: Adding symbol to uninitialized table %s\n", className);
 		return false;
 	}
 	if (!IsLocalBaseSet())
@@ -103,13 +103,13 @@ bool CAI_LocalIdSpace::AddSymbol(const char* name, int localId, const char* kind
 		m_localBase = localId;
 		if (m_pParentIDSpace && m_pParentIDSpace->IsLocalBaseSet() && m_pParentIDSpace->m_localBase >= localId)
 		{
-			DevMsg("ERROR: Bad %s LOCALID for %s\n", kind, className);
+			Msg("ERROR: Bad %s LOCALID for %s\n", kind, className);
 			return false;
 		}
 	}
 	if (localId < m_localBase)
 	{
-		DevMsg("ERROR: %s First added %s must be first LOCALID!\n", kind, className);
+		Msg("ERROR: %s First added %s must be first LOCALID!\n", kind, className);
 		return false;
 	}
 

@@ -67,7 +67,8 @@ TEST(AIIdSpaces, DerivedClassContinuesItsParentsNumbering)
 
 TEST(AIIdSpaces, RefusalsAreReportedByKindAndClass)
 {
-	DeveloperLevel developer(1);
+	// A refusal is printed whatever the developer level.
+	DeveloperLevel developer(0);
 	struct Case
 	{
 		const char* what;

@@ -80,7 +80,7 @@ public:
 			restore->EndBlock();
 		}
 
-		if (!CAI_BaseNPC::AllNPCs().empty() && !CAI_NetworkManager::NetworksLoaded())
+		if (!CAI_BaseNPC::AllNPCs().empty() && (!g_pBigAINet || g_pBigAINet->NumNodes() == 0))
 		{
 			Msg("***\n");
 			Msg("ERROR: Loaded save game with no node graph. Load map and build node graph first!\n");

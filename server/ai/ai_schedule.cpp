@@ -128,7 +128,7 @@ CAI_Schedule* CAI_SchedulesManager::GetScheduleByGlobalId(int globalId)
 		if (schedule->GetId() == globalId)
 			return schedule;
 	const char* name = CAI_BaseNPC::GetSchedulingSymbols()->ScheduleIdToSymbol(globalId);
-	DevMsg("Couldn't find schedule (%s)\n", name ? name : "(null)");
+	Msg("Couldn't find schedule (%s)\n", name ? name : "(null)");
 	return nullptr;
 }
 

@@ -55,9 +55,12 @@ TEST_F(EntityLevelTest, LevelStartCompilesTheBaseSchedulesOnce)
 	EXPECT_EQ(CAI_BaseNPC::GetActivityID("ACT_INVALID"), -1);
 
 	{
-		qv::LogCapture quiet;
+		// A missing record is printed at every developer level.
+		DeveloperLevel developer(0);
+		qv::LogCapture log;
 		EXPECT_EQ(g_AI_SchedulesManager.GetScheduleByGlobalId(ScheduleId("SCHED_NONE")), nullptr);
 		EXPECT_EQ(g_AI_SchedulesManager.GetScheduleByGlobalId(ScheduleId("SCHED_AISCRIPT")), nullptr);
+		EXPECT_TRUE(log.Contains("Couldn't find schedule (SCHED_NONE)\n")) << log.Text();
 	}
 	const CAI_Schedule* fail = g_AI_SchedulesManager.GetScheduleByName("sched_fail");
 	ASSERT_NE(fail, nullptr);

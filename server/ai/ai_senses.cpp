@@ -46,7 +46,7 @@ DATA_END()
 
 CAI_Senses::CAI_Senses(CAI_BaseNPC* outer)
 	: CAI_Component(outer), m_LookDist(2048.0f), m_LastLookDist(-1.0f), m_TimeLastLook(-1.0f), m_iHeardHead(kHeardEnd),
-	  m_SeenArrays{&m_SeenHighPriority, &m_SeenNPCs, &m_SeenMisc}, m_HighPriorityTimer(0.15f),
+	  m_SeenLists{&m_SeenHighPriority, &m_SeenNPCs, &m_SeenMisc}, m_HighPriorityTimer(0.15f),
 	  m_NPCsTimer(0.25f), m_MiscTimer(0.45f)
 {
 }
@@ -90,7 +90,7 @@ bool CAI_Senses::IsHiddenUntilNoticed(CBaseEntity* entity)
 	CBaseCombatCharacter* player = entity->GetCombatCharacter();
 	if (player && player->FInViewConeEntity(npc) && FindVisiblePointOnEntity(player, npc, nullptr, 0.0f))
 	{
-		npc->m_spawnflags &= ~SF_NPC_WAIT_TILL_SEEN;
+		npc->RemoveSpawnFlags(SF_NPC_WAIT_TILL_SEEN);
 		return false;
 	}
 	return true;
@@ -232,7 +232,7 @@ CBaseEntity* CAI_Senses::FirstSeen(SightListCursor* iterator, int list) const
 	const int last = list < 0 ? SEEN_MISC : list;
 	for (int i = first; i <= last; ++i)
 	{
-		if (m_SeenArrays[i]->Count())
+		if (m_SeenLists[i]->Count())
 		{
 			iterator->list = static_cast<int8_t>(i);
 			iterator->element = 0;
@@ -249,7 +249,7 @@ CBaseEntity* CAI_Senses::NextSeen(SightListCursor* iterator) const
 		return nullptr;
 	while (iterator->list <= SEEN_MISC)
 	{
-		const CUtlVector<EHANDLE>& seen = *m_SeenArrays[iterator->list];
+		const CUtlVector<EHANDLE>& seen = *m_SeenLists[iterator->list];
 		while (iterator->element < seen.Count())
 		{
 			CBaseEntity* entity = seen[iterator->element++].Get();
@@ -367,7 +367,7 @@ void CAI_SensedObjectsManager::Stop()
 	if (m_bListening)
 		gEntList.RemoveListenerEntity(this);
 	m_bListening = false;
-	m_SensedObjects.RemoveAll();
+	m_Objects.RemoveAll();
 }
 
 CBaseEntity* CAI_SensedObjectsManager::FirstObject(int* iterator)
@@ -378,31 +378,31 @@ CBaseEntity* CAI_SensedObjectsManager::FirstObject(int* iterator)
 
 CBaseEntity* CAI_SensedObjectsManager::NextObject(int* iterator)
 {
-	if (*iterator < 0 || *iterator >= m_SensedObjects.Count())
+	if (*iterator < 0 || *iterator >= m_Objects.Count())
 		return nullptr;
-	return m_SensedObjects[(*iterator)++].Get();
+	return m_Objects[(*iterator)++].Get();
 }
 
 void CAI_SensedObjectsManager::AddObject(CBaseEntity* entity)
 {
 	entity->AddFlag(FL_OBJECT);
-	m_SensedObjects.AddToTail(entity);
+	m_Objects.AddToTail(entity);
 }
 
 void CAI_SensedObjectsManager::OnEntitySpawned(CBaseEntity* entity)
 {
 	if ((entity->GetFlags() & FL_OBJECT) && !entity->IsPlayer() && !entity->IsNPC())
-		m_SensedObjects.AddToTail(entity);
+		m_Objects.AddToTail(entity);
 }
 
 void CAI_SensedObjectsManager::OnEntityDeleted(CBaseEntity* entity)
 {
 	if (!(entity->GetFlags() & FL_OBJECT) || entity->IsPlayer() || entity->IsNPC())
 		return;
-	const int index = m_SensedObjects.Find(EHANDLE(entity));
+	const int index = m_Objects.Find(EHANDLE(entity));
 	if (index >= 0)
 	{
-		m_SensedObjects[index] = m_SensedObjects[m_SensedObjects.Count() - 1];
-		m_SensedObjects.Remove(m_SensedObjects.Count() - 1);
+		m_Objects[index] = m_Objects[m_Objects.Count() - 1];
+		m_Objects.Remove(m_Objects.Count() - 1);
 	}
 }

@@ -56,7 +56,7 @@ public:
 	bool HasClearSight(CBaseEntity* entity);
 	bool IsSightCandidate(CBaseEntity* entity);
 
-	const CUtlVector<EHANDLE>& SeenList(int list) const { return *m_SeenArrays[list]; }
+	const CUtlVector<EHANDLE>& SeenList(int list) const { return *m_SeenLists[list]; }
 
 private:
 	int ScanPlayers(int distance);
@@ -76,7 +76,7 @@ private:
 	CUtlVector<EHANDLE> m_SeenHighPriority;
 	CUtlVector<EHANDLE> m_SeenNPCs;
 	CUtlVector<EHANDLE> m_SeenMisc;
-	CUtlVector<EHANDLE>* m_SeenArrays[3];
+	CUtlVector<EHANDLE>* m_SeenLists[3];
 	CSimTimer m_HighPriorityTimer;
 	CSimTimer m_NPCsTimer;
 	CSimTimer m_MiscTimer;
@@ -98,10 +98,10 @@ public:
 	void OnEntitySpawned(CBaseEntity* entity) override;
 	void OnEntityDeleted(CBaseEntity* entity) override;
 
-	int Count() const { return m_SensedObjects.Count(); }
+	int Count() const { return m_Objects.Count(); }
 
 private:
-	CUtlVector<EHANDLE> m_SensedObjects;
+	CUtlVector<EHANDLE> m_Objects;
 	bool m_bListening = false;
 };
 

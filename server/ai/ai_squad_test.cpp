@@ -614,7 +614,7 @@ TEST_F(SquadTest, TheSquadsBlockSkipsGoneSquadsAndRefusesImpossibleCounts)
 		bad[5] = static_cast<uint8_t>((count >> 8) & 0xFF);
 		qv::LogCapture log;
 		restoreFrom(bad);
-		EXPECT_NE(log.Text().find("squads at byte 6 cannot fit"), std::string::npos) << count << ": " << log.Text();
+		EXPECT_NE(log.Text().find("Restore: " + std::to_string(count) + " squads cannot fit"), std::string::npos) << count << ": " << log.Text();
 		EXPECT_EQ(kept->GetSoundPriority(), 1) << count;
 	}
 }

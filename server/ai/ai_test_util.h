@@ -11,7 +11,9 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/globalvars.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "platform/host/host_console.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -39,6 +41,23 @@ public:
 private:
 	int m_previous;
 };
+
+// A shot regulator resting until the given time, as the end of a burst leaves it (its rest range kept).
+inline void RestShotRegulatorUntil(CAI_ShotRegulator& regulator, float until)
+{
+	float minRest = 0.0f, maxRest = 0.0f;
+	regulator.GetRestInterval(&minRest, &maxRest);
+	const float rest = until - g_engineGlobals->curtime;
+	regulator.SetRestInterval(rest, rest);
+	regulator.Reset(false);
+	regulator.SetRestInterval(minRest, maxRest);
+}
+// A shot regulator out of any rest, its next shot due at the given time (now or later).
+inline void ReadyShotRegulatorAt(CAI_ShotRegulator& regulator, float at)
+{
+	regulator.Reset(true);
+	regulator.FireNoEarlierThan(at);
+}
 
 // Sets a console variable for one scope and gives it back its old value after.
 class ConVarValue
@@ -157,6 +176,17 @@ inline void SaveAndReloadLevel()
 	qv::LogCapture quiet;
 	ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
 	CServerGameDLL::EndRestoreEntities();
+}
+
+// A game loaded into a level without path nodes switches the AI off, as it tells the level's designer; a test
+// of such a level switches it back on as a player would, with "ai_disable".
+inline void SwitchTheAIBackOnAfterTheLoad()
+{
+	EXPECT_NE(CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI, 0) << "the load into a level without nodes";
+	qv::LogCapture quiet;
+	HostConsole().AddText("ai_disable\n");
+	HostConsole().Execute();
+	EXPECT_EQ(CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI, 0);
 }
 
 // Stores a value in every record of the named integer field in a save's server share, as a damaged file would

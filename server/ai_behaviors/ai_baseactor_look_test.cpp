@@ -12,6 +12,7 @@
 #include "brodel1/math/mathlib.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
 #include "server/player/player.h"
 #include "server/animation/baseflex.h"
@@ -20,6 +21,7 @@
 #include "server/scenes/scenes_test_util.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entity/variant.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {
@@ -226,6 +228,29 @@ TEST_F(ActorLookTest, HeadAndEyesFollowAWalkingPlayer)
 		EXPECT_EQ(actor->GetLookTarget(), player) << "step " << step;
 		EXPECT_LT((actor->GetViewtarget() - player->EyePosition()).Length(), 0.01f) << "step " << step;
 	}
+}
+
+// A target standing still on a moving platform: the think hands the head control the time since the last
+// animation step, so the eyes lead the target by the platform's move over that time.
+TEST_F(ActorLookTest, TheEyesLeadATargetRidingAMovingPlatform)
+{
+	CBaseEntity* platform = CreateEntityByName("info_target");
+	DispatchSpawn(platform);
+	platform->SetSolid(SHAPE_BBOX);
+	platform->SetCollisionBounds(Vector(-32, -32, -4), Vector(32, 32, 0));
+	platform->SetAbsOrigin(Vector(200, 0, -200));
+	platform->SetAbsVelocity(Vector(0, 100, 0));
+	CBaseEntity* rider = CreateEntityByName("info_target");
+	DispatchSpawn(rider);
+	rider->SetAbsOrigin(Vector(200, 0, 40));
+	rider->SetGroundEntity(platform);
+	actor->RandomLookQueue().RemoveAll();
+	actor->AddLookTargetEntity(rider, 1.0f, 60.0f);
+	RunTicks(20);
+	ASSERT_EQ(actor->GetLookTarget(), rider);
+	const float lead = actor->GetViewtarget().y - rider->EyePosition().y;
+	EXPECT_GT(lead, 3.0f) << "about 100 units a second over a tenth of a second";
+	EXPECT_LT(lead, 21.0f);
 }
 
 TEST_F(ActorLookTest, TheExpressionOverrideHoldsThroughEveryLivingState)

@@ -706,6 +706,7 @@ TEST_F(ActBusyTest, ABusyNPCIsSavedWithItsNodeAndFinishesAfterTheLoad)
 	const int record = Busy(npc).m_iCurrentBusyAnim;
 
 	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	SwitchTheAIBackOnAfterTheLoad();
 	g_ActBusyAnimDataSystem.LoadFromBuffer("test_actbusy.txt", kBusyFile);
 	npc = static_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "worker"));
 	ASSERT_NE(npc, nullptr);

@@ -284,7 +284,7 @@ TEST_F(StandoffTest, InCombatTheStandoffReloadsTakesCoverAndPeeks)
 		AI_StandoffParams_t params;
 		params.fCoverOnReload = c.coverOnReload;
 		standoff->SetParameters(params, nullptr);
-		npc->GetShotRegulator().SetRestInterval(false);
+		ReadyShotRegulatorAt(npc->GetShotRegulator(), npc->GetShotRegulator().NextShotTime());
 		for (int condition : {COND_NO_PRIMARY_AMMO, COND_LOW_PRIMARY_AMMO, COND_ENEMY_OCCLUDED})
 			npc->ClearCondition(condition);
 		npc->SetCondition(c.condition);

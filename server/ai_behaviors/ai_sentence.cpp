@@ -59,7 +59,13 @@ void AI_SentenceVoice::LoadOnce(const char* entry)
 
 int AI_SentenceVoice::PickPitch() const
 {
-	// Without readable bounds the voice keeps the ordinary pitch rather than a pick between two zeros.
+	if (enginerandom && enginerandom->RandomInt(0, 1) == 1)
+		return enginerandom->RandomInt(lowestPitch, highestPitch);
+	return 100;
+}
+
+int AI_SentenceVoice::PickPitchOrOrdinary() const
+{
 	const bool bounded = lowestPitch > 0 && highestPitch > 0;
 	if (enginerandom && enginerandom->RandomInt(0, 1) == 1 && bounded)
 		return enginerandom->RandomInt(lowestPitch, highestPitch);

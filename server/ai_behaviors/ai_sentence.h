@@ -61,8 +61,10 @@ struct AI_SentenceVoice
 
 	// Reads the entry while no pitch bounds are known yet.
 	void LoadOnce(const char* entry);
-	// With even chance a pitch between the bounds, else (and always without bounds) 100.
+	// With even chance a pitch between the bounds (0 while none were read), else 100.
 	int PickPitch() const;
+	// The same draws, but without bounds the voice keeps pitch 100 whichever way the first one falls.
+	int PickPitchOrOrdinary() const;
 };
 
 // A class's sentences at the volume and sound level the class gives.

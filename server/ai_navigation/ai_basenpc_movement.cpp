@@ -144,6 +144,7 @@ void CAI_BaseNPC::OpenDoorAndWait(CBaseEntity* door)
 {
 	if (!door)
 		return;
+	// A prop door is used through its own NPC opening: the NPC uses it when it is shut, as the door's side asks.
 	if (auto* propDoor = dynamic_cast<CBasePropDoor*>(door))
 		propDoor->NPCOpenDoor(this);
 	else

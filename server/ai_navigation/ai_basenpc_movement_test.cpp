@@ -550,6 +550,36 @@ TEST_F(MoveHooksTest, TheMoveProbeLooksThroughExcludedBrushesAndPairsThatDoNotCo
 	player->m_hVehicle = nullptr;
 }
 
+// The NPC's own line tests: the clear distance ahead looks past what does not block sight unless the plain
+// sight mode ("ai_LOS_mode") is on, and a line to the eyes of an enemy player at the wheel passes the vehicle
+// around him.
+TEST_F(MoveHooksTest, TheClearDistanceLooksPastSeeThroughThingsAndSightPassesTheEnemysVehicle)
+{
+	CHookNPC* npc = SpawnNPC(Vector(-200, 0, 0));
+	CBaseEntity* pane = Brush("func_brush", "pane", {{"model", "*1"}, {"Solidity", "2"}});
+	ASSERT_NE(pane, nullptr);
+	pane->SetBlocksLineOfSight(false); // a see-through slab
+	EXPECT_GT(npc->GetObstacleDistance(Vector(1, 0, 0), 36.0f), 1000.0f) << "past the slab";
+	{
+		ConVarValue plain("ai_LOS_mode", "1");
+		EXPECT_NEAR(npc->GetObstacleDistance(Vector(1, 0, 0), 36.0f), 296.0f, 1.0f) << "the plain mode stops at it";
+	}
+	UTIL_Remove(pane);
+	RunTicks(1);
+
+	CBasePlayer* player = ConnectPlayer(Vector(-100, 0, 0));
+	player->SetAbsOrigin(Vector(150, 0, 0));
+	CBaseEntity* car = Brush("func_brush", "car", {{"model", "*1"}, {"Solidity", "2"}});
+	ASSERT_NE(car, nullptr);
+	npc->SetEnemy(player, false);
+	const Vector eyes = player->EyePosition();
+	EXPECT_TRUE(npc->CanSeeFrom(npc->EyePosition(), eyes)) << "the slab is in the way";
+	player->m_hVehicle = car;
+	EXPECT_FALSE(npc->CanSeeFrom(npc->EyePosition(), eyes)) << "the enemy's own vehicle is looked through";
+	EXPECT_TRUE(npc->CanSeeFrom(npc->EyePosition(), eyes + Vector(0, 0, 2))) << "only on the line to his eyes";
+	player->m_hVehicle = nullptr;
+}
+
 // Asked to draw, a ground test shows each step's end with the NPC's box, green where it can stand, and a red
 // cross where a wall stopped it.
 TEST_F(MoveHooksTest, GroundTestsDrawTheirStepsWhenAsked)

@@ -447,7 +447,7 @@ void CAI_BlendedMotor::BuildMoveScript(const AILocalMoveGoal_t& goal)
 	}
 
 	LimitMoveScriptSpeeds(m_moveScript, accel);
-	InsertCruiseEntries(m_moveScript, speed, accel);
+	InsertCruiseEntries(m_moveScript, idealSpeed, accel);
 	FinishMoveScriptTimes(m_moveScript);
 }
 
@@ -623,9 +623,10 @@ int CAI_BlendedMotor::GetInteriorSequence(int currentSequence)
 			int activity = CAI_BaseNPC::GetActivityID(name);
 			if (activity < 0)
 				activity = ActivityList_IndexForName(name);
-			m_nInteriorSequence = activity >= 0
-									  ? npc->SelectWeightedSequenceFrom(npc->TranslateActivity(activity), currentSequence)
-									  : npc->LookupSequence(name);
+			m_nInteriorSequence =
+				activity >= 0 ? npc->SelectWeightedSequenceFrom(npc->TranslateActivity(activity), currentSequence) : -1;
+			if (m_nInteriorSequence == -1)
+				m_nInteriorSequence = npc->LookupSequence(name);
 		}
 		keys->deleteThis();
 	}
@@ -669,10 +670,7 @@ void CAI_BlendedMotor::UpdateLayers(float speed)
 	if (m_nSecondarySequence == -1 && m_nGoalSequence != -1)
 	{
 		const int transition = npc->FindTransitionSequence(m_nPrimarySequence, m_nGoalSequence);
-		const int next = transition != -1 ? transition : m_nGoalSequence;
-		// Blending into the sequence already playing would only swap the layers each think.
-		if (next != m_nPrimarySequence)
-			m_nSecondarySequence = next;
+		m_nSecondarySequence = transition != -1 ? transition : m_nGoalSequence;
 	}
 
 	float primary = 0.0f;

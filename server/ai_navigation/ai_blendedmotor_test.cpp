@@ -377,6 +377,52 @@ TEST_F(BlendedWalkerTest, TheHostTurnsAtItsMotorsYawSpeeds)
 	walker->GetNavigator()->ClearGoal();
 }
 
+// Climbing a stair slows the planned speed by the slope, but the cruise entries of a long leg still plan
+// the full ideal speed.
+TEST_F(BlendedWalkerTest, OnAStairTheCruiseStillPlansTheIdealSpeed)
+{
+	for (int step = 0; step < 40; ++step)
+		TestHost().EngineTrace().AddWorldBox(At(100.0f + 8.0f * static_cast<float>(step), -200),
+											 At(100.0f + 8.0f * static_cast<float>(step) + 8.0f, 200) +
+												 Vector(0, 0, 4.0f * static_cast<float>(step + 1)),
+											 1);
+	TestHost().EngineTrace().AddWorldBox(At(420, -200), At(1000, 200) + Vector(0, 0, 160), 1);
+	CAI_BaseNPC* walker = SpawnGenericNPC("walker", At(0, 0), {}, "test_blended_walker");
+	RunTicks(2);
+	walker->SetSchedule(SCHED_IDLE_WALK);
+	ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, At(540, 0) + Vector(0, 0, 160), ACT_WALK, 1.0f)));
+	auto* motor = dynamic_cast<CAI_BlendedMotor*>(walker->GetMotor());
+	ASSERT_NE(motor, nullptr);
+	float ideal = 0.0f;
+	float fastestOnTheStair = 0.0f;
+	for (int i = 0; i < 1000 && walker->GetNavigator()->IsGoalActive(); ++i)
+	{
+		RunTicks(1);
+		if (walker->GetAbsOrigin().z < 20.0f || walker->GetAbsOrigin().z > 140.0f)
+			continue;
+		ideal = std::max(ideal, walker->GetIdealSpeed());
+		for (int j = 0; j < motor->MoveScript().Count(); ++j)
+			fastestOnTheStair = std::max(fastestOnTheStair, motor->MoveScript()[j].flMaxVelocity);
+	}
+	ASSERT_GT(ideal, 0.0f);
+	EXPECT_NEAR(fastestOnTheStair, ideal, 0.05f * ideal);
+}
+
+// Standing, the sequence blended towards is the one already playing: it is taken up as the secondary layer
+// all the same, swapped in once blended, and taken up again.
+TEST_F(BlendedWalkerTest, AStandingNPCBlendsIntoItsOwnSequenceAgainAndAgain)
+{
+	CAI_BaseNPC* npc = SpawnGenericNPC("stander", At(0, 0), {}, "test_blended_walker");
+	RunTicks(2);
+	auto* motor = static_cast<CAI_BlendedMotor*>(npc->GetMotor());
+	for (int i = 0; i < 8; ++i)
+	{
+		motor->MovePaused();
+		EXPECT_TRUE(npc->IsValidLayer(motor->SecondaryLayer())) << "step " << i;
+		EXPECT_NE(motor->SecondaryLayer(), motor->PrimaryLayer()) << "step " << i;
+	}
+}
+
 TEST_F(BlendedWalkerTest, ADeadNPCLeavesItsLayersAlone)
 {
 	CAI_BaseNPC* npc = SpawnGenericNPC("corpse", At(0, 0), {}, "test_blended_walker");

@@ -13,9 +13,7 @@ int EventList_RegisterPrivateEvent(const char* name, int32_t id) { return AI_Eve
 
 int AI_DeclarePrivateEvent(const char* name)
 {
-	int id = EventList_FindNumber(name);
-	if (id < 0)
-		id = EventList_AddModelPrivateEvent(name);
+	const int id = EventList_AddModelPrivateEvent(name);
 	EventList_RegisterPrivateEvent(name, id);
 	return id;
 }

@@ -231,7 +231,15 @@ TEST_F(HintTest, HintTasksFindLockAndReleaseHints)
 	EXPECT_EQ(other->ScheduleState().taskFailureCode, FAIL_ALREADY_LOCKED);
 	EXPECT_EQ(other->GetHintNode(), nullptr) << "a hint it cannot lock is dropped";
 
-	// A new schedule gives the locked hint up.
+	// Locking alone does not tie the hint to the schedule: a new schedule keeps it.
+	npc->OnScheduleChange();
+	EXPECT_EQ(npc->GetHintNode(), hint);
+	EXPECT_TRUE(hint->IsLockedBy(npc));
+	// A schedule that remembers the lock gives the hint up when it changes.
+	ScheduleTask remember;
+	remember.iTask = TASK_REMEMBER;
+	remember.flTaskData = static_cast<float>(CAI_SchedulesManager::GetMemoryID("LOCKED_HINT"));
+	npc->StartTask(&remember);
 	npc->OnScheduleChange();
 	EXPECT_EQ(npc->GetHintNode(), nullptr);
 	EXPECT_FALSE(hint->IsLocked());

@@ -19,6 +19,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
+#include "server/game_layer/qv_player.h"
 #include "shared/animation/activities.h"
 
 namespace
@@ -62,9 +63,14 @@ DATA_END()
 
 const Vector& CAI_InterestTarget_t::GetPosition()
 {
-	if (m_eType == LOOKAT_ENTITY)
-		if (CBaseEntity* target = m_hTarget.Get())
-			m_vecPosition = target->EyePosition();
+	CBaseEntity* target = m_eType == LOOKAT_ENTITY ? m_hTarget.Get() : nullptr;
+	if (!target)
+		return m_vecPosition;
+	// In a spoken dialogue the single player is seen where the dialogue camera puts him.
+	auto* local = target->IsPlayer() && g_engineGlobals->maxClients == 1
+					  ? dynamic_cast<QVplayer*>(UTIL_GetLocalPlayer())
+					  : nullptr;
+	m_vecPosition = local && local->IsInDialogue() ? local->GetCameraPosition() : target->EyePosition();
 	return m_vecPosition;
 }
 
@@ -101,7 +107,7 @@ void CAI_InterestTarget::Add(int type, CBaseEntity* target, const Vector& positi
 	{
 		const CAI_InterestTarget_t* it = &Element(i);
 		const bool same = type == CAI_InterestTarget_t::LOOKAT_POSITION
-							  ? (it->m_eType == type && it->m_vecPosition == position)
+							  ? it->m_vecPosition == position
 							  : (it->m_hTarget.Get() == target &&
 								 (type == CAI_InterestTarget_t::LOOKAT_BOTH || it->m_flRamp == 0.0f));
 		if (!same)
@@ -124,8 +130,15 @@ void CAI_InterestTarget::Add(int type, CBaseEntity* target, const Vector& positi
 
 void CAI_InterestTarget::Add(CBaseEntity* target, float interest, float duration, float ramp)
 {
-	Add(CAI_InterestTarget_t::LOOKAT_ENTITY, target, target ? target->EyePosition() : Vector(), interest, duration,
-		ramp);
+	Add(CAI_InterestTarget_t::LOOKAT_ENTITY, target, Vector(0, 0, 0), interest, duration, ramp);
+}
+
+int CAI_InterestTarget::Find(CBaseEntity* target) const
+{
+	for (int i = 0; i < Count(); ++i)
+		if (Element(i).IsThis(target))
+			return i;
+	return -1;
 }
 
 void CAI_InterestTarget::Add(const Vector& position, float interest, float duration, float ramp)
@@ -433,7 +446,7 @@ MotorMoveOutcome CAI_Motor::MoveFlyStep(const AILocalMoveGoal_t& goal, float dis
 		trace = &local;
 	npc->GetMoveProbe()->TestMoveByNavType(NAV_FLY, npc->GetAbsOrigin(), npc->GetAbsOrigin() + goal.vecDir * distance,
 										   HITS_NPCSOLID_NAV, goal.pMoveTarget, 100.0f, 0, trace);
-	if (std::fabs(trace->flDistObstructed - distance) < 0.1f && distance > 0.0f)
+	if (std::fabs(trace->flDistObstructed - distance) < 0.1f)
 		return trace->pObstruction && trace->pObstruction == goal.pMoveTarget ? MOTOR_MOVE_PARTIAL_HIT_TARGET
 																			  : MOTOR_MOVE_FAILED;
 	UTIL_SetOrigin(npc, trace->vecEndPosition, true);
@@ -491,12 +504,12 @@ int CAI_Motor::MoveClimbExecute(const Vector& climbEnd, const Vector& climbDir, 
 		if (activity == ACT_CLIMB_UP && m_nDismountSequence != -1 && std::fabs(m_vecDismount.z) > climbDist)
 		{
 			npc->SetActivity(ACT_CLIMB_DISMOUNT);
-			npc->SetCycle(std::max(0.0f, (m_vecDismount.z - climbDist) / m_vecDismount.z));
+			npc->SetCycle(npc->CycleAtMoveDistance(m_vecDismount.z - climbDist));
 		}
 	}
 	float speed = 100.0f;
 	if (m_nDismountSequence != -1)
-		speed = std::max(30.0f, npc->GetIdealSpeed());
+		speed = std::max(30.0f, npc->InstantaneousSpeed(0.0f));
 	npc->SetAbsVelocity(climbDir * speed);
 	if (climbDist < speed * m_flMoveInterval)
 	{

@@ -65,6 +65,8 @@ public:
 	void Add(CBaseEntity* target, float interest, float duration, float ramp);
 	void Add(const Vector& position, float interest, float duration, float ramp);
 	void Add(CBaseEntity* target, const Vector& position, float interest, float duration, float ramp);
+	// The first entry for the entity, or -1.
+	int Find(CBaseEntity* target) const;
 	// Drops entries past their end, whose entity is gone, or that hold no usable interest.
 	void Cleanup();
 

@@ -86,6 +86,47 @@ protected:
 };
 } // namespace
 
+// A climber with a dismount climbs at what its sequence does at the moment (never below 30 a second), and
+// takes up its dismount where that sequence has covered the part of the way still left.
+TEST_F(MotorTest, AClimberMovesAtItsSequencesSpeedNowAndDismountsWhereTheWayIsLeft)
+{
+	static bool added = false;
+	if (!added)
+	{
+		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/ai_navigation/testdata/game").c_str(), "GAME",
+									   true);
+		added = true;
+	}
+	auto* climber = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
+	climber->KeyValue("model", "models/tests/climber.mdl");
+	climber->SetAbsOrigin(Vector(2100, 0, 0));
+	{
+		qv::LogCapture lateModelPrecache;
+		DispatchSpawn(climber);
+	}
+	RunTicks(2);
+	CAI_Motor* motor = climber->GetMotor();
+	const Vector up(0, 0, 1);
+	const Vector top = climber->GetAbsOrigin() + Vector(0, 0, 200);
+	motor->MoveClimbStart(top, up, 200.0f, 0.0f);
+	ASSERT_EQ(climber->GetActivity(), ACT_CLIMB_UP);
+	climber->SetCycle(0.0f);
+	motor->SetMoveInterval(0.1f);
+	EXPECT_EQ(motor->MoveClimbExecute(top, up, 200.0f, 0.0f), MOVE_STATUS_OK);
+	EXPECT_NEAR(climber->GetAbsVelocity().Length(), 30.0f, 0.5f) << "20 a second at the start, raised to 30";
+	climber->SetCycle(0.75f);
+	motor->SetMoveInterval(0.1f);
+	motor->MoveClimbExecute(top, up, 200.0f, 0.0f);
+	EXPECT_NEAR(climber->GetAbsVelocity().Length(), 50.0f, 0.5f) << "three quarters through the speed-up";
+
+	// 36 units from the top: the dismount has 12 of its 48 behind it, a quarter of the way at half its time.
+	motor->SetMoveInterval(0.1f);
+	motor->MoveClimbExecute(top, up, 36.0f, 0.0f);
+	ASSERT_EQ(climber->GetActivity(), ACT_CLIMB_DISMOUNT);
+	EXPECT_NEAR(climber->GetCycle(), 0.5f, 0.02f);
+	motor->MoveClimbStop();
+}
+
 TEST_F(MotorTest, FacingTargetsRampTheirInterest)
 {
 	CAI_Motor* motor = npc->GetMotor();
@@ -171,11 +212,14 @@ TEST_F(MotorTest, GoalTolerancesFollowTheHull)
 	EXPECT_FLOAT_EQ(navigator->GetGoalTolerance(), 30.0f) << "-1 keeps what the path has";
 	ASSERT_TRUE(navigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, ahead, ACT_WALK, -2.0f)));
 	EXPECT_FLOAT_EQ(navigator->GetGoalTolerance(), length);
-	DeveloperLevel developer(2);
 	qv::LogCapture log;
 	ASSERT_TRUE(navigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, ahead, ACT_WALK, 0.05f)));
 	EXPECT_FLOAT_EQ(navigator->GetGoalTolerance(), 0.05f);
-	EXPECT_TRUE(log.Contains("Suspicious navigation goal tolerance specified\n"));
+	EXPECT_FALSE(log.Contains("Suspicious")) << "the NPC's debug message, for a selected NPC only";
+	npc->m_debugOverlays |= OVERLAY_NPC_SELECTED_BIT;
+	ASSERT_TRUE(navigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, ahead, ACT_WALK, 0.05f)));
+	npc->m_debugOverlays &= ~OVERLAY_NPC_SELECTED_BIT;
+	EXPECT_TRUE(log.Contains("Suspicious navigation goal tolerance specified (")) << log.Text();
 	EXPECT_FLOAT_EQ(navigator->GetPath()->GetWaypointTolerance(), length * 0.5f);
 }
 

@@ -401,7 +401,7 @@ bool CAI_MoveProbe::TestGroundMove(const Vector& start, const Vector& end, unsig
 				if (DotProduct(moveDir, toBlocker) >= 0.0f)
 					break; // a prop ahead stays in the way
 			}
-			if (draw)
+			if (draw && blocker->IsNPC())
 			{
 				DebugOverlay_Box(npc->GetAbsOrigin(), WorldAlignMins(), WorldAlignMaxs(), 0, 0, 255, 0, 0.5f);
 				DebugOverlay_Box(blocker->GetAbsOrigin(), blocker->CollisionProp()->OBBMins(),
@@ -736,7 +736,10 @@ void CAI_MoveProbe::JumpMoveLimit(const Vector& start, const Vector& end, unsign
 		{
 			const Vector next = point + (velocity - Vector(0, 0, gravity * dt * 0.5f)) * dt;
 			TraceHull(point, next, mins, maxs, mask, &segment);
-			if (segment.startsolid || segment.fraction < 0.99f)
+			const bool blocked = segment.startsolid || segment.fraction < 0.99f;
+			if (ai_moveprobe_jump_debug.GetBool())
+				DebugOverlay_Line(point, next, blocked ? 255 : 0, blocked ? 0 : 255, 0, false, 1.0f);
+			if (blocked)
 				break;
 			velocity.z -= gravity * dt;
 			point = next;
@@ -764,7 +767,6 @@ void CAI_MoveProbe::JumpMoveLimit(const Vector& start, const Vector& end, unsign
 	{
 		float bestHeight = best;
 		trace->vecJumpVelocity = CalcJumpLaunchVelocity(launch, landing, gravity, &bestHeight, maxSpeed, nullptr);
-		trace->vecEndPosition = landing;
 		return;
 	}
 	trace->pObstruction = obstruction;

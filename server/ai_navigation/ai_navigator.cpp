@@ -142,6 +142,12 @@ float CAI_Navigator::DistanceToCurWaypoint() const
 	return NavDistance(GetOuter()->GetAbsOrigin(), GetCurWaypointPos());
 }
 
+bool CAI_Navigator::HasNoReachableNodes() const
+{
+	CAI_Pathfinder* pathfinder = GetOuter()->GetPathfinder();
+	return m_pNetwork && m_pNetwork->NumNodes() > 0 && pathfinder && pathfinder->GetNearestNodeToNPC() < 0;
+}
+
 float CAI_Navigator::GetPathDistanceToGoal() const
 {
 	if (m_pPath->IsEmpty())
@@ -176,13 +182,13 @@ int CAI_Navigator::GetMovementSequence()
 		return sequence;
 	CAI_BaseNPC* npc = GetOuter();
 	const int activity = m_pPath->GetMovementActivity();
-	sequence = npc->SelectWeightedSequence(activity);
+	sequence = npc->SelectWeightedSequence(npc->NPC_TranslateActivity(activity));
 	if (sequence == -1)
 	{
-		DevMsg(2, "No appropriate sequence for movement activity %s (%d)\n", CAI_BaseNPC::GetActivityName(activity),
-			   activity);
+		npc->DebugNPCMsgIfSelected("No appropriate sequence for movement activity %s (%d)\n",
+								   CAI_BaseNPC::GetActivityName(activity), activity);
 		sequence = activity == ACT_SCRIPT_CUSTOM_MOVE ? npc->GetScriptCustomMoveSequence()
-													 : npc->SelectWeightedSequence(ACT_WALK);
+													 : npc->SelectWeightedSequence(npc->NPC_TranslateActivity(ACT_WALK));
 	}
 	m_pPath->SetMovementSequence(sequence);
 	return sequence;
@@ -200,8 +206,8 @@ int CAI_Navigator::GetArrivalSequence(int curSequence)
 	sequence = npc->SelectWeightedSequenceFrom(activity, curSequence);
 	if (sequence == -1)
 	{
-		DevMsg(2, "No appropriate sequence for arrival activity %s (%d)\n", CAI_BaseNPC::GetActivityName(activity),
-			   activity);
+		npc->DebugNPCMsgIfSelected("No appropriate sequence for arrival activity %s (%d)\n",
+								   CAI_BaseNPC::GetActivityName(activity), activity);
 		sequence = npc->SelectWeightedSequence(ACT_IDLE);
 	}
 	m_pPath->SetArrivalSequence(sequence);
@@ -332,7 +338,7 @@ bool CAI_Navigator::ApplyGoal(const AI_NavGoal_t& goal, int flags)
 	else if (tolerance == -1.0f)
 		tolerance = m_pPath->GetGoalTolerance() != 0.0f ? m_pPath->GetGoalTolerance() : npc->GetReasonableDistance();
 	if (tolerance < 0.1f)
-		DevMsg(2, "Suspicious navigation goal tolerance specified\n");
+		npc->DebugNPCMsgIfSelected("Suspicious navigation goal tolerance specified\n");
 	m_pPath->SetGoalTolerance(tolerance);
 	m_pPath->SetWaypointTolerance(hullLength * 0.5f);
 
@@ -363,8 +369,8 @@ bool CAI_Navigator::ApplyGoal(const AI_NavGoal_t& goal, int flags)
 	}
 	if (target)
 		m_pPath->SetTarget(target);
-	m_pPath->SetWaypoints(nullptr);
 	DeleteAllWaypoints(m_pPath->GetCurWaypoint());
+	m_pPath->SetWaypoints(nullptr);
 	m_pPath->ResetLastNodeReached();
 
 	if (!FindPath(!(flags & AIN_NO_PATH_TASK_FAIL)))
@@ -530,10 +536,7 @@ bool CAI_Navigator::BuildPathCornerRoute(CBaseEntity* corner)
 	const float tolerance = GetGoalTolerance();
 	SetGoalTolerance(std::max(tolerance, npc->GetReasonableDistance()));
 	if (!RefindPathToGoal(false))
-	{
-		SetGoalTolerance(tolerance);
 		return false;
-	}
 	applySpeed();
 	AI_Waypoint_t* last = m_pPath->GetLastWaypoint();
 	last->ModifyFlags(bits_WP_TO_PATHCORNER, true);
@@ -549,10 +552,6 @@ bool CAI_Navigator::BuildPathCornerRoute(CBaseEntity* corner)
 		last->SetNext(after);
 		SetGoalTolerance(tolerance);
 		m_pPath->SetGoalPosition(nextPosition - m_pPath->GetTargetOffset());
-	}
-	else
-	{
-		SetGoalTolerance(tolerance);
 	}
 	return true;
 }
@@ -618,7 +617,7 @@ bool CAI_Navigator::UpdateGoalPos(const Vector& goal)
 	NavMsg("Updating goal pos\n");
 	if (m_navType == NAV_JUMP)
 	{
-		DevMsg("Updating goal pos while jumping!\n");
+		NavMsg("Updating goal pos while jumping!\n");
 		return false;
 	}
 	m_pPath->SetGoalPosition(goal);
@@ -941,11 +940,11 @@ bool CAI_Navigator::SimplifyBacktrack()
 	const Vector origin = npc->GetAbsOrigin();
 	Vector direction = second->vecLocation - first->vecLocation;
 	direction.z = 0.0f;
-	const float legLength = NormalizeVector(direction);
+	NormalizeVector(direction);
 	Vector offset = origin - first->vecLocation;
 	offset.z = 0.0f;
 	const float along = DotProduct(offset, direction);
-	if (along <= offset.Length2D() * 0.5f || along > legLength)
+	if (along <= offset.Length2D() * 0.5f)
 		return false;
 	const Vector projected = first->vecLocation + direction * along;
 	int flags = BuildGround | ((npc->CapabilitiesGet() & bits_CAP_MOVE_JUMP_BIT) ? BuildJump : 0);
@@ -991,14 +990,13 @@ bool CAI_Navigator::SetRandomGoal(const Vector& from, float minPathLength, const
 	AI_Waypoint_t* route = pathfinder->FindShortRandomPath(start, minPathLength, direction);
 	if (!route)
 		return false;
-	ClearPath();
+	// The old route's waypoints go back to the pool as the new one takes its place.
+	DeleteAllWaypoints(m_pPath->GetCurWaypoint());
 	m_pPath->SetGoalType(GOALTYPE_NONE);
 	m_pPath->SetGoalType(GOALTYPE_LOCATION);
 	m_pPath->SetWaypoints(route, true);
 	m_pPath->SetLastWaypointAsGoal();
 	SetGoalTolerance(GetOuter()->GetReasonableDistance());
-	if (GetMovementActivity() == -1)
-		SetMovementActivity(ACT_WALK);
 	SimplifyPath(true, -1.0f);
 	return true;
 }
@@ -1084,6 +1082,8 @@ bool CAI_Navigator::SetRadialGoal(const Vector& center, float radius, float arc,
 	m_pPath->SetGoalType(GOALTYPE_LOCATION);
 	AI_Waypoint_t* route = GetOuter()->GetPathfinder()->BuildRadialRoute(GetOuter()->GetAbsOrigin(), center, radius, arc,
 																		 stepDist, clockwise, GetGoalTolerance(), fly);
+	// The old route's waypoints go back to the pool as the arc takes their place.
+	DeleteAllWaypoints(m_pPath->GetCurWaypoint());
 	m_pPath->SetWaypoints(route, true);
 	SetGoalTolerance(GetOuter()->GetReasonableDistance());
 	return IsGoalActive();

@@ -13,6 +13,7 @@
 
 class CBaseEntity;
 class CAI_Network;
+class CAI_Node;
 class CAI_Motor;
 class CAI_LocalNavigator;
 class ISave;
@@ -135,6 +136,8 @@ public:
 	bool ClearGoal();
 	bool StopMoving(bool immediate = true);
 	bool CanStopWithPath() const { return m_ClippedRoute != nullptr; }
+	// A level with nodes, none of which the NPC can reach from where it stands.
+	bool HasNoReachableNodes() const;
 	virtual bool SimplifyPath(bool firstForPath = false, float maxDist = -1.0f);
 	virtual bool GetStoppingPath(AI_Waypoint_t** stoppingPath);
 	bool PointAtRouteDistance(float distance, bool stopAtTransitions, Vector* point) const;
@@ -276,6 +279,8 @@ private:
 	bool SetGoalFromStoppingPath();
 	void ResetCalculations();
 	bool MarkFailedLink();
+	// The last blocker is a big, heavy physics object that the NPC's hull touches when placed at the node.
+	bool BlockerHoldsNode(CAI_Node* node) const;
 	bool PeerMoveWait(CBaseEntity* blocker);
 	bool AvoidanceTriangulation(float distClear);
 	void SetBigStepGroundEntIfObstruction(CBaseEntity* obstruction, float distance);

@@ -513,6 +513,28 @@ bool CAI_Navigator::UnstickByTeleport()
 	return false;
 }
 
+bool CAI_Navigator::BlockerHoldsNode(CAI_Node* node) const
+{
+	CBaseEntity* blocker = m_hLastBlockingEnt.Get();
+	if (!blocker || blocker->GetMoveType() != MOVETYPE_VPHYSICS || blocker->IsPlayer() || blocker->IsNPC())
+		return false;
+	IPhysicsObject* physics = blocker->VPhysicsGetObject();
+	if (!physics || (physics->IsMoveable() && physics->GetMass() <= 200.0f))
+		return false;
+	const Vector size = blocker->CollisionProp()->OBBMaxs() - blocker->CollisionProp()->OBBMins();
+	if (size.x < 30.0f || size.y < 30.0f || size.z < 30.0f || (size.x <= 40.0f && size.y <= 40.0f && size.z <= 40.0f))
+		return false;
+	if (!enginetrace)
+		return false;
+	const int hull = GetOuter()->GetHullType();
+	const Vector at = node->GetPosition(hull) + Vector(0, 0, 0.01f);
+	Ray ray;
+	ray.Init(at, at, AI_HullMins(hull), AI_HullMaxs(hull));
+	TraceResult trace;
+	enginetrace->ClipRayToEntity(ray, HITS_ALL, blocker, &trace);
+	return trace.startsolid || trace.fraction < 1.0f;
+}
+
 bool CAI_Navigator::MarkFailedLink()
 {
 	if (!m_fRememberStaleNodes || !m_pNetwork)
@@ -523,6 +545,17 @@ bool CAI_Navigator::MarkFailedLink()
 	CAI_Node* node = m_pNetwork->GetNode(current->iNode);
 	if (!node)
 		return false;
+	if (BlockerHoldsNode(node))
+	{
+		// Something big and heavy stands on the node itself: no way through it is any good for a while.
+		for (int i = 0; i < node->NumLinks(); ++i)
+		{
+			CAI_Link* link = node->GetLinkByIndex(i);
+			link->m_LinkInfo |= bits_LINK_STALE_SUGGESTED;
+			link->m_timeStaleExpires = Now() + kStaleLinkTime;
+		}
+		return node->NumLinks() > 0;
+	}
 	const int lastNode = m_pPath->GetLastNodeReached();
 	if (lastNode == -1)
 		return false;
@@ -703,7 +736,7 @@ bool CAI_Navigator::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float di
 		CAI_BaseNPC* other = static_cast<CAI_BaseNPC*>(obstruction);
 		Vector theirs = other->GetMotor()->GetCurVel();
 		theirs.z = 0.0f;
-		// Only an NPC that moves can be moving along; one standing still stays in the way.
+		// Kept apart: one standing still is not moving along, or a move blocked by it would pass for fine for ever.
 		const bool moving = NormalizeVector(theirs) > 0.0f;
 		if (moving && (distClear > 0.75f * moveGoal->flCurExpectedDist || DotProduct(theirs, moveGoal->vecDir) > -0.25f))
 		{
@@ -726,14 +759,16 @@ bool CAI_Navigator::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float di
 		m_SidestepTimer.Set();
 		const Vector normal = moveGoal->directTrace.vecHitNormal;
 		Vector along = moveGoal->vecDir - normal * DotProduct(moveGoal->vecDir, normal);
-		NormalizeVector(along);
+		// Kept apart: met head-on an obstruction has no way along it, and a sidestep of no length is no way round.
+		const bool hasAlong = NormalizeVector(along) > 0.001f;
 		const float sideDistance = 2.0f * AI_HullLength(npc->GetHullType());
 		const Vector origin = npc->GetAbsOrigin();
 		for (float side : {1.0f, -1.0f})
 		{
+			if (!hasAlong)
+				break;
 			AIMoveTrace_t first;
-			Vector lateral(-along.y * side, along.x * side, 0.0f);
-			if (!m_pMoveProbe->TestMoveByNavType(moveGoal->navType, origin, origin + lateral * sideDistance,
+			if (!m_pMoveProbe->TestMoveByNavType(moveGoal->navType, origin, origin + along * (side * sideDistance),
 												 HITS_NPCSOLID_NAV, nullptr, 100.0f, 0, &first))
 				continue;
 			if (!m_pMoveProbe->TestMoveByNavType(moveGoal->navType, first.vecEndPosition, moveGoal->vecTarget,

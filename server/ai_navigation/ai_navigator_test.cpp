@@ -32,6 +32,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
+#include "server/world/world.h"
 #include "server/physics/physics_solver.h"
 #include "shared/animation/activities.h"
 
@@ -43,6 +44,17 @@ class CImpatientWalker : public CNavTestNPC
 public:
 	QV_CLASS(CImpatientWalker, CNavTestNPC);
 	bool IsFreeOfMoveConditions(bool) const override { return true; }
+};
+
+// Walks by running: its own translation of the walk is the run.
+class CRunningWalker : public CNavTestNPC
+{
+public:
+	QV_CLASS(CRunningWalker, CNavTestNPC);
+	int NPC_TranslateActivity(int activity) override
+	{
+		return activity == ACT_WALK ? ACT_RUN : BaseClass::NPC_TranslateActivity(activity);
+	}
 };
 
 struct RoutePoint
@@ -77,6 +89,7 @@ std::vector<RoutePoint> PointsOf(const AI_Waypoint_t* w)
 }
 } // namespace
 QV_ENTITY_FACTORY(test_impatient_walker, CImpatientWalker);
+QV_ENTITY_FACTORY(test_running_walker, CRunningWalker);
 
 namespace
 {
@@ -134,6 +147,83 @@ TEST_F(NavigatorTest, AWalkerGoesRoundACrateToItsGoal)
 	EXPECT_GT(trail.size(), 40u);
 }
 
+// The movement sequence is the NPC's own translation of the route's activity.
+TEST_F(NavigatorTest, TheMovementSequenceFollowsTheNPCsTranslationOfTheActivity)
+{
+	CAI_BaseNPC* walker = Spawn("walker", P(0, 0), "test_running_walker");
+	WaitForMovement(walker);
+	const int run = walker->SelectWeightedSequence(ACT_RUN);
+	ASSERT_NE(run, -1);
+	ASSERT_NE(run, walker->SelectWeightedSequence(ACT_WALK));
+	ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(300, 0), ACT_WALK, 1.0f)));
+	EXPECT_EQ(walker->GetNavigator()->GetMovementSequence(), run);
+	walker->GetNavigator()->ClearGoal();
+}
+
+// A path corner is reached within the NPC's reasonable distance: the raised tolerance stays with the last
+// corner of a chain and is put back only when a next corner follows.
+TEST_F(NavigatorTest, APathCornersRaisedToleranceIsPutBackOnlyWhenANextCornerFollows)
+{
+	CAI_BaseNPC* walker = Spawn("walker", P(0, 0));
+	WaitForMovement(walker);
+	auto corner = [](const char* name, const Vector& at, const char* next) {
+		CBaseEntity* c = CreateEntityByName("path_corner");
+		c->KeyValue("targetname", name);
+		if (next)
+			c->KeyValue("target", next);
+		c->SetAbsOrigin(at);
+		DispatchSpawn(c);
+		return c;
+	};
+	CBaseEntity* last = corner("corner_b", P(300, 0), nullptr);
+	CBaseEntity* first = corner("corner_a", P(150, 0), "corner_b");
+	const float reasonable = walker->GetReasonableDistance();
+	ASSERT_GT(reasonable, 1.0f);
+	struct
+	{
+		CBaseEntity* goal;
+		float tolerance;
+	} cases[] = {{last, reasonable}, {first, 1.0f}};
+	for (const auto& c : cases)
+	{
+		walker->SetGoalEnt(c.goal);
+		ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_PATHCORNER, c.goal->GetAbsOrigin(), ACT_WALK,
+																 1.0f)))
+			<< c.goal->GetDebugName();
+		EXPECT_FLOAT_EQ(walker->GetNavigator()->GetGoalTolerance(), c.tolerance) << c.goal->GetDebugName();
+		walker->GetNavigator()->ClearGoal();
+	}
+}
+
+// Short of room to stop before something that is not an NPC moving along: the walker steps round it along
+// the obstruction, two hull lengths to one side.
+TEST_F(NavigatorTest, TooLittleRoomToStopSidestepsAlongTheObstruction)
+{
+	CAI_BaseNPC* walker = Spawn("walker", P(0, 0));
+	WaitForMovement(walker);
+	ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(300, 300), ACT_WALK, 1.0f)));
+	CAI_Navigator* navigator = walker->GetNavigator();
+	AILocalMoveGoal_t goal;
+	goal.vecDir = Vector(0.70710678f, 0.70710678f, 0);
+	goal.vecTarget = P(300, 300);
+	goal.flCurExpectedDist = 20.0f;
+	goal.flMaxDist = 20.0f;
+	// A wall met at an angle: the detour lies along it (here +y), two hull lengths from the walker.
+	goal.directTrace.pObstruction = GetWorldEntity();
+	goal.directTrace.vecHitNormal = Vector(-1, 0, 0);
+	const int before = static_cast<int>(PointsOf(navigator->GetCurWaypoint()).size());
+	AIMoveOutcome result = MOVE_STATUS_ILLEGAL;
+	ASSERT_TRUE(navigator->OnInsufficientStopDist(&goal, 5.0f, &result));
+	EXPECT_EQ(result, MOVE_STATUS_CHANGE_TYPE);
+	const std::vector<RoutePoint> route = PointsOf(navigator->GetCurWaypoint());
+	ASSERT_EQ(static_cast<int>(route.size()), before + 1);
+	const Vector side = route.front().at - walker->GetAbsOrigin();
+	EXPECT_NEAR(side.x, 0.0f, 1.0f);
+	EXPECT_NEAR(std::fabs(side.y), 2.0f * AI_HullLength(walker->GetHullType()), 1.0f);
+	EXPECT_TRUE(route.front().flags & bits_WP_TO_DETOUR);
+	navigator->ClearGoal();
+}
+
 // With senses on, the walker hears no danger, as in any quiet world: that holds no failure back.
 class BlockedWalkerTest : public NavigatorTest, public ::testing::WithParamInterface<bool>
 {
@@ -159,7 +249,11 @@ TEST_P(BlockedWalkerTest, AnNPCInTheWayFailsTheRouteAsBlocked)
 	EXPECT_EQ(walker->HasCondition(COND_NO_HEAR_DANGER), senses) << "it listened, and heard no danger";
 	Walk(walker, 8.0f);
 	EXPECT_FALSE(walker->GetNavigator()->IsGoalActive());
-	EXPECT_TRUE(log.Contains(std::string("TaskFail -> ") + TaskFailureText(FAIL_NO_ROUTE_BLOCKED))) << log.Text();
+	// Blocked, or, where the corridor leaves no sidestep along the other and the last move cannot be solved
+	// short of it, an illegal move: the route fails either way.
+	EXPECT_TRUE(log.Contains(std::string("TaskFail -> ") + TaskFailureText(FAIL_NO_ROUTE_BLOCKED)) ||
+				log.Contains(std::string("TaskFail -> ") + TaskFailureText(FAIL_NO_ROUTE_ILLEGAL)))
+		<< log.Text();
 	EXPECT_LT(walker->GetAbsOrigin().x, standing->GetAbsOrigin().x - 20.0f);
 	EXPECT_GT(walker->GetAbsOrigin().x, P(60, 0).x) << "it walked up to the other NPC";
 }

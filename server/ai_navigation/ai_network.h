@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brodel1/math/vector.h"
+#include "platform/engine/spatial_partition.h"
 #include "server/ai_navigation/ai_hull.h"
 
 class CAI_BaseNPC;
@@ -170,11 +171,13 @@ struct NearNode
 	int nodeIndex;
 };
 
-class CAI_Network
+class CAI_Network : public IPartitionEnumerator
 {
 public:
 	CAI_Network();
-	~CAI_Network();
+	virtual ~CAI_Network();
+	// The graph takes part in no partition walk of its own: every element found lets the walk go on.
+	IterationReply EnumElement(IHandleEntity*) override { return ITERATION_CONTINUE; }
 	CAI_Network(const CAI_Network&) = delete;
 	CAI_Network& operator=(const CAI_Network&) = delete;
 

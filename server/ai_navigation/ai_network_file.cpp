@@ -140,9 +140,8 @@ NodeGraphReadResult AI_ReadNodeGraph(const char* text, size_t length, CAI_Networ
 	GraphTokens tokens(text, length);
 	std::string word;
 	int32_t version = 0;
-	if (!tokens.Word(&word) || !tokens.Int(&version))
-		return NodeGraphReadResult::Corrupt;
-	if (version != AINET_VERSION_NUMBER)
+	// A version that cannot be read is no version 27 either.
+	if (!tokens.Word(&word) || !tokens.Int(&version) || version != AINET_VERSION_NUMBER)
 		return NodeGraphReadResult::OutOfDate;
 
 	int32_t count = 0;

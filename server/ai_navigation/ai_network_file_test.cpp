@@ -113,8 +113,8 @@ TEST(NodeGraphFile, DamagedFilesAreCorruptAndOtherVersionsOutOfDate)
 	} cases[] = {
 		{"version 26", replaced("Version\t27", "Version\t26"), NodeGraphReadResult::OutOfDate, 0},
 		{"version 28", replaced("Version\t27", "Version\t28"), NodeGraphReadResult::OutOfDate, 0},
-		{"version not a number", replaced("Version\t27", "Version\t2x7"), NodeGraphReadResult::Corrupt, 0},
-		{"empty", "", NodeGraphReadResult::Corrupt, 0},
+		{"version not a number", replaced("Version\t27", "Version\t2x7"), NodeGraphReadResult::OutOfDate, 0},
+		{"empty", "", NodeGraphReadResult::OutOfDate, 0},
 		{"count 1501", replaced("NumNodes:         3", "NumNodes:         1501"), NodeGraphReadResult::Corrupt, 0},
 		{"count -1", replaced("NumNodes:         3", "NumNodes:         -1"), NodeGraphReadResult::Corrupt, 0},
 		{"count too big for a number", replaced("NumNodes:         3", "NumNodes:         99999999999"),

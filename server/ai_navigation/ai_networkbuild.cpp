@@ -215,6 +215,9 @@ void CAI_NodeGraphBuilder::InitClimbPosition(CAI_Network* network, CAI_Node* nod
 		InitGroundPosition(network, node);
 		return;
 	}
+	// A graph that came from its file (or was written after its first build) has its exit nodes already.
+	if (CAI_NetworkManager::IsGraphFromFile())
+		return;
 	int exits = 0;
 	for (int exitBit : kClimbExits)
 	{
@@ -494,8 +497,7 @@ void CAI_NodeGraphBuilder::InitLinks(CAI_Network* network, CAI_Node* node)
 		if (trace)
 			Msg("Testing connection between %d and %d:\n", n, m);
 		CAI_Node* other = network->GetNode(m);
-		CAI_Link* existing = node->FindLink(m);
-		if (existing && existing->m_iSrcID == n)
+		if (node->FindLink(m))
 		{
 			if (trace)
 				Msg("   Nodes already connected\n");
@@ -506,8 +508,7 @@ void CAI_NodeGraphBuilder::InitLinks(CAI_Network* network, CAI_Node* node)
 		{
 			if (trace)
 				Msg("   Sharing previously establish connection\n");
-			if (!existing)
-				node->AddLink(shared);
+			node->AddLink(shared);
 			continue;
 		}
 		if (!IsNeighbor(n, m))
@@ -553,6 +554,30 @@ void CAI_NodeGraphBuilder::InitLinks(CAI_Network* network, CAI_Node* node)
 
 void CAI_NodeGraphBuilder::InitZones(CAI_Network* network) { AI_InitNetworkZones(network); }
 
+void CAI_NodeGraphBuilder::EmptyLinkLists(CAI_Network* network, const std::vector<bool>& nodes)
+{
+	std::vector<CAI_Link*> unlisted;
+	const int count = network->NumNodes();
+	for (int i = 0; i < count; ++i)
+	{
+		if (!nodes[static_cast<size_t>(i)])
+			continue;
+		CAI_Node* node = network->GetNode(i);
+		while (node->NumLinks() > 0)
+		{
+			CAI_Link* link = node->GetLinkByIndex(0);
+			node->RemoveLink(link);
+			// A link whose other end is emptied too is listed nowhere any more: it goes (once).
+			const int other = link->OtherEnd(i);
+			if (other < 0 || other >= count || other == i || (nodes[static_cast<size_t>(other)] && other < i) ||
+				!network->GetNode(other)->FindLink(i))
+				unlisted.push_back(link);
+		}
+	}
+	for (CAI_Link* link : unlisted)
+		delete link;
+}
+
 void CAI_NodeGraphBuilder::Rebuild(CAI_Network* network)
 {
 	if (!network || network->NumNodes() == 0)
@@ -592,21 +617,8 @@ void CAI_NodeGraphBuilder::Rebuild(CAI_Network* network)
 			InitNeighbors(network, network->GetNode(i));
 	ForceDynamicLinkNeighbors(network);
 
-	// A rebuilt node's old links go from both ends, so no pair is linked twice.
-	for (int i = 0; i < count; ++i)
-	{
-		if (!rebuild[static_cast<size_t>(i)])
-			continue;
-		CAI_Node* node = network->GetNode(i);
-		while (node->NumLinks() > 0)
-		{
-			CAI_Link* link = node->GetLinkByIndex(0);
-			node->RemoveLink(link);
-			if (CAI_Node* other = network->GetNode(link->OtherEnd(i)))
-				other->RemoveLink(link);
-			delete link;
-		}
-	}
+	// The rebuilt nodes' lists are emptied; their links to unchanged nodes stay with those, to be shared again.
+	EmptyLinkLists(network, rebuild);
 	m_pTestHull->GetNavigator()->Init(network);
 	for (int i = 0; i < count; ++i)
 		if (rebuild[static_cast<size_t>(i)])
@@ -671,6 +683,7 @@ void CAI_NodeGraphBuilder::Build(CAI_Network* network)
 
 	Msg("Determining links...\n");
 	step = Stopwatch();
+	EmptyLinkLists(network, std::vector<bool>(count, true));
 	m_pTestHull->GetNavigator()->Init(network);
 	for (int i = 0; i < network->NumNodes(); ++i)
 		InitLinks(network, network->GetNode(i));
@@ -683,6 +696,8 @@ void CAI_NodeGraphBuilder::Build(CAI_Network* network)
 	Msg("...done determining zones. %f seconds\n", step.Seconds());
 	Msg("...done building AI node graph, %f seconds\n", total.Seconds());
 
+	for (CAI_Hint* hint = CAI_HintManager::First(); hint; hint = hint->NextHint())
+		hint->FixupTargetNode();
 	m_neighbors.clear();
 	m_neighborsDone.clear();
 	CAI_TestHull::ReturnTestHull();

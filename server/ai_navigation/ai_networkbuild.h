@@ -71,6 +71,8 @@ private:
 	void InitClimbPosition(CAI_Network* network, CAI_Node* node);
 	void InitNeighbors(CAI_Network* network, CAI_Node* node);
 	void InitLinks(CAI_Network* network, CAI_Node* node);
+	// Empties the link lists of the given nodes; a link left in no list is deleted.
+	static void EmptyLinkLists(CAI_Network* network, const std::vector<bool>& nodes);
 	bool IsNeighbor(int a, int b) const { return m_neighbors[static_cast<size_t>(a)][static_cast<size_t>(b)]; }
 	void SetNeighbor(int a, int b, bool on) { m_neighbors[static_cast<size_t>(a)][static_cast<size_t>(b)] = on; }
 

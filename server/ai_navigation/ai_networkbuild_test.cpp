@@ -15,6 +15,7 @@
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_networkbuild.h"
 #include "server/ai_navigation/ai_networkdisplay.h"
+#include "server/ai_navigation/ai_networkmanager.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/debugoverlay.h"
 
@@ -82,6 +83,42 @@ TEST_F(GraphBuildTest, WallsFallenAndDuplicateNodesGetNoLinks)
 	EXPECT_NE(log.find("is either too low (fell through floor) or too high"), std::string::npos) << log;
 	EXPECT_TRUE(Linked(0, 4));
 	EXPECT_EQ(network.GetNode(1)->GetZone(), AI_NODE_ZONE_SOLO);
+}
+
+// A live rebuild empties only the rebuilt nodes' own link lists: a link to a node that is not rebuilt stays
+// with that node and is shared again untested, while links among rebuilt nodes are tested anew.
+TEST_F(GraphBuildTest, ALiveRebuildSharesLinksWithUnchangedNodesWithoutTestingThemAgain)
+{
+	// 0 is changed; 1 lies within reach of it and is rebuilt with it; 2 lies beyond and keeps its list.
+	Build({P(0, 0, 0), P(600, 0, 0), P(1200, 0, 0)});
+	ASSERT_TRUE(Linked(0, 1));
+	ASSERT_TRUE(Linked(1, 2));
+	const int pooledLinks = network.GetNode(1)->NumLinks();
+	Wall(P(880, -200, 0), P(920, 200, 300));
+	Wall(P(280, -200, 0), P(320, 200, 300));
+	network.GetNode(0)->SetInfo(network.GetNode(0)->GetInfo() | bits_NODE_EDITOR_CHANGED);
+	{
+		qv::LogCapture quiet;
+		g_AINetworkBuilder.Rebuild(&network);
+	}
+	EXPECT_TRUE(Linked(1, 2)) << "shared again from 2's list, though a wall now stands between";
+	EXPECT_TRUE(Linked(2, 1));
+	EXPECT_FALSE(Linked(0, 1)) << "both rebuilt: tested again, and the new wall parts them";
+	EXPECT_EQ(network.GetNode(1)->NumLinks(), pooledLinks - 1);
+}
+
+// A climb node of a graph that came from its file (or was already built and written) keeps the exits it has:
+// its setup adds no more exit nodes.
+TEST_F(GraphBuildTest, AClimbNodeOfACurrentGraphGetsNoNewExits)
+{
+	ASSERT_TRUE(CAI_NetworkManager::IsGraphFromFile()) << "the level's graph came from its file";
+	// A ledge 100 up just ahead of a climb node hanging 100 up: its forward exit would stand on it.
+	Wall(P(20, -100, 0), P(200, 100, 100));
+	network.AddNode(P(0, 0, 100), 0.0f)->SetType(NODE_CLIMB);
+	qv::LogCapture messages;
+	g_AINetworkBuilder.Build(&network);
+	EXPECT_EQ(network.NumNodes(), 1) << messages.Text();
+	EXPECT_EQ(messages.Text().find("has no way off"), std::string::npos);
 }
 
 TEST_F(GraphBuildTest, OfTwoRedundantNeighboursAtOneDistanceTheLaterGoes)
@@ -161,7 +198,7 @@ TEST_F(GraphBuildTest, TheChosenPairSaysHowEachHullConnectsOrWhyNot)
 		std::vector<const char*> says;
 	} cases[] = {
 		{0, 1, {"   Testing for hull", "      Connect by flying\n", "   Added link\n"}},
-		{2, 3, {"      Nodes connect for ground movement\n", "   Sharing previously establish connection\n"}},
+		{2, 3, {"      Nodes connect for ground movement\n", "   Nodes already connected\n"}},
 		{3, 4, {"      Failed to walk between nodes\n", "      Nodes connect for jumping\n"}},
 		{2, 5, {"      Cannot fit at node 5\n"}},
 		{2, 7, {"      Revoking neighbor status to to closer redundant link 6\n"}},

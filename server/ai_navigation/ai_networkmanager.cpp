@@ -186,7 +186,7 @@ void CAI_NetworkManager::ShutdownAINetworks()
 	CAI_DynamicLink::ResetInitialized();
 }
 
-bool CAI_NetworkManager::NetworksLoaded() { return g_pBigAINet != nullptr; }
+bool CAI_NetworkManager::NetworksLoaded() { return g_pBigAINet && s_bGraphFileCurrent; }
 
 bool CAI_NetworkManager::IsGraphFileCurrent(const char* mapName)
 {
@@ -194,7 +194,8 @@ bool CAI_NetworkManager::IsGraphFileCurrent(const char* mapName)
 		return false;
 	const std::string mapFile = std::string("maps/") + mapName + ".ent";
 	const std::string graphFile = GraphPath(mapName);
-	const long mapTime = filesystem->GetFileTime(mapFile.c_str(), kGraphPathId);
+	// The map is found where the level itself was read from.
+	const long mapTime = filesystem->GetFileTime(mapFile.c_str(), "GAME");
 	const long graphTime = filesystem->GetFileTime(graphFile.c_str(), kGraphPathId);
 	if (mapTime == 0 || graphTime == 0)
 		return false;
@@ -213,12 +214,14 @@ bool CAI_NetworkManager::IsGraphFileCurrent(const char* mapName)
 
 void CAI_NetworkManager::DiscardGraph()
 {
-	delete m_pEditorData;
+	// Nothing loaded is nothing to take back; the editing data (and its session) stays as it is.
+	if (m_pNetwork->NumNodes() == 0)
+		return;
 	if (g_pBigAINet == m_pNetwork)
 		g_pBigAINet = nullptr;
 	delete m_pNetwork;
 	m_pNetwork = new CAI_Network;
-	m_pEditorData = new CAI_NodeEditorData(m_pNetwork);
+	m_pEditorData->SetNetwork(m_pNetwork);
 	if (s_pCurrent == this)
 		g_pBigAINet = m_pNetwork;
 }

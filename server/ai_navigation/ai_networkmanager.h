@@ -20,6 +20,8 @@ class CAI_NodeEditorData
 {
 public:
 	explicit CAI_NodeEditorData(CAI_Network* network);
+	// The graph it describes was replaced by an empty one.
+	void SetNetwork(CAI_Network* network) { m_pNetwork = network; }
 
 	// -1 for an id no node has, or when the table is gone.
 	int32_t NodeIdFromEditorId(int32_t editorId) const;

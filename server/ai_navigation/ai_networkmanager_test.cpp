@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/brodel0/platform.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -127,11 +128,12 @@ TEST_F(NodeGraphLevelTest, NoRebuildKeepsTheNodesUnlinkedAndWritesNothing)
 TEST_F(NodeGraphLevelTest, ADamagedOrOldFileIsBuiltAgain)
 {
 	const char* damaged[] = {"Version\t27\nNumNodes:         1501\n", "Version\t26\nNumNodes:         0\n",
-							 "Version\t27\nNumNodes:         2\n1,2,3 0 x"};
+							 "Version\t27\nNumNodes:         2\n1,2,3 0 x", "Version\t2x7\n"};
 	const char* messages[] = {"AI node graph maps/graphs/nodes_demo.ain is corrupt\n",
 							  "AI node graph maps/graphs/nodes_demo.ain is out of date\n",
-							  "AI node graph maps/graphs/nodes_demo.ain is corrupt\n"};
-	for (int i = 0; i < 3; ++i)
+							  "AI node graph maps/graphs/nodes_demo.ain is corrupt\n",
+							  "AI node graph maps/graphs/nodes_demo.ain is out of date\n"};
+	for (int i = 0; i < 4; ++i)
 	{
 		filesystem->CreateDirHierarchy("maps/graphs", "MOD");
 		FileRef file = filesystem->Open(kGraphFile, "wb", "MOD");
@@ -139,7 +141,15 @@ TEST_F(NodeGraphLevelTest, ADamagedOrOldFileIsBuiltAgain)
 		filesystem->Write(damaged[i], static_cast<int>(strlen(damaged[i])), file);
 		filesystem->Close(file);
 		qv::LogCapture log;
+		static int editorMessages = 0;
+		editorMessages = 0;
+		const EditorMessageHandler_t previous = Plat_SetEditorMessageHandler([](const char*) {
+			++editorMessages;
+			return -1;
+		});
 		RunLevel();
+		Plat_SetEditorMessageHandler(previous);
+		EXPECT_EQ(editorMessages, 0) << "no editing session was begun, so none is ended";
 		EXPECT_TRUE(log.Contains(messages[i])) << log.Text();
 		EXPECT_TRUE(log.Contains("Building AI node graph...\n")) << log.Text();
 		EXPECT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes) << i;

@@ -749,8 +749,6 @@ AI_Waypoint_t* CAI_Pathfinder::FindShortRandomPath(int startId, float minPathLen
 		current = chosen;
 		++taken;
 	}
-	if (current == startId)
-		return nullptr;
 	return MakeRouteFromParents(parent, startId, current);
 }
 

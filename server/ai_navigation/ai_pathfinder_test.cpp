@@ -2,6 +2,8 @@
 // arcs and the links an NPC may use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "brodel1/math/collision.h"
 
 #include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
@@ -305,6 +308,87 @@ TEST_F(PathfinderTest, RandomWalksStopAtTwentyOneNodesButNotOnAClimbNode)
 	network.GetNode(29)->SetType(NODE_CLIMB);
 	EXPECT_EQ(Pathfinder()->FindShortRandomPath(25, 1e6f, Vector(-1, 0, 0)), nullptr)
 		<< "heading away from 0 leads to the climbing dead end";
+
+	// A walk that cannot leave its ground start, or that needs no step, is the start alone.
+	{
+		Route still(Pathfinder()->FindShortRandomPath(0, 0.0f));
+		ASSERT_EQ(still.Count(), 1) << "the minimum is met where it stands";
+		EXPECT_EQ(still.first->iNode, 0);
+	}
+	network.GetNode(0)->FindLink(1)->m_LinkInfo |= bits_LINK_OFF;
+	{
+		Route stuck(Pathfinder()->FindShortRandomPath(0, 120.0f));
+		ASSERT_EQ(stuck.Count(), 1) << "its only link is off";
+		EXPECT_EQ(stuck.first->iNode, 0);
+	}
+}
+
+// A random goal takes the walk as its route and keeps the movement the NPC was given; a goal set over
+// another gives the old route's waypoints back to the pool.
+TEST_F(PathfinderTest, ARandomGoalKeepsTheGivenMovementAndNewGoalsFreeTheOldRoute)
+{
+	Nodes({P(0, 0, 0), P(100, 0, 0), P(200, 0, 0), P(300, 0, 0)});
+	Link(0, 1);
+	Link(1, 2);
+	Link(2, 3);
+	CAI_Navigator* navigator = npc->GetNavigator();
+	const auto waypoints = [navigator] {
+		int n = 0;
+		for (AI_Waypoint_t* w = navigator->GetCurWaypoint(); w; w = w->GetNext())
+			++n;
+		return n;
+	};
+	const int pooled = AI_Waypoint_t::PoolCount();
+	ASSERT_TRUE(navigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(300, 0, 0), ACT_RUN, 1.0f)));
+	ASSERT_TRUE(navigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(200, 0, 0), ACT_RUN, 1.0f)));
+	EXPECT_EQ(AI_Waypoint_t::PoolCount(), pooled + waypoints()) << "only the new route is held";
+
+	ASSERT_TRUE(navigator->SetRandomGoal(150.0f, Vector(0, 0, 0)));
+	EXPECT_EQ(navigator->GetMovementActivity(), ACT_RUN) << "kept from the goal before";
+	EXPECT_EQ(AI_Waypoint_t::PoolCount(), pooled + waypoints()) << "the route it replaced went back";
+	navigator->ClearGoal();
+}
+
+// A walker blocked by a big, heavy crate standing on a node gives up every link of that node for a while,
+// not only the one it came along, so its new route keeps away from the node.
+TEST_F(PathfinderTest, AHeavyCrateOnANodeMakesEveryLinkOfTheNodeStale)
+{
+	// 0 start, 1 under the crate, 2 the goal; 4 a side way into 1, 3 a long way round.
+	Nodes({P(0, 0, 0), P(400, 0, 0), P(800, 0, 0), P(400, 800, 0), P(400, -400, 0)});
+	for (const auto& link : std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {0, 4}, {4, 1}, {0, 3}, {3, 2}})
+		Link(link.first, link.second);
+	CBaseEntity* crate = CreateEntityByName("prop_physics");
+	crate->KeyValue("model", "models/props/metal_crate.mdl");
+	crate->SetAbsOrigin(P(400, 0, 0));
+	{
+		qv::LogCapture latePrecache;
+		DispatchSpawn(crate);
+	}
+	ASSERT_NE(crate->VPhysicsGetObject(), nullptr);
+	crate->VPhysicsGetObject()->EnableMotion(false); // it stays where it stands
+	npc->SetSchedule(SCHED_IDLE_WALK);
+	ASSERT_TRUE(npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(800, 0, 0), ACT_WALK, 8.0f)));
+	const auto routeNodes = [this] {
+		std::vector<int> nodes;
+		for (AI_Waypoint_t* w = npc->GetNavigator()->GetCurWaypoint(); w; w = w->GetNext())
+			nodes.push_back(w->iNode);
+		return nodes;
+	};
+	const std::vector<int> first = routeNodes();
+	ASSERT_NE(std::find(first.begin(), first.end(), 1), first.end()) << "straight through node 1 at first";
+	CAI_Node* held = network.GetNode(1);
+	const auto staleLinks = [held] {
+		int stale = 0;
+		for (int i = 0; i < held->NumLinks(); ++i)
+			stale += (held->GetLinkByIndex(i)->m_LinkInfo & bits_LINK_STALE_SUGGESTED) ? 1 : 0;
+		return stale;
+	};
+	for (int i = 0; i < 600 && staleLinks() == 0; ++i)
+		RunTicks(1);
+	EXPECT_EQ(staleLinks(), held->NumLinks()) << "all three ways through the crate's node";
+	const std::vector<int> after = routeNodes();
+	EXPECT_EQ(std::find(after.begin(), after.end(), 1), after.end()) << "the new route keeps away from it";
+	npc->GetNavigator()->ClearGoal();
 }
 
 TEST_F(PathfinderTest, RadialRoutesFollowTheArc)

@@ -2,6 +2,7 @@
 // straight for its desired position: joining chains, scripted flights, the
 // choice of a destination near a target, passing tracks, pausing, patrols,
 // leading, and a save mid-chain.
+#include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_trackpather.h"
 
 #include <gtest/gtest.h>
@@ -399,6 +400,7 @@ TEST_F(TrackPatherTest, ASaveMidChainFindsItsTracksByName)
 		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
 		CServerGameDLL::EndRestoreEntities();
 	}
+	SwitchTheAIBackOnAfterTheLoad();
 	auto* restored = dynamic_cast<CTestTrackFlyer*>(gEntList.FindEntityByName(nullptr, "flyer"));
 	ASSERT_NE(restored, nullptr);
 	EXPECT_EQ(restored->GetCurrentPathTarget(), Track("a3"));

@@ -45,9 +45,6 @@ public:
 	float NextShotTime() const { return m_flNextShotTime; }
 	void FireNoEarlierThan(float time);
 	void OnFiredWeapon();
-	// For tests and scripted moments: set the state outright.
-	void SetRestInterval(bool resting) { m_bInRestInterval = resting; }
-	void SetNextShotTime(float time) { m_flNextShotTime = time; }
 
 private:
 	float m_flNextShotTime = -1.0f;

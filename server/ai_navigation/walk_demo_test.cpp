@@ -210,5 +210,8 @@ TEST_F(WalkDemoTest, TheWalkersProbesShowWhereACrateBlocksTheWay)
 		surface.DrawLine(WalkPixelX(trail[i - 1].x), WalkPixelY(trail[i - 1].y), WalkPixelX(trail[i].x), WalkPixelY(trail[i].y));
 	CGuiRaster picture(kSize, kSize);
 	picture.Replay(surface);
+	EXPECT_GT(picture.CountNear(Color(0, 255, 0, 255), 12), 100) << "clear probes, green";
+	EXPECT_GT(picture.CountNear(Color(255, 0, 0, 255), 12), 20) << "blocked probes, red";
+	EXPECT_GT(picture.CountNear(Color(255, 255, 255, 255), 12), 100) << "the walk, white";
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/walk_demo_probes.png").c_str()));
 }

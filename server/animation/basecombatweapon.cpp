@@ -438,15 +438,17 @@ void CBaseCombatWeapon::Drop(const Vector& velocity)
 
 void CBaseCombatWeapon::UpdateActiveState(CBaseCombatCharacter* owner)
 {
+	int32_t state = WEAPON_IS_CARRIED_BY_PLAYER;
 	if (owner && owner->GetActiveWeapon() == this)
 	{
 		CBasePlayer* player = owner->IsPlayer() ? dynamic_cast<CBasePlayer*>(owner) : nullptr;
 		const bool onTarget = player && player->m_fOnTarget;
-		m_iState = onTarget ? WEAPON_IS_ONTARGET : WEAPON_IS_ACTIVE;
+		state = onTarget ? WEAPON_IS_ONTARGET : WEAPON_IS_ACTIVE;
 	}
-	else
+	if (m_iState != state)
 	{
-		m_iState = WEAPON_IS_CARRIED_BY_PLAYER;
+		m_iState = state;
+		NetworkStateChanged();
 	}
 }
 

@@ -28,6 +28,8 @@ inline bool IsHeldByPlayer(CMoveEntity* entity)
 	return physics && (physics->GetGameFlags() & 0x4);
 }
 inline bool MovePlayerInVehicle(CMovePlayer* player) { return player->IsInAVehicle(); }
+// The view's punch and roll follow a player who is not dead.
+inline bool MovePlayerViewIsAlive(CMovePlayer* player) { return !player->pl.deadflag; }
 // The map's surface triggers hear of every new ground material.
 inline void ReportGroundMaterial(CMovePlayer* player, char material)
 {

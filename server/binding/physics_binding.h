@@ -29,8 +29,8 @@ inline void SharedFollowFlyMove(CBaseEntity* entity, float frameTime)
 	if (IPhysicsObject* physics = entity->VPhysicsGetObject())
 		physics->UpdateShadow(entity->GetAbsOrigin(), QAngle(0, 0, 0), true, frameTime);
 }
-// An entity that lost its edict or is being removed moves no further.
-inline bool SharedEntityGone(const CBaseEntity* entity) { return !entity->edict() || entity->IsMarkedForDeletion(); }
+// An entity whose edict was freed moves no further; one only marked for removal ends its move.
+inline bool SharedEntityGone(const CBaseEntity* entity) { return !entity->edict(); }
 // A sound of the sound scripts from the entity.
 inline void SharedEmitSound(CBaseEntity* entity, const char* soundName) { entity->EmitSound(soundName); }
 // The physics the shared setup creates objects in and parses collision key text with.
@@ -40,13 +40,19 @@ inline IPhysicsShapes* SharedPhysicsCollision() { return physcollision; }
 inline const char* SharedModelName(const CBaseEntity* entity) { return entity ? STRING(entity->GetModelName()) : ""; }
 // What save/restore must know of the models and boxes objects are made from, and the set of
 // pairs that never collide.
-inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex) { PhysAssociateModel(object, modelIndex); }
-inline void SharedAssociateCollide(IPhysicsObject* object, PhysicsShape* collide) { PhysAssociateModel(object, collide); }
+inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex)
+{
+	g_pPhysSaveRestoreManager->AssociateModel(object, modelIndex);
+}
+inline void SharedAssociateCollide(IPhysicsObject* object, PhysicsShape* collide)
+{
+	g_pPhysSaveRestoreManager->AssociateModel(object, collide);
+}
 inline void SharedNoteBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
 {
-	PhysNoteBBox(mins, maxs, collide);
+	g_pPhysSaveRestoreManager->NoteBBox(mins, maxs, collide);
 }
-inline void SharedForgetModel(IPhysicsObject* object) { PhysForgetModel(object); }
+inline void SharedForgetModel(IPhysicsObject* object) { g_pPhysSaveRestoreManager->ForgetModel(object); }
 inline IPhysicsPairSet* SharedPairHash() { return g_EntityCollisionHash; }
 // The server's touch and ground link pools hold 512 and 2048 links and never grow.
 inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_NONE; }

@@ -3,6 +3,7 @@
 // physics; one that does not makes its objects anew after a load.
 #include "platform/engine/modelinfo.h"
 #include "server/entity/baseentity.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solids.h"
@@ -21,3 +22,21 @@ inline void PhysSaveOwnerNotRestored(CBaseEntity* entity) { entity->CreateVPhysi
 inline IPhysicsObject* PhysSaveWorldObject() { return g_PhysWorldObject; }
 inline IPhysicsGameTrace* PhysSaveGameTrace() { return PhysGetGameTrace(); }
 inline IModelInfo* PhysSaveModelInfo() { return modelinfo; }
+// While a restore runs the physics block hears of each entity deleted; null stops it hearing.
+inline void PhysSaveListenForDeletions(void (*onDeleted)(CBaseEntity*))
+{
+	struct DeletionListener final : IEntityListener
+	{
+		void OnEntityDeleted(CBaseEntity* entity) override
+		{
+			if (callback)
+				callback(entity);
+		}
+		void (*callback)(CBaseEntity*) = nullptr;
+	};
+	static DeletionListener listener;
+	gEntList.RemoveListenerEntity(&listener);
+	listener.callback = onDeleted;
+	if (onDeleted)
+		gEntList.AddListenerEntity(&listener);
+}

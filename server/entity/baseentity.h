@@ -567,6 +567,10 @@ public:
 	void UpdateWaterState();
 	// Advances the touch stamp and has the engine report what the entity now overlaps.
 	void TouchTriggersAfterMove(const Vector* previousAbsOrigin = nullptr);
+	// After a physics move: descendants touch their triggers and drive their shadows.
+	void UpdateChildrenAfterMove();
+	// Touch again each entity a current touch link names, unless either is on its way out.
+	void RetouchLinkedEntities();
 	bool IsFloating();
 	bool Intersects(CBaseEntity* other);
 

@@ -664,16 +664,32 @@ void CBaseEntity::Teleport(const Vector* newPosition, const QAngle* newAngles, c
 
 // --- physics moves ------------------------------------------------------------------------------------------
 
-void UpdateChildrenAfterPhysicsMove(CBaseEntity* entity)
+void CBaseEntity::UpdateChildrenAfterMove()
 {
 	float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
-	for (CBaseEntity* child = entity->FirstMoveChild(); child; child = child->NextMovePeer())
+	for (CBaseEntity* child = FirstMoveChild(); child; child = child->NextMovePeer())
 	{
 		if (child->IsSolid() || child->CollisionProp()->IsSolidFlagSet(SOLIDF_TRIGGER))
 			child->TouchTriggersAfterMove(nullptr);
 		if (child->GetMoveType() != MOVETYPE_VPHYSICS)
 			child->UpdatePhysicsShadowToCurrentPosition(frameTime);
-		UpdateChildrenAfterPhysicsMove(child);
+		child->UpdateChildrenAfterMove();
+	}
+}
+
+void CBaseEntity::RetouchLinkedEntities()
+{
+	touchlink_t* head = static_cast<touchlink_t*>(GetDataObject(TOUCHLINK));
+	if (!head)
+		return;
+	for (touchlink_t* link = head->nextLink; link != head;)
+	{
+		touchlink_t* next = link->nextLink;
+		CBaseEntity* touched = link->entityTouched.Get();
+		const bool current = link->touchStamp == touchStamp || link->touchStamp == -1;
+		if (current && touched && !IsMarkedForDeletion() && !touched->IsMarkedForDeletion())
+			Touch(touched);
+		link = next;
 	}
 }
 

@@ -23,7 +23,11 @@ void CBaseEntity::ParseMapData(CEntityMapData* mapData)
 	char keyName[MAPKEY_MAXLENGTH];
 	char value[MAPKEY_MAXLENGTH];
 	for (bool more = mapData->GetFirstKey(keyName, value); more; more = mapData->GetNextKey(keyName, value))
+	{
+		MapEntity_NoteKeyPosition(mapData->CurrentBufferPosition());
 		KeyValue(keyName, value);
+	}
+	MapEntity_NoteKeyPosition(nullptr);
 }
 
 bool CBaseEntity::KeyValueFloat(const char* keyName, float value)
@@ -62,7 +66,7 @@ bool CBaseEntity::KeyValue(const char* keyNameIn, const char* value)
 	}
 	if (Q_StrCaseEqual(keyName, "renderamt"))
 	{
-		m_clrRender.a = static_cast<uint8_t>(atoi(value) & 0xFF);
+		m_clrRender.a = static_cast<uint8_t>(MapEntity_KeyInteger(keyName, value) & 0xFF);
 		NetworkStateChanged();
 		return true;
 	}
@@ -97,7 +101,7 @@ bool CBaseEntity::KeyValue(const char* keyNameIn, const char* value)
 	if (Q_StrCaseEqual(keyName, "angle"))
 	{
 		static char text[64];
-		float yaw = static_cast<float>(atof(value));
+		float yaw = MapEntity_KeyFloat(keyName, value);
 		if (yaw >= 0.0f)
 		{
 			snprintf(text, sizeof(text), "%f %f %f", static_cast<double>(GetLocalAngles().x), static_cast<double>(yaw),

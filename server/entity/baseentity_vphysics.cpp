@@ -185,7 +185,7 @@ void CBaseEntity::VPhysicsUpdate(IPhysicsObject* physics)
 		SetCollisionGroup(1);
 
 	TouchTriggersAfterMove(&previousOrigin);
-	UpdateChildrenAfterPhysicsMove(this);
+	UpdateChildrenAfterMove();
 }
 
 void CBaseEntity::UpdatePhysicsShadowToCurrentPosition(float deltaTime)

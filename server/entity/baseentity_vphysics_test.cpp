@@ -108,8 +108,10 @@ public:
 		shadowTime = timeOffset;
 	}
 	int GetShadowPosition(Vector*, QAngle*) const override { return 0; }
+	float GetShadowDrivingSpeed() const override { return 0.0f; }
 	void StepUpShadow(float) override {}
 	void RemoveShadowController() override {}
+	void SetShadowCatchUpDistance(float) override {}
 	float SteerShadow(const physshadowsteer_t&, float, float) override { return 0.0f; }
 	bool GetContactPoint(Vector*, IPhysicsObject**) const override { return false; }
 	IPhysicsContactWalk* CreateFrictionSnapshot() override { return nullptr; }

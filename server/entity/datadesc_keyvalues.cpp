@@ -1,4 +1,9 @@
 // Reading a map's key-value pairs into the fields a data description names.
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +12,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/ehandle.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/util_shared.h"
 #include "shared/entity/datadesc.h"
 #include "shared/entity/entity_consts.h"
@@ -15,7 +21,49 @@
 namespace
 {
 void StoreString(void* dest, const char* value) { *static_cast<string_t*>(dest) = AllocPooledString(value); }
+
+bool IsBlank(const char* text)
+{
+	for (; *text; ++text)
+		if (!isspace(static_cast<unsigned char>(*text)))
+			return false;
+	return true;
+}
+
+// A value the game reads as a number but that holds none (it becomes 0), or one beyond what the
+// field holds, is kept as the game reads it and warned about; letters after a number are the
+// host's map reader's to name.
+float ReadFloat(const char* key, const char* value)
+{
+	const float read = static_cast<float>(atof(value));
+	char* end = nullptr;
+	strtod(value, &end);
+	if (end == value && !IsBlank(value))
+		MapEntity_WarnUnreadableNumber(key, value, "is not a number", "0");
+	else if (!std::isfinite(read))
+		MapEntity_WarnUnreadableNumber(key, value, "is not a finite number", std::isnan(read) ? "nan" : "an infinite one");
+	return read;
+}
+
+int ReadInteger(const char* key, const char* value, long low, long high)
+{
+	char* end = nullptr;
+	errno = 0;
+	const long read = strtol(value, &end, 10);
+	if (end == value && !IsBlank(value))
+		MapEntity_WarnUnreadableNumber(key, value, "is not a whole number", "0");
+	else if (errno == ERANGE || read < low || read > high)
+		MapEntity_WarnUnreadableNumber(key, value, "is beyond what its field holds", "only its lowest bits");
+	return atoi(value);
+}
 } // namespace
+
+float MapEntity_KeyFloat(const char* key, const char* value) { return ReadFloat(key, value ? value : ""); }
+
+int MapEntity_KeyInteger(const char* key, const char* value)
+{
+	return ReadInteger(key, value ? value : "", INT32_MIN, INT32_MAX);
+}
 
 bool ParseKeyvalue(void* object, fielddesc_t* fields, int fieldCount, const char* key, const char* value)
 {
@@ -50,20 +98,20 @@ bool ParseKeyvalue(void* object, fielddesc_t* fields, int fieldCount, const char
 			return true;
 		case FIELD_TIME:
 		case FIELD_FLOAT:
-			*static_cast<float*>(dest) = static_cast<float>(atof(value));
+			*static_cast<float*>(dest) = ReadFloat(key, value);
 			return true;
 		case FIELD_BOOLEAN:
-			*static_cast<bool*>(dest) = atoi(value) != 0;
+			*static_cast<bool*>(dest) = ReadInteger(key, value, INT32_MIN, INT32_MAX) != 0;
 			return true;
 		case FIELD_CHARACTER:
-			*static_cast<char*>(dest) = static_cast<char>(atoi(value));
+			*static_cast<char*>(dest) = static_cast<char>(ReadInteger(key, value, CHAR_MIN, 255));
 			return true;
 		case FIELD_SHORT:
-			*static_cast<int16_t*>(dest) = static_cast<int16_t>(atoi(value));
+			*static_cast<int16_t*>(dest) = static_cast<int16_t>(ReadInteger(key, value, INT16_MIN, 65535));
 			return true;
 		case FIELD_INTEGER:
 		case FIELD_TICK:
-			*static_cast<int32_t*>(dest) = atoi(value);
+			*static_cast<int32_t*>(dest) = ReadInteger(key, value, INT32_MIN, INT32_MAX);
 			return true;
 		case FIELD_POSITION_VECTOR:
 		case FIELD_VECTOR:

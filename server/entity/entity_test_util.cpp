@@ -16,6 +16,7 @@
 #include "platform/engine/stringtable.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/qvhost.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/effects/soundent.h"
 #include "server/entry/server_game.h"
 #include "platform/testing/qv_program.h"
@@ -45,6 +46,15 @@ public:
 	}
 };
 const bool g_envRegistered = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
+
+// A game loaded into a level without path nodes switches the AI off for the whole process, as the game does
+// for a player; every test starts with it on again.
+class AIBackOnEachTest : public ::testing::EmptyTestEventListener
+{
+	void OnTestStart(const ::testing::TestInfo&) override { CAI_BaseNPC::m_nDebugBits = 0; }
+};
+const bool g_aiListenerRegistered =
+	(::testing::UnitTest::GetInstance()->listeners().Append(new AIBackOnEachTest), true);
 } // namespace
 
 HostOptions& TestHostOptions()

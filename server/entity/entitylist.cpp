@@ -428,9 +428,10 @@ CBaseEntity* CGlobalEntityList::FindEntityByClassnameWithin(CBaseEntity* start, 
 	return Within(*this, ClassMatch, start, className, origin, radius, nullptr);
 }
 
-CBaseEntity* CGlobalEntityList::FindEntityGeneric(CBaseEntity* start, const char* name, CBaseEntity* activator) const
+CBaseEntity* CGlobalEntityList::FindEntityGeneric(CBaseEntity* start, const char* name, CBaseEntity* activator,
+												  CBaseEntity* searchingEntity) const
 {
-	CBaseEntity* entity = FindEntityByName(start, name, activator);
+	CBaseEntity* entity = FindEntityByName(start, name, activator, searchingEntity);
 	return entity ? entity : FindEntityByClassname(start, name);
 }
 
@@ -540,6 +541,24 @@ void CGlobalEntityList::Clear()
 	CleanupDeleteList();
 	g_DeleteList.Purge();
 	ResetPickerState();
+	m_players.Purge();
 	m_iNumEnts = 0;
 	m_iNumEdicts = 0;
+}
+
+void CGlobalEntityList::RebuildPlayerList()
+{
+	m_players.RemoveAll();
+	for (CBaseEntity* entity = FirstEnt(); entity; entity = NextEnt(entity))
+	{
+		if (entity->GetFlags() & FL_CLIENT)
+			m_players.AddToTail(entity->GetRefHandle());
+	}
+}
+
+CBaseEntity* CGlobalEntityList::PlayerList_Get(int index) const
+{
+	if (!m_players.IsValidIndex(index))
+		return nullptr;
+	return AsEntity(LookupEntity(m_players[index]));
 }

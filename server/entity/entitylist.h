@@ -114,7 +114,8 @@ public:
 	CBaseEntity* FindEntityByClassnameNearest(const char* className, const Vector& origin, float radius) const;
 	CBaseEntity* FindEntityByClassnameWithin(CBaseEntity* start, const char* className, const Vector& origin,
 											 float radius) const;
-	CBaseEntity* FindEntityGeneric(CBaseEntity* start, const char* name, CBaseEntity* activator = nullptr) const;
+	CBaseEntity* FindEntityGeneric(CBaseEntity* start, const char* name, CBaseEntity* activator = nullptr,
+								   CBaseEntity* searchingEntity = nullptr) const;
 	CBaseEntity* FindEntityGenericWithin(CBaseEntity* start, const char* name, const Vector& origin, float radius,
 										 CBaseEntity* activator = nullptr) const;
 	CBaseEntity* FindEntityGenericNearest(const char* name, const Vector& origin, float radius,
@@ -142,6 +143,10 @@ public:
 	void AimTarget_Rebuild();
 	void AddPostClientMessageEntity(CBaseEntity* entity);
 	void PostClientMessagesSent();
+	// The entities flagged as clients, collected afresh; by handle, so a player gone since answers null.
+	void RebuildPlayerList();
+	int PlayerList_Count() const { return m_players.Count(); }
+	CBaseEntity* PlayerList_Get(int index) const;
 
 protected:
 	void OnAddEntity(IHandleEntity* entity, CHandleBase handle) override;
@@ -152,6 +157,7 @@ private:
 	int m_iNumEdicts = 0;
 	CUtlVector<IEntityListener*> m_entityListeners;
 	std::unique_ptr<CEntityNameIndex> m_names;
+	CUtlVector<CHandleBase> m_players;
 };
 
 extern CGlobalEntityList gEntList;

@@ -202,3 +202,8 @@ GLOBALESTATE GlobalEntity_GetStateByName(const char* globalName)
 }
 
 bool GlobalEntity_IsInTable(const char* globalName) { return GlobalEntity_GetIndex(globalName) >= 0; }
+
+int GlobalEntity_AddByName(string_t globalName, string_t mapName, GLOBALESTATE state)
+{
+	return GlobalEntity_Add(STRING(globalName), STRING(mapName), state);
+}

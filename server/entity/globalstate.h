@@ -31,6 +31,8 @@ int GlobalEntity_GetNumGlobals();
 // By name: the state (off when there is no such global) and whether a global of that name exists.
 GLOBALESTATE GlobalEntity_GetStateByName(const char* globalName);
 bool GlobalEntity_IsInTable(const char* globalName);
+// GlobalEntity_Add by pooled names; an unset name or map name is the empty text.
+int GlobalEntity_AddByName(string_t globalName, string_t mapName, GLOBALESTATE state);
 
 // The field set "GLOBAL" of a saved game.
 void SaveGlobalState(CSaveRestoreData* data);

@@ -15,8 +15,6 @@ void UnlinkAllChildren(CBaseEntity* entity);
 // descendants) and answers the list's count, entries it held before included.
 int GetAllChildren(CBaseEntity* entity, CUtlVector<CBaseEntity*>& list);
 CBaseEntity* GetRootMoveParent(CBaseEntity* entity);
-// After a physics move: descendants touch their triggers and drive their shadows.
-void UpdateChildrenAfterPhysicsMove(CBaseEntity* entity);
 
 // System events the notify list hands to watchers.
 enum

@@ -497,7 +497,7 @@ TEST(SaveRestoreFields, ReadsStopAtTheFieldAndTheDataEnd)
 	record.Load(bytes);
 	log.Clear();
 	EXPECT_TRUE(Read(record, restored));
-	EXPECT_TRUE(log.Contains("2147483647 fields at byte 8 cannot fit in the 8 bytes left")) << log.Text();
+	EXPECT_TRUE(log.Contains("2147483647 fields cannot fit in the 8 bytes left")) << log.Text();
 
 	CArrays arrays;
 	arrays.m_plain.AddToTail(1);

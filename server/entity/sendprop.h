@@ -154,12 +154,18 @@ void SendTable_FixupArrays(SendProp* props, int count);
 		static_cast < int>(sizeof(static_cast <currentSendDTClass*>(nullptr)->name[0]))
 
 // The network class record of a class and its three network operations.
-#define QV_SERVER_CLASS_IMPL(className, tableName)                                                                     \
+#define QV_SERVER_CLASS_RECORD(className, tableName)                                                                   \
 	EXTERN_SEND_TABLE(tableName);                                                                                      \
 	CNetworkClassRecord g_##className##_ClassReg(#className, &REFERENCE_SEND_TABLE(tableName));                        \
 	CNetworkClassRecord* className::GetServerClass() { return &g_##className##_ClassReg; }                             \
-	const char* className::GetNetworkClassName() { return #className; }                                                \
+	const char* className::GetNetworkClassName() { return #className; }
+#define QV_SERVER_CLASS_IMPL(className, tableName)                                                                     \
+	QV_SERVER_CLASS_RECORD(className, tableName)                                                                       \
 	bool className::NetworkClassDeclared() { return true; }
+// The same for a class whose network class is made without the declaration mark (it answers false).
+#define QV_SERVER_CLASS_IMPL_UNDECLARED(className, tableName)                                                          \
+	QV_SERVER_CLASS_RECORD(className, tableName)                                                                       \
+	bool className::NetworkClassDeclared() { return false; }
 
 #define QV_SERVER_CLASS()                                                                                              \
 public:                                                                                                                \

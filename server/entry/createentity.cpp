@@ -53,7 +53,7 @@ int DispatchSpawn(CBaseEntity* entity)
 		int index = GlobalEntity_GetIndex(STRING(entity->m_iGlobalname));
 		if (index < 0)
 		{
-			GlobalEntity_Add(STRING(entity->m_iGlobalname), mapName, GLOBAL_ON);
+			GlobalEntity_AddByName(entity->m_iGlobalname, MAKE_STRING(mapName), GLOBAL_ON);
 		}
 		else if (GlobalEntity_GetState(index) == GLOBAL_DEAD)
 		{

@@ -66,7 +66,7 @@ void DebugOverlay_BoxAngles(const Vector& origin, const Vector& mins, const Vect
 							int g, int b, int a, float duration)
 {
 	if (debugoverlay)
-		debugoverlay->AddBoxOverlay(&origin.x, &mins.x, &maxs.x, &angles.x, r, g, b, a, duration);
+		debugoverlay->OverlayBox(&origin.x, &mins.x, &maxs.x, &angles.x, r, g, b, a, duration);
 }
 
 void DebugOverlay_Box(const Vector& origin, const Vector& mins, const Vector& maxs, int r, int g, int b, int a,
@@ -113,7 +113,7 @@ void DebugOverlay_ScreenText(float x, float y, const char* text, int r, int g, i
 void DebugOverlay_Line(const Vector& start, const Vector& end, int r, int g, int b, bool noDepthTest, float duration)
 {
 	if (debugoverlay && !CulledForHost({start, end}))
-		debugoverlay->AddLineOverlay(&start.x, &end.x, r, g, b, noDepthTest, duration);
+		debugoverlay->OverlayLine(&start.x, &end.x, r, g, b, noDepthTest, duration);
 }
 
 void DebugOverlay_RaisedLine(const Vector& start, const Vector& end, int r, int g, int b, bool noDepthTest,

@@ -286,7 +286,7 @@ void CC_FireTarget()
 		}
 		return;
 	}
-	FireTargets(target, player, player, USEMODE_TOGGLE, 0.0f);
+	FireTargetsByName(target, player, player, USEMODE_TOGGLE, 0.0f);
 }
 ConCommand firetarget("firetarget", CC_FireTarget, nullptr, kDebugCommandFlags);
 

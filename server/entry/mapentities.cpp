@@ -10,6 +10,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_server.h"
+#include "platform/engine/ifilesystem.h"
 #include "platform/engine/globalvars.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
@@ -169,6 +170,48 @@ void SpawnAllEntities(int count, HierarchySpawnEntry* list, bool activateEntitie
 }
 } // namespace
 
+
+// --- the level's text, for the warnings on its keys ------------------------------------------
+
+namespace
+{
+struct LevelTextSource
+{
+	const char* start = nullptr;
+	const char* end = nullptr;
+	const char* key = nullptr; // the end of the key being applied
+	std::string file;
+};
+LevelTextSource g_levelText;
+} // namespace
+
+CLevelEntityText::CLevelEntityText(const char* text, const char* mapName)
+{
+	g_levelText = {};
+	if (!text)
+		return;
+	g_levelText.start = text;
+	g_levelText.end = text + strlen(text);
+	// The map's text is the host's maps/NAME.ent; named as the host names the files it reads.
+	g_levelText.file = std::string("maps/") + (mapName ? mapName : "") + ".ent";
+	char whole[1024];
+	if (filesystem && filesystem->GetLocalPath(g_levelText.file.c_str(), whole, sizeof(whole)))
+		g_levelText.file = whole;
+}
+
+CLevelEntityText::~CLevelEntityText() { g_levelText = {}; }
+
+void MapEntity_NoteKeyPosition(const char* position) { g_levelText.key = position; }
+
+void MapEntity_WarnUnreadableNumber(const char* key, const char* value, const char* problem, const char* reads)
+{
+	const char* at = g_levelText.key;
+	if (!g_levelText.start || !at || at < g_levelText.start || at > g_levelText.end)
+		return; // a key set at run time, or from a template's copy: the map's own read said it
+	const long line = 1 + static_cast<long>(std::count(g_levelText.start, at, '\n'));
+	Warning("%s:%ld: the value of \"%s\" (\"%s\") %s; the game reads %s\n", g_levelText.file.c_str(), line, key, value,
+			problem, reads);
+}
 
 // --- entities -----------------------------------------------------------------------------
 

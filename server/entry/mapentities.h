@@ -34,3 +34,23 @@ const char* MapEntity_ParseEntity(CBaseEntity*& entity, const char* entData, IMa
 void MapEntity_PrecacheEntity(const char* entData);
 // Orders (parents first), parents and spawns a list built elsewhere.
 void SpawnHierarchicalList(int count, HierarchySpawnEntry* list, bool activateEntities);
+
+// While the level's own entity text is read (one of these lives through the read), a value
+// the game takes as a number but cannot read as one is warned with the map file and line,
+// in the form the host's map reader uses: "FILE:LINE: the value of "KEY" ("VALUE") ...".
+class CLevelEntityText
+{
+public:
+	CLevelEntityText(const char* text, const char* mapName);
+	~CLevelEntityText();
+	CLevelEntityText(const CLevelEntityText&) = delete;
+	CLevelEntityText& operator=(const CLevelEntityText&) = delete;
+};
+// Where the key being applied ends in the text being read (just after its value).
+void MapEntity_NoteKeyPosition(const char* position);
+// What a numeric key's value lacks, for the warning: "is not a number" and what the game reads.
+void MapEntity_WarnUnreadableNumber(const char* key, const char* value, const char* problem, const char* reads);
+// A key's value read as the game reads a number (atof, atoi), with the warning above when it
+// holds none or one beyond its type: for the keys an entity reads itself.
+float MapEntity_KeyFloat(const char* key, const char* value);
+int MapEntity_KeyInteger(const char* key, const char* value);

@@ -2,6 +2,7 @@
 // The engine's clocks and random stream as the server reads them. Until the engine
 // has handed them over at start-up the clocks read 0 (a tick 0.015 s) and a draw
 // gives the low end of its range.
+#include "brodel1/math/vector.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/entry/engine_interfaces.h"
@@ -16,3 +17,13 @@ inline float TickInterval()
 
 inline float EngineRandomFloat(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; }
 inline int EngineRandomInt(int low, int high) { return enginerandom ? enginerandom->RandomInt(low, high) : low; }
+
+// Three draws in the order x, y, z. The components of one constructor call
+// would come off the stream in whatever order the compiler evaluates its arguments.
+inline Vector EngineRandomVector(const Vector& low, const Vector& high)
+{
+	const float x = EngineRandomFloat(low.x, high.x);
+	const float y = EngineRandomFloat(low.y, high.y);
+	const float z = EngineRandomFloat(low.z, high.z);
+	return Vector(x, y, z);
+}

@@ -125,7 +125,7 @@ ISaveRestoreBlockHandler* const* BlockHandlers()
 	handlers[0] = GetEntitySaveRestoreBlockHandler();
 	handlers[1] = GetPhysSaveRestoreBlockHandler();
 	handlers[2] = GetAIBlockHandler();
-	handlers[3] = GetTemplateSaveRestoreBlockHandler();
+	handlers[3] = GetTemplatesBlockHandler();
 	handlers[4] = GetDefaultResponseSystemSaveRestoreBlockHandler();
 	return handlers;
 }
@@ -337,6 +337,7 @@ bool CServerGameDLL::LevelInit(const char* mapName, const char* mapEntities, con
 
 void CServerGameDLL::ParseLevelEntities(const char* mapEntities)
 {
+	const CLevelEntityText source(mapEntities, MapName());
 	MapEntity_ParseAllEntities(mapEntities, nullptr, false);
 }
 
@@ -401,10 +402,7 @@ void CServerGameDLL::GameFrame(bool simulating)
 	gEntList.CleanupDeleteList();
 	IGameSystem::FrameUpdatePreEntityThinkAllSystems();
 	GameStartFrame();
-	{
-		QV_PROFILE_BUDGET("CNavMesh::Update", QV_BUDGET_OTHER);
-		NavMeshInstance->Update();
-	}
+	NavMeshInstance->Update(); // in its own profiler scope
 	Physics_RunThinkFunctions(simulating);
 	IGameSystem::FrameUpdatePostEntityThinkAllSystems();
 	ServiceEventQueue();

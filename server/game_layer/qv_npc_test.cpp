@@ -436,6 +436,7 @@ TEST_F(OfficeCharacterTest, ALoadKeepsTheNamesAnArmedGuardAndACaughtPlayer)
 	}
 	ASSERT_TRUE(g_bPlayerCaught);
 	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	SwitchTheAIBackOnAfterTheLoad();
 	RunTicks(1);
 
 	EXPECT_TRUE(g_bPlayerCaught) << "the caught flag came back with the guards";

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "brodel1/math/mathlib.h"
+#include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "server/ai_navigation/ai_motor.h"
 #include "server/entity/entitylist.h"
 #include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
@@ -189,6 +191,21 @@ TEST_F(QVPlayerTest, TheCameraPositionChangesOnlyWithItsBitAndReachesThePVSEvery
 		const std::vector<Vector>& origins = TestHost().Clients().PVSOrigins();
 		EXPECT_NE(std::find(origins.begin(), origins.end(), Vector(128, -64, 96)), origins.end()) << frame;
 	}
+}
+
+// A character looking at the player sees him at his eyes, and at the dialogue camera while he is in a dialogue.
+TEST_F(QVPlayerTest, LookingAtThePlayerInADialogueMeansLookingAtItsCamera)
+{
+	ASSERT_EQ(g_engineGlobals->maxClients, 1);
+	Command(BUTTON_CAMERA, Vector(), 0.0f, Vector(), Vector(128, -64, 96));
+	CAI_InterestTarget looks;
+	looks.Add(m_player, 1.0f, 10.0f, 0.0f);
+	ASSERT_EQ(looks.Count(), 1);
+	EXPECT_EQ(looks[0].GetPosition(), m_player->EyePosition());
+	m_player->SetInDialogue(true);
+	EXPECT_EQ(looks[0].GetPosition(), Vector(128, -64, 96));
+	m_player->SetInDialogue(false);
+	EXPECT_EQ(looks[0].GetPosition(), m_player->EyePosition());
 }
 
 TEST_F(QVPlayerTest, DestroyMinigameObjectsRemovesThrownPropsAndStopsTheBall)

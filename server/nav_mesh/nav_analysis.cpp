@@ -72,6 +72,7 @@ class CNavBlockerEnumerator : public IPartitionEnumerator
 {
 public:
 	CNavBlockerEnumerator(CBaseEntity** entities, int capacity) : m_entities(entities), m_capacity(capacity) {}
+	// The visit is the engine enumerator's own operation, under its own name.
 	IterationReply EnumElement(IHandleEntity* handle) override
 	{
 		CBaseEntity* entity = UTIL_EntityFromHandle(handle);
@@ -105,8 +106,11 @@ int CollectBlockers(const Vector& origin, const Vector& mins, const Vector& maxs
 	CNavBlockerEnumerator local(result, capacity);
 	CNavBlockerEnumerator* used = enumerator ? enumerator : &local;
 	if (partition)
-		partition->EnumerateElementsInBox(static_cast<PartitionListMask>(listMask), origin + mins,
-										  origin + maxs, false, used);
+	{
+		Ray ray;
+		ray.Init(origin, origin, mins, maxs);
+		partition->EnumerateElementsAlongRay(static_cast<PartitionListMask>(listMask), ray, false, used);
+	}
 	return used->Count();
 }
 
@@ -191,7 +195,7 @@ void CNavArea::PlaceHidingSpots()
 		const int axis = (d == NAV_NORTH || d == NAV_SOUTH) ? 0 : 1;
 		for (const CNavArea* other : m_adjacent[d])
 		{
-			if (!other->HasConnectionTo(this, OppositeOf(d)) || (other->m_attributeBits & NAV_ATTR_JUMP))
+			if (!other->HasConnectionTo(this, ReverseDirection(d)) || (other->m_attributeBits & NAV_ATTR_JUMP))
 				continue;
 			lowest[d] = std::min(lowest[d], other->m_bounds[0][axis]);
 			highest[d] = std::max(highest[d], other->m_bounds[1][axis]);
@@ -214,7 +218,7 @@ void CNavArea::PlaceHidingSpots()
 	{
 		if (open[corner] != 2)
 			continue;
-		const Vector position = SpotPositionAtCorner(corner);
+		const Vector position = CornerHotspot(corner);
 		if (HasSpotNear(position))
 			continue;
 		HidingSpot* spot = NavMeshInstance ? NavMeshInstance->NewHidingSpot() : new HidingSpot;
@@ -309,9 +313,9 @@ void CNavArea::AddEncounterPath(CNavArea* from, int entryDir, CNavArea* to, int 
 	path->entryDir = entryDir;
 	path->exitArea = to;
 	path->exitDir = exitDir;
-	SharedEdgeCenter(from, entryDir, &path->pathStart, nullptr);
+	SharedEdge(from, entryDir, &path->pathStart, nullptr);
 	path->pathStart.z = from->HeightAt(path->pathStart) + kNavHalfHumanHeight;
-	SharedEdgeCenter(to, exitDir, &path->pathEnd, nullptr);
+	SharedEdge(to, exitDir, &path->pathEnd, nullptr);
 	path->pathEnd.z = to->HeightAt(path->pathEnd) + kNavHalfHumanHeight;
 	m_encounterPaths.push_back(path);
 
@@ -369,60 +373,6 @@ float ApproachCost(CNavArea* area, CNavArea* from, const CNavLadderSpan* ladder)
 		return ladder->m_climbLength + from->GetSearchPathCost();
 	return area->m_midpoint.DistTo(from->m_midpoint) + from->GetSearchPathCost();
 }
-
-bool NavAreaSearch(CNavArea* start, CNavArea* goal)
-{
-	CNavArea::StartNewSearch();
-	start->SetSearchParent(nullptr, 7);
-	if (start == goal)
-		return true;
-	start->SetSearchTotalCost(start->m_midpoint.DistTo(goal->m_midpoint));
-	if (ApproachCost(start, nullptr, nullptr) < 0.0f)
-		return false;
-	start->SetSearchPathCost(0.0f);
-	start->OpenListInsert();
-	while (!CNavArea::OpenListIsEmpty())
-	{
-		CNavArea* area = CNavArea::TakeOpenListHead();
-		if (area->m_blocked)
-			continue;
-		if (area == goal)
-			return true;
-		auto offer = [&](CNavArea* next, int how, const CNavLadderSpan* ladder)
-		{
-			if (!next || next == area || next->m_blocked)
-				return;
-			const float cost = ApproachCost(next, area, ladder);
-			if (cost < 0.0f)
-				return;
-			if ((next->IsOnOpenList() || next->IsVisited()) && next->GetSearchPathCost() <= cost)
-				return;
-			next->SetSearchPathCost(cost);
-			next->SetSearchTotalCost(cost + next->m_midpoint.DistTo(goal->m_midpoint));
-			next->SetSearchParent(area, how);
-			if (next->IsOnOpenList())
-				next->OpenListRaise();
-			else
-				next->OpenListInsert();
-		};
-		for (int d = 0; d < NAV_DIRECTIONS; ++d)
-		{
-			const std::vector<CNavArea*> neighbours = area->m_adjacent[d];
-			for (CNavArea* next : neighbours)
-				offer(next, d, nullptr);
-		}
-		for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_UP))
-		{
-			offer(ladder->m_aheadTopArea, 4, ladder);
-			offer(ladder->m_leftTopArea, 4, ladder);
-			offer(ladder->m_rightTopArea, 4, ladder);
-		}
-		for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_DOWN))
-			offer(ladder->m_footArea, 5, ladder);
-		area->MarkVisited();
-	}
-	return false;
-}
 } // namespace
 
 bool CNavArea::IsVisibleFrom(const Vector& eye, Vector* visiblePoint) const
@@ -444,7 +394,7 @@ bool CNavArea::IsVisibleFrom(const Vector& eye, Vector* visiblePoint) const
 	}
 	for (int corner = 0; corner < 4; ++corner)
 	{
-		const Vector point = CornerPoint(corner) + raise;
+		const Vector point = CornerPosition(corner) + raise;
 		if (clear(point))
 		{
 			if (visiblePoint)
@@ -477,7 +427,7 @@ void CNavArea::FindApproachAreas()
 			{
 				CNavArea* start = pass == 0 ? this : far;
 				CNavArea* goal = pass == 0 ? far : this;
-				if (goal->m_blocked || !NavAreaSearch(start, goal))
+				if (goal->m_blocked || !NavAreaSearch(start, goal, ApproachCost))
 					break;
 				std::vector<CNavArea*> route;
 				for (CNavArea* a = goal; a; a = a->m_searchParent)

@@ -26,8 +26,6 @@
 #include "server/player/player.h"
 #include "shared/physics/contents.h"
 
-CNavArea* NavMarkedArea();
-
 namespace
 {
 class NavEditTest : public ::testing::Test
@@ -115,6 +113,14 @@ TEST_F(NavEditTest, ThePlaceTableReadsLinesWithEitherLineEnd)
 	EXPECT_EQ(Mesh().GetPlaceName(4), nullptr);
 	EXPECT_EQ(Mesh().GetPlaceName(0), nullptr);
 	EXPECT_EQ(Mesh().FindPlace("ROOF"), 3u);
+
+	// A line the 128-byte reader cannot take whole goes on as further names.
+	const std::string longLine = std::string(130, 'x') + "\nAttic\n";
+	Mesh().SetPlaceNamesFromText(longLine.data(), longLine.size());
+	ASSERT_EQ(Mesh().PlaceCount(), 3);
+	EXPECT_EQ(std::string(Mesh().GetPlaceName(1)), std::string(127, 'x'));
+	EXPECT_STREQ(Mesh().GetPlaceName(2), "xxx");
+	EXPECT_STREQ(Mesh().GetPlaceName(3), "Attic");
 }
 
 TEST_F(NavEditTest, SplitsAreRefusedNearAnEdgeAndKeepTheNeighboursLinks)
@@ -346,7 +352,7 @@ TEST_F(NavEditTest, LaddersFaceAwayFromTheirWallAndLinkTheirEnds)
 	ASSERT_TRUE(high->SplitAlongLine(false, -450, &first, &second));
 	EXPECT_EQ(west->m_aheadTopArea, west->m_leftTopArea);
 	EXPECT_TRUE(west->m_aheadTopArea == first || west->m_aheadTopArea == second);
-	EXPECT_TRUE(west->m_aheadTopArea->Overlaps(Vector(-455, 250, 0)));
+	EXPECT_TRUE(west->m_aheadTopArea->ContainsPoint2D(Vector(-455, 250, 0)));
 }
 } // namespace
 
@@ -416,7 +422,7 @@ TEST_F(NavEditorTest, MarkingCornersAndAttributesFollowTheAreaUnderTheCursor)
 	EXPECT_EQ(heard[0], std::to_string(player->entindex()) +
 							" 3 qvsfx/nav_edit/edit_end_area_notcreating.wav EDIT_END_AREA.NotCreating");
 	EXPECT_EQ(heard[1], std::to_string(player->entindex()) + " 3 qvsfx/nav_edit/edit_mark_disable.wav EDIT_MARK.Disable");
-	EXPECT_EQ(NavMarkedArea(), areas[4]);
+	EXPECT_EQ(Mesh().MarkedArea(), areas[4]);
 	const float before = areas[4]->Lo().z;
 	for (int corner = 0; corner < 4; ++corner)
 		Run("nav_corner_select");
@@ -429,7 +435,7 @@ TEST_F(NavEditorTest, MarkingCornersAndAttributesFollowTheAreaUnderTheCursor)
 	EXPECT_FLOAT_EQ(areas[4]->m_southWestZ, 0);
 	Run("nav_crouch");
 	EXPECT_EQ(areas[4]->m_attributeBits, NAV_ATTR_CROUCH);
-	EXPECT_EQ(NavMarkedArea(), nullptr); // toggling unmarks
+	EXPECT_EQ(Mesh().MarkedArea(), nullptr); // toggling unmarks
 	Run("nav_crouch");
 	EXPECT_EQ(areas[4]->m_attributeBits, 0);
 
@@ -440,16 +446,47 @@ TEST_F(NavEditorTest, MarkingCornersAndAttributesFollowTheAreaUnderTheCursor)
 	EXPECT_EQ(AllNavAreas().size(), 9u);
 }
 
+// Destroying the whole mesh (as generation does before it builds) drops the marked and selected objects, but the
+// editor stays in place mode, and a drawing in progress can still be finished.
+TEST_F(NavEditorTest, DestroyingTheMeshDropsTheMarksButKeepsTheEditorsModes)
+{
+	Run("nav_mark");
+	ASSERT_EQ(Mesh().MarkedArea(), areas[4]);
+	Run("nav_begin_area");
+	Mesh().DestroyAll();
+	EXPECT_EQ(Mesh().MarkedArea(), nullptr);
+	areas = NavTestMesh({{-50, -50, 50, 50, 0}}, false);
+	const Vector corner(60, 60, 0);
+	player->Teleport(&corner, nullptr, nullptr);
+	TestHost().RunTicks(1);
+	Run("nav_edit 1");
+	TestHost().RunTicks(1); // the editor's drawing renews the cursor
+	TestHost().EngineSound().m_log.clear();
+	Run("nav_end_area");
+	Run("nav_edit 0");
+	ASSERT_EQ(TestHost().EngineSound().m_log.size(), 1u);
+	EXPECT_NE(TestHost().EngineSound().m_log[0].find("EDIT_END_AREA.Creating"), std::string::npos);
+	EXPECT_EQ(AllNavAreas().size(), 2u);
+
+	Run("nav_toggle_place_mode");
+	Mesh().DestroyAll();
+	TestHost().EngineSound().m_log.clear();
+	Run("nav_set_place_mode 1");
+	EXPECT_TRUE(TestHost().EngineSound().m_log.empty()) << "still in place mode: nothing to toggle";
+	Run("nav_set_place_mode 0");
+	EXPECT_EQ(TestHost().EngineSound().m_log.size(), 1u);
+}
+
 TEST_F(NavEditorTest, TheCursorFollowsTheViewWithItsKick)
 {
 	// Looking down at 89 degrees, a kick of 45 degrees up lands the cursor some 60 units east, on the next area.
 	player->SetPunchAngle(QAngle(-45, 0, 0));
 	Run("nav_mark");
-	EXPECT_EQ(NavMarkedArea(), areas[5]);
+	EXPECT_EQ(Mesh().MarkedArea(), areas[5]);
 	Run("nav_unmark");
 	player->SetPunchAngle(QAngle(0, 0, 0));
 	Run("nav_mark");
-	EXPECT_EQ(NavMarkedArea(), areas[4]);
+	EXPECT_EQ(Mesh().MarkedArea(), areas[4]);
 }
 
 TEST_F(NavEditorTest, TheEditorSplitsDeletesAndCreatesAreas)
@@ -470,7 +507,7 @@ TEST_F(NavEditorTest, TheEditorSplitsDeletesAndCreatesAreas)
 	Run("nav_end_area");
 	Run("nav_edit 0");
 	ASSERT_EQ(AllNavAreas().size(), 10u);
-	EXPECT_TRUE(AllNavAreas().back()->Overlaps(Vector(30, 30, 0)));
+	EXPECT_TRUE(AllNavAreas().back()->ContainsPoint2D(Vector(30, 30, 0)));
 }
 
 TEST_F(NavEditorTest, WalkableMarksAreSnappedToTheGridAndPutOnTheGround)

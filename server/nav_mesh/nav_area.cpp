@@ -51,7 +51,7 @@ HidingSpot* FindHidingSpotById(uint32_t id)
 	return nullptr;
 }
 
-int OppositeOf(int direction)
+int ReverseDirection(int direction)
 {
 	switch (direction)
 	{
@@ -135,7 +135,7 @@ CNavArea::CNavArea(CNavNode* nwNode, CNavNode* neNode, CNavNode* seNode, CNavNod
 	m_cornerNodes[NAV_CORNER_NE] = neNode;
 	m_cornerNodes[NAV_CORNER_SE] = seNode;
 	m_cornerNodes[NAV_CORNER_SW] = swNode;
-	ClaimCornerNodes(this);
+	ClaimCoveredNodes(this);
 }
 
 void CNavArea::InitCommon()
@@ -191,7 +191,7 @@ CNavArea::~CNavArea()
 			spot->m_spotArea = nullptr;
 }
 
-void CNavArea::ClaimCornerNodes(CNavArea* area)
+void CNavArea::ClaimCoveredNodes(CNavArea* area)
 {
 	// The corner nodes bound the area: its nodes are the rows from the north-west one
 	// down to (not including) the south-west one, each up to (not including) its east end.
@@ -215,13 +215,13 @@ void CNavArea::RecomputeMidpoint()
 						(m_bounds[0].z + m_bounds[1].z) / 2.0f);
 }
 
-bool CNavArea::IsNearlySquare() const
+bool CNavArea::HasSquarishShape() const
 {
 	const float ratio = Width() / Depth();
 	return ratio >= 0.33222592f && ratio <= 3.01f;
 }
 
-bool CNavArea::Overlaps(const Vector& p) const
+bool CNavArea::ContainsPoint2D(const Vector& p) const
 {
 	return p.x >= m_bounds[0].x && p.x <= m_bounds[1].x && p.y >= m_bounds[0].y && p.y <= m_bounds[1].y;
 }
@@ -236,7 +236,7 @@ bool CNavArea::OverlapsInY(const CNavArea* a) const
 	return a->m_bounds[0].y < m_bounds[1].y && a->m_bounds[1].y > m_bounds[0].y;
 }
 
-bool CNavArea::Overlaps(const CNavArea* a) const { return OverlapsInX(a) && OverlapsInY(a); }
+bool CNavArea::OverlapsArea(const CNavArea* a) const { return OverlapsInX(a) && OverlapsInY(a); }
 
 float RectHeightAt(const Vector& lo, const Vector& hi, float northEastZ, float southWestZ, float x, float y)
 {
@@ -256,7 +256,7 @@ float CNavArea::HeightAt(float x, float y) const
 	return RectHeightAt(m_bounds[0], m_bounds[1], m_northEastZ, m_southWestZ, x, y);
 }
 
-Vector CNavArea::NearestPointOnArea(const Vector& p) const
+Vector CNavArea::ClosestPointTo(const Vector& p) const
 {
 	Vector closest(std::min(m_bounds[1].x, std::max(m_bounds[0].x, p.x)),
 				   std::min(m_bounds[1].y, std::max(m_bounds[0].y, p.y)), 0.0f);
@@ -264,7 +264,7 @@ Vector CNavArea::NearestPointOnArea(const Vector& p) const
 	return closest;
 }
 
-float CNavArea::SquaredDistanceTo(const Vector& p) const
+float CNavArea::DistanceSquaredTo(const Vector& p) const
 {
 	const Vector& lo = m_bounds[0];
 	const Vector& hi = m_bounds[1];
@@ -292,7 +292,7 @@ float CNavArea::SquaredDistanceTo(const Vector& p) const
 	return dz * dz;
 }
 
-void CNavArea::SharedEdgeCenter(const CNavArea* n, int direction, Vector* center, float* halfWidth) const
+void CNavArea::SharedEdge(const CNavArea* n, int direction, Vector* center, float* halfWidth) const
 {
 	const int axis = (direction == NAV_NORTH || direction == NAV_SOUTH) ? 0 : 1;
 	float start = std::max(m_bounds[0][axis], n->m_bounds[0][axis]);
@@ -322,7 +322,7 @@ void CNavArea::SharedEdgeCenter(const CNavArea* n, int direction, Vector* center
 		*halfWidth = (end - start) / 2.0f;
 }
 
-int CNavArea::DirectionToward(const Vector& p) const
+int CNavArea::SideOfPoint(const Vector& p) const
 {
 	if (p.x >= m_bounds[0].x && p.x <= m_bounds[1].x)
 	{
@@ -344,7 +344,7 @@ int CNavArea::DirectionToward(const Vector& p) const
 	return d.y > 0.0f ? NAV_SOUTH : NAV_NORTH;
 }
 
-Vector CNavArea::CornerPoint(int corner) const
+Vector CNavArea::CornerPosition(int corner) const
 {
 	switch (corner)
 	{
@@ -359,7 +359,7 @@ Vector CNavArea::CornerPoint(int corner) const
 	}
 }
 
-Vector CNavArea::SpotPositionAtCorner(int corner) const
+Vector CNavArea::CornerHotspot(int corner) const
 {
 	float sx = 1.0f, sy = 1.0f;
 	switch (corner)
@@ -377,7 +377,7 @@ Vector CNavArea::SpotPositionAtCorner(int corner) const
 	default:
 		break;
 	}
-	const Vector c = CornerPoint(corner);
+	const Vector c = CornerPosition(corner);
 	const float halfWidth = Width() / 2.0f;
 	const float halfLength = Depth() / 2.0f;
 	const float offsets[5][2] = {
@@ -385,13 +385,13 @@ Vector CNavArea::SpotPositionAtCorner(int corner) const
 	for (const auto& offset : offsets)
 	{
 		const Vector candidate(c.x + sx * offset[0], c.y + sy * offset[1], c.z);
-		if (Overlaps(candidate))
+		if (ContainsPoint2D(candidate))
 			return candidate;
 	}
 	return c;
 }
 
-void CNavArea::ShiftCorner(int corner, int amount)
+void CNavArea::ShiftCornerHeight(int corner, int amount)
 {
 	switch (corner)
 	{
@@ -421,14 +421,14 @@ void CNavArea::ShiftCorner(int corner, int amount)
 
 bool CNavArea::OwnsPoint(const Vector& p) const
 {
-	if (!Overlaps(p))
+	if (!ContainsPoint2D(p))
 		return false;
 	const float own = HeightAt(p.x, p.y);
 	if (own > p.z)
 		return false;
 	for (const CNavArea* other : m_overlappingAreas)
 	{
-		if (other == this || !other->Overlaps(p))
+		if (other == this || !other->ContainsPoint2D(p))
 			continue;
 		const float theirs = other->HeightAt(p.x, p.y);
 		if (theirs <= p.z && theirs > own)
@@ -477,30 +477,28 @@ void CNavArea::FitCornersToGround(int corner, float inset)
 	{
 		if (corner != NAV_CORNERS && corner != c)
 			continue;
-		const float ground = CornerGroundHeight(corners[c], corners[neighbours[c][0]], corners[neighbours[c][1]]);
-		const float shift = std::trunc(ground - corners[c].z);
-		ShiftCorner(c, shift);
-		corners[c].z += shift;
+		const float ground = StepGroundHeight(corners[c], corners[neighbours[c][0]], corners[neighbours[c][1]]);
+		ShiftCornerHeight(c, std::trunc(ground - corners[c].z));
 	}
 }
 
-void CNavArea::DrawCornerMark(int corner) const
+void CNavArea::DrawDirectionMarker(int corner) const
 {
 	extern void EditDrawLine(const Vector& from, const Vector& to, EditPaletteIndex colour);
 	Vector base;
 	switch (corner)
 	{
 	case NAV_CORNER_NW:
-		base = CornerPoint(NAV_CORNER_NW) + Vector(2, 2, 0);
+		base = CornerPosition(NAV_CORNER_NW) + Vector(2, 2, 0);
 		break;
 	case NAV_CORNER_NE:
-		base = CornerPoint(NAV_CORNER_NE) + Vector(-2, 2, 0);
+		base = CornerPosition(NAV_CORNER_NE) + Vector(-2, 2, 0);
 		break;
 	case NAV_CORNER_SE:
-		base = CornerPoint(NAV_CORNER_SE) + Vector(-2, -2, 0);
+		base = CornerPosition(NAV_CORNER_SE) + Vector(-2, -2, 0);
 		break;
 	case NAV_CORNER_SW:
-		base = CornerPoint(NAV_CORNER_SW) + Vector(2, -2, 0);
+		base = CornerPosition(NAV_CORNER_SW) + Vector(2, -2, 0);
 		break;
 	default:
 		return;
@@ -529,7 +527,7 @@ void CNavArea::AddDanger(int team, float amount)
 	m_dangerUpdateTime[team % 2] = Now();
 }
 
-float CNavArea::DangerNow(int team)
+float CNavArea::DangerOf(int team)
 {
 	DecayDanger();
 	return m_dangerLevel[team % 2];
@@ -604,7 +602,7 @@ bool CNavArea::HasConnectionTo(const CNavArea* area, int direction) const
 bool CNavArea::HasNoTwoWayNeighbour(int direction) const
 {
 	for (const CNavArea* other : m_adjacent[direction])
-		if (other->HasConnectionTo(this, OppositeOf(direction)))
+		if (other->HasConnectionTo(this, ReverseDirection(direction)))
 			return false;
 	return true;
 }
@@ -666,7 +664,7 @@ void CNavArea::NextVisitMark()
 		s_masterMarker = 1;
 }
 
-void CNavArea::StartNewSearch()
+void CNavArea::ResetSearchLists()
 {
 	NextVisitMark();
 	s_openList = nullptr;
@@ -785,7 +783,7 @@ float GroundHeightAlongLine(const Vector& from, const Vector& to)
 	return last.z - 18.0f;
 }
 
-float CornerGroundHeight(const Vector& position, const Vector& first, const Vector& second)
+float StepGroundHeight(const Vector& position, const Vector& first, const Vector& second)
 {
 	const float h1 = GroundHeightAlongLine(position, first);
 	const float h2 = GroundHeightAlongLine(position, second);

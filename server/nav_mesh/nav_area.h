@@ -2,15 +2,20 @@
 // The navigation mesh's records: rectangular areas with a height at each corner,
 // their hiding spots, encounter paths and approach records, and ladders.
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "brodel1/math/vector.h"
+#include "server/nav_mesh/nav_mesh.h"
 
 class CNavArea;
 class CNavLadderSpan;
 class CBaseEntity;
 class CNavNode;
 class HidingSpot;
+class NavReader;
+class NavWriter;
 
 // Directions: 0 north (-y), 1 east (+x), 2 south (+y), 3 west (-x); 4 all.
 enum NavDirType
@@ -58,7 +63,7 @@ using EditPaletteIndex = int;
 constexpr float kNavGenerationStep = 25.0f;
 constexpr float kNavHalfHumanHeight = 36.0f;
 
-int OppositeOf(int direction);
+int ReverseDirection(int direction);
 inline int LeftOf(int direction) { return (direction + 3) % 4; }
 inline int RightOf(int direction) { return (direction + 1) % 4; }
 // Moves a point by distance in a direction (x or y only).
@@ -82,6 +87,9 @@ public:
 	HidingSpot();
 	// Leaves the global list, so that nothing walks a freed spot.
 	virtual ~HidingSpot();
+	// The spot's file record: id, position and flags.
+	void Save(NavWriter& file) const;
+	void Load(NavReader& file, uint32_t version);
 
 	Vector m_spotPos;
 	uint32_t m_spotId = 0;
@@ -138,6 +146,13 @@ public:
 	// False when a living player other than ignore stands at the ladder: within 50 units of its
 	// bottom across, from 108 units below the bottom to 36 above the top.
 	bool IsClearOfPlayers(const CBaseEntity* ignore) const;
+	// The editor's drawing of the ladder, and of the areas it links.
+	void Draw() const;
+	void DrawLinkedAreas() const;
+	// The ladder's file record; its five areas are found as it is read. False when the record is cut short or
+	// lies out of the world.
+	void Save(NavWriter& file) const;
+	bool Load(NavReader& file, uint32_t version);
 
 	Vector m_topPoint;
 	Vector m_bottomPoint;
@@ -155,6 +170,26 @@ public:
 	static uint32_t s_nextLadderId;
 };
 
+// The ids an area's file record names, kept until every area and ladder of the file exists.
+struct NavStoredLinks
+{
+	std::vector<uint32_t> adjacent[4];
+	std::vector<uint32_t> ladders[2];
+	struct Approach
+	{
+		uint32_t here, prev, next;
+		uint8_t fromHow, toHow;
+	};
+	std::vector<Approach> approaches;
+	struct Encounter
+	{
+		uint32_t from, to;
+		uint8_t entryDir, exitDir;
+		std::vector<std::pair<uint32_t, uint8_t>> spots;
+	};
+	std::vector<Encounter> encounters;
+};
+
 class CNavArea
 {
 public:
@@ -168,24 +203,34 @@ public:
 	CNavArea& operator=(const CNavArea&) = delete;
 
 	void InitCommon();
-	void ClaimCornerNodes(CNavArea* area);
+	void ClaimCoveredNodes(CNavArea* area);
+
+	// The area's file record. Load keeps the ids it names (false when the record is cut short or lies out of
+	// the world); PostLoad turns them into the areas, ladders and spots they name.
+	void Save(NavWriter& file) const;
+	bool Load(NavReader& file, uint32_t version);
+	NavResult PostLoad();
 
 	// --- geometry ---
-	bool IsNearlySquare() const;
-	bool Overlaps(const Vector& point) const;
-	bool Overlaps(const CNavArea* area) const;
+	bool HasSquarishShape() const;
+	bool ContainsPoint2D(const Vector& point) const;
+	bool OverlapsArea(const CNavArea* area) const;
 	bool OverlapsInX(const CNavArea* area) const;
 	bool OverlapsInY(const CNavArea* area) const;
 	float HeightAt(float x, float y) const;
 	float HeightAt(const Vector& point) const { return HeightAt(point.x, point.y); }
-	Vector NearestPointOnArea(const Vector& point) const;
-	float SquaredDistanceTo(const Vector& point) const;
-	void SharedEdgeCenter(const CNavArea* neighbour, int direction, Vector* center, float* halfWidth) const;
-	int DirectionToward(const Vector& point) const;
-	Vector CornerPoint(int corner) const;
-	Vector SpotPositionAtCorner(int corner) const;
-	void DrawCornerMark(int corner) const;
-	void ShiftCorner(int corner, int amount);
+	Vector ClosestPointTo(const Vector& point) const;
+	float DistanceSquaredTo(const Vector& point) const;
+	void SharedEdge(const CNavArea* neighbour, int direction, Vector* center, float* halfWidth) const;
+	int SideOfPoint(const Vector& point) const;
+	Vector CornerPosition(int corner) const;
+	Vector CornerHotspot(int corner) const;
+	void DrawDirectionMarker(int corner) const;
+	// The editor's drawing: the area's outline and glyphs, its hiding spots, and itself with its links.
+	void DrawEditView() const;
+	void DrawSpotMarks() const;
+	void DrawWithNeighbours() const;
+	void ShiftCornerHeight(int corner, int amount);
 	bool OwnsPoint(const Vector& point) const;
 	float HeightDifferenceTo(const CNavArea* area) const;
 	bool IsSamePlaneAs(const CNavArea* area) const;
@@ -201,7 +246,7 @@ public:
 	// --- danger ---
 	void DecayDanger();
 	void AddDanger(int team, float amount);
-	float DangerNow(int team);
+	float DangerOf(int team);
 
 	// --- connections and ladders ---
 	void AddConnection(CNavArea* area, int direction);
@@ -236,7 +281,7 @@ public:
 	// --- searches ---
 	// A new master marker: from the largest value on to 1, never 0.
 	static void NextVisitMark();
-	static void StartNewSearch();
+	static void ResetSearchLists();
 	static bool OpenListIsEmpty() { return s_openList == nullptr; }
 	static CNavArea* TakeOpenListHead();
 	void OpenListInsert();
@@ -297,6 +342,7 @@ public:
 	std::vector<CNavArea*> m_overlappingAreas;
 	CNavArea* m_hashPrev = nullptr;
 	CNavArea* m_hashNext = nullptr;
+	std::unique_ptr<NavStoredLinks> m_storedLinks; // between Load and PostLoad
 
 	static uint32_t s_nextAreaId;
 	static uint32_t s_masterMarker;
@@ -317,7 +363,90 @@ void RemoveFromAllNavAreas(CNavArea* area);
 float RectHeightAt(const Vector& lo, const Vector& hi, float northEastZ, float southWestZ, float x, float y);
 // Ground height along a line from to towards from, probing every 25 units.
 float GroundHeightAlongLine(const Vector& from, const Vector& to);
-float CornerGroundHeight(const Vector& position, const Vector& first, const Vector& second);
+float StepGroundHeight(const Vector& position, const Vector& first, const Vector& second);
+
+// Best-first search over the areas from start towards goal. cost (area, from area or none, ladder used or none)
+// gives the cost of reaching the area, or less than 0 where it may not be entered. The goal position, when
+// given, stands for the goal area's centre in the remaining-distance estimate; with no goal area the search
+// runs until every reachable area is taken. closest, when given, receives the area taken whose centre came
+// nearest the goal position. True when the goal area is reached; its route follows the search parents back.
+template <typename CostFunction>
+bool NavAreaSearch(CNavArea* start, CNavArea* goal, const Vector* goalPosition, CostFunction& cost,
+				   CNavArea** closest)
+{
+	if (closest)
+		*closest = nullptr;
+	if (!start || (!goal && !goalPosition))
+		return false;
+	const Vector target = goalPosition ? *goalPosition : goal->m_midpoint;
+	CNavArea::ResetSearchLists();
+	start->SetSearchParent(nullptr, 7);
+	if (start == goal)
+	{
+		if (closest)
+			*closest = start;
+		return true;
+	}
+	start->SetSearchTotalCost(start->m_midpoint.DistTo(target));
+	if (cost(start, nullptr, nullptr) < 0.0f)
+		return false;
+	start->SetSearchPathCost(0.0f);
+	start->OpenListInsert();
+	float closestDistance = 0.0f;
+	while (!CNavArea::OpenListIsEmpty())
+	{
+		CNavArea* area = CNavArea::TakeOpenListHead();
+		if (area->m_blocked)
+			continue;
+		if (closest)
+		{
+			const float distance = area->m_midpoint.DistTo(target);
+			if (!*closest || distance < closestDistance)
+			{
+				*closest = area;
+				closestDistance = distance;
+			}
+		}
+		if (area == goal)
+			return true;
+		auto offer = [&](CNavArea* next, int how, const CNavLadderSpan* ladder)
+		{
+			if (!next || next == area || next->m_blocked)
+				return;
+			const float reached = cost(next, area, ladder);
+			if (reached < 0.0f)
+				return;
+			if ((next->IsOnOpenList() || next->IsVisited()) && next->GetSearchPathCost() <= reached)
+				return;
+			next->SetSearchPathCost(reached);
+			next->SetSearchTotalCost(reached + next->m_midpoint.DistTo(target));
+			next->SetSearchParent(area, how);
+			if (next->IsOnOpenList())
+				next->OpenListRaise();
+			else
+				next->OpenListInsert();
+		};
+		for (int d = 0; d < NAV_DIRECTIONS; ++d)
+			for (CNavArea* next : area->m_adjacent[d])
+				offer(next, d, nullptr);
+		for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_UP))
+		{
+			offer(ladder->m_aheadTopArea, 4, ladder);
+			offer(ladder->m_leftTopArea, 4, ladder);
+			offer(ladder->m_rightTopArea, 4, ladder);
+		}
+		for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_DOWN))
+			offer(ladder->m_footArea, 5, ladder);
+		area->MarkVisited();
+	}
+	return false;
+}
+
+template <typename CostFunction>
+bool NavAreaSearch(CNavArea* start, CNavArea* goal, CostFunction& cost)
+{
+	return NavAreaSearch(start, goal, nullptr, cost, nullptr);
+}
 
 // Generation node: one sampled walkable point.
 class CNavNode

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
-#include "platform/quenlib/random.h"
+#include "server/entry/server_clock.h"
 #include "server/nav_mesh/nav_area.h"
 #include "server/nav_mesh/nav_mesh.h"
 
@@ -44,9 +44,9 @@ bool CNavArea::SplitAlongLine(bool alongX, float edge, CNavArea** first, CNavAre
 		towardsSecond = NAV_EAST;
 	}
 	a->AddConnection(b, towardsSecond);
-	b->AddConnection(a, OppositeOf(towardsSecond));
+	b->AddConnection(a, ReverseDirection(towardsSecond));
 	CompleteSplitHalf(a, towardsSecond);
-	CompleteSplitHalf(b, OppositeOf(towardsSecond));
+	CompleteSplitHalf(b, ReverseDirection(towardsSecond));
 	if (nav_split_place_on_ground.GetBool())
 	{
 		a->FitCornersToGround(NAV_CORNERS, 0.0f);
@@ -57,7 +57,7 @@ bool CNavArea::SplitAlongLine(bool alongX, float edge, CNavArea** first, CNavAre
 		for (CNavLadderSpan* ladder : m_ladderSpans[dir])
 		{
 			CNavArea* nearer =
-				a->SquaredDistanceTo(ladder->m_topPoint) < b->SquaredDistanceTo(ladder->m_topPoint) ? a : b;
+				a->DistanceSquaredTo(ladder->m_topPoint) < b->DistanceSquaredTo(ladder->m_topPoint) ? a : b;
 			(dir == NAV_LADDER_UP ? nearer->m_ladderSpans[NAV_LADDER_UP] : nearer->m_ladderSpans[NAV_LADDER_DOWN])
 				.push_back(ladder);
 		}
@@ -90,8 +90,8 @@ void CNavArea::CompleteSplitHalf(CNavArea* half, int ignoreEdge)
 			if (!overlaps)
 				continue;
 			half->AddConnection(other, d);
-			if (other->HasConnectionTo(this, OppositeOf(d)))
-				other->AddConnection(half, OppositeOf(d));
+			if (other->HasConnectionTo(this, ReverseDirection(d)))
+				other->AddConnection(half, ReverseDirection(d));
 		}
 	}
 	NavMeshInstance->AddArea(half);
@@ -138,7 +138,7 @@ void CNavArea::CompleteNodeMerge(CNavArea* other)
 	RecomputeMidpoint();
 	m_northEastZ = m_cornerNodes[NAV_CORNER_NE]->m_position.z;
 	m_southWestZ = m_cornerNodes[NAV_CORNER_SW]->m_position.z;
-	other->ClaimCornerNodes(this);
+	other->ClaimCoveredNodes(this);
 	if (NavMeshInstance)
 		NavMeshInstance->IndexArea(this);
 	TakeOverLinks(other);
@@ -228,7 +228,7 @@ bool CNavArea::BridgeTo(CNavArea* other)
 		return false;
 
 	CNavArea* bridge = new CNavArea(nw, ne, se, sw);
-	const int back = OppositeOf(towardsOther);
+	const int back = ReverseDirection(towardsOther);
 	AddConnection(bridge, towardsOther);
 	bridge->AddConnection(this, back);
 	other->AddConnection(bridge, back);
@@ -240,7 +240,7 @@ bool CNavArea::BridgeTo(CNavArea* other)
 	else if (other->m_placeIndex == 0)
 		bridge->m_placeIndex = m_placeIndex;
 	else
-		bridge->m_placeIndex = RandomInt(0, 100) > 49 ? other->m_placeIndex : m_placeIndex;
+		bridge->m_placeIndex = EngineRandomInt(0, 100) > 49 ? other->m_placeIndex : m_placeIndex;
 	NavMeshInstance->AddArea(bridge);
 	return true;
 }

@@ -12,6 +12,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/platform.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/ifilesystem.h"
 #include "server/entity/baseentity.h"
@@ -34,10 +35,6 @@ ConVar nav_quicksave("nav_quicksave", "0", 0x4 | 0x4000,
 					 "testing.");
 ConVar nav_show_danger("nav_show_danger", "0", 0x4 | 0x4000, "Show current 'danger' levels.");
 ConVar nav_show_player_counts("nav_show_player_counts", "0", 0x4 | 0x4000, "Show current player counts in each area.");
-
-bool NavEditCursor(Vector* cursor);
-CNavArea* NavMarkedArea();
-void NavDrawEditMode(CNavMesh* mesh);
 
 float NavCoplanarSlopeLimit() { return nav_coplanar_slope_limit.GetFloat(); }
 float NavSlopeLimit() { return nav_slope_limit.GetFloat(); }
@@ -83,20 +80,24 @@ void CNavMesh::SetPlaceNamesFromText(const char* data, size_t size)
 {
 	m_placeNameTable.clear();
 	const std::string text(data, size);
+	// Read as a 128-byte line reader reads: up to 127 characters or through the line feed, so the rest of a
+	// longer line comes as entries of its own.
+	constexpr size_t kReadLength = 127;
 	size_t start = 0;
 	while (start < text.size())
 	{
 		size_t end = text.find('\n', start);
-		if (end == std::string::npos)
-			end = text.size();
+		end = end == std::string::npos ? text.size() : end + 1;
+		end = std::min(end, start + kReadLength);
 		std::string line = text.substr(start, end - start);
-		if (!line.empty() && line.back() == '\r')
+		if (!line.empty() && line.back() == '\n')
+		{
 			line.pop_back();
-		// Lines are read into a 128-byte buffer.
-		if (line.size() > 127)
-			line.resize(127);
+			if (!line.empty() && line.back() == '\r')
+				line.pop_back();
+		}
 		m_placeNameTable.push_back(line);
-		start = end + 1;
+		start = end;
 	}
 }
 
@@ -186,6 +187,7 @@ void CNavMesh::ListPlaces() const
 
 void CNavMesh::Update()
 {
+	QV_PROFILE("CNavMesh::Update");
 	if (m_generating)
 	{
 		AdvanceGeneration(0.005);
@@ -194,7 +196,7 @@ void CNavMesh::Update()
 	if (nav_edit.GetBool())
 	{
 		m_editMode = true;
-		NavDrawEditMode(this);
+		DrawEditMode();
 	}
 	else if (m_editMode)
 		m_editMode = false;
@@ -226,7 +228,7 @@ void CNavMesh::DrawDangerLevels() const
 		const float h = area->HeightAt(area->m_midpoint);
 		for (int team = 0; team < 2; ++team)
 		{
-			const float danger = area->DangerNow(team);
+			const float danger = area->DangerOf(team);
 			if (danger <= 0.1f)
 				continue;
 			const Vector base(area->m_midpoint.x, area->m_midpoint.y, h);
@@ -427,7 +429,9 @@ void CC_NavMarkWalkable()
 	if (!FromOperator() || !Mesh())
 		return;
 	Vector position;
-	if (!nav_edit.GetBool() || !NavEditCursor(&position))
+	if (nav_edit.GetBool())
+		position = Mesh()->EditCursorPoint(); // as the edit drawing last renewed it
+	else
 	{
 		CBasePlayer* host = UTIL_GetListenServerHost();
 		if (!host)
@@ -530,7 +534,7 @@ void RunBlockingCheck(bool floor, const char* label)
 			DevMsg("Area #%u %s is blocked\n", area->m_areaId, where);
 		}
 	};
-	if (CNavArea* marked = NavMarkedArea())
+	if (CNavArea* marked = Mesh()->MarkedArea())
 	{
 		check(marked);
 		return;

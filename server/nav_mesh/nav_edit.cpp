@@ -10,11 +10,11 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/engine/physics_engine.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_clock.h"
@@ -47,31 +47,6 @@ const unsigned char kPalette[28][3] = {
 	{0, 255, 0},     {0, 255, 0},   {255, 0, 0}, {255, 0, 0},     {0, 0, 255},     {0, 255, 0},   {255, 0, 0},
 };
 
-struct EditState
-{
-	Vector cursor;
-	CNavArea* markArea = nullptr;
-	CNavArea* hoverArea = nullptr;
-	CNavArea* shownInfoArea = nullptr;
-	CNavLadderSpan* shownInfoLadder = nullptr;
-	int markCorner = NAV_CORNERS;
-	bool drawingArea = false;
-	Vector areaStart;
-	bool placeMode = false;
-	bool placePainting = false;
-	bool splitAlongX = false;
-	float splitCoord = 0.0f;
-	bool cursorOnClimbable = false;
-	Vector cursorNormal;
-	Vector ladderStart;
-	Vector ladderStartNormal;
-	bool drawingLadder = false;
-	CNavLadderSpan* hoverLadder = nullptr;
-	CNavLadderSpan* markLadder = nullptr;
-	float infoEnd = -1.0f;
-};
-EditState g_edit;
-
 CBasePlayer* Host() { return UTIL_GetListenServerHost(); }
 
 void Play(const char* sound)
@@ -79,25 +54,28 @@ void Play(const char* sound)
 	if (CBasePlayer* host = Host())
 		host->EmitSound(sound);
 }
+} // namespace
 
-void Unmark()
+void CNavMesh::Unmark()
 {
-	g_edit.markArea = nullptr;
-	g_edit.markLadder = nullptr;
-	g_edit.markCorner = NAV_CORNERS;
+	m_markArea = nullptr;
+	m_markLadder = nullptr;
+	m_markCorner = NAV_CORNERS;
 }
 
-bool StandardConditions() { return Host() && !g_edit.drawingArea && !g_edit.drawingLadder && !g_edit.placeMode; }
+bool CNavMesh::StandardConditions() const { return Host() && !m_drawingArea && !m_drawingLadder && !m_placeMode; }
 
-bool GetActiveNavArea()
+bool CNavMesh::PlaceConditions() const { return Host() && !m_drawingArea && !m_drawingLadder; }
+
+bool CNavMesh::GetActiveNavArea()
 {
-	g_edit.splitAlongX = false;
-	g_edit.splitCoord = 0.0f;
-	g_edit.hoverArea = nullptr;
-	g_edit.cursorOnClimbable = false;
-	g_edit.hoverLadder = nullptr;
+	m_splitRunsAlongX = false;
+	m_splitCoord = 0.0f;
+	m_hoverArea = nullptr;
+	m_cursorOnClimbable = false;
+	m_hoverLadder = nullptr;
 	CBasePlayer* host = Host();
-	if (!host || !NavMeshInstance)
+	if (!host)
 		return false;
 	// Where the player sees: the view's kick counts, as it does for the crosshair.
 	const Vector eye = host->EyePosition();
@@ -107,23 +85,23 @@ bool GetActiveNavArea()
 	UTIL_TraceLine(eye, eye + forward * 1000.0f, kPlayerSolidBrushMask, host, 0, &trace);
 	if (trace.fraction >= 1.0f)
 		return false;
-	if (!g_edit.drawingArea)
+	if (!m_drawingArea)
 	{
 		bool climbable = (trace.contents & CONTAINS_LADDER) != 0;
 		if (!climbable && physprops)
 			if (const surfacedata_t* surface = physprops->GetSurfaceData(trace.surface.surfaceProps))
 				climbable = surface->game.climbable != 0;
-		g_edit.cursorNormal = trace.plane.normal;
-		if (g_edit.drawingLadder && g_edit.cursorNormal != g_edit.ladderStartNormal)
+		m_cursorNormal = trace.plane.normal;
+		if (m_drawingLadder && m_cursorNormal != m_ladderStartNormal)
 			climbable = false;
-		if (g_edit.cursorNormal.z > 0.9f)
+		if (m_cursorNormal.z > 0.9f)
 			climbable = false;
-		g_edit.cursorOnClimbable = climbable;
+		m_cursorOnClimbable = climbable;
 	}
-	if (g_edit.cursorOnClimbable && !g_edit.drawingLadder)
+	if (m_cursorOnClimbable && !m_drawingLadder)
 	{
 		float nearest = 200.0f;
-		for (CNavLadderSpan* ladder : NavMeshInstance->Ladders())
+		for (CNavLadderSpan* ladder : Ladders())
 		{
 			const Vector n = ladder->m_facingNormal;
 			const Vector right(n.y, -n.x, 0.0f);
@@ -134,21 +112,21 @@ bool GetActiveNavArea()
 							ladder->m_topPoint.z + 5);
 			if (IsPointInBox(trace.endpos, lo, hi))
 			{
-				g_edit.hoverLadder = ladder;
+				m_hoverLadder = ladder;
 				break;
 			}
 			const float distance = ((ladder->m_topPoint + ladder->m_bottomPoint) * 0.5f).DistTo(trace.endpos);
 			if (distance < nearest)
 			{
 				nearest = distance;
-				g_edit.hoverLadder = ladder;
+				m_hoverLadder = ladder;
 			}
 		}
 	}
-	g_edit.cursor = trace.endpos;
-	if (!g_edit.cursorOnClimbable)
-		g_edit.hoverArea = NavMeshInstance->GetNearestNavArea(g_edit.cursor, false, 500.0f);
-	if (g_edit.hoverArea)
+	m_cursorPoint = trace.endpos;
+	if (!m_cursorOnClimbable)
+		m_hoverArea = GetNearestNavArea(m_cursorPoint, false, 500.0f);
+	if (m_hoverArea)
 	{
 		float yaw = host->EyeAngles().y;
 		while (yaw < 0.0f)
@@ -157,54 +135,76 @@ bool GetActiveNavArea()
 			yaw -= 360.0f;
 		if (yaw < 45.0f || yaw > 315.0f || (yaw > 135.0f && yaw < 225.0f))
 		{
-			g_edit.splitAlongX = true;
-			g_edit.splitCoord = SnapToGrid(g_edit.cursor.y);
+			m_splitRunsAlongX = true;
+			m_splitCoord = SnapToGrid(m_cursorPoint.y);
 		}
 		else
-			g_edit.splitCoord = SnapToGrid(g_edit.cursor.x);
+			m_splitCoord = SnapToGrid(m_cursorPoint.x);
 	}
-	if (nav_snap_to_grid.GetBool() && !g_edit.cursorOnClimbable && !g_edit.drawingLadder)
+	if (nav_snap_to_grid.GetBool() && !m_cursorOnClimbable && !m_drawingLadder)
 	{
-		g_edit.cursor.x = SnapToGrid(g_edit.cursor.x);
-		g_edit.cursor.y = SnapToGrid(g_edit.cursor.y);
+		m_cursorPoint.x = SnapToGrid(m_cursorPoint.x);
+		m_cursorPoint.y = SnapToGrid(m_cursorPoint.y);
 	}
 	return true;
 }
 
-void AfterTopologyEdit()
+void CNavMesh::AfterTopologyEdit()
 {
-	NavMeshInstance->StripAllAreas();
+	StripAllAreas();
 	Unmark();
 }
-} // namespace
 
-bool NavEditCursor(Vector* cursor)
+void CNavMesh::ResetEditState()
 {
-	if (!GetActiveNavArea())
-		return false;
-	*cursor = g_edit.cursor;
-	return true;
+	m_editMode = false;
+	m_editPlace = 0;
+	m_cursorPoint = Vector();
+	Unmark();
+	m_hoverArea = nullptr;
+	m_shownInfoArea = nullptr;
+	m_drawingArea = false;
+	m_areaStart = Vector();
+	m_placeMode = false;
+	m_placePainting = false;
+	m_splitRunsAlongX = false;
+	m_splitCoord = 0.0f;
+	m_cursorOnClimbable = false;
+	m_cursorNormal = Vector();
+	m_ladderStart = Vector();
+	m_ladderStartNormal = Vector();
+	m_drawingLadder = false;
+	m_hoverLadder = nullptr;
+	m_shownInfoLadder = nullptr;
+	m_areaInfoTimer = -1.0f;
 }
 
-CNavArea* NavMarkedArea() { return g_edit.markArea; }
-
-void NavEditReset() { g_edit = EditState(); }
+// The whole mesh goes: the marked and selected objects go with it; place mode, place painting and a drawing in
+// progress stay. The remembered shown-information objects are dropped too, as nothing may point into the freed mesh.
+void CNavMesh::ForgetEditMarks()
+{
+	Unmark();
+	m_hoverArea = nullptr;
+	m_hoverLadder = nullptr;
+	m_shownInfoArea = nullptr;
+	m_shownInfoLadder = nullptr;
+}
 
 // The mesh forgets an area or ladder the editor still points at.
-void NavEditForget(const void* thing)
+void CNavMesh::ForgetEditObject(const void* thing)
 {
-	if (g_edit.markArea == thing)
+	if (m_markArea == thing)
 		Unmark();
-	if (g_edit.hoverArea == thing)
-		g_edit.hoverArea = nullptr;
-	if (g_edit.shownInfoArea == thing)
-		g_edit.shownInfoArea = nullptr;
-	if (g_edit.markLadder == thing)
+	if (m_hoverArea == thing)
+		m_hoverArea = nullptr;
+	if (m_shownInfoArea == thing)
+		m_shownInfoArea = nullptr;
+	if (m_markLadder == thing)
 		Unmark();
-	if (g_edit.hoverLadder == thing)
-		g_edit.hoverLadder = nullptr;
-	if (g_edit.shownInfoLadder == thing)
-		g_edit.shownInfoLadder = nullptr;
+	if (m_hoverLadder == thing)
+		m_hoverLadder = nullptr;
+	if (m_shownInfoLadder == thing)
+		m_shownInfoLadder = nullptr;
 }
 
 void EditDrawLine(const Vector& from, const Vector& to, EditPaletteIndex colour)
@@ -254,28 +254,30 @@ bool ReadColour(int rgba[4])
 		rgba[i] = std::min(255, std::max(0, rgba[i]));
 	return rgba[3] > 0;
 }
+} // namespace
 
-void DrawEditView(const CNavArea* area)
+void CNavArea::DrawEditView() const
 {
+	const CNavMesh& mesh = *NavMeshInstance;
 	static bool s_blink = false;
 	static float s_blinkRestart = -1.0f;
 	int colour;
 	bool glyphColours = true;
-	if (g_edit.placeMode)
+	if (mesh.IsPlaceMode())
 	{
-		colour = area->m_placeIndex == 0 ? 4 : (area->m_placeIndex == NavMeshInstance->GetEditPlace() ? 2 : 3);
+		colour = m_placeIndex == 0 ? 4 : (m_placeIndex == mesh.GetEditPlace() ? 2 : 3);
 		glyphColours = false;
 	}
-	else if (area == g_edit.markArea)
+	else if (this == mesh.MarkedArea())
 	{
 		colour = 6;
 		glyphColours = false;
 	}
-	else if (area == g_edit.hoverArea)
+	else if (this == mesh.SelectedArea())
 		colour = 5;
 	else
-		colour = area->m_blocked ? 9 : 7;
-	if (area->IsDegenerate())
+		colour = m_blocked ? 9 : 7;
+	if (IsDegenerate())
 	{
 		if (s_blinkRestart < 0.0f || Now() - s_blinkRestart > 1.0f)
 		{
@@ -289,33 +291,33 @@ void DrawEditView(const CNavArea* area)
 	if (ReadColour(rgba))
 	{
 		const Vector down(0, 0, -1);
-		DebugOverlay_Triangle(area->CornerPoint(NAV_CORNER_NW) + down, area->CornerPoint(NAV_CORNER_SE) + down,
-							  area->CornerPoint(NAV_CORNER_NE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true,
-							  0.15f);
-		DebugOverlay_Triangle(area->CornerPoint(NAV_CORNER_NW) + down, area->CornerPoint(NAV_CORNER_SW) + down,
-							  area->CornerPoint(NAV_CORNER_SE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true,
-							  0.15f);
+		DebugOverlay_Triangle(CornerPosition(NAV_CORNER_NW) + down, CornerPosition(NAV_CORNER_SE) + down,
+							  CornerPosition(NAV_CORNER_NE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true, 0.15f);
+		DebugOverlay_Triangle(CornerPosition(NAV_CORNER_NW) + down, CornerPosition(NAV_CORNER_SW) + down,
+							  CornerPosition(NAV_CORNER_SE) + down, rgba[0], rgba[1], rgba[2], rgba[3], true, 0.15f);
 	}
-	const Vector nw = area->CornerPoint(NAV_CORNER_NW) + Vector(2, 2, 0);
-	const Vector ne = area->CornerPoint(NAV_CORNER_NE) + Vector(-2, 2, 0);
-	const Vector se = area->CornerPoint(NAV_CORNER_SE) + Vector(-2, -2, 0);
-	const Vector sw = area->CornerPoint(NAV_CORNER_SW) + Vector(2, -2, 0);
-	auto line = (area->m_attributeBits & NAV_ATTR_TRANSIENT) ? EditDrawDashedLine : EditDrawLine;
+	const Vector nw = CornerPosition(NAV_CORNER_NW) + Vector(2, 2, 0);
+	const Vector ne = CornerPosition(NAV_CORNER_NE) + Vector(-2, 2, 0);
+	const Vector se = CornerPosition(NAV_CORNER_SE) + Vector(-2, -2, 0);
+	const Vector sw = CornerPosition(NAV_CORNER_SW) + Vector(2, -2, 0);
+	auto line = (m_attributeBits & NAV_ATTR_TRANSIENT) ? EditDrawDashedLine : EditDrawLine;
 	line(nw, ne, colour);
 	line(ne, se, colour);
 	line(se, sw, colour);
 	line(sw, nw, colour);
 
-	const Vector& c = area->m_midpoint;
+	const Vector& c = m_midpoint;
 	auto glyph = [&](int own) { return glyphColours ? own : colour; };
-	const uint16_t bits = area->m_attributeBits;
+	const uint16_t bits = m_attributeBits;
+	// The diagonals run between the inset corners, at the centre's height as every glyph does.
+	const auto atCentre = [&c](const Vector& p) { return Vector(p.x, p.y, c.z); };
 	if (bits & NAV_ATTR_CROUCH)
-		EditDrawLine(nw, se, glyph(20));
+		EditDrawLine(atCentre(nw), atCentre(se), glyph(20));
 	if (bits & NAV_ATTR_JUMP)
 	{
 		if (!(bits & NAV_ATTR_CROUCH))
-			EditDrawLine(nw, se, glyph(21));
-		EditDrawLine(ne, sw, glyph(21));
+			EditDrawLine(atCentre(nw), atCentre(se), glyph(21));
+		EditDrawLine(atCentre(ne), atCentre(sw), glyph(21));
 	}
 	if (bits & NAV_ATTR_PRECISE)
 	{
@@ -357,9 +359,9 @@ void DrawEditView(const CNavArea* area)
 	}
 }
 
-void DrawSpotMarks(const CNavArea* area)
+void CNavArea::DrawSpotMarks() const
 {
-	for (const HidingSpot* spot : area->m_spotsInArea)
+	for (const HidingSpot* spot : m_spotsInArea)
 	{
 		int colour = 13;
 		if (spot->m_spotFlags & HidingSpot::SPOT_IDEAL_SNIPING)
@@ -372,58 +374,62 @@ void DrawSpotMarks(const CNavArea* area)
 	}
 }
 
-void DrawWithNeighbours(const CNavArea* area)
+void CNavArea::DrawWithNeighbours() const
 {
-	DrawEditView(area);
-	if (!g_edit.placeMode)
-		DrawSpotMarks(area);
-	for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_UP))
-		if (ladder->m_footArea != area)
-			EditDrawLine(area->m_midpoint, ladder->m_bottomPoint + Vector(0, 0, 25), 16);
-	for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_DOWN))
-		if (!ladder->IsConnectedTo(area, NAV_LADDER_UP))
-			EditDrawLine(area->m_midpoint, ladder->m_topPoint, 16);
+	if (!Host())
+		return;
+	const bool placeMode = NavMeshInstance->IsPlaceMode();
+	DrawEditView();
+	if (!placeMode)
+		DrawSpotMarks();
+	for (const CNavLadderSpan* ladder : LadderSpans(NAV_LADDER_UP))
+		if (ladder->m_footArea != this)
+			EditDrawLine(m_midpoint, ladder->m_bottomPoint + Vector(0, 0, 25), 16);
+	for (const CNavLadderSpan* ladder : LadderSpans(NAV_LADDER_DOWN))
+		if (!ladder->IsConnectedTo(this, NAV_LADDER_UP))
+			EditDrawLine(m_midpoint, ladder->m_topPoint, 16);
 	for (int d = 0; d < NAV_DIRECTIONS; ++d)
-		for (const CNavArea* other : area->m_adjacent[d])
+		for (const CNavArea* other : m_adjacent[d])
 		{
-			DrawEditView(other);
-			if (!g_edit.placeMode)
-				DrawSpotMarks(other);
+			other->DrawEditView();
+			if (!placeMode)
+				other->DrawSpotMarks();
 			Vector edge;
-			area->SharedEdgeCenter(other, d, &edge, nullptr);
+			SharedEdge(other, d, &edge, nullptr);
 			Vector from = edge, beyond = edge;
-			MovePointInDirection(OppositeOf(d), 5.0f, &from);
+			MovePointInDirection(ReverseDirection(d), 5.0f, &from);
 			MovePointInDirection(d, 5.0f, &beyond);
-			from.z = area->HeightAt(from);
-			EditDrawLine(from, other->NearestPointOnArea(beyond),
-						 other->HasConnectionTo(area, OppositeOf(d)) ? 15 : 16);
+			from.z = HeightAt(from);
+			EditDrawLine(from, other->ClosestPointTo(beyond),
+						 other->HasConnectionTo(this, ReverseDirection(d)) ? 15 : 16);
 		}
 }
 
-void DrawLadder(const CNavLadderSpan* ladder)
+void CNavLadderSpan::Draw() const
 {
+	const CNavMesh& mesh = *NavMeshInstance;
 	CBasePlayer* host = Host();
 	if (!host)
 		return;
-	Vector toViewer = host->EyePosition() - ladder->m_bottomPoint;
+	Vector toViewer = host->EyePosition() - m_bottomPoint;
 	toViewer.z = 0.0f;
 	const float distance = toViewer.Length();
 	if (distance > 0.0f)
 		toViewer = toViewer / distance;
-	const Vector facingFlat(ladder->m_facingNormal.x, ladder->m_facingNormal.y, 0.0f);
-	const bool facing = g_edit.placeMode || toViewer.Dot(facingFlat) > 0.0f;
-	const bool marked = !g_edit.placeMode && ladder == g_edit.markLadder;
-	const bool selected = !g_edit.placeMode && ladder == g_edit.hoverLadder;
+	const Vector facingFlat(m_facingNormal.x, m_facingNormal.y, 0.0f);
+	const bool facing = mesh.IsPlaceMode() || toViewer.Dot(facingFlat) > 0.0f;
+	const bool marked = !mesh.IsPlaceMode() && this == mesh.MarkedLadder();
+	const bool selected = !mesh.IsPlaceMode() && this == mesh.SelectedLadder();
 	const int colour = marked ? 6 : (selected ? 5 : (facing ? 2 : 7));
 
-	const Vector right(ladder->m_facingNormal.y, -ladder->m_facingNormal.x, 0.0f);
-	const Vector half = right * (ladder->m_spanWidth / 2.0f);
-	const Vector bottomLeft = ladder->m_bottomPoint - half, bottomRight = ladder->m_bottomPoint + half;
-	const Vector topLeft = ladder->m_topPoint - half, topRight = ladder->m_topPoint + half;
+	const Vector right(m_facingNormal.y, -m_facingNormal.x, 0.0f);
+	const Vector half = right * (m_spanWidth / 2.0f);
+	const Vector bottomLeft = m_bottomPoint - half, bottomRight = m_bottomPoint + half;
+	const Vector topLeft = m_topPoint - half, topRight = m_topPoint + half;
 	int rgba[4];
 	if (ReadColour(rgba))
 	{
-		const Vector back = DirectionVector(OppositeOf(ladder->m_facing));
+		const Vector back = DirectionVector(ReverseDirection(m_facing));
 		DebugOverlay_Triangle(topLeft + back, bottomRight + back, bottomLeft + back, rgba[0], rgba[1], rgba[2], rgba[3],
 							  true, 0.15f);
 		DebugOverlay_Triangle(topLeft + back, topRight + back, bottomRight + back, rgba[0], rgba[1], rgba[2], rgba[3],
@@ -431,53 +437,52 @@ void DrawLadder(const CNavLadderSpan* ladder)
 	}
 	EditDrawLine(bottomLeft, topLeft, colour);
 	EditDrawLine(bottomRight, topRight, colour);
-	for (float z = ladder->m_bottomPoint.z; z < ladder->m_topPoint.z; z += 12.5f)
+	for (float z = m_bottomPoint.z; z < m_topPoint.z; z += 12.5f)
 	{
-		const Vector rung(ladder->m_bottomPoint.x, ladder->m_bottomPoint.y, z);
+		const Vector rung(m_bottomPoint.x, m_bottomPoint.y, z);
 		EditDrawLine(rung - half, rung + half, colour);
 	}
-	if (g_edit.placeMode)
+	if (mesh.IsPlaceMode())
 		return;
-	EditDrawLine(ladder->m_topPoint, ladder->m_bottomPoint, 15);
-	if (const CNavArea* foot = ladder->m_footArea)
+	EditDrawLine(m_topPoint, m_bottomPoint, 15);
+	if (const CNavArea* foot = m_footArea)
 	{
-		Vector from = ladder->m_bottomPoint;
-		const float height = ladder->m_topPoint.z - ladder->m_bottomPoint.z;
-		if (!(height < 37.5f || ladder->m_bottomPoint.z > foot->m_midpoint.z + 37.5f))
+		Vector from = m_bottomPoint;
+		const float height = m_topPoint.z - m_bottomPoint.z;
+		if (!(height < 37.5f || m_bottomPoint.z > foot->m_midpoint.z + 37.5f))
 			from.z += 25.0f;
 		const auto& up = foot->LadderSpans(NAV_LADDER_UP);
-		EditDrawLine(from, foot->m_midpoint, std::find(up.begin(), up.end(), ladder) != up.end() ? 15 : 16);
+		EditDrawLine(from, foot->m_midpoint, std::find(up.begin(), up.end(), this) != up.end() ? 15 : 16);
 	}
 	for (int i = 0; i < 4; ++i)
-		if (const CNavArea* top = ladder->GetConnection(i))
+		if (const CNavArea* top = GetConnection(i))
 		{
 			const auto& down = top->LadderSpans(NAV_LADDER_DOWN);
-			EditDrawLine(ladder->m_topPoint, top->m_midpoint,
-						 std::find(down.begin(), down.end(), ladder) != down.end() ? 15 : 16);
+			EditDrawLine(m_topPoint, top->m_midpoint,
+						 std::find(down.begin(), down.end(), this) != down.end() ? 15 : 16);
 		}
 }
-} // namespace
 
 // Forward, left, right, behind, then bottom: the order of the ladder's connections.
-void DrawLinkedAreas(const CNavLadderSpan* ladder)
+void CNavLadderSpan::DrawLinkedAreas() const
 {
 	for (int i = 0; i < 5; ++i)
-		if (const CNavArea* linked = ladder->GetConnection(i))
+		if (const CNavArea* linked = GetConnection(i))
 		{
-			DrawEditView(linked);
-			if (!g_edit.placeMode)
-				DrawSpotMarks(linked);
+			linked->DrawEditView();
+			if (!NavMeshInstance->IsPlaceMode())
+				linked->DrawSpotMarks();
 		}
 }
 
-void NavDrawEditMode(CNavMesh* mesh)
+void CNavMesh::DrawEditMode()
 {
 	QV_PROFILE("CNavMesh::DrawEditMode");
 	if (!Host())
 		return;
-	if (nav_show_approach_points.GetBool() && g_edit.markArea)
+	if (nav_show_approach_points.GetBool() && m_markArea)
 	{
-		const CNavArea* area = g_edit.markArea;
+		const CNavArea* area = m_markArea;
 		for (int i = 0; i < area->ApproachRecordCount(); ++i)
 		{
 			const ApproachRecord& record = area->ApproachRecordAt(i);
@@ -486,7 +491,7 @@ void NavDrawEditMode(CNavMesh* mesh)
 			Vector point = record.area->m_midpoint;
 			if (record.toHow < NAV_DIRECTIONS && record.toArea)
 			{
-				record.area->SharedEdgeCenter(record.toArea, record.toHow, &point, nullptr);
+				record.area->SharedEdge(record.toArea, record.toHow, &point, nullptr);
 				point.z = record.toArea->HeightAt(point);
 			}
 			const Vector top = point + Vector(0, 0, 50);
@@ -498,8 +503,8 @@ void NavDrawEditMode(CNavMesh* mesh)
 	}
 	if (!GetActiveNavArea())
 		return;
-	const Vector& c = g_edit.cursor;
-	if (g_edit.cursorOnClimbable)
+	const Vector& c = m_cursorPoint;
+	if (m_cursorOnClimbable)
 	{
 		DebugOverlay_Line(c - Vector(10, 0, 0), c + Vector(10, 0, 0), 0, 255, 0, true, 0.1f);
 		DebugOverlay_Line(c - Vector(0, 10, 0), c + Vector(0, 10, 0), 0, 255, 0, true, 0.1f);
@@ -511,63 +516,63 @@ void NavDrawEditMode(CNavMesh* mesh)
 		EditDrawLine(c + Vector(10, 0, 0), c - Vector(10, 0, 0), 17);
 		EditDrawLine(c + Vector(0, 10, 0), c - Vector(0, 10, 0), 17);
 	}
-	if (g_edit.drawingArea)
+	if (m_drawingArea)
 	{
-		const float z = g_edit.areaStart.z + 2.0f;
-		const Vector a(g_edit.areaStart.x, g_edit.areaStart.y, z), b(c.x, g_edit.areaStart.y, z), d(c.x, c.y, z),
-			e(g_edit.areaStart.x, c.y, z);
+		const float z = m_areaStart.z + 2.0f;
+		const Vector a(m_areaStart.x, m_areaStart.y, z), b(c.x, m_areaStart.y, z), d(c.x, c.y, z),
+			e(m_areaStart.x, c.y, z);
 		EditDrawLine(a, b, 19);
 		EditDrawLine(b, d, 19);
 		EditDrawLine(d, e, 19);
 		EditDrawLine(e, a, 19);
 	}
-	else if (g_edit.drawingLadder)
+	else if (m_drawingLadder)
 	{
-		const Vector& s = g_edit.ladderStart;
+		const Vector& s = m_ladderStart;
 		EditDrawLine(c, Vector(c.x, c.y, s.z), 19);
 		EditDrawLine(Vector(c.x, c.y, s.z), s, 19);
 		EditDrawLine(s, Vector(s.x, s.y, c.z), 19);
 		EditDrawLine(Vector(s.x, s.y, c.z), c, 19);
 	}
-	if (g_edit.hoverLadder)
+	if (m_hoverLadder)
 	{
-		g_edit.shownInfoArea = nullptr;
+		m_shownInfoArea = nullptr;
 		// The text stays put on the screen; asked to, it is refreshed every frame instead of once per ladder.
 		const bool everyFrame = nav_show_area_info.GetInt() != 0;
-		if (g_edit.hoverLadder != g_edit.shownInfoLadder || everyFrame)
+		if (m_hoverLadder != m_shownInfoLadder || everyFrame)
 		{
-			g_edit.shownInfoLadder = g_edit.hoverLadder;
+			m_shownInfoLadder = m_hoverLadder;
 			char text[32];
-			snprintf(text, sizeof(text), "Ladder #%d\n", static_cast<int>(g_edit.hoverLadder->m_ladderId));
+			snprintf(text, sizeof(text), "Ladder #%d\n", static_cast<int>(m_hoverLadder->m_ladderId));
 			DebugOverlay_ScreenText(0.5f, 0.53f, text, 255, 255, 0, 128, everyFrame ? 0.1f : 0.5f);
 		}
-		DrawLadder(g_edit.hoverLadder);
-		DrawLinkedAreas(g_edit.hoverLadder);
+		m_hoverLadder->Draw();
+		m_hoverLadder->DrawLinkedAreas();
 	}
-	if (!g_edit.placeMode)
+	if (!m_placeMode)
 	{
-		if (g_edit.markLadder)
-			DrawLadder(g_edit.markLadder);
-		if (g_edit.markArea)
+		if (m_markLadder)
+			m_markLadder->Draw();
+		if (m_markArea)
 		{
-			DrawEditView(g_edit.markArea);
-			if (g_edit.markCorner != NAV_CORNERS)
-				g_edit.markArea->DrawCornerMark(g_edit.markCorner);
+			m_markArea->DrawEditView();
+			if (m_markCorner != NAV_CORNERS)
+				m_markArea->DrawDirectionMarker(m_markCorner);
 		}
 	}
-	CNavArea* selected = g_edit.hoverArea;
+	CNavArea* selected = m_hoverArea;
 	if (!selected)
 		return;
-	g_edit.shownInfoLadder = nullptr;
-	if (selected != g_edit.shownInfoArea)
+	m_shownInfoLadder = nullptr;
+	if (selected != m_shownInfoArea)
 	{
-		g_edit.infoEnd = Now() + nav_show_area_info.GetFloat();
-		g_edit.shownInfoArea = selected;
+		m_areaInfoTimer = Now() + nav_show_area_info.GetFloat();
+		m_shownInfoArea = selected;
 	}
-	if (Now() < g_edit.infoEnd)
+	if (Now() < m_areaInfoTimer)
 	{
 		std::string attributes;
-		if (!g_edit.placeMode)
+		if (!m_placeMode)
 		{
 			static const char* const kLabels[11] = {"CROUCH ", "JUMP ",  "PRECISE ",   "NO_JUMP ",   "STOP ", "RUN ",
 													"WALK ",   "AVOID ", "TRANSIENT ", "DONT_HIDE ", "STAND "};
@@ -577,37 +582,37 @@ void NavDrawEditMode(CNavMesh* mesh)
 			if (selected->m_blocked)
 				attributes += "BLOCKED ";
 		}
-		const char* place = selected->m_placeIndex == 0 ? "" : mesh->GetPlaceName(selected->m_placeIndex);
+		const char* place = selected->m_placeIndex == 0 ? "" : GetPlaceName(selected->m_placeIndex);
 		char text[81];
 		snprintf(text, sizeof(text), "Area #%u %s %s\n", selected->m_areaId, place ? place : "ERROR",
 				 attributes.c_str());
 		DebugOverlay_ScreenText(0.5f, 0.53f, text, 255, 255, 0, 128, 0.1f);
-		if (g_edit.placePainting && selected->m_placeIndex != mesh->GetEditPlace())
+		if (m_placePainting && selected->m_placeIndex != GetEditPlace())
 		{
-			selected->m_placeIndex = mesh->GetEditPlace();
+			selected->m_placeIndex = GetEditPlace();
 			Play("Bot.EditSwitchOn");
 		}
 	}
-	if (!g_edit.placeMode)
+	if (!m_placeMode)
 	{
 		const Vector& lo = selected->Lo();
 		const Vector& hi = selected->Hi();
 		Vector from, to;
-		if (g_edit.splitAlongX)
+		if (m_splitRunsAlongX)
 		{
-			from = Vector(lo.x, g_edit.splitCoord, 0);
-			to = Vector(hi.x, g_edit.splitCoord, 0);
+			from = Vector(lo.x, m_splitCoord, 0);
+			to = Vector(hi.x, m_splitCoord, 0);
 		}
 		else
 		{
-			from = Vector(g_edit.splitCoord, lo.y, 0);
-			to = Vector(g_edit.splitCoord, hi.y, 0);
+			from = Vector(m_splitCoord, lo.y, 0);
+			to = Vector(m_splitCoord, hi.y, 0);
 		}
 		from.z = selected->HeightAt(from);
 		to.z = selected->HeightAt(to);
 		EditDrawLine(from, to, 18);
 	}
-	DrawWithNeighbours(selected);
+	selected->DrawWithNeighbours();
 }
 
 // Cuts an area into disconnected pieces at most one grid step on a side.
@@ -650,36 +655,37 @@ namespace
 int Argc() { return engine ? engine->Cmd_Argc() : 0; }
 const char* Argv(int i) { return engine ? engine->Cmd_Argv(i) : ""; }
 bool Operator() { return UTIL_IsCommandIssuedByServerAdmin() && NavMeshInstance; }
+} // namespace
 
-void EditMark()
+void CNavMesh::EditMark()
 {
 	if (!StandardConditions())
 		return;
 	GetActiveNavArea();
-	if (g_edit.markArea || g_edit.markLadder)
+	if (m_markArea || m_markLadder)
 	{
 		Unmark();
 		Play("EDIT_MARK.Enable");
 	}
-	else if (g_edit.hoverArea)
+	else if (m_hoverArea)
 	{
-		g_edit.markArea = g_edit.hoverArea;
+		m_markArea = m_hoverArea;
 		Play("EDIT_MARK.Disable");
-		Msg("Marked Area is connected to %d other Areas\n", g_edit.markArea->ConnectionCount());
+		Msg("Marked Area is connected to %d other Areas\n", m_markArea->ConnectionCount());
 	}
-	else if (g_edit.hoverLadder)
+	else if (m_hoverLadder)
 	{
-		g_edit.markLadder = g_edit.hoverLadder;
+		m_markLadder = m_hoverLadder;
 		Play("EDIT_MARK.Disable");
 		int links = 0;
 		for (int i = 0; i < 5; ++i)
-			links += g_edit.markLadder->GetConnection(i) ? 1 : 0;
+			links += m_markLadder->GetConnection(i) ? 1 : 0;
 		Msg("Marked Ladder is connected to %d Areas\n", links);
 	}
-	g_edit.markCorner = NAV_CORNERS;
+	m_markCorner = NAV_CORNERS;
 }
 
-void EditUnmark()
+void CNavMesh::EditUnmark()
 {
 	if (!StandardConditions())
 		return;
@@ -687,60 +693,60 @@ void EditUnmark()
 	Play("EDIT_MARK.Enable");
 }
 
-void EditBeginArea()
+void CNavMesh::EditBeginArea()
 {
 	if (!Host())
 		return;
 	GetActiveNavArea();
-	if (g_edit.placeMode)
+	if (m_placeMode)
 	{
 		Play("EDIT_END_AREA.NotCreating");
 		return;
 	}
-	if (g_edit.drawingArea || g_edit.drawingLadder)
+	if (m_drawingArea || m_drawingLadder)
 	{
-		g_edit.drawingArea = g_edit.drawingLadder = false;
+		m_drawingArea = m_drawingLadder = false;
 		Play("EDIT_BEGIN_AREA.Creating");
 	}
-	else if (g_edit.cursorOnClimbable)
+	else if (m_cursorOnClimbable)
 	{
-		g_edit.drawingLadder = true;
-		g_edit.ladderStart = g_edit.cursor;
-		g_edit.ladderStartNormal = g_edit.cursorNormal;
+		m_drawingLadder = true;
+		m_ladderStart = m_cursorPoint;
+		m_ladderStartNormal = m_cursorNormal;
 		Play("EDIT_BEGIN_AREA.NotCreating");
 	}
 	else
 	{
-		g_edit.drawingArea = true;
-		g_edit.areaStart = g_edit.cursor;
+		m_drawingArea = true;
+		m_areaStart = m_cursorPoint;
 		Play("EDIT_BEGIN_AREA.NotCreating");
 	}
 	Unmark();
 }
 
-void EditEndArea()
+void CNavMesh::EditEndArea()
 {
 	if (!Host())
 		return;
-	if (g_edit.placeMode || (!g_edit.drawingArea && !g_edit.drawingLadder))
+	if (m_placeMode || (!m_drawingArea && !m_drawingLadder))
 	{
 		Play("EDIT_END_AREA.NotCreating");
 		return;
 	}
-	if (g_edit.drawingArea)
+	if (m_drawingArea)
 	{
-		const Vector corner(g_edit.cursor.x, g_edit.cursor.y, g_edit.areaStart.z);
-		CNavArea* area = new CNavArea(g_edit.areaStart, corner);
-		NavMeshInstance->AddArea(area);
+		const Vector corner(m_cursorPoint.x, m_cursorPoint.y, m_areaStart.z);
+		CNavArea* area = new CNavArea(m_areaStart, corner);
+		AddArea(area);
 		Play("EDIT_END_AREA.Creating");
 		if (nav_create_place_on_ground.GetBool())
 			area->FitCornersToGround(NAV_CORNERS, 0.0f);
 		// Beginning an area unmarks, so no mark is met here today; one would be joined to the new area on the side
 		// both corners lie, and the new area would become the mark.
-		if (CNavArea* marked = g_edit.markArea)
+		if (CNavArea* marked = m_markArea)
 		{
-			const Vector& a = g_edit.areaStart;
-			const Vector& b = g_edit.cursor;
+			const Vector& a = m_areaStart;
+			const Vector& b = m_cursorPoint;
 			int toNew = -1;
 			if (a.x > marked->Hi().x && b.x > marked->Hi().x)
 				toNew = NAV_EAST;
@@ -753,32 +759,32 @@ void EditEndArea()
 			if (toNew != -1)
 			{
 				marked->AddConnection(area, toNew);
-				area->AddConnection(marked, OppositeOf(toNew));
+				area->AddConnection(marked, ReverseDirection(toNew));
 			}
-			g_edit.markArea = area;
+			m_markArea = area;
 		}
-		g_edit.drawingArea = false;
+		m_drawingArea = false;
 	}
 	else
 	{
-		const Vector& a = g_edit.ladderStart;
-		const Vector& b = g_edit.cursor;
-		NavMeshInstance->CreateLadderFromBounds(Vector(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)),
-												Vector(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)));
+		const Vector& a = m_ladderStart;
+		const Vector& b = m_cursorPoint;
+		CreateLadderFromBounds(Vector(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)),
+							   Vector(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)));
 		Play("EDIT_END_AREA.Creating");
-		g_edit.drawingLadder = false;
+		m_drawingLadder = false;
 	}
-	g_edit.markCorner = NAV_CORNERS;
+	m_markCorner = NAV_CORNERS;
 }
 
-void EditSplit()
+void CNavMesh::EditSplit()
 {
 	if (!StandardConditions())
 		return;
 	GetActiveNavArea();
-	if (CNavArea* area = g_edit.hoverArea)
+	if (CNavArea* area = m_hoverArea)
 	{
-		if (area->SplitAlongLine(g_edit.splitAlongX, g_edit.splitCoord, nullptr, nullptr))
+		if (area->SplitAlongLine(m_splitRunsAlongX, m_splitCoord, nullptr, nullptr))
 			Play("EDIT_SPLIT.MarkedArea");
 		else
 			Play("EDIT_SPLIT.NoMarkedArea");
@@ -786,28 +792,28 @@ void EditSplit()
 	AfterTopologyEdit();
 }
 
-void EditMakeSniperSpots()
+void CNavMesh::EditMakeSniperSpots()
 {
 	if (!StandardConditions())
 		return;
 	GetActiveNavArea();
-	Play(g_edit.hoverArea && ChopIntoCells(g_edit.hoverArea) ? "EDIT_SPLIT.MarkedArea" : "EDIT_SPLIT.NoMarkedArea");
+	Play(m_hoverArea && ChopIntoCells(m_hoverArea) ? "EDIT_SPLIT.MarkedArea" : "EDIT_SPLIT.NoMarkedArea");
 	AfterTopologyEdit();
 }
 
-void EditMerge()
+void CNavMesh::EditMerge()
 {
 	if (!StandardConditions())
 		return;
 	GetActiveNavArea();
-	if (CNavArea* area = g_edit.hoverArea)
+	if (CNavArea* area = m_hoverArea)
 	{
-		if (!g_edit.markArea || g_edit.markArea == area)
+		if (!m_markArea || m_markArea == area)
 		{
 			Msg("To merge, mark an area, highlight a second area, then invoke the merge command");
 			Play("EDIT_MERGE.Disable");
 		}
-		else if (area->AbsorbNeighbour(g_edit.markArea))
+		else if (area->AbsorbNeighbour(m_markArea))
 			Play("EDIT_MERGE.Enable");
 		else
 			Play("EDIT_MERGE.Disable");
@@ -815,28 +821,28 @@ void EditMerge()
 	AfterTopologyEdit();
 }
 
-void EditConnect()
+void CNavMesh::EditConnect()
 {
 	if (!StandardConditions())
 		return;
 	GetActiveNavArea();
-	CNavArea* area = g_edit.hoverArea;
-	if (area && g_edit.markLadder)
+	CNavArea* area = m_hoverArea;
+	if (area && m_markLadder)
 	{
-		g_edit.markLadder->ConnectArea(area);
+		m_markLadder->ConnectArea(area);
 		Play("EDIT_CONNECT.Added");
 	}
-	else if (area && g_edit.markArea)
+	else if (area && m_markArea)
 	{
-		g_edit.markArea->AddConnection(area, g_edit.markArea->DirectionToward(g_edit.cursor));
+		m_markArea->AddConnection(area, m_markArea->SideOfPoint(m_cursorPoint));
 		Play("EDIT_CONNECT.Added");
 	}
-	else if (!area && g_edit.hoverLadder && g_edit.markArea)
+	else if (!area && m_hoverLadder && m_markArea)
 	{
-		g_edit.markArea->FileLadderByHeight(g_edit.hoverLadder);
+		m_markArea->FileLadderByHeight(m_hoverLadder);
 		Play("EDIT_CONNECT.Added");
 	}
-	else if (area || g_edit.hoverLadder)
+	else if (area || m_hoverLadder)
 	{
 		Msg("To connect areas, mark an area, highlight a second area, then invoke the connect command. Make sure the "
 			"cursor is directly north, south, east, or west of the marked area.");
@@ -845,34 +851,34 @@ void EditConnect()
 	Unmark();
 }
 
-void EditDisconnect()
+void CNavMesh::EditDisconnect()
 {
 	if (!StandardConditions())
 		return;
 	GetActiveNavArea();
-	CNavArea* area = g_edit.hoverArea;
+	CNavArea* area = m_hoverArea;
 	bool done = false;
-	if (area && g_edit.markArea)
+	if (area && m_markArea)
 	{
-		area->RemoveConnection(g_edit.markArea);
-		g_edit.markArea->RemoveConnection(area);
+		area->RemoveConnection(m_markArea);
+		m_markArea->RemoveConnection(area);
 		done = true;
 	}
-	else if (area && g_edit.markLadder)
+	else if (area && m_markLadder)
 	{
-		g_edit.markLadder->ForgetArea(area);
-		area->RemoveLadderSpan(g_edit.markLadder);
+		m_markLadder->ForgetArea(area);
+		area->RemoveLadderSpan(m_markLadder);
 		done = true;
 	}
-	else if (g_edit.hoverLadder && g_edit.markArea)
+	else if (m_hoverLadder && m_markArea)
 	{
-		g_edit.hoverLadder->ForgetArea(g_edit.markArea);
-		g_edit.markArea->RemoveLadderSpan(g_edit.hoverLadder);
+		m_hoverLadder->ForgetArea(m_markArea);
+		m_markArea->RemoveLadderSpan(m_hoverLadder);
 		done = true;
 	}
 	if (done)
 		Play("EDIT_DISCONNECT.MarkedArea");
-	else if (area || g_edit.hoverLadder)
+	else if ((area || m_hoverLadder) && !m_markArea && !m_markLadder)
 	{
 		Msg("To disconnect areas, mark an area, highlight a second area, then invoke the disconnect command. This "
 			"will remove all connections between the two areas.");
@@ -881,54 +887,54 @@ void EditDisconnect()
 	Unmark();
 }
 
-void EditSplice()
+void CNavMesh::EditSplice()
 {
 	if (!StandardConditions())
 		return;
 	GetActiveNavArea();
-	if (CNavArea* area = g_edit.hoverArea)
+	if (CNavArea* area = m_hoverArea)
 	{
-		if (!g_edit.markArea)
+		if (!m_markArea)
 		{
 			Msg("To splice, mark an area, highlight a second area, then invoke the splice command to create an area "
 				"between them");
 			Play("EDIT_SPLICE.NoMarkedArea");
 		}
 		else
-			Play(area->BridgeTo(g_edit.markArea) ? "EDIT_SPLICE.MarkedArea" : "EDIT_SPLICE.NoMarkedArea");
+			Play(area->BridgeTo(m_markArea) ? "EDIT_SPLICE.MarkedArea" : "EDIT_SPLICE.NoMarkedArea");
 	}
 	Unmark();
 }
 
-void EditDelete()
+void CNavMesh::EditDelete()
 {
 	if (!StandardConditions())
 		return;
 	GetActiveNavArea();
-	if (CNavArea* area = g_edit.hoverArea)
+	if (CNavArea* area = m_hoverArea)
 	{
-		NavEditForget(area);
-		NavMeshInstance->DestroyArea(area);
+		ForgetEditObject(area);
+		DestroyArea(area);
 		Play("EDIT_DELETE");
 	}
-	else if (CNavLadderSpan* ladder = g_edit.hoverLadder)
+	else if (CNavLadderSpan* ladder = m_hoverLadder)
 	{
-		auto& ladders = NavMeshInstance->Ladders();
+		auto& ladders = Ladders();
 		ladders.erase(std::remove(ladders.begin(), ladders.end(), ladder), ladders.end());
-		NavMeshInstance->ForgetLadderEverywhere(ladder);
-		NavEditForget(ladder);
+		ForgetLadderEverywhere(ladder);
+		ForgetEditObject(ladder);
 		delete ladder;
 		Play("EDIT_DELETE");
 	}
 	AfterTopologyEdit();
 }
 
-void EditToggleAttribute(uint16_t bit)
+void CNavMesh::EditToggleAttribute(uint16_t bit)
 {
 	if (!StandardConditions())
 		return;
 	GetActiveNavArea();
-	if (CNavArea* area = g_edit.hoverArea)
+	if (CNavArea* area = m_hoverArea)
 	{
 		area->m_attributeBits ^= bit;
 		Play("EDIT.ToggleAttribute");
@@ -936,13 +942,13 @@ void EditToggleAttribute(uint16_t bit)
 	Unmark();
 }
 
-void EditCornerSelect()
+void CNavMesh::EditCornerSelect()
 {
-	if (!StandardConditions() || !GetActiveNavArea() || !g_edit.hoverArea)
+	if (!StandardConditions() || !GetActiveNavArea() || !m_hoverArea)
 		return;
-	if (g_edit.markArea)
+	if (m_markArea)
 	{
-		g_edit.markCorner = (g_edit.markCorner + 1) % 5;
+		m_markCorner = (m_markCorner + 1) % 5;
 		Play("EDIT_SELECT_CORNER.MarkedArea");
 	}
 	else
@@ -950,73 +956,73 @@ void EditCornerSelect()
 }
 
 // Raising and lowering differ only in the sign of the step.
-void ShiftMarkedCorner(int amount)
+void CNavMesh::ShiftMarkedCorner(int amount)
 {
-	if (!StandardConditions() || !GetActiveNavArea() || !g_edit.hoverArea)
+	if (!StandardConditions() || !GetActiveNavArea() || !m_hoverArea)
 		return;
-	if (g_edit.markArea)
+	if (m_markArea)
 	{
-		g_edit.markArea->ShiftCorner(g_edit.markCorner, amount);
+		m_markArea->ShiftCornerHeight(m_markCorner, amount);
 		Play("EDIT_MOVE_CORNER.MarkedArea");
 	}
 	else
 		Play("EDIT_MOVE_CORNER.NoMarkedArea");
 }
 
-void EditCornerRaise() { ShiftMarkedCorner(1); }
+void CNavMesh::EditCornerRaise() { ShiftMarkedCorner(1); }
 
-void EditCornerLower() { ShiftMarkedCorner(-1); }
+void CNavMesh::EditCornerLower() { ShiftMarkedCorner(-1); }
 
-void EditCornerToGround()
+void CNavMesh::EditCornerToGround()
 {
 	if (!StandardConditions())
 		return;
 	GetActiveNavArea();
-	if (!g_edit.hoverArea)
+	if (!m_hoverArea)
 	{
 		Play("EDIT_MOVE_CORNER.NoMarkedArea");
 		return;
 	}
 	const float inset = Argc() == 2 ? static_cast<float>(atof(Argv(1))) : 0.0f;
-	if (g_edit.markArea)
-		g_edit.markArea->FitCornersToGround(g_edit.markCorner, inset);
+	if (m_markArea)
+		m_markArea->FitCornersToGround(m_markCorner, inset);
 	else
-		g_edit.hoverArea->FitCornersToGround(NAV_CORNERS, inset);
+		m_hoverArea->FitCornersToGround(NAV_CORNERS, inset);
 	Play("EDIT_MOVE_CORNER.MarkedArea");
 }
 
-void EditWarpToMark()
+void CNavMesh::EditWarpToMark()
 {
 	if (!StandardConditions())
 		return;
 	CBasePlayer* host = Host();
 	const bool roaming = (host->IsDead() || host->IsObserver()) && host->GetObserverMode() == OBSERVE_ROAMING;
-	if (roaming && g_edit.markArea)
+	if (roaming && m_markArea)
 	{
-		const Vector target = g_edit.markArea->m_midpoint + Vector(0, 0, 54.0f);
-		host->Teleport(&target, nullptr, nullptr);
+		const Vector target = m_markArea->m_midpoint + Vector(0, 0, 54.0f);
+		UTIL_SetOrigin(host, target);
 		return;
 	}
-	if (roaming && g_edit.markLadder)
+	if (roaming && m_markLadder)
 	{
-		const CNavLadderSpan* ladder = g_edit.markLadder;
+		const CNavLadderSpan* ladder = m_markLadder;
 		Vector target = (ladder->m_topPoint + ladder->m_bottomPoint) * 0.5f;
 		target.x += ladder->m_facingNormal.x * 25.0f;
 		target.y += ladder->m_facingNormal.y * 25.0f;
-		host->Teleport(&target, nullptr, nullptr);
+		UTIL_SetOrigin(host, target);
 		return;
 	}
 	Play("EDIT_WARP_TO_MARK");
 }
 
-void EditLadderFlip()
+void CNavMesh::EditLadderFlip()
 {
 	if (!StandardConditions())
 		return;
 	GetActiveNavArea();
-	if (CNavLadderSpan* ladder = g_edit.hoverLadder)
+	if (CNavLadderSpan* ladder = m_hoverLadder)
 	{
-		ladder->SetDirection(OppositeOf(ladder->m_facing));
+		ladder->SetDirection(ReverseDirection(ladder->m_facing));
 		std::swap(ladder->m_aheadTopArea, ladder->m_behindTopArea);
 		std::swap(ladder->m_leftTopArea, ladder->m_rightTopArea);
 		Play("EDIT_MOVE_CORNER.MarkedArea");
@@ -1024,64 +1030,62 @@ void EditLadderFlip()
 	Unmark();
 }
 
-bool PlaceConditions() { return Host() && !g_edit.drawingArea && !g_edit.drawingLadder; }
-
-void EditTogglePlaceMode()
+void CNavMesh::EditTogglePlaceMode()
 {
 	if (!PlaceConditions())
 		return;
-	g_edit.placeMode = !g_edit.placeMode;
+	m_placeMode = !m_placeMode;
 	Unmark();
 	Play("EDIT_TOGGLE_PLACE_MODE");
 }
 
-void EditPlacePick()
+void CNavMesh::EditPlacePick()
 {
-	if (!PlaceConditions() || !g_edit.placeMode)
+	if (!PlaceConditions() || !m_placeMode)
 		return;
 	GetActiveNavArea();
-	if (g_edit.hoverArea)
+	if (m_hoverArea)
 	{
-		NavMeshInstance->SetEditPlace(g_edit.hoverArea->m_placeIndex);
+		SetEditPlace(m_hoverArea->m_placeIndex);
 		Play("EDIT_PLACE_PICK");
 	}
 	Unmark();
 }
 
-void EditTogglePlacePainting()
+void CNavMesh::EditTogglePlacePainting()
 {
-	if (!PlaceConditions() || !g_edit.placeMode)
+	if (!PlaceConditions() || !m_placeMode)
 		return;
 	GetActiveNavArea();
-	if (g_edit.hoverArea)
+	if (m_hoverArea)
 	{
-		if (g_edit.placePainting)
+		if (m_placePainting)
 		{
-			g_edit.placePainting = false;
+			m_placePainting = false;
 			Play("Bot.EditSwitchOff");
 		}
 		else
 		{
-			g_edit.placePainting = true;
-			g_edit.hoverArea->m_placeIndex = NavMeshInstance->GetEditPlace();
+			m_placePainting = true;
+			m_hoverArea->m_placeIndex = GetEditPlace();
 			Play("Bot.EditSwitchOn");
 		}
 	}
 	Unmark();
 }
 
-void EditPlaceFloodFill()
+void CNavMesh::EditPlaceFloodFill()
 {
-	if (!PlaceConditions() || !g_edit.placeMode)
+	if (!PlaceConditions() || !m_placeMode)
 		return;
 	GetActiveNavArea();
-	CNavArea* start = g_edit.hoverArea;
+	CNavArea* start = m_hoverArea;
 	Unmark();
 	if (!start)
 		return;
 	const uint32_t startPlace = start->m_placeIndex;
-	const uint32_t place = NavMeshInstance->GetEditPlace();
-	CNavArea::StartNewSearch();
+	const uint32_t place = GetEditPlace();
+	CNavArea::ResetSearchLists();
 	start->MarkVisited();
 	start->SetSearchPathCost(0.0f);
 	start->SetSearchTotalCost(0.0f);
@@ -1116,11 +1120,11 @@ void EditPlaceFloodFill()
 	}
 }
 
-void EditMarkUnnamed()
+void CNavMesh::EditMarkUnnamed()
 {
-	if (!StandardConditions() || !GetActiveNavArea() || !g_edit.hoverArea)
+	if (!StandardConditions() || !GetActiveNavArea() || !m_hoverArea)
 		return;
-	if (g_edit.markArea)
+	if (m_markArea)
 	{
 		Unmark();
 		Play("EDIT_MARK_UNNAMED.Enable");
@@ -1135,23 +1139,25 @@ void EditMarkUnnamed()
 			if (!first)
 				first = area;
 		}
-	g_edit.markCorner = NAV_CORNERS;
+	m_markCorner = NAV_CORNERS;
 	if (!first)
 	{
 		Play("EDIT_MARK_UNNAMED.NoMarkedArea");
 		return;
 	}
-	g_edit.markArea = first;
+	m_markArea = first;
 	Play("EDIT_MARK_UNNAMED.MarkedArea");
 	Msg("Marked Area is connected to %d other Areas - there are %d total unnamed areas\n", first->ConnectionCount(),
 		unnamed);
 }
 
+namespace
+{
 #define NAV_EDIT_COMMAND(name, body, help)                                                                             \
 	void CC_##name()                                                                                                   \
 	{                                                                                                                  \
 		if (Operator())                                                                                                \
-			body;                                                                                                      \
+			NavMeshInstance->body;                                                                                     \
 	}                                                                                                                  \
 	ConCommand cmd_##name(#name, CC_##name, help, 0x4004)
 
@@ -1229,8 +1235,8 @@ void CC_nav_set_place_mode()
 	if (!Operator())
 		return;
 	const bool wanted = Argc() == 2 ? atoi(Argv(1)) != 0 : true;
-	if (wanted != g_edit.placeMode)
-		EditTogglePlaceMode();
+	if (wanted != NavMeshInstance->IsPlaceMode())
+		NavMeshInstance->EditTogglePlaceMode();
 }
 ConCommand cmd_nav_set_place_mode("nav_set_place_mode", CC_nav_set_place_mode,
 								  "Sets the editor into or out of Place mode. Place mode allows labelling of Area with "

@@ -15,13 +15,6 @@
 #include "server/nav_mesh/nav_area.h"
 #include "server/nav_mesh/nav_mesh.h"
 
-namespace
-{
-constexpr const char* kNavPathId = "MOD";
-// Further out than any map reaches; a coordinate beyond it is damage, and it
-// keeps the grid the file's bounds ask for small.
-constexpr float kWorldLimit = 32768.0f;
-
 // Reads fields from the file's bytes; any read past the end fails and stays failed.
 class NavReader
 {
@@ -133,26 +126,12 @@ private:
 	std::vector<uint8_t>* m_out;
 };
 
-// The stored ids of one area's links until every area and ladder exists.
-struct PendingArea
+namespace
 {
-	CNavArea* area = nullptr;
-	std::vector<uint32_t> adjacent[4];
-	std::vector<uint32_t> ladders[2];
-	struct Approach
-	{
-		uint32_t here, prev, next;
-		uint8_t fromHow, toHow;
-	};
-	std::vector<Approach> approaches;
-	struct Encounter
-	{
-		uint32_t from, to;
-		uint8_t entryDir, exitDir;
-		std::vector<std::pair<uint32_t, uint8_t>> spots;
-	};
-	std::vector<Encounter> encounters;
-};
+constexpr const char* kNavPathId = "MOD";
+// Further out than any map reaches; a coordinate beyond it is damage, and it
+// keeps the grid the file's bounds ask for small.
+constexpr float kWorldLimit = 32768.0f;
 
 const char* MapName() { return g_engineGlobals && g_engineGlobals->mapname ? g_engineGlobals->mapname : ""; }
 
@@ -177,26 +156,44 @@ uint32_t FileSizeOf(const char* path)
 }
 
 bool IsWorldCoordinate(float v) { return std::isfinite(v) && std::fabs(v) <= kWorldLimit; }
+} // namespace
 
-bool ReadArea(NavReader& in, uint32_t version, const FilePlaceList& directory, CNavMesh* mesh, PendingArea* pending)
+void HidingSpot::Save(NavWriter& out) const
 {
-	CNavArea* area = pending->area;
-	area->m_areaId = in.U32();
-	if (area->m_areaId >= CNavArea::s_nextAreaId)
-		CNavArea::s_nextAreaId = area->m_areaId + 1;
-	area->m_attributeBits = version > 8 ? in.U16() : in.U8();
-	area->m_bounds[0] = in.Vec();
-	area->m_bounds[1] = in.Vec();
-	area->m_northEastZ = in.F32();
-	area->m_southWestZ = in.F32();
+	out.U32(m_spotId);
+	out.Vec(m_spotPos);
+	out.U8(m_spotFlags);
+}
+
+void HidingSpot::Load(NavReader& in, uint32_t /*version*/)
+{
+	m_spotId = in.U32();
+	m_spotPos = in.Vec();
+	m_spotFlags = in.U8();
+	if (m_spotId >= s_nextSpotId)
+		s_nextSpotId = m_spotId + 1;
+}
+
+bool CNavArea::Load(NavReader& in, uint32_t version)
+{
+	m_storedLinks = std::make_unique<NavStoredLinks>();
+	NavStoredLinks* pending = m_storedLinks.get();
+	m_areaId = in.U32();
+	if (m_areaId >= CNavArea::s_nextAreaId)
+		CNavArea::s_nextAreaId = m_areaId + 1;
+	m_attributeBits = version > 8 ? in.U16() : in.U8();
+	m_bounds[0] = in.Vec();
+	m_bounds[1] = in.Vec();
+	m_northEastZ = in.F32();
+	m_southWestZ = in.F32();
 	if (!in.Ok())
 		return false;
 	for (int i = 0; i < 3; ++i)
-		if (!IsWorldCoordinate(area->m_bounds[0][i]) || !IsWorldCoordinate(area->m_bounds[1][i]))
+		if (!IsWorldCoordinate(m_bounds[0][i]) || !IsWorldCoordinate(m_bounds[1][i]))
 			return false;
-	if (!IsWorldCoordinate(area->m_northEastZ) || !IsWorldCoordinate(area->m_southWestZ))
+	if (!IsWorldCoordinate(m_northEastZ) || !IsWorldCoordinate(m_southWestZ))
 		return false;
-	area->RecomputeMidpoint();
+	RecomputeMidpoint();
 
 	for (int d = 0; d < NAV_DIRECTIONS; ++d)
 	{
@@ -206,7 +203,7 @@ bool ReadArea(NavReader& in, uint32_t version, const FilePlaceList& directory, C
 		for (uint32_t i = 0; i < count; ++i)
 		{
 			const uint32_t id = in.U32();
-			if (id != area->m_areaId)
+			if (id != m_areaId)
 				pending->adjacent[d].push_back(id);
 		}
 	}
@@ -218,31 +215,22 @@ bool ReadArea(NavReader& in, uint32_t version, const FilePlaceList& directory, C
 	{
 		if (version == 1)
 		{
-			HidingSpot* spot = mesh->NewHidingSpot();
+			HidingSpot* spot = NavMeshInstance->NewHidingSpot();
 			spot->m_spotPos = in.Vec();
 			spot->m_spotFlags = HidingSpot::SPOT_COVERED;
-			area->m_spotsInArea.push_back(spot);
+			m_spotsInArea.push_back(spot);
 			continue;
 		}
-		const uint32_t id = in.U32();
-		const Vector position = in.Vec();
-		const uint8_t flags = in.U8();
-		if (!in.Ok())
-			return false;
-		HidingSpot* spot = mesh->NewHidingSpot();
-		spot->m_spotId = id;
-		spot->m_spotPos = position;
-		spot->m_spotFlags = flags;
-		if (id >= HidingSpot::s_nextSpotId)
-			HidingSpot::s_nextSpotId = id + 1;
-		area->m_spotsInArea.push_back(spot);
+		HidingSpot* spot = NavMeshInstance->NewHidingSpot();
+		spot->Load(in, version);
+		m_spotsInArea.push_back(spot);
 	}
 
 	// Records past the sixteenth have no room in the area; they are read and dropped.
 	const uint8_t approachCount = in.U8();
 	for (int i = 0; i < approachCount && in.Ok(); ++i)
 	{
-		PendingArea::Approach record;
+		NavStoredLinks::Approach record;
 		record.here = in.U32();
 		record.prev = in.U32();
 		record.fromHow = in.U8();
@@ -269,7 +257,7 @@ bool ReadArea(NavReader& in, uint32_t version, const FilePlaceList& directory, C
 		return false;
 	for (uint32_t i = 0; i < encounterCount && in.Ok(); ++i)
 	{
-		PendingArea::Encounter encounter;
+		NavStoredLinks::Encounter encounter;
 		encounter.from = in.U32();
 		encounter.entryDir = in.U8();
 		encounter.to = in.U32();
@@ -288,7 +276,8 @@ bool ReadArea(NavReader& in, uint32_t version, const FilePlaceList& directory, C
 	if (version < 5)
 		return in.Ok();
 	const uint16_t place = in.U16();
-	area->m_placeIndex = (place == 0 || place - 1u >= directory.size()) ? 0 : directory[place - 1u];
+	const FilePlaceList& directory = NavMeshInstance->PlaceDirectory();
+	m_placeIndex = (place == 0 || place - 1u >= directory.size()) ? 0 : directory[place - 1u];
 	if (version < 7)
 		return in.Ok();
 	for (int dir = 0; dir < 2; ++dir)
@@ -301,20 +290,21 @@ bool ReadArea(NavReader& in, uint32_t version, const FilePlaceList& directory, C
 	}
 	if (version < 8)
 		return in.Ok();
-	area->m_firstArrivalTime[0] = in.F32();
-	area->m_firstArrivalTime[1] = in.F32();
+	m_firstArrivalTime[0] = in.F32();
+	m_firstArrivalTime[1] = in.F32();
 	return in.Ok();
 }
 
-bool ReadLadder(NavReader& in, uint32_t version, CNavMesh* mesh, CNavLadderSpan* ladder)
+bool CNavLadderSpan::Load(NavReader& in, uint32_t version)
 {
-	ladder->m_ladderId = in.U32();
-	if (ladder->m_ladderId >= CNavLadderSpan::s_nextLadderId)
-		CNavLadderSpan::s_nextLadderId = ladder->m_ladderId + 1;
-	ladder->m_spanWidth = in.F32();
-	ladder->m_topPoint = in.Vec();
-	ladder->m_bottomPoint = in.Vec();
-	ladder->m_climbLength = in.F32();
+	const CNavMesh* mesh = NavMeshInstance;
+	m_ladderId = in.U32();
+	if (m_ladderId >= CNavLadderSpan::s_nextLadderId)
+		CNavLadderSpan::s_nextLadderId = m_ladderId + 1;
+	m_spanWidth = in.F32();
+	m_topPoint = in.Vec();
+	m_bottomPoint = in.Vec();
+	m_climbLength = in.F32();
 	const uint32_t facing = in.U32();
 	if (version == 6)
 		in.Skip(1);
@@ -322,36 +312,39 @@ bool ReadLadder(NavReader& in, uint32_t version, CNavMesh* mesh, CNavLadderSpan*
 	if (!in.Ok())
 		return false;
 	for (int i = 0; i < 3; ++i)
-		if (!IsWorldCoordinate(ladder->m_topPoint[i]) || !IsWorldCoordinate(ladder->m_bottomPoint[i]))
+		if (!IsWorldCoordinate(m_topPoint[i]) || !IsWorldCoordinate(m_bottomPoint[i]))
 			return false;
-	ladder->m_facing = static_cast<int32_t>(facing % 4);
-	ladder->m_facingNormal = DirectionVector(ladder->m_facing);
-	ladder->m_aheadTopArea = mesh->FindAreaById(ids[0]);
-	ladder->m_leftTopArea = mesh->FindAreaById(ids[1]);
-	ladder->m_rightTopArea = mesh->FindAreaById(ids[2]);
-	ladder->m_behindTopArea = mesh->FindAreaById(ids[3]);
-	ladder->m_footArea = mesh->FindAreaById(ids[4]);
-	if (!ladder->m_footArea)
-		DevMsg("ERROR: Unconnected ladder #%u bottom at ( %g, %g, %g )\n", ladder->m_ladderId,
-			   static_cast<double>(ladder->m_bottomPoint.x), static_cast<double>(ladder->m_bottomPoint.y),
-			   static_cast<double>(ladder->m_bottomPoint.z));
-	if (!ladder->m_aheadTopArea && !ladder->m_leftTopArea && !ladder->m_rightTopArea)
-		DevMsg("ERROR: Unconnected ladder #%u top at ( %g, %g, %g )\n", ladder->m_ladderId,
-			   static_cast<double>(ladder->m_topPoint.x), static_cast<double>(ladder->m_topPoint.y),
-			   static_cast<double>(ladder->m_topPoint.z));
+	m_facing = static_cast<int32_t>(facing % 4);
+	m_facingNormal = DirectionVector(m_facing);
+	m_aheadTopArea = mesh->FindAreaById(ids[0]);
+	m_leftTopArea = mesh->FindAreaById(ids[1]);
+	m_rightTopArea = mesh->FindAreaById(ids[2]);
+	m_behindTopArea = mesh->FindAreaById(ids[3]);
+	m_footArea = mesh->FindAreaById(ids[4]);
+	if (!m_footArea)
+		DevMsg("ERROR: Unconnected ladder #%u bottom at ( %g, %g, %g )\n", m_ladderId,
+			   static_cast<double>(m_bottomPoint.x), static_cast<double>(m_bottomPoint.y),
+			   static_cast<double>(m_bottomPoint.z));
+	if (!m_aheadTopArea && !m_leftTopArea && !m_rightTopArea)
+		DevMsg("ERROR: Unconnected ladder #%u top at ( %g, %g, %g )\n", m_ladderId, static_cast<double>(m_topPoint.x),
+			   static_cast<double>(m_topPoint.y), static_cast<double>(m_topPoint.z));
 	return true;
 }
 
-NavResult PostLoad(CNavMesh* mesh, const PendingArea& pending)
+NavResult CNavArea::PostLoad()
 {
 	NavResult result = NAV_OK;
-	CNavArea* area = pending.area;
+	if (!m_storedLinks)
+		return result;
+	const NavStoredLinks& pending = *m_storedLinks;
+	const CNavMesh* mesh = NavMeshInstance;
 	for (int dir = 0; dir < 2; ++dir)
 		for (uint32_t id : pending.ladders[dir])
 		{
+			// A ladder link to no ladder is kept apart (left out), as the climbing code would follow it.
 			CNavLadderSpan* ladder = mesh->FindLadderById(id);
 			if (ladder)
-				area->m_ladderSpans[dir].push_back(ladder);
+				m_ladderSpans[dir].push_back(ladder);
 			else if (id != 0)
 			{
 				Msg("CNavArea::PostLoad: Corrupt navigation ladder data. Cannot connect Navigation Areas.\n");
@@ -361,27 +354,29 @@ NavResult PostLoad(CNavMesh* mesh, const PendingArea& pending)
 	for (int d = 0; d < NAV_DIRECTIONS; ++d)
 		for (uint32_t id : pending.adjacent[d])
 		{
+			// The stored links are taken as they are, a twice-listed one twice; a link to no area is kept apart
+			// (left out), as every search would follow it.
 			CNavArea* other = mesh->FindAreaById(id);
 			if (other)
-				area->AddConnection(other, d);
+				m_adjacent[d].push_back(other);
 			else if (id != 0)
 			{
 				Msg("CNavArea::PostLoad: Corrupt navigation data. Cannot connect Navigation Areas.\n");
 				result = NAV_CORRUPT_DATA;
 			}
 		}
-	area->m_approachRecordCount = static_cast<uint8_t>(pending.approaches.size());
+	m_approachRecordCount = static_cast<uint8_t>(pending.approaches.size());
 	for (size_t i = 0; i < pending.approaches.size(); ++i)
 	{
-		const PendingArea::Approach& in = pending.approaches[i];
-		ApproachRecord& record = area->m_approachRecords[i];
+		const NavStoredLinks::Approach& in = pending.approaches[i];
+		ApproachRecord& record = m_approachRecords[i];
 		record.area = mesh->FindAreaById(in.here);
 		record.fromArea = mesh->FindAreaById(in.prev);
 		record.fromHow = in.fromHow;
 		record.toArea = mesh->FindAreaById(in.next);
 		record.toHow = in.toHow;
 	}
-	for (const PendingArea::Encounter& in : pending.encounters)
+	for (const NavStoredLinks::Encounter& in : pending.encounters)
 	{
 		EncounterPath* path = new EncounterPath;
 		path->entryArea = mesh->FindAreaById(in.from);
@@ -401,8 +396,8 @@ NavResult PostLoad(CNavMesh* mesh, const PendingArea& pending)
 		}
 		if (path->entryArea && path->exitArea)
 		{
-			area->SharedEdgeCenter(path->exitArea, path->exitDir % 4, &path->pathEnd, nullptr);
-			area->SharedEdgeCenter(path->entryArea, path->entryDir % 4, &path->pathStart, nullptr);
+			SharedEdge(path->exitArea, path->exitDir % 4, &path->pathEnd, nullptr);
+			SharedEdge(path->entryArea, path->entryDir % 4, &path->pathStart, nullptr);
 			path->pathStart.z = path->entryArea->HeightAt(path->pathStart) + kNavHalfHumanHeight;
 			path->pathEnd.z = path->exitArea->HeightAt(path->pathEnd) + kNavHalfHumanHeight;
 		}
@@ -418,51 +413,48 @@ NavResult PostLoad(CNavMesh* mesh, const PendingArea& pending)
 			}
 			path->sightings.push_back(sighting);
 		}
-		area->m_encounterPaths.push_back(path);
+		m_encounterPaths.push_back(path);
 	}
+	m_storedLinks.reset();
 	return result;
 }
 
-void WriteArea(NavWriter& out, const CNavArea* area, const FilePlaceList& directory)
+void CNavArea::Save(NavWriter& out) const
 {
-	out.U32(area->m_areaId);
-	out.U16(area->m_attributeBits);
-	out.Vec(area->m_bounds[0]);
-	out.Vec(area->m_bounds[1]);
-	out.F32(area->m_northEastZ);
-	out.F32(area->m_southWestZ);
-	for (const auto& list : area->m_adjacent)
+	const FilePlaceList& directory = NavMeshInstance->PlaceDirectory();
+	out.U32(m_areaId);
+	out.U16(m_attributeBits);
+	out.Vec(m_bounds[0]);
+	out.Vec(m_bounds[1]);
+	out.F32(m_northEastZ);
+	out.F32(m_southWestZ);
+	for (const auto& list : m_adjacent)
 	{
 		out.U32(static_cast<uint32_t>(list.size()));
 		for (const CNavArea* other : list)
 			out.U32(other->m_areaId);
 	}
-	size_t spots = area->m_spotsInArea.size();
+	size_t spots = m_spotsInArea.size();
 	if (spots > 255)
 	{
-		Warning("Warning: NavArea #%u: Truncated hiding spot list to 255\n", area->m_areaId);
+		Warning("Warning: NavArea #%u: Truncated hiding spot list to 255\n", m_areaId);
 		spots = 255;
 	}
 	out.U8(static_cast<uint8_t>(spots));
 	for (size_t i = 0; i < spots; ++i)
+		m_spotsInArea[i]->Save(out);
+	out.U8(m_approachRecordCount);
+	for (int i = 0; i < m_approachRecordCount; ++i)
 	{
-		const HidingSpot* spot = area->m_spotsInArea[i];
-		out.U32(spot->m_spotId);
-		out.Vec(spot->m_spotPos);
-		out.U8(spot->m_spotFlags);
-	}
-	out.U8(area->m_approachRecordCount);
-	for (int i = 0; i < area->m_approachRecordCount; ++i)
-	{
-		const ApproachRecord& record = area->m_approachRecords[i];
+		const ApproachRecord& record = m_approachRecords[i];
 		out.U32(record.area ? record.area->m_areaId : 0);
 		out.U32(record.fromArea ? record.fromArea->m_areaId : 0);
 		out.U8(static_cast<uint8_t>(record.fromHow));
 		out.U32(record.toArea ? record.toArea->m_areaId : 0);
 		out.U8(static_cast<uint8_t>(record.toHow));
 	}
-	out.U32(static_cast<uint32_t>(area->m_encounterPaths.size()));
-	for (const EncounterPath* path : area->m_encounterPaths)
+	out.U32(static_cast<uint32_t>(m_encounterPaths.size()));
+	for (const EncounterPath* path : m_encounterPaths)
 	{
 		out.U32(path->entryArea ? path->entryArea->m_areaId : 0);
 		out.U8(static_cast<uint8_t>(path->entryDir));
@@ -471,7 +463,7 @@ void WriteArea(NavWriter& out, const CNavArea* area, const FilePlaceList& direct
 		size_t count = path->sightings.size();
 		if (count > 255)
 		{
-			Warning("Warning: NavArea #%u: Truncated encounter spot list to 255\n", area->m_areaId);
+			Warning("Warning: NavArea #%u: Truncated encounter spot list to 255\n", m_areaId);
 			count = 255;
 		}
 		out.U8(static_cast<uint8_t>(count));
@@ -485,33 +477,31 @@ void WriteArea(NavWriter& out, const CNavArea* area, const FilePlaceList& direct
 	}
 	uint16_t place = 0;
 	for (size_t i = 0; i < directory.size(); ++i)
-		if (area->m_placeIndex != 0 && directory[i] == area->m_placeIndex)
+		if (m_placeIndex != 0 && directory[i] == m_placeIndex)
 			place = static_cast<uint16_t>(i + 1);
 	out.U16(place);
-	for (const auto& list : area->m_ladderSpans)
+	for (const auto& list : m_ladderSpans)
 	{
 		out.U32(static_cast<uint32_t>(list.size()));
 		for (const CNavLadderSpan* ladder : list)
 			out.U32(ladder->m_ladderId);
 	}
-	out.F32(area->m_firstArrivalTime[0]);
-	out.F32(area->m_firstArrivalTime[1]);
+	out.F32(m_firstArrivalTime[0]);
+	out.F32(m_firstArrivalTime[1]);
 }
 
-void WriteLadder(NavWriter& out, const CNavLadderSpan* ladder)
+void CNavLadderSpan::Save(NavWriter& out) const
 {
-	out.U32(ladder->m_ladderId);
-	out.F32(ladder->m_spanWidth);
-	out.Vec(ladder->m_topPoint);
-	out.Vec(ladder->m_bottomPoint);
-	out.F32(ladder->m_climbLength);
-	out.U32(static_cast<uint32_t>(ladder->m_facing));
-	const CNavArea* links[5] = {ladder->m_aheadTopArea, ladder->m_leftTopArea, ladder->m_rightTopArea,
-								ladder->m_behindTopArea, ladder->m_footArea};
+	out.U32(m_ladderId);
+	out.F32(m_spanWidth);
+	out.Vec(m_topPoint);
+	out.Vec(m_bottomPoint);
+	out.F32(m_climbLength);
+	out.U32(static_cast<uint32_t>(m_facing));
+	const CNavArea* links[5] = {m_aheadTopArea, m_leftTopArea, m_rightTopArea, m_behindTopArea, m_footArea};
 	for (const CNavArea* link : links)
 		out.U32(link ? link->m_areaId : 0);
 }
-} // namespace
 
 std::string CNavMesh::GetNavFilePath() const { return std::string("maps/") + MapName() + ".nav"; }
 
@@ -598,14 +588,12 @@ NavResult CNavMesh::LoadFromBytes(const uint8_t* data, size_t size, const char* 
 	// The smallest area record: id, one attribute byte, bounds, corners, four counts and three more.
 	if (!in.CountFits(areaCount, 4 + 1 + 24 + 8 + 16 + 1 + 1 + 4))
 		return corrupt("the area count is larger than the file");
-	std::vector<PendingArea> pending(areaCount);
 	float minX = 1e10f, minY = 1e10f, maxX = -1e10f, maxY = -1e10f;
 	for (uint32_t i = 0; i < areaCount; ++i)
 	{
 		CNavArea* area = new CNavArea;
 		AllNavAreas().push_back(area);
-		pending[i].area = area;
-		if (!ReadArea(in, version, m_placeDirectory, this, &pending[i]))
+		if (!area->Load(in, version))
 			return corrupt("an area record is cut short or out of the world");
 		if (area->IsDegenerate())
 			Warning("WARNING: Degenerate Navigation Area #%u at ( %g, %g, %g )\n", area->m_areaId,
@@ -645,15 +633,15 @@ NavResult CNavMesh::LoadFromBytes(const uint8_t* data, size_t size, const char* 
 		{
 			CNavLadderSpan* ladder = new CNavLadderSpan;
 			m_allLadders.push_back(ladder);
-			if (!ReadLadder(in, version, this, ladder))
+			if (!ladder->Load(in, version))
 				return corrupt("a ladder record is cut short or out of the world");
 		}
 	}
 	else
 		BuildLaddersFromEntities();
 
-	for (const PendingArea& area : pending)
-		PostLoad(this, area);
+	for (CNavArea* area : AllNavAreas())
+		area->PostLoad();
 	FillOverlapLists();
 	for (HidingSpot* spot : AllHidingSpots())
 		spot->m_spotArea = GetAreaAt(spot->m_spotPos + Vector(0, 0, kNavHalfHumanHeight), 120.0f);
@@ -686,10 +674,10 @@ void CNavMesh::SaveToBytes(uint32_t mapSize, std::vector<uint8_t>* bytes)
 	}
 	out.U32(static_cast<uint32_t>(AllNavAreas().size()));
 	for (const CNavArea* area : AllNavAreas())
-		WriteArea(out, area, m_placeDirectory);
+		area->Save(out);
 	out.U32(static_cast<uint32_t>(m_allLadders.size()));
 	for (const CNavLadderSpan* ladder : m_allLadders)
-		WriteLadder(out, ladder);
+		ladder->Save(out);
 }
 
 bool CNavMesh::Save()

@@ -449,6 +449,18 @@ TEST_F(NavFileTest, DanglingIdsLeaveTheirLinksEmptyAndSay)
 	ASSERT_EQ(Read(again), NAV_OK);
 }
 
+TEST_F(NavFileTest, ALinkStoredTwiceIsReadBackTwice)
+{
+	std::vector<CNavArea*> a = NavTestMesh({{0, 0, 100, 100, 0}, {0, 100, 100, 200, 0}});
+	a[0]->m_adjacent[NAV_SOUTH].push_back(a[1]);
+	a[0]->m_adjacent[NAV_SOUTH].push_back(a[1]);
+	const std::vector<uint8_t> bytes = Written();
+	ASSERT_EQ(Read(bytes), NAV_OK);
+	ASSERT_EQ(AllNavAreas().size(), 2u);
+	EXPECT_EQ(AllNavAreas()[0]->NeighbourCount(NAV_SOUTH), 2) << "the stored links stand as they are";
+	EXPECT_EQ(Written(), bytes);
+}
+
 TEST_F(NavFileTest, ListsTooLongForTheirFieldsAreCutWithTheWarnings)
 {
 	std::vector<CNavArea*> a = NavTestMesh({{0, 0, 100, 100, 0}});

@@ -285,8 +285,7 @@ bool CNavMesh::SampleNextCell()
 					const Vector probe = last ? target : node->m_position + delta * (static_cast<float>(s) * 0.04f);
 					float probeGround;
 					Vector probeNormal;
-					if (!FindGroundHeight(probe + Vector(0, 0, 1.0f), &probeGround, &probeNormal) ||
-						probeNormal.z < NavSlopeLimit())
+					if (!FindGroundHeight(probe, &probeGround, &probeNormal) || probeNormal.z < NavSlopeLimit())
 						return true;
 					if (last)
 						break;
@@ -313,20 +312,19 @@ CNavNode* CNavMesh::AddSampleNode(const Vector& position, const Vector& normal, 
 	from->m_link[direction] = node;
 	if (std::fabs(from->m_position.z - position.z) < 50.0f)
 	{
-		const int back = OppositeOf(direction);
+		const int back = ReverseDirection(direction);
 		node->m_link[back] = from;
 		node->m_sampledDirs |= static_cast<uint8_t>(1 << back);
 	}
-	if (!isNew)
-		return node;
-	m_fillNode = node;
+	if (isNew)
+		m_fillNode = node;
 	for (int ix = -1; ix <= 1; ++ix)
 		for (int iy = -1; iy <= 1; ++iy)
 		{
 			const Vector base = position + Vector(16.0f * static_cast<float>(ix), 16.0f * static_cast<float>(iy), 0);
 			TraceResult trace;
-			UTIL_TraceLine(base + Vector(0, 0, 5.0f), base + Vector(0, 0, 72.0f - 0.1f), kNavGenerateGenerationMask, nullptr, 0,
-						   &trace);
+			UTIL_TraceLine(base + Vector(0, 0, 5.0f), base + Vector(0, 0, 72.0f - 0.1f), kNavGenerateGenerationMask,
+						   nullptr, 0, &trace);
 			NavVisualizeTrace(base + Vector(0, 0, 5.0f), base + Vector(0, 0, 72.0f - 0.1f));
 			if (trace.startsolid)
 				continue;
@@ -501,7 +499,7 @@ void CNavMesh::ConnectBuiltAreas()
 			for (CNavNode* node = edge.start; node && node != edge.stop; node = node->Neighbour(edge.step))
 			{
 				CNavNode* across = node->Neighbour(edge.direction);
-				if (across && across->m_builtArea && across->Neighbour(OppositeOf(edge.direction)) == node)
+				if (across && across->m_builtArea && across->Neighbour(ReverseDirection(edge.direction)) == node)
 					area->AddConnection(across->m_builtArea, edge.direction);
 				else if (CNavArea* below = FindDropDownArea(node, edge.direction))
 				{
@@ -584,7 +582,7 @@ namespace
 {
 void SplitLong(CNavArea* area, bool acrossX)
 {
-	if (area->IsNearlySquare())
+	if (area->HasSquarishShape())
 		return;
 	const int axis = acrossX ? 0 : 1;
 	const float lo = area->Lo()[axis];
@@ -607,7 +605,7 @@ void CNavMesh::SplitLongAreas()
 	const std::vector<CNavArea*> areas = AllNavAreas();
 	for (CNavArea* area : areas)
 	{
-		if (area->IsNearlySquare())
+		if (area->HasSquarishShape())
 			continue;
 		SplitLong(area, area->Depth() < area->Width());
 	}

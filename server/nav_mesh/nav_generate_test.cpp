@@ -81,7 +81,7 @@ TEST_F(NavGenerateTest, TheSampleFloorIsSampledAnalysedSavedAndLoadedAfterTheRes
 	ASSERT_NE(ledge, nullptr);
 	for (const CNavArea* area : AllNavAreas())
 	{
-		EXPECT_TRUE(area->IsNearlySquare() || area->Width() <= 25.0f || area->Depth() <= 25.0f)
+		EXPECT_TRUE(area->HasSquarishShape() || area->Width() <= 25.0f || area->Depth() <= 25.0f)
 			<< area->Width() << " x " << area->Depth();
 		EXPECT_FALSE(area->IsDegenerate());
 	}
@@ -96,7 +96,7 @@ TEST_F(NavGenerateTest, TheSampleFloorIsSampledAnalysedSavedAndLoadedAfterTheRes
 				if (other->m_midpoint.z < 10)
 				{
 					dropsDown = true;
-					EXPECT_FALSE(other->HasConnectionTo(top, OppositeOf(d)));
+					EXPECT_FALSE(other->HasConnectionTo(top, ReverseDirection(d)));
 				}
 	}
 	EXPECT_TRUE(dropsDown);

@@ -96,7 +96,7 @@ void CNavLadderSpan::ConnectArea(CNavArea* area)
 		dir = dy > 0.0f ? NAV_SOUTH : NAV_NORTH;
 	if (dir == m_facing)
 		m_behindTopArea = area;
-	else if (dir == OppositeOf(m_facing))
+	else if (dir == ReverseDirection(m_facing))
 		m_aheadTopArea = area;
 	else if (dir == LeftOf(m_facing))
 		m_leftTopArea = area;
@@ -106,7 +106,7 @@ void CNavLadderSpan::ConnectArea(CNavArea* area)
 
 void CNavLadderSpan::OnAreaSplit(CNavArea* split, CNavArea* first, CNavArea* second)
 {
-	CNavArea* nearer = second->SquaredDistanceTo(m_topPoint) > first->SquaredDistanceTo(m_topPoint) ? first : second;
+	CNavArea* nearer = second->DistanceSquaredTo(m_topPoint) > first->DistanceSquaredTo(m_topPoint) ? first : second;
 	ReplaceArea(split, nearer);
 }
 
@@ -248,7 +248,7 @@ void CNavMesh::ConnectLadder(CNavLadderSpan* ladder)
 	const float limit = std::min(120.0f, ladder->m_topPoint.z - ladder->m_bottomPoint.z + 16.0f);
 	Vector ground;
 	ladder->m_aheadTopArea =
-		FindAreaAlongDirection(probe, OppositeOf(ladder->m_facing), 75.0f, limit, nullptr, &ground);
+		FindAreaAlongDirection(probe, ReverseDirection(ladder->m_facing), 75.0f, limit, nullptr, &ground);
 	ladder->m_leftTopArea = FindAreaAlongDirection(probe, LeftOf(ladder->m_facing), 75.0f, limit, nullptr, &ground);
 	ladder->m_rightTopArea = FindAreaAlongDirection(probe, RightOf(ladder->m_facing), 75.0f, limit, nullptr, &ground);
 	ladder->m_behindTopArea = FindAreaAlongDirection(probe, ladder->m_facing, 150.0f, limit, nullptr, &ground);
@@ -272,7 +272,7 @@ void CNavMesh::ConnectLadder(CNavLadderSpan* ladder)
 	{
 		if (!*link)
 			continue;
-		const Vector closest = (*link)->NearestPointOnArea(ladder->m_topPoint);
+		const Vector closest = (*link)->ClosestPointTo(ladder->m_topPoint);
 		if (closest.z > height)
 		{
 			height = closest.z;
@@ -283,7 +283,7 @@ void CNavMesh::ConnectLadder(CNavLadderSpan* ladder)
 		ladder->m_topPoint.z = height;
 	if (ladder->m_footArea)
 	{
-		const Vector closest = ladder->m_footArea->NearestPointOnArea(ladder->m_bottomPoint);
+		const Vector closest = ladder->m_footArea->ClosestPointTo(ladder->m_bottomPoint);
 		if (ladder->m_bottomPoint.z - closest.z > 72.0f)
 			ladder->m_footArea->RemoveLadderSpan(ladder);
 	}

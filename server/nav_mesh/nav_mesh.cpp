@@ -11,9 +11,6 @@
 
 CNavMesh* NavMeshInstance = nullptr;
 
-void NavEditReset();
-void NavEditForget(const void* thing);
-
 namespace
 {
 constexpr unsigned int kGenerationMask = 0x1400B;
@@ -46,9 +43,7 @@ void CNavMesh::Reset()
 	m_walkableMarks.clear();
 	m_nextMarkIndex = 0;
 	m_matchesMapBuild = true;
-	m_editMode = false;
-	m_editPlace = 0;
-	NavEditReset();
+	ResetEditState();
 	m_spawnClassName.clear();
 }
 
@@ -71,7 +66,7 @@ void CNavMesh::DestroyAll()
 	CNavArea::RenumberAreas();
 	RenumberLadders();
 	m_loaded = false;
-	NavEditReset();
+	ForgetEditMarks();
 }
 
 void CNavMesh::RenumberLadders()
@@ -86,7 +81,7 @@ void CNavMesh::DeleteAllLadders()
 	for (CNavLadderSpan* ladder : m_allLadders)
 	{
 		ForgetLadderEverywhere(ladder);
-		NavEditForget(ladder);
+		ForgetEditObject(ladder);
 		delete ladder;
 	}
 	m_allLadders.clear();
@@ -196,7 +191,7 @@ void CNavMesh::AddArea(CNavArea* area)
 
 void CNavMesh::DestroyArea(CNavArea* area)
 {
-	NavEditForget(area);
+	ForgetEditObject(area);
 	RemoveFromAllNavAreas(area);
 	delete area;
 }
@@ -231,7 +226,7 @@ CNavArea* CNavMesh::GetAreaAt(const Vector& p, float limitBelow) const
 	float bestZ = -1.0e8f - 1.0f;
 	for (CNavArea* area : cell)
 	{
-		if (!area->Overlaps(p))
+		if (!area->ContainsPoint2D(p))
 			continue;
 		const float z = area->HeightAt(test);
 		if (z > p.z + 5.0f || z < p.z - limitBelow)
@@ -260,7 +255,7 @@ CNavArea* CNavMesh::GetNearestNavArea(const Vector& p, bool anyZ, float maxDista
 	float bestDistance = maxDistance * maxDistance;
 	for (CNavArea* area : AllNavAreas())
 	{
-		const Vector closest = area->NearestPointOnArea(source);
+		const Vector closest = area->ClosestPointTo(source);
 		const float d2 = closest.DistToSqr(source);
 		if (d2 >= bestDistance)
 			continue;
@@ -377,7 +372,7 @@ void CNavMesh::FillOverlapLists()
 				for (CNavArea* other : m_cells[static_cast<size_t>(x + y * m_cellCountX)])
 				{
 					auto& list = area->m_overlappingAreas;
-					if (other != area && area->Overlaps(other) &&
+					if (other != area && area->OverlapsArea(other) &&
 						std::find(list.begin(), list.end(), other) == list.end())
 						list.push_back(other);
 				}

@@ -88,6 +88,8 @@ public:
 	// The bytes Save would write, with the map's size given.
 	void SaveToBytes(uint32_t mapSize, std::vector<uint8_t>* out);
 	std::string GetNavFilePath() const;
+	// The places the file being read or written names, in its order.
+	const FilePlaceList& PlaceDirectory() const { return m_placeDirectory; }
 
 	// --- ladders ---
 	void BuildLaddersFromEntities();
@@ -133,7 +135,52 @@ public:
 	void DrawAreaPlayerCounts() const;
 	void DrawWalkableMarks() const;
 
+	// --- editing, as the listen server's host player ---
+	// Refreshes the cursor, the selected area or ladder and the split line; false when the view meets nothing.
+	bool GetActiveNavArea();
+	void EditMark();
+	void EditUnmark();
+	void EditBeginArea();
+	void EditEndArea();
+	void EditSplit();
+	void EditMakeSniperSpots();
+	void EditMerge();
+	void EditConnect();
+	void EditDisconnect();
+	void EditSplice();
+	void EditDelete();
+	void EditToggleAttribute(uint16_t bit);
+	void EditCornerSelect();
+	void EditCornerRaise();
+	void EditCornerLower();
+	void EditCornerToGround();
+	void EditWarpToMark();
+	void EditLadderFlip();
+	void EditTogglePlaceMode();
+	void EditPlacePick();
+	void EditTogglePlacePainting();
+	void EditPlaceFloodFill();
+	void EditMarkUnnamed();
+	void DrawEditMode();
+	const Vector& EditCursorPoint() const { return m_cursorPoint; }
+	CNavArea* MarkedArea() const { return m_markArea; }
+	CNavArea* SelectedArea() const { return m_hoverArea; }
+	CNavLadderSpan* MarkedLadder() const { return m_markLadder; }
+	CNavLadderSpan* SelectedLadder() const { return m_hoverLadder; }
+	bool IsPlaceMode() const { return m_placeMode; }
+
 private:
+	void Unmark();
+	bool StandardConditions() const;
+	bool PlaceConditions() const;
+	void AfterTopologyEdit();
+	void ShiftMarkedCorner(int amount);
+	// Editing off and idle: no place, no marks, no drawing, place mode and painting off.
+	void ResetEditState();
+	void ForgetEditMarks();
+	// The editor lets go of an area or ladder about to be freed.
+	void ForgetEditObject(const void* thing);
+
 	bool IsAreaIndexed(const CNavArea* area) const;
 	void CellRange(const CNavArea* area, int* x0, int* y0, int* x1, int* y1) const;
 	int CellX(float x) const;
@@ -156,6 +203,26 @@ private:
 	FilePlaceList m_placeDirectory;
 	uint32_t m_editPlace = 0;
 	bool m_editMode = false;
+	Vector m_cursorPoint;
+	CNavArea* m_markArea = nullptr;
+	CNavArea* m_hoverArea = nullptr;
+	CNavArea* m_shownInfoArea = nullptr;
+	int m_markCorner = 4; // a corner 0-3 of the marked area, or 4 for none
+	bool m_drawingArea = false;
+	Vector m_areaStart;
+	bool m_placeMode = false;
+	bool m_placePainting = false;
+	bool m_splitRunsAlongX = false;
+	float m_splitCoord = 0.0f;
+	bool m_cursorOnClimbable = false;
+	Vector m_cursorNormal;
+	Vector m_ladderStart;
+	Vector m_ladderStartNormal;
+	bool m_drawingLadder = false;
+	CNavLadderSpan* m_hoverLadder = nullptr;
+	CNavLadderSpan* m_shownInfoLadder = nullptr;
+	CNavLadderSpan* m_markLadder = nullptr;
+	float m_areaInfoTimer = -1.0f; // when the selected area's information leaves the screen; -1 not started
 
 	int m_genPhase = 0;
 	bool m_generating = false;

@@ -10,6 +10,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entry/engine_interfaces.h"
@@ -61,7 +62,7 @@ TEST(NavAreaGeometry, DistanceSquaredBySideCornerAndHeightOverTheArea)
 		{Vector(-3, 104, 22), 9 + 16 + 144}, // beyond the south-west corner
 	};
 	for (const Case& c : cases)
-		EXPECT_FLOAT_EQ(area->SquaredDistanceTo(c.point), c.expected) << c.point.x << "," << c.point.y;
+		EXPECT_FLOAT_EQ(area->DistanceSquaredTo(c.point), c.expected) << c.point.x << "," << c.point.y;
 }
 
 TEST(NavAreaGeometry, SideOfPointDirectionsAndSquarishShape)
@@ -76,16 +77,16 @@ TEST(NavAreaGeometry, SideOfPointDirectionsAndSquarishShape)
 	const Case cases[] = {{50, -10, NAV_NORTH},   {50, 110, NAV_SOUTH}, {-10, 50, NAV_WEST},  {110, 50, NAV_EAST},
 						  {200, -150, NAV_NORTH}, {200, -50, NAV_EAST}, {-150, 120, NAV_WEST}};
 	for (const Case& c : cases)
-		EXPECT_EQ(area->DirectionToward(Vector(c.x, c.y, 0)), c.side) << c.x << "," << c.y;
+		EXPECT_EQ(area->SideOfPoint(Vector(c.x, c.y, 0)), c.side) << c.x << "," << c.y;
 
 	const int reverse[][2] = {{0, 2}, {1, 3}, {2, 0}, {3, 1}, {4, 0}, {-1, 0}};
 	for (const auto& r : reverse)
-		EXPECT_EQ(OppositeOf(r[0]), r[1]) << r[0];
+		EXPECT_EQ(ReverseDirection(r[0]), r[1]) << r[0];
 
-	EXPECT_TRUE(areas.Make(0, 0, 300, 100, 0)->IsNearlySquare());
-	EXPECT_FALSE(areas.Make(0, 0, 302, 100, 0)->IsNearlySquare());
-	EXPECT_TRUE(areas.Make(0, 0, 100, 300, 0)->IsNearlySquare());
-	EXPECT_FALSE(areas.Make(0, 0, 100, 302, 0)->IsNearlySquare());
+	EXPECT_TRUE(areas.Make(0, 0, 300, 100, 0)->HasSquarishShape());
+	EXPECT_FALSE(areas.Make(0, 0, 302, 100, 0)->HasSquarishShape());
+	EXPECT_TRUE(areas.Make(0, 0, 100, 300, 0)->HasSquarishShape());
+	EXPECT_FALSE(areas.Make(0, 0, 100, 302, 0)->HasSquarishShape());
 }
 
 TEST(NavAreaGeometry, SharedEdgeAndCornerHotspots)
@@ -95,7 +96,7 @@ TEST(NavAreaGeometry, SharedEdgeAndCornerHotspots)
 	CNavArea* east = areas.Make(100, 50, 200, 300, 0);
 	Vector center;
 	float half = 0;
-	area->SharedEdgeCenter(east, NAV_EAST, &center, &half);
+	area->SharedEdge(east, NAV_EAST, &center, &half);
 	EXPECT_FLOAT_EQ(center.x, 100);
 	EXPECT_FLOAT_EQ(center.y, 75);
 	EXPECT_FLOAT_EQ(half, 25);
@@ -103,24 +104,24 @@ TEST(NavAreaGeometry, SharedEdgeAndCornerHotspots)
 	const Vector expected[4] = {Vector(12.5f, 12.5f, 0), Vector(87.5f, 12.5f, 0), Vector(87.5f, 87.5f, 0),
 								Vector(12.5f, 87.5f, 0)};
 	for (int corner = 0; corner < 4; ++corner)
-		EXPECT_EQ(area->SpotPositionAtCorner(corner), expected[corner]) << corner;
+		EXPECT_EQ(area->CornerHotspot(corner), expected[corner]) << corner;
 	// A narrow area falls back to its middle across.
 	CNavArea* narrow = areas.Make(0, 0, 100, 10, 0);
-	EXPECT_EQ(narrow->SpotPositionAtCorner(NAV_CORNER_NW), Vector(12.5f, 5, 0));
+	EXPECT_EQ(narrow->CornerHotspot(NAV_CORNER_NW), Vector(12.5f, 5, 0));
 }
 
 TEST(NavAreaGeometry, CornerShiftAndFitToGroundTruncateTowardsZero)
 {
 	NavTestAreas areas;
 	CNavArea* area = areas.Make(0, 0, 100, 100, 0);
-	area->ShiftCorner(NAV_CORNERS, 8);
+	area->ShiftCornerHeight(NAV_CORNERS, 8);
 	EXPECT_FLOAT_EQ(area->Lo().z, 8);
 	EXPECT_FLOAT_EQ(area->m_northEastZ, 8);
 	EXPECT_FLOAT_EQ(area->m_midpoint.z, 8);
-	area->ShiftCorner(NAV_CORNER_SE, 4);
+	area->ShiftCornerHeight(NAV_CORNER_SE, 4);
 	EXPECT_FLOAT_EQ(area->Hi().z, 12);
 	EXPECT_FLOAT_EQ(area->m_midpoint.z, 10);
-	area->ShiftCorner(7, 100); // no such corner: only the midpoint is recomputed
+	area->ShiftCornerHeight(7, 100); // no such corner: only the midpoint is recomputed
 	EXPECT_FLOAT_EQ(area->m_midpoint.z, 10);
 }
 
@@ -147,10 +148,47 @@ TEST(NavAreaGeometry, AnAreaBuiltOnNodesClaimsOnlyTheNodesInsideItsCorners)
 	CNavNode::DeleteAll();
 }
 
+// The search's cost decides what may be entered; the general form names the area that came nearest a goal
+// position it could not reach.
+TEST(NavAreaSearch, TheCostForbidsAreasAndTheNearestAreaIsNamed)
+{
+	NavTestAreas areas;
+	CNavArea* west = areas.Make(0, 0, 100, 100, 0);
+	CNavArea* middle = areas.Make(100, 0, 200, 100, 0);
+	CNavArea* east = areas.Make(200, 0, 300, 100, 0);
+	west->AddConnection(middle, NAV_EAST);
+	middle->AddConnection(east, NAV_EAST);
+	const CNavArea* forbidden = nullptr;
+	auto cost = [&forbidden](CNavArea* area, CNavArea* from, const CNavLadderSpan*)
+	{
+		if (area == forbidden)
+			return -1.0f;
+		return from ? from->GetSearchPathCost() + area->m_midpoint.DistTo(from->m_midpoint) : 0.0f;
+	};
+	ASSERT_TRUE(NavAreaSearch(west, east, cost));
+	EXPECT_EQ(east->m_searchParent, middle);
+	EXPECT_EQ(east->m_searchParentHow, NAV_EAST);
+	EXPECT_FLOAT_EQ(east->GetSearchPathCost(), 200.0f);
+
+	forbidden = middle;
+	EXPECT_FALSE(NavAreaSearch(west, east, cost));
+	forbidden = west;
+	EXPECT_FALSE(NavAreaSearch(west, east, cost)) << "a start the cost refuses fails at once";
+
+	forbidden = east;
+	CNavArea* closest = nullptr;
+	EXPECT_FALSE(NavAreaSearch(west, east, nullptr, cost, &closest));
+	EXPECT_EQ(closest, middle);
+	const Vector beyond(1000, 50, 0);
+	forbidden = nullptr;
+	EXPECT_FALSE(NavAreaSearch(west, nullptr, &beyond, cost, &closest)) << "no goal area: nothing is reached";
+	EXPECT_EQ(closest, east);
+}
+
 TEST(NavAreaSearch, MasterMarkerSkipsZeroAndTheOpenListStaysSorted)
 {
 	CNavArea::s_masterMarker = std::numeric_limits<uint32_t>::max();
-	CNavArea::StartNewSearch();
+	CNavArea::ResetSearchLists();
 	EXPECT_EQ(CNavArea::s_masterMarker, 1u);
 
 	NavTestAreas areas;
@@ -189,10 +227,10 @@ TEST_F(NavMeshLevelTest, DangerDecaysOneUnitIn120SecondsAndNeverBelowZero)
 	area->m_dangerUpdateTime[0] = area->m_dangerUpdateTime[1] = 10.0f;
 	area->AddDanger(2, 1.0f);
 	g_engineGlobals->curtime = 70.0f;
-	EXPECT_NEAR(area->DangerNow(0), 0.5f, 1e-4);
+	EXPECT_NEAR(area->DangerOf(0), 0.5f, 1e-4);
 	g_engineGlobals->curtime = 400.0f;
-	EXPECT_FLOAT_EQ(area->DangerNow(0), 0.0f);
-	EXPECT_FLOAT_EQ(area->DangerNow(1), 0.0f);
+	EXPECT_FLOAT_EQ(area->DangerOf(0), 0.0f);
+	EXPECT_FLOAT_EQ(area->DangerOf(1), 0.0f);
 	g_engineGlobals->curtime = saved;
 }
 
@@ -222,11 +260,11 @@ TEST_F(NavMeshLevelTest, ConnectionsAreOneWayUniqueAndNeverToItself)
 	EXPECT_EQ(a[0]->LadderSpans(NAV_LADDER_UP).size(), 1u);
 	EXPECT_TRUE(a[0]->HasConnectionTo(a[2], NAV_DIRECTIONS));
 	ladder->m_footArea = a[1];
-	a[2]->ShiftCorner(NAV_CORNERS, 200);
+	a[2]->ShiftCornerHeight(NAV_CORNERS, 200);
 	a[2]->FileLadderByHeight(ladder);
 	EXPECT_TRUE(a[2]->HasConnectionTo(a[1], NAV_DIRECTIONS));
 	// An area whose middle is at the ladder's middle height files it among its up ladders.
-	a[1]->ShiftCorner(NAV_CORNERS, 50);
+	a[1]->ShiftCornerHeight(NAV_CORNERS, 50);
 	a[1]->FileLadderByHeight(ladder);
 	EXPECT_EQ(a[1]->LadderSpans(NAV_LADDER_UP).size(), 1u);
 	EXPECT_TRUE(a[1]->LadderSpans(NAV_LADDER_DOWN).empty());
@@ -337,6 +375,21 @@ TEST_F(NavMeshLevelTest, GroundHeightPrefersASurfaceWithStandingRoom)
 	EXPECT_NEAR(height, 40, 0.1);
 	ASSERT_TRUE(Mesh().FindGroundHeight(Vector(0, 0, 10), &height));
 	EXPECT_NEAR(height, 0, 0.1);
+}
+
+// Fitting all four corners measures each against the heights the corners had before any was moved: the
+// south-east corner's walks start at its neighbours' old heights, above a shelf, and land on it, though the
+// neighbours themselves came down to the floor.
+TEST_F(NavMeshLevelTest, FittingTheCornersWalksFromTheHeightsTheyHadBefore)
+{
+	TestHost().EngineTrace().AddWorldBox(Vector(900, 900, -16), Vector(1200, 1200, 0), 1);
+	TestHost().EngineTrace().AddWorldBox(Vector(1020, 1020, 55), Vector(1110, 1110, 60), 1);
+	CNavArea* area = NavTestMesh({{1000, 1000, 1100, 1100, 100}})[0];
+	area->FitCornersToGround(NAV_CORNERS, 0.0f);
+	EXPECT_NEAR(area->Lo().z, 0.0f, 1.5f) << "north-west, on the floor";
+	EXPECT_NEAR(area->m_northEastZ, 0.0f, 1.5f);
+	EXPECT_NEAR(area->m_southWestZ, 0.0f, 1.5f);
+	EXPECT_NEAR(area->Hi().z, 60.0f, 1.5f) << "south-east, on the shelf";
 }
 
 TEST_F(NavMeshLevelTest, NearestAreaFindsTheAreaUnderOrTheClosestVisibleOne)

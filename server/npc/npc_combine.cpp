@@ -1,5 +1,6 @@
 // The soldier's class: its fields, spawn, posture, sight and hearing, activity
 // translation and the behaviours it drives.
+#include "server/ai/ai_class_schedules.h"
 #include "server/npc/npc_combine.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@
 #include "server/player/kr2_classes.h"
 #include "server/weapons/physcannon_state.h"
 #include "shared/animation/activities.h"
-#include "shared/animation/activitylist.h"
 
 extern ConVar ai_debug_shoot_positions;
 
@@ -69,11 +69,7 @@ bool IsLowActivity(int activity)
 }
 
 // The grenade activities are the soldier's own, named once per level.
-int CombineActivity(const char* name)
-{
-	int id = ActivityList_IndexForName(name);
-	return id >= 0 ? id : ActivityList_RegisterPrivateActivity(name);
-}
+int CombineActivity(const char* name) { return AI_DeclarePrivateActivity(name); }
 } // namespace
 
 DATA_BEGIN(CNPC_Combine)

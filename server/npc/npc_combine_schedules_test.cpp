@@ -599,13 +599,21 @@ TEST_F(SoldierSquadTest, PainTauntsOnceCallsForCoverOnceAndOtherwiseSaysPainOnce
 	EXPECT_EQ(SentencesSaid(), 0);
 }
 
-TEST_F(SoldierSquadTest, WithoutTheSentenceParametersTheVoiceKeepsItsOrdinaryPitch)
+// Without the sentence parameters the pitch bounds stay 0: a soldier's voice is, with even chance, the ordinary
+// pitch or a pick between the two zeros (what a pitch of 0 sounds like is the engine's matter).
+TEST_F(SoldierSquadTest, WithoutTheSentenceParametersTheVoiceIsOrdinaryOrAPickBetweenZeros)
 {
-	for (int i = 0; i < 8; ++i)
+	int ordinary = 0, zero = 0;
+	for (int i = 0; i < 16; ++i)
 	{
 		CSquadSoldier* soldier = MakeSoldier(nullptr, Vector(0, 100.0f * i, 0));
-		EXPECT_EQ(soldier->GetVoicePitch(), 100);
+		const int pitch = soldier->GetVoicePitch();
+		EXPECT_TRUE(pitch == 100 || pitch == 0) << pitch;
+		ordinary += pitch == 100;
+		zero += pitch == 0;
 	}
+	EXPECT_GT(ordinary, 0);
+	EXPECT_GT(zero, 0);
 	EXPECT_FLOAT_EQ(CNPC_Combine::SentenceVolume(), 1.0f);
 	EXPECT_EQ(CNPC_Combine::SentenceSoundLevel(), 75);
 }

@@ -32,6 +32,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_EnemyFinder"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	void UpdateEfficiency(bool inPVS) override;
 	bool IsValidEnemy(CBaseEntity* target) override;
 	bool CanBeAnEnemyOf(CBaseEntity* other) override;

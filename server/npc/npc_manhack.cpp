@@ -108,7 +108,7 @@ DATA_END()
 
 EXTERN_SEND_TABLE(DT_AI_BaseNPC);
 
-QV_SERVER_CLASS_IMPL(CNPC_Manhack, DT_NPC_Manhack)
+QV_SERVER_CLASS_IMPL_UNDECLARED(CNPC_Manhack, DT_NPC_Manhack)
 SEND_TABLE_BEGIN(CNPC_Manhack, DT_NPC_Manhack)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_AI_BaseNPC)),
 	SendPropIntMinusOne(SEND_MEMBER(m_nEnginePitch1), 8, SendProxy_IntAddOne),
@@ -140,7 +140,7 @@ void CNPC_Manhack::Spawn()
 	SetHullType(HULL_TINY_CENTERED);
 	SetHullSizeNormal();
 	SetSolid(SHAPE_BBOX);
-	AddSolidFlags(SOLIDF_CUSTOMRAYTEST);
+	AddSolidFlags(SOLIDF_NOT_STANDABLE);
 	if (m_spawnflags & SF_MANHACK_CARRIED)
 	{
 		AddSolidFlags(SOLIDF_NOT_SOLID);
@@ -567,7 +567,7 @@ bool CNPC_Manhack::CorpseGib(const CTakeDamageInfo& info)
 	}
 	const Vector origin = GetAbsOrigin();
 	const QAngle angles = GetAbsAngles();
-	breakablepropparams_t params(origin, angles, velocity, spin);
+	breakpieceparams_t params(origin, angles, velocity, spin);
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 60.0f;
 	params.defaultCollisionGroup = 1;

@@ -120,7 +120,7 @@ public:
 	void FlyAlive(float interval, const Vector& target);
 	void ClampSteeringForces(Vector& linear, Vector& angular) override { ClampMotorForces(linear, angular); }
 	void ClampMotorForces(Vector& linear, Vector& angular);
-	float GetTurnRateLimit() override { return 45.0f; }
+	float GetHeadTurnRate() override { return 45.0f; }
 	void SimulateFlight(float interval);
 	void FlyDead(float interval);
 	void PushAwayFromGround();
@@ -148,6 +148,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_Manhack"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	void GatherEnemyConditions(CBaseEntity* enemy) override;
 	int MeleeAttack1Conditions(float dot, float distance) override;
 	void AdjustTowardEntity(CBaseEntity* entity, Vector* position) override;

@@ -394,7 +394,7 @@ void CNPC_Manhack::Slice(CBaseEntity* victim, float interval, TraceResult& trace
 	}
 	else
 	{
-		UTIL_BloodImpact(trace.endpos, GetLastAttackDirection(), victim->BloodColor(), 6);
+		SpawnBlood(trace.endpos, GetLastAttackDirection(), victim->BloodColor(), 6.0f);
 		EmitSound("NPC_Manhack.Slice");
 	}
 	KnockBackFrom(victim, trace);

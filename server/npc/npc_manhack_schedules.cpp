@@ -243,8 +243,8 @@ void CNPC_Manhack::StartTask(const ScheduleTask* task)
 			Vector sum(0, 0, 0);
 			float weight = 0.0f;
 			int iterator = 0;
-			for (CAI_BaseNPC* member = squad->GetFirstMember(&iterator); member;
-				 member = squad->GetNextMember(&iterator))
+			for (CAI_BaseNPC* member = squad->GetFirstMember(&iterator, false); member;
+				 member = squad->GetNextMember(&iterator, false))
 			{
 				const float w = member->HasStrategySlotRange(kSlotAttack1, kSlotAttack2) ? 10.0f : 1.0f;
 				sum += member->GetAbsOrigin() * w;
@@ -270,8 +270,8 @@ void CNPC_Manhack::StartTask(const ScheduleTask* task)
 			const int count = squad->NumMembers();
 			const int pick = count > 0 ? EngineRandomInt(0, count - 1) : 0;
 			int iterator = 0, index = 0;
-			for (CAI_BaseNPC* member = squad->GetFirstMember(&iterator); member;
-				 member = squad->GetNextMember(&iterator), ++index)
+			for (CAI_BaseNPC* member = squad->GetFirstMember(&iterator, false); member;
+				 member = squad->GetNextMember(&iterator, false), ++index)
 			{
 				if (index == pick)
 					spot = member->GetAbsOrigin();

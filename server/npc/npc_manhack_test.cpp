@@ -23,6 +23,7 @@
 #include "server/entity/globalstate.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
 #include "server/npc/defences_test_util.h"
 #include "server/physics/physics_collision.h"
@@ -91,6 +92,8 @@ TEST_F(ManhackTest, CarriedAndPackedFormsStayStillUntilReleased)
 	CNPC_Manhack* carried = MakeManhack(Vector(0, 0, 64), SF_MANHACK_PACKED_UP | SF_MANHACK_CARRIED | 0x80);
 	EXPECT_EQ(carried->VPhysicsGetObject(), nullptr);
 	EXPECT_TRUE((carried->GetSolidFlags() & SOLIDF_NOT_SOLID) != 0);
+	// Without a body of its own its box flags stay the spawn's: not standable, rays meeting the box itself.
+	EXPECT_EQ(carried->GetSolidFlags() & (SOLIDF_NOT_STANDABLE | SOLIDF_CUSTOMRAYTEST), SOLIDF_NOT_STANDABLE);
 	EXPECT_EQ(carried->GetMoveType(), MOVETYPE_NONE);
 	EXPECT_FALSE(carried->m_bBladesActive);
 	EXPECT_EQ(carried->m_nEnginePitch1, -1) << "a packed engine is off";
@@ -409,6 +412,40 @@ TEST_F(ManhackTest, BladeDamageByIntervalAndVictim)
 	before = player->GetHealth();
 	hack->Slice(player, 0.1f, trace);
 	EXPECT_EQ(before - player->GetHealth(), plain);
+}
+
+// A bleeding victim bleeds through the shared bleeding rules: a machine's "blood" (colour 20) is sparks, and with
+// the violence settings off a person shows no blood at all.
+TEST_F(ManhackTest, BladesBleedTheirVictimsByTheBleedingRules)
+{
+	CDamageTarget* victim = CreateDamageTarget("victim", Vector(300, 0, 0));
+	victim->m_isNPC = true;
+	struct Case
+	{
+		const char* what;
+		int colour;
+		const char* violence;
+		int impacts, sparks;
+	} cases[] = {
+		{"a person", BLOOD_COLOR_RED, "1", 1, 0},
+		{"a person, violence off", BLOOD_COLOR_RED, "0", 0, 0},
+		{"a machine", BLOOD_COLOR_MECH, "1", 0, 1},
+	};
+	for (const Case& c : cases)
+	{
+		ConVarValue human("violence_hblood", c.violence), alien("violence_ablood", c.violence);
+		victim->m_bloodColor = c.colour;
+		CNPC_Manhack* hack = MakeManhack(Vector(300, -40, 36));
+		TraceResult trace{};
+		trace.startpos = hack->GetAbsOrigin();
+		trace.endpos = victim->GetAbsOrigin();
+		ClearEffectLines();
+		hack->Slice(victim, 0.1f, trace);
+		EXPECT_EQ(TempEntLines("effect bloodimpact").size(), static_cast<size_t>(c.impacts)) << c.what;
+		EXPECT_EQ(TempEntLines("te Sparks").size(), static_cast<size_t>(c.sparks)) << c.what;
+		UTIL_Remove(hack);
+		RunTicks(1);
+	}
 }
 
 TEST_F(ManhackTest, HeldWetAndThrownBladesCutByTheirOwnRules)
@@ -871,7 +908,7 @@ TEST_F(ManhackTest, AThrownObjectHurtsTenfoldUnderTheChargedGravityWeaponAndKnoc
 TEST_F(ManhackTest, ItsFlyingFamilyTurnRateLimitIsFortyFive)
 {
 	CAI_BasePhysicsFlyingBot* bot = MakeManhack(Vector(0, 0, 64));
-	EXPECT_EQ(bot->GetTurnRateLimit(), 45.0f);
+	EXPECT_EQ(bot->GetHeadTurnRate(), 45.0f);
 }
 
 TEST_F(ManhackTest, LeavingWaterSplashesAtItsCentreAndOnlyWithWaterBelowIt)

@@ -326,8 +326,8 @@ bool CNPC_MetroPolice::HasPreChaseOrigin() const { return m_vecPreChaseOrigin !=
 
 float CNPC_MetroPolice::GetIdealAccel() const { return GetIdealSpeed() * 2.0f; }
 
-// The NPC base's view direction, not the actor layer's latched eyes.
-Vector CNPC_MetroPolice::EyeDirection3D() { return CAI_BaseNPC::EyeDirection3D(); }
+// The officer looks where his body faces, not along the actor layer's latched eyes or head.
+Vector CNPC_MetroPolice::EyeDirection3D() { return BodyDirection3D(); }
 
 float CNPC_MetroPolice::MaxYawSpeed()
 {

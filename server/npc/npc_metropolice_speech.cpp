@@ -96,7 +96,7 @@ void CNPC_MetroPolice::InitSentences()
 {
 	m_Sentences.SetOuter(this);
 	g_policeParams.LoadOnce("NPC_Metropolice.SentenceParameters");
-	m_Sentences.SetVoicePitch(g_policeParams.PickPitch());
+	m_Sentences.SetVoicePitch(g_policeParams.PickPitchOrOrdinary());
 }
 
 void CNPC_MetroPolice::SpeakSentence(int sentenceType)

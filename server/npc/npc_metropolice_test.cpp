@@ -319,3 +319,26 @@ TEST_F(MetroPoliceTest, TheStunStickReportsItsHitsToTheOfficer)
 	cop->GatherPlayerProximity();
 	EXPECT_EQ(cop->GetNumPlayerHits(), 0);
 }
+
+// An officer sees along his body's facing, not along his eyes: standing with his head turned a quarter round to his
+// left, what lies behind his body is out of his sight and what lies ahead of it in sight.
+TEST_F(MetroPoliceTest, AnOfficerSeesAlongHisBodysFacingWhateverHisHeadDoes)
+{
+	HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/npc/testdata/game").c_str(), "GAME", true);
+	CTestMetroPolice* cop = MakeCop("looker", Vector(0, 0, 0));
+	// The officer wears his own model; the test dresses him in one whose idle turns his head.
+	CBaseEntity::PrecacheModel("models/police_looking_aside.mdl");
+	cop->SetModel("models/police_looking_aside.mdl");
+	cop->ResetSequence(cop->LookupSequence("idle_aside"));
+	RunTicks(2);
+	ASSERT_NEAR(cop->GetAbsAngles().y, 0.0f, 0.01f);
+	const int eyes = cop->LookupAttachment("eyes");
+	Vector eyeOrigin;
+	QAngle eyeAngles;
+	ASSERT_TRUE(eyes > 0 && cop->GetAttachment(eyes, eyeOrigin, eyeAngles));
+	ASSERT_NEAR(eyeAngles.y, 90.0f, 1.0f) << "his head looks to his left";
+	EXPECT_GT(cop->EyeDirection3D().x, 0.99f);
+	const Vector at = cop->EyePosition();
+	EXPECT_TRUE(cop->FInViewCone(at + Vector(300, 0, 0))) << "ahead of his body";
+	EXPECT_FALSE(cop->FInViewCone(at + Vector(-300, 0, 0))) << "behind his body";
+}

@@ -168,7 +168,8 @@ void CNPC_Launcher::LaunchMissile(CBaseEntity* enemy)
 			grenade->SetDamage(m_flDamage);
 			grenade->SetDamageRadius(m_flDamageRadius);
 			grenade->Launch(m_flLaunchSpeed, STRING(m_sPathCornerName));
-			// Missiles are things characters see coming: the missile defence looks for them.
+			// The grenade marks itself an object NPCs see, but it is spawned without the notice that lists
+			// marked objects: listed here, the missile defence sees it coming as it would any other missile.
 			g_AI_SensedObjectsManager.AddObject(grenade);
 		}
 	}
@@ -187,7 +188,6 @@ void CNPC_Launcher::LaunchMissile(CBaseEntity* enemy)
 			grenade->SetDamage(m_flDamage);
 			grenade->SetDamageRadius(m_flDamageRadius);
 			grenade->Launch(this, enemy, velocity, m_flHomingSpeed, GetGravity(), m_nSmokeTrail);
-			g_AI_SensedObjectsManager.AddObject(grenade);
 		}
 	}
 

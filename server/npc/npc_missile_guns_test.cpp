@@ -8,6 +8,7 @@
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/world/host_trace.h"
+#include "server/ai/ai_senses.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
@@ -109,6 +110,17 @@ TEST_F(MissileGunsTest, FireOnceLaunchesAPathMissileWithoutAnEnemyButAHomingLaun
 	}
 	EXPECT_EQ(CountEntitiesOfClass("grenade_homer"), homers + 1);
 	EXPECT_EQ(tally->Count("OnLaunch"), 1);
+
+	// The path missile is an object NPCs see coming, listed once; the homing missile is no such object.
+	int pathsSeen = 0, homersSeen = 0, iterator = 0;
+	for (CBaseEntity* object = g_AI_SensedObjectsManager.FirstObject(&iterator); object;
+		 object = g_AI_SensedObjectsManager.NextObject(&iterator))
+	{
+		pathsSeen += object->ClassMatches("grenade_pathfollower");
+		homersSeen += object->ClassMatches("grenade_homer");
+	}
+	EXPECT_EQ(pathsSeen, CountEntitiesOfClass("grenade_pathfollower"));
+	EXPECT_EQ(homersSeen, 0);
 }
 
 namespace

@@ -194,7 +194,7 @@ void CNPC_CScanner::Spawn()
 	SetHullType(HULL_TINY_CENTERED);
 	SetHullSizeNormal();
 	SetSolid(SHAPE_BBOX);
-	AddSolidFlags(SOLIDF_CUSTOMRAYTEST);
+	AddSolidFlags(SOLIDF_NOT_STANDABLE);
 	SetMoveType(MOVETYPE_VPHYSICS);
 	SetBloodColor(-1);
 	SetHealth(sk_scanner_health.GetInt());
@@ -561,7 +561,7 @@ Vector CNPC_CScanner::InspectTargetPosition()
 
 void CNPC_CScanner::InspectTarget(const char* name, int flyMode, CBaseEntity* activator)
 {
-	CBaseEntity* target = name ? gEntList.FindEntityByName(nullptr, name, activator, this) : nullptr;
+	CBaseEntity* target = name ? gEntList.FindEntityGeneric(nullptr, name, activator, this) : nullptr;
 	if (!target)
 	{
 		DevMsg("InspectTarget: target %s not found!\n", name ? name : "");
@@ -971,7 +971,8 @@ Vector CNPC_CScanner::SpotlightCurrentPosition()
 		return Vector(0, 0, 0);
 	}
 	const float distance = (marker->GetAbsOrigin() - GetAbsOrigin()).Length();
-	const float turn = std::atan(50.0f / std::max(distance, 0.001f));
+	// With the marker at the scanner the quotient is infinite and the turn a right angle.
+	const float turn = std::atan(50.0f / distance);
 	m_vSpotlightAngVelocity = (toward - m_vSpotlightDir) * turn * 0.6f + m_vSpotlightAngVelocity * 0.4f;
 	if (m_vSpotlightAngVelocity.Length() > 1.0f)
 		NormalizeVector(m_vSpotlightAngVelocity);
@@ -1079,8 +1080,7 @@ void CNPC_CScanner::Gib()
 	const Vector origin = GetAbsOrigin();
 	if (g_pEffectsInterface)
 		for (int i = 0; i < 4; ++i)
-			g_pEffectsInterface->Sparks(
-				origin + Vector(EngineRandomFloat(-12, 12), EngineRandomFloat(-12, 12), EngineRandomFloat(-12, 12)), 1, 1);
+			g_pEffectsInterface->Sparks(origin + EngineRandomVector(Vector(-12, -12, -12), Vector(12, 12, 12)), 1, 1);
 	if (g_pTempEntsSystem)
 	{
 		CBroadcastRecipientFilter all;

@@ -118,6 +118,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_CScanner"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	// Registers the class's schedules, activities and interaction ids (again after a schedule reload).
 	static bool LoadClassSchedules();
 
@@ -137,7 +139,7 @@ public:
 	void MoveToTarget(float interval, const Vector& position) override { FlyAlive(interval, position); }
 	void FlyAlive(float interval, const Vector& target);
 	float GetGroundClearance() override { return 72.0f; }
-	float GetTurnRateLimit() override;
+	float GetHeadTurnRate() override;
 	void ClampSteeringForces(Vector& linear, Vector& angular) override { ClampMotorForces(linear, angular); }
 	void ClampMotorForces(Vector& linear, Vector& angular);
 	void UpdateFlight(float interval);

@@ -434,11 +434,11 @@ void CNPC_CScanner::StartTask(const ScheduleTask* task)
 			TaskFail(FAIL_NO_TARGET);
 			return;
 		}
+		// The navigator's answer is left to the navigator: it completes or fails the task itself.
 		if (CAI_Hint* hint = GetHintNode())
-			m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, hint->GetAbsOrigin()));
+			m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, hint->GetPosition(this)));
 		else
 			m_pNavigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, InspectTargetPosition(), -1, -1.0f, 0, GetTarget()));
-		TaskComplete();
 		return;
 	}
 	case TASK_SCANNER_SET_FLY_PHOTO:
@@ -475,7 +475,7 @@ void CNPC_CScanner::StartTask(const ScheduleTask* task)
 			// No enemy: steeply down, more or less ahead.
 			Vector forward;
 			AnglesToVectors(GetAbsAngles(), &forward, nullptr, nullptr);
-			direction = forward + Vector(EngineRandomFloat(-10, 10), EngineRandomFloat(-10, 10), EngineRandomFloat(-20, -10));
+			direction = forward + EngineRandomVector(Vector(-10, -10, -20), Vector(10, 10, -10));
 		}
 		NormalizeVector(direction);
 		m_vecDiveBombDirection = direction;
@@ -646,7 +646,7 @@ void CNPC_CScanner::SetInspectTargetToHint(CAI_Hint* hint, float duration)
 	if (!hint)
 		return;
 	const float yaw = hint->Yaw() * static_cast<float>(M_PI) / 180.0f;
-	const Vector start = hint->GetAbsOrigin();
+	const Vector start = hint->GetPosition(this);
 	const Vector end = start + Vector(std::cos(yaw), std::sin(yaw), 0.0f) * 512.0f;
 	TraceResult trace;
 	UTIL_TraceLine(start, end, kOpaqueMask, this, 0, &trace);

@@ -368,7 +368,7 @@ void CNPC_CScanner::PlayFlySound()
 	controller.ChangeVolume(m_pEngineSound, 0.25f + 0.75f * q, 0.1f);
 }
 
-float CNPC_CScanner::GetTurnRateLimit()
+float CNPC_CScanner::GetHeadTurnRate()
 {
 	if (GetEnemy())
 		return 800.0f;
@@ -388,7 +388,7 @@ void CNPC_CScanner::ClampMotorForces(Vector& linear, Vector& angular)
 			linear[i] = std::clamp(linear[i], -500.0f, 500.0f);
 		linear.z += 800.0f;
 	}
-	const float limit = GetTurnRateLimit();
+	const float limit = GetHeadTurnRate();
 	angular.z = std::clamp(angular.z, -limit, limit);
 }
 

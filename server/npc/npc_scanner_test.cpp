@@ -300,6 +300,15 @@ TEST_F(ScannerTest, InputsAimInspectionsAndSetFlightSpeedChangesNothing)
 	activator.SetString(MAKE_STRING("!activator"));
 	scanner->AcceptInput("InspectTargetPhoto", sender, nullptr, activator, 0);
 	EXPECT_EQ(scanner->GetTarget(), sender);
+
+	// A name no entity carries is tried as a class name.
+	CBaseEntity* marker = CreateTestEntity("unnamed_marker", "test_entity");
+	marker->SetClassname("info_scanner_marker");
+	Input(scanner, "InspectTargetPhoto", "info_scanner_marker");
+	EXPECT_EQ(scanner->GetTarget(), marker);
+	Input(scanner, "SetFollowTarget", "info_scanner_marker");
+	EXPECT_EQ(scanner->GetTarget(), marker);
+	EXPECT_EQ(scanner->m_nFlyMode, SCANNER_FLY_FOLLOW);
 }
 
 TEST_F(ScannerTest, ACitizenLookedOverNotLongAgoIsNotReadyToBeInspected)

@@ -87,6 +87,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CProtoSniper"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	void UpdateEfficiency(bool inPVS) override;
 	bool QuerySeeEntity(CBaseEntity* entity) override;
 	void ProcessHeardSounds() override;

@@ -24,6 +24,7 @@
 #include "server/effects/soundent.h"
 #include "server/effects/temp_entities.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/recipientfilter.h"
@@ -41,6 +42,7 @@
 ConVar bulletspeed("bulletspeed", "6000");
 ConVar showsniperlines("showsniperlines", "0");
 extern ConVar sniperviewdist;
+extern ConVar r_visualizetraces;
 extern ConVar showsniperdist;
 
 namespace
@@ -165,8 +167,7 @@ Vector CProtoSniper::PredictAimPoint(CBaseEntity* target)
 	if (showsniperlines.GetInt() == 1 && g_pTempEntsSystem)
 	{
 		CPVSFilter filter(GetAbsOrigin());
-		g_pTempEntsSystem->BeamPoints(filter, 0.0f, &muzzle, &aim, 0, 0, 0, 0, 0.1f, 1.0f, 1.0f, 0, 0.0f, 255, 0, 0,
-									  255, 0);
+		g_pTempEntsSystem->ShowLine(filter, 0.0f, &muzzle, &aim);
 	}
 	return aim;
 }
@@ -212,6 +213,8 @@ bool CProtoSniper::PickDecoy()
 		const float length = NormalizeVector(direction);
 		TraceResult trace;
 		UTIL_TraceLine(muzzle, muzzle + direction * (length + 32.0f), kOpaqueMask, this, 0, &trace);
+		if (r_visualizetraces.GetBool())
+			DebugOverlay_Line(trace.startpos, trace.endpos, 255, 0, 0, true, -1.0f);
 		if (HitEntity(trace) != candidate && trace.fraction != 1.0f)
 			continue;
 		Vector inner;

@@ -657,47 +657,47 @@ void CNPC_Stalker::StartAttackBeam()
 		TraceResult trace;
 		LaserLine(this, start, start + m_vLaserDir * kBeamRange, &trace);
 		if (trace.fraction >= 1.0f)
-		{
 			TaskComplete();
-			return;
-		}
-		const int power = ValidPower(m_eBeamPower) ? m_eBeamPower : STALKER_BEAM_LOW;
-		CBeam* beam = CBeam::BeamCreate(kBeamSprite, 2.0f);
-		beam->PointEntInit(trace.endpos, this);
-		beam->SetEndAttachment(1);
-		beam->SetBrightness(255);
-		beam->SetNoise(0.0f);
-		beam->SetColor(255, kBeamGreen[power], 0);
-		m_pBeam = beam;
-		CSprite* glow = CSprite::SpriteCreate(kGlowSprites[power], GetAbsOrigin(), false);
-		glow->SetTransparency(3, 255, 200, 200, 0, 14);
-		glow->SetAttachment(this, 1);
-		glow->SetBrightness(255);
-		glow->SetScale(0.65f);
-		m_pLightGlow = glow;
-		CBaseEntity* enemy = GetEnemy();
-		const Vector where = enemy && enemy->IsPlayer() ? enemy->GetAbsOrigin() : GetAbsOrigin();
-		CPASAttenuationFilter filter(where, kSentenceLevel);
-		EmitSound(filter, entindex(), "NPC_Stalker.AmbientLaserStart", &where);
+		else
+			CreateAttackBeam(trace.endpos);
 	}
+	// With or without a beam the stalker's own think takes over from now.
 	m_flNextNPCThink = GetNextThink();
 	SetThink(&CNPC_Stalker::StalkerThink);
 	SetNextThink(Now());
 	m_fBeamEndTime = Now() + 5.0f;
 }
 
+void CNPC_Stalker::CreateAttackBeam(const Vector& hit)
+{
+	const int power = ValidPower(m_eBeamPower) ? m_eBeamPower : STALKER_BEAM_LOW;
+	CBeam* beam = CBeam::BeamCreate(kBeamSprite, 2.0f);
+	beam->PointEntInit(hit, this);
+	beam->SetEndAttachment(1);
+	beam->SetBrightness(255);
+	beam->SetNoise(0.0f);
+	beam->SetColor(255, kBeamGreen[power], 0);
+	m_pBeam = beam;
+	CSprite* glow = CSprite::SpriteCreate(kGlowSprites[power], GetAbsOrigin(), false);
+	glow->SetTransparency(3, 255, 200, 200, 0, 14);
+	glow->SetAttachment(this, 1);
+	glow->SetBrightness(255);
+	glow->SetScale(0.65f);
+	m_pLightGlow = glow;
+	CBaseEntity* enemy = GetEnemy();
+	const Vector where = enemy && enemy->IsPlayer() ? enemy->GetAbsOrigin() : GetAbsOrigin();
+	CPASAttenuationFilter filter(where, kSentenceLevel);
+	EmitSound(filter, entindex(), "NPC_Stalker.AmbientLaserStart", &where);
+}
+
 void CNPC_Stalker::StalkerThink()
 {
-	const bool hadBeam = m_pBeam.Get() != nullptr;
 	DrawAttackBeam();
 	if (Now() >= m_flNextNPCThink)
 	{
 		CallNPCThink();
 		m_flNextNPCThink = GetNextThink();
 	}
-	// The NPC think ended the attack: the beam's removal already gave the think back.
-	if (hadBeam && !m_pBeam.Get())
-		return;
 	if (m_pBeam.Get())
 	{
 		SetNextThink(Now() + TickInterval());

@@ -71,6 +71,7 @@ public:
 	// The beam.
 	void StalkerThink();
 	void StartAttackBeam();
+	void CreateAttackBeam(const Vector& hit);
 	void UpdateAttackBeam();
 	void DrawAttackBeam();
 	void KillAttackBeam();

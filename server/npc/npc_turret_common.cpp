@@ -1,4 +1,5 @@
 // The fixed defences' shared aiming step, hull, glow looks and dying puff.
+#include "server/ai/ai_class_schedules.h"
 #include "server/npc/npc_turret_common.h"
 
 #include <cmath>
@@ -15,7 +16,6 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
-#include "shared/animation/activitylist.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/bulletinfo.h"
 #include "shared/gameplay/takedamageinfo.h"
@@ -101,11 +101,7 @@ void TurretSmokeAndSparks(CBaseEntity* turret)
 	g_pTempEntsSystem->Sparks(everyone, 0.0f, &point, 1, 1, nullptr);
 }
 
-int TurretActivity(const char* name)
-{
-	const int id = ActivityList_IndexForName(name);
-	return id >= 0 ? id : ActivityList_RegisterPrivateActivity(name);
-}
+int TurretActivity(const char* name) { return AI_DeclarePrivateActivity(name); }
 
 DefenceDamage DefenceTakeDamage(CAI_BaseNPC* defence, const CTakeDamageInfo& info, bool active, int minHealthDmg)
 {

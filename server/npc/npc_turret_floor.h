@@ -64,6 +64,8 @@ public:
 	float MaxYawSpeed() override { return 360.0f; }
 	Vector GetShootOffset(int) override { return Vector(0, 0, 58); }
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 
 	// The turret's answers to the player's pickup: whether the user may take it, whether it is carried
 	// at fixed angles, and those angles.

@@ -47,6 +47,8 @@ public:
 	bool QuerySeeEntity(CBaseEntity* entity) override;
 	void DeathSound(const CTakeDamageInfo*) override { EmitSound("NPC_FloorTurret.Die"); }
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 
 	void InputEnable(InputData& data);
 	void InputDisable(InputData& data);

@@ -68,6 +68,8 @@ public:
 
 	CNPC_Citizen();
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// Its two rocket slots have no names; the others come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override;
 	bool AreClassSchedulesLoaded() override;
 	const char* GetSchedulingClassName() override { return "CNPC_Citizen"; }
 
@@ -245,7 +247,7 @@ public:
 	float m_flStopManhackFlinch = -1.0f;
 	float m_flTimePlayerStare = 0.0f;
 	float m_flTimeNextHealStare = 0.0f;
-	float m_AutoSummonTimer = -1.0f;
+	CSimpleSimTimer m_AutoSummonTimer;
 	int m_nInspectActivity = 0;
 	float m_fNextInspectTime = 0.0f;
 	Vector m_vAutoSummonAnchor;

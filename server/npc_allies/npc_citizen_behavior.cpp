@@ -261,6 +261,13 @@ bool CNPC_Citizen::RunCitizenTask(const ScheduleTask* task)
 	}
 }
 
+const char* CNPC_Citizen::SquadSlotName(int slot) const
+{
+	if (slot == SQUAD_SLOT_CITIZEN_RPG1 || slot == SQUAD_SLOT_CITIZEN_RPG2)
+		return "";
+	return BaseClass::SquadSlotName(slot);
+}
+
 void CNPC_Citizen::RunRocketAuger()
 {
 	CWeaponRPG* launcher = ActiveLauncher(this);
@@ -282,13 +289,11 @@ void CNPC_Citizen::RunRocketAuger()
 		TaskComplete();
 		return;
 	}
-	if (HasCondition(COND_ENEMY_OCCLUDED))
-	{
-		// The laser goes off while the enemy is out of sight; the task goes on.
+	// The laser goes off while the enemy is out of sight; the task goes on, and its time still runs out.
+	const bool occluded = HasCondition(COND_ENEMY_OCCLUDED);
+	if (occluded)
 		launcher->StopGuiding();
-		return;
-	}
-	if (!launcher->IsGuiding())
+	else if (!launcher->IsGuiding())
 		launcher->StartGuiding();
 	Vector laser = launcher->GetNPCLaserPosition();
 	const Vector target = enemy->BodyTarget(GetAbsOrigin(), false);
@@ -302,6 +307,8 @@ void CNPC_Citizen::RunRocketAuger()
 		TaskFail(FAIL_NO_SHOOT);
 		return;
 	}
+	if (occluded)
+		return;
 	const float wobble = 18.0f * std::sin(Now());
 	launcher->UpdateNPCLaserPosition(laser + Vector(wobble, wobble, wobble));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_memory.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_navigation/ai_motor.h"
@@ -17,6 +18,7 @@
 #include "server/npc_allies/npc_citizen_test_util.h"
 #include "server/player/player.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/weapons/weapon_rpg.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
 
@@ -270,6 +272,43 @@ TEST_F(CitizenChoiceTest, SteeringARocketFailsWithTheCodeOfWhatIsMissing)
 		EXPECT_EQ(c.citizen->ScheduleState().taskFailureCode, c.code);
 		EXPECT_STREQ(TaskFailureText(c.citizen->ScheduleState().taskFailureCode), c.text);
 	}
+}
+
+// With its enemy behind a wall the rocket citizen turns its laser off and keeps steering, but its time runs out all
+// the same: fifteen seconds after the start the task fails, never running on for as long as the rocket flies.
+TEST_F(CitizenChoiceTest, SteeringARocketAtAHiddenEnemyKeepsTheLaserOffAndStillTimesOut)
+{
+	CNPC_Citizen* gunner = Townsman("gunner", Vector(0, 0, 0), {});
+	SendString(gunner, "GiveWeapon", "weapon_rpg");
+	CAI_BaseNPC* target = SpawnGenericNPC("target", kCentre + Vector(0, -600, 0));
+	RunTicks(3);
+	auto* launcher = dynamic_cast<CWeaponRPG*>(gunner->GetActiveWeapon());
+	ASSERT_NE(launcher, nullptr);
+	gunner->AddRelationship("target D_HT 0", nullptr);
+	gunner->GetEnemies()->UpdateRecord(target, target->GetAbsOrigin(), 0.0f, true);
+	gunner->SetEnemy(target);
+	animevent_t fire;
+	fire.event = 3002;
+	fire.options[0] = '\0';
+	fire.pSource = nullptr;
+	launcher->Operator_HandleAnimEvent(&fire, gunner);
+	ASSERT_NE(launcher->m_hMissile.Get(), nullptr);
+
+	TestHost().EngineTrace().AddWorldBox(kCentre + Vector(-200, -320, 0), kCentre + Vector(200, -300, 400), 1);
+	gunner->GatherConditions();
+	ASSERT_EQ(gunner->GetEnemy(), target);
+	ASSERT_TRUE(gunner->HasCondition(COND_ENEMY_OCCLUDED));
+	const ScheduleTask auger = {CNPC_Citizen::TASK_CIT_RPG_AUGER, 1.0f};
+	gunner->StartTask(&auger);
+	gunner->RunTask(&auger);
+	EXPECT_FALSE(gunner->HasCondition(COND_TASK_FAILED));
+	EXPECT_FALSE(launcher->IsGuiding()) << "the laser is off while the enemy is hidden";
+
+	g_engineGlobals->curtime += 16.0f;
+	gunner->RunTask(&auger);
+	ASSERT_TRUE(gunner->HasCondition(COND_TASK_FAILED)) << "out of time with the rocket still in the air";
+	EXPECT_EQ(gunner->ScheduleState().taskFailureCode, FAIL_NO_SHOOT);
+	EXPECT_FALSE(launcher->IsGuiding());
 }
 } // namespace
 

@@ -244,7 +244,7 @@ void CNPC_Citizen::MoveOrder(const Vector& goal, CAI_BaseNPC** allies, int count
 	CBasePlayer* player = SinglePlayerGame() ? UTIL_GetLocalPlayer() : nullptr;
 	if (!player)
 		return;
-	m_AutoSummonTimer = Now() + player_squad_autosummon_time.GetFloat();
+	m_AutoSummonTimer.Set(player_squad_autosummon_time.GetFloat());
 	m_vAutoSummonAnchor = player->GetAbsOrigin();
 
 	if (GetRunningBehavior() == &m_StandoffBehavior)
@@ -342,17 +342,18 @@ bool CNPC_Citizen::ShouldAutoSummon()
 	if (movedSqr < (10.0f * moveTolerance) * (10.0f * moveTolerance) &&
 		(goal - GetAbsOrigin()).LengthSqr() > ARRIVED_AT_GOAL_SQR && CanJoinPlayerSquad())
 	{
-		m_AutoSummonTimer = Now() + summonTime;
+		m_AutoSummonTimer.Set(summonTime);
 		if (SummonDebug())
 			DevMsg("Waiting for arrival before initiating autosummon logic\n");
 		return false;
 	}
-	if (Now() - m_AutoSummonTimer <= -0.001f)
+	if (!m_AutoSummonTimer.Expired())
 		return false;
 
-	bool summon = Now() - m_AutoSummonTimer > 2.0f * summonTime;
+	const float sinceTimer = Now() - m_AutoSummonTimer.GetNext();
+	bool summon = sinceTimer > 2.0f * summonTime;
 	if (summon && SummonDebug())
-		DevMsg("Auto summoning squad: long time (%f)\n", Now() - m_AutoSummonTimer + summonTime);
+		DevMsg("Auto summoning squad: long time (%f)\n", sinceTimer + summonTime);
 
 	if (movedSqr <= 144.0f)
 	{

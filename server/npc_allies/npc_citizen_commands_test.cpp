@@ -209,7 +209,7 @@ TEST_F(SquadOrdersTest, TheSquadComesBackWhenThePlayerWalksAwayOrWaitsLongOutsid
 	{
 		member->SetAbsOrigin(goal + Vector(0, 50, 0)); // arrived
 		member->m_vAutoSummonAnchor = anchor;
-		member->m_AutoSummonTimer = Now() - c.sinceTimer;
+		member->m_AutoSummonTimer.m_next = Now() - c.sinceTimer;
 		m_player->SetAbsOrigin(anchor + c.player);
 		EXPECT_EQ(member->ShouldAutoSummon(), c.summon)
 			<< c.sinceTimer << " s, player at " << c.player.x << " " << c.player.y;
@@ -219,7 +219,7 @@ TEST_F(SquadOrdersTest, TheSquadComesBackWhenThePlayerWalksAwayOrWaitsLongOutsid
 	CAI_BaseNPC* foe = SpawnGenericNPC("foe", kCentre + Vector(-1500, 0, 0));
 	foe->UpdateEnemyMemory(m_player, m_player->GetAbsOrigin());
 	foe->SetEnemy(m_player);
-	member->m_AutoSummonTimer = Now() - 1.0f;
+	member->m_AutoSummonTimer.m_next = Now() - 1.0f;
 	m_player->SetAbsOrigin(anchor + Vector(0, -500, 0));
 	EXPECT_FALSE(member->ShouldAutoSummon());
 	foe->SetEnemy(nullptr);

@@ -345,15 +345,6 @@ void CNPC_Citizen::GatherConditions()
 
 void CNPC_Citizen::StartTask(const ScheduleTask* task)
 {
-	if (task->iTask == TASK_GET_PATH_TO_TARGET && IsCurSchedule(SCHED_CITIZEN_HEAL))
-	{
-		// To where the patient stands: the shared task would take its eyes as an offset from the patient.
-		if (!GetTarget())
-			TaskFail(FAIL_NO_TARGET);
-		else
-			GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, GetTarget()->GetAbsOrigin(), -1, -2.0f, 0, GetTarget()));
-		return;
-	}
 	if (StartCitizenTask(task))
 		return;
 	if (task->iTask != TASK_CIT_HEAL)

@@ -7,6 +7,7 @@
 #include "platform/engine/globalvars.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/npc_allies/npc_citizen_test_util.h"
@@ -202,6 +203,28 @@ TEST_F(MedicTest, AMedicWalksUpToAHurtPlayerAndHealsHimUnasked)
 		UTIL_Remove(medic);
 		RunTicks(1);
 	}
+}
+
+// The walk to a patient is a route to the patient himself, to his eyes: it goes with him as he steps aside, not
+// to the spot where he stood when the medic set out.
+TEST_F(MedicTest, AMedicsRouteToAPatientFollowsHim)
+{
+	m_player->SetHealth(75);
+	CNPC_Citizen* medic = Medic("doc", Vector(200, 0, 0));
+	bool routed = false;
+	for (int tick = 0; tick < 400 && !routed; ++tick)
+	{
+		RunTicks(1);
+		routed = medic->IsCurSchedule(CNPC_Citizen::SCHED_CITIZEN_HEAL) && medic->GetNavigator()->IsGoalSet();
+	}
+	ASSERT_TRUE(routed) << "the medic sets out for the player";
+	EXPECT_EQ(medic->GetNavigator()->GetGoalType(), GOALTYPE_TARGETENT);
+	EXPECT_EQ(medic->GetNavigator()->GetNavTargetEntity(), m_player);
+	const Vector offset = medic->GetNavigator()->GetGoalPos() - m_player->GetAbsOrigin();
+	EXPECT_NEAR(offset.z, m_player->EyePosition().z - m_player->GetAbsOrigin().z, 0.5f) << "to his eyes";
+	m_player->SetAbsOrigin(m_player->GetAbsOrigin() + Vector(0, 120, 0));
+	RunTicks(400);
+	EXPECT_EQ(m_player->GetHealth(), 100) << "healed where he stepped to";
 }
 
 TEST_F(MedicTest, ALookOfASecondCloseByAsksForAHeal)

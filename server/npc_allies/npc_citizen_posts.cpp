@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "platform/engine/globalvars.h"
+#include "server/ai/ai_class_schedules.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/entry/server_clock.h"
 #include "server/npc/npc_scanner.h"
 #include "server/npc_allies/npc_citizen.h"
 #include "server/weapons/func_tank.h"
-#include "shared/animation/activitylist.h"
 
 namespace
 {
@@ -22,11 +22,7 @@ constexpr float GUN_LEASH_SQR = 540.0f * 540.0f;
 bool Is(int interaction, int id) { return id > 0 && interaction == id; }
 } // namespace
 
-int CNPC_Citizen::CitizenActivity(const char* name)
-{
-	const int id = ActivityList_IndexForName(name);
-	return id >= 0 ? id : ActivityList_RegisterPrivateActivity(name);
-}
+int CNPC_Citizen::CitizenActivity(const char* name) { return AI_DeclarePrivateActivity(name); }
 
 bool CNPC_Citizen::CreateBehaviors()
 {

@@ -24,7 +24,6 @@
 #include "server/physics/physics_bone_follower.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
-#include "shared/animation/activitylist.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entity/saverestore_utlvector.h"
@@ -128,11 +127,7 @@ CAI_ClassSchedules& DogSchedules(CAI_ClassScheduleIdSpace* actorSpace)
 	return schedules;
 }
 
-int RegisterActivity(const char* name)
-{
-	const int known = ActivityList_IndexForName(name);
-	return known != -1 ? known : ActivityList_RegisterPrivateActivity(name);
-}
+int RegisterActivity(const char* name) { return AI_DeclarePrivateActivity(name); }
 
 bool IsPlayerHeld(IPhysicsObject* physics) { return physics && (physics->GetGameFlags() & PHYSF_PLAYER_HELD) != 0; }
 

@@ -79,6 +79,8 @@ public:
 	bool AreClassSchedulesLoaded() override;
 	int TurnInPlace() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	bool CreateBehaviors() override;
 
 	// Registers the class's identifiers once per schedule-manager generation; true when they are in place.

@@ -382,9 +382,10 @@ void CNPC_Dog::ThrowObject(const char* attachmentName)
 	if (!physics)
 		return;
 
-	// The same spin on every throw.
+	// The same spin on every throw, drawn from a range of no width.
 	const float mass = physics->GetMass();
-	const Vector spin = Vector(-250.0f, -250.0f, -250.0f) / (mass > 0.0f ? mass : 1.0f);
+	const Vector spin = EngineRandomVector(Vector(-250.0f, -250.0f, -250.0f), Vector(-250.0f, -250.0f, -250.0f)) /
+						(mass > 0.0f ? mass : 1.0f);
 
 	InvalidateBoneCache();
 	const int named = attachmentName && *attachmentName ? LookupAttachment(attachmentName) : 0;

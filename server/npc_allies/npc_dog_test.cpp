@@ -436,8 +436,11 @@ TEST_F(DogThrowTest, AThrowSpinsTheSameEveryTimeAndAddsBackTheDragOfItsFlight)
 	for (int axis = 0; axis < 3; ++axis)
 		EXPECT_NEAR(spin[axis], -250.0f / mass, 1e-3f) << axis;
 
-	// The toss solver's answer for the same random draw, lengthened by k * k / (1000 / speed) along itself.
+	// The toss solver's answer for the same random draw, lengthened by k * k / (1000 / speed) along itself. The
+	// spin's range has no width but still takes its three draws first.
 	enginerandom->SetSeed(9142);
+	for (int axis = 0; axis < 3; ++axis)
+		enginerandom->RandomFloat(-250.0f, -250.0f);
 	const Vector toss = ComputeTossVelocity(dog, hand, target->GetAbsOrigin(), 1.0f, 1.0f, true);
 	ASSERT_GT(toss.Length(), 0.0f);
 	const Vector direction = toss / toss.Length();
@@ -754,6 +757,7 @@ TEST_F(DogFetchTest, ASavedGameKeepsTheCatchWindowThePropAndTheUnreachableOnes)
 	RunTicks(10); // in flight
 
 	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	SwitchTheAIBackOnAfterTheLoad();
 	dog = dynamic_cast<CNPC_Dog*>(gEntList.FindEntityByName(nullptr, "rex"));
 	crate = dynamic_cast<CPhysicsProp*>(gEntList.FindEntityByName(nullptr, "crate"));
 	ASSERT_NE(dog, nullptr);

@@ -3,7 +3,6 @@
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_schedule.h"
 #include "server/entry/entityfactory.h"
-#include "shared/animation/activitylist.h"
 #include "shared/entity/entity_consts.h"
 
 QV_ENTITY_FACTORY(npc_newnpc, CNewNPC);
@@ -32,8 +31,7 @@ bool DefineNewNPC()
 	if (!g_newNPCSpace.AddTask("TASK_MYCUSTOMTASK", CNewNPC::TASK_MYCUSTOMTASK, className) ||
 		!g_newNPCSpace.AddSchedule("SCHED_MYCUSTOMSCHEDULE", CNewNPC::SCHED_MYCUSTOMSCHEDULE, className))
 		return false;
-	const int known = ActivityList_IndexForName("ACT_MYCUSTOMACTIVITY");
-	CNewNPC::ACT_MYCUSTOMACTIVITY = known != -1 ? known : ActivityList_RegisterPrivateActivity("ACT_MYCUSTOMACTIVITY");
+	CNewNPC::ACT_MYCUSTOMACTIVITY = AI_DeclarePrivateActivity("ACT_MYCUSTOMACTIVITY");
 	return CAI_ClassSchedules::AddClassCondition(
 		&g_newNPCSpace, {"COND_MYCUSTOMCONDITION", CNewNPC::COND_MYCUSTOMCONDITION}, className);
 }

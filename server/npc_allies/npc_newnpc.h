@@ -25,6 +25,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNewNPC"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 
 	// Registers the class's identifiers once per schedule-manager generation; true when they are in place.
 	static bool RegisterClassSchedules();

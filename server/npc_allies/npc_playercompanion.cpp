@@ -352,10 +352,8 @@ void CNPC_PlayerCompanion::PredictPlayerPush()
 		return;
 	const Vector ahead = player->WorldSpaceCenter() + velocity * 0.4f;
 	const Vector centre = WorldSpaceCenter();
-	const Vector hullMins = CollisionProp()->OBBMins();
-	const Vector hullMaxs = CollisionProp()->OBBMaxs();
-	const float hullLength = hullMaxs.y - hullMins.y;
-	const float hullWidth = hullMaxs.x - hullMins.x;
+	const float hullLength = AI_HullLength(GetHullType());
+	const float hullWidth = AI_HullWidth(GetHullType());
 	const float dx = centre.x - ahead.x;
 	const float dy = centre.y - ahead.y;
 	if (centre.z - ahead.z < hullLength * 0.5f && std::sqrt(dx * dx + dy * dy) < 1.414f * hullWidth)
@@ -416,7 +414,7 @@ int CNPC_PlayerCompanion::SelectMoveAsideSchedule()
 		CAI_BaseNPC* below = dynamic_cast<CAI_BaseNPC*>(ground);
 		if (below && GetRelationshipDisposition(below) == D_LI)
 		{
-			const float halfLength = (CollisionProp()->OBBMaxs().y - CollisionProp()->OBBMins().y) * 0.5f;
+			const float halfLength = AI_HullLength(GetHullType()) * 0.5f;
 			if (below->WorldSpaceCenter().z < WorldSpaceCenter().z - halfLength)
 				return SCHED_PC_GET_OFF_COMPANION;
 		}

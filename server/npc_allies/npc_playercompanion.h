@@ -74,6 +74,8 @@ public:
 
 	// --- schedules ---------------------------------------------------------------------------------------------
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	bool AreClassSchedulesLoaded() override;
 	bool CreateBehaviors() override;
 	void GatherConditions() override;

@@ -117,7 +117,7 @@ CSound* CNPC_PlayerCompanion::GetBestSound(int validTypes)
 	{
 		int iterator = 0;
 		for (CSound* sound = senses->FirstHeard(&iterator); sound; sound = senses->NextHeard(&iterator))
-			if (sound->SoundType() & SOUND_CONTEXT_MORTAR)
+			if (sound->FIsSound() && (sound->SoundType() & SOUND_CONTEXT_MORTAR))
 				return sound;
 	}
 	return BaseClass::GetBestSound(validTypes);

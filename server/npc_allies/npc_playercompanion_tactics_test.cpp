@@ -419,8 +419,7 @@ TEST_F(CompanionScheduleTest, BetweenBurstsOrWithoutAnAttackSlotACompanionStands
 
 	CNPC_PlayerCompanion* resting = Companions("rest")[1];
 	resting->SetEnemy(enemy);
-	resting->GetShotRegulator().SetRestInterval(true);
-	resting->GetShotRegulator().SetNextShotTime(g_engineGlobals->curtime + 2.0f);
+	RestShotRegulatorUntil(resting->GetShotRegulator(), g_engineGlobals->curtime + 2.0f);
 	EXPECT_EQ(resting->TranslateSchedule(SCHED_RANGE_ATTACK1), SCHED_STANDOFF);
 }
 

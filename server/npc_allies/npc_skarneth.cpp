@@ -109,7 +109,7 @@ DATA_INPUTFUNC(FIELD_STRING, "ExtractBugbait", InputExtractBugbait)
 DATA_OUTPUT(m_OnFinishedExtractingBugbait, "OnFinishedExtractingBugbait")
 DATA_OUTPUT(m_OnFinishedChargingTarget, "OnFinishedChargingTarget")
 DATA_OUTPUT(m_OnPlayerUse, "OnPlayerUse")
-DATA_USEFUNC(SkarnethUse)
+DATA_USEFUNC(Use)
 DATA_END()
 
 namespace
@@ -337,7 +337,7 @@ void CNPC_Skarneth::Spawn()
 	m_iLeftHandAttachment = LookupAttachment("leftclaw");
 	m_iRightHandAttachment = LookupAttachment("rightclaw");
 	InitializeNPC();
-	SetUse(&CNPC_Skarneth::SkarnethUse);
+	SetUse(&CNPC_Skarneth::Use);
 }
 
 int CNPC_Skarneth::ObjectCaps()
@@ -585,8 +585,8 @@ void CNPC_Skarneth::RunTask(const ScheduleTask* task)
 		{
 			if (auto* grenade = dynamic_cast<CBaseGrenade*>(target))
 				grenade->Detonate();
+			TaskComplete();
 		}
-		TaskComplete();
 		return;
 	}
 	case TASK_SKARNETH_ZAP_GRENADE_OWNER:
@@ -892,7 +892,7 @@ void CNPC_Skarneth::SpeakSentence(int sentenceType)
 
 void CNPC_Skarneth::OnFollowRefused() { Speak("TRAZ_POK"); }
 
-void CNPC_Skarneth::SkarnethUse(CBaseEntity* activator, CBaseEntity* caller, UseMode, float)
+void CNPC_Skarneth::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode, float)
 {
 	m_OnPlayerUse.FireOutput(activator, caller);
 	if (m_hCine.Get() || GetState() == NPC_STATE_SCRIPT || !MayRespondToPlayer())

@@ -83,7 +83,7 @@ public:
 	int Classify() override { return CLASS_SKARNETH; }
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
 	void OnKilled(const CTakeDamageInfo& info) override;
-	void SkarnethUse(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
+	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void UpdateOnRemove() override;
 	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* sourceEntity) override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;

@@ -9,6 +9,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/animation/basecombatweapon.h"
@@ -294,7 +295,10 @@ void CNPC_Skarneth::ZapBeam(int side)
 	auto* ragdoll = m_bExtractingBugbait ? dynamic_cast<CRagdollProp*>(GetTarget()) : nullptr;
 	if (ragdoll)
 	{
-		UTIL_TraceLine(source, ragdoll->WorldSpaceCenter(), ZAP_MASK, this, 0, &trace);
+		Vector body = ragdoll->WorldSpaceCenter();
+		if (IPhysicsObject* physics = ragdoll->VPhysicsGetObject())
+			physics->GetPosition(&body, nullptr);
+		UTIL_TraceLine(source, body, ZAP_MASK, this, 0, &trace);
 		CRagdollBoogie::StartOn(ragdoll, 200.0f, Now(), 1.0f);
 	}
 	else

@@ -27,6 +27,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_Ilvane"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	void DeathSound(const CTakeDamageInfo* info) override;
 	bool ShouldLookForBetterWeapon() override { return false; }
 	bool CreateBehaviors() override;
@@ -65,6 +67,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_Dorvin"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	bool ShouldLookForBetterWeapon() override { return false; }
 	// Whatever the map sets, he wears his own model.
 	void ChooseModel() override;

@@ -325,11 +325,11 @@ void CNPCSimpleTalker::SayHello(CBaseEntity* player)
 	m_hTalkTarget = player;
 	Speak("TLK_HELLO");
 	HoldIdleSpeech(EngineRandomFloat(5.0f, 10.0f), nullptr);
-	// Allies who saw the greeting do not greet for themselves.
+	// Allies who saw the greeting, the greeter among them, do not greet for themselves.
 	for (CAI_BaseNPC* npc : CAI_BaseNPC::AllNPCs())
 	{
 		auto* ally = dynamic_cast<CAI_PlayerAlly*>(npc);
-		if (ally && ally != this && ally->GetExpresser() && FVisible(ally, VISIBLE_MASK))
+		if (ally && ally->GetExpresser() && FVisible(ally, VISIBLE_MASK))
 			ally->GetExpresser()->RecordSpokenConcept("TLK_HELLO", nullptr, true);
 	}
 }

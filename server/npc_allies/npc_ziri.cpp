@@ -13,7 +13,6 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/server_clock.h"
 #include "shared/animation/activities.h"
-#include "shared/animation/activitylist.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/gameplay/takedamageinfo.h"
@@ -85,9 +84,7 @@ bool IsKind(CBaseEntity* entity, const char* className)
 CNPC_Ziri::CNPC_Ziri()
 {
 	ZiriSchedules(BaseClass::GetClassScheduleIdSpace()).EnsureLoaded();
-	if (ActivityList_IndexForName("ACT_ZIRI_GUN_IDLE") == -1)
-		ActivityList_RegisterPrivateActivity("ACT_ZIRI_GUN_IDLE");
-	ACT_ZIRI_GUN_IDLE = ActivityList_IndexForName("ACT_ZIRI_GUN_IDLE");
+	ACT_ZIRI_GUN_IDLE = AI_DeclarePrivateActivity("ACT_ZIRI_GUN_IDLE");
 }
 
 bool CNPC_Ziri::AreClassSchedulesLoaded()

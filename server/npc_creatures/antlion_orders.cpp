@@ -178,19 +178,17 @@ bool CNPC_Antlion::FindFightGoalPoint(const Vector& goal, Vector* point)
 	}
 	Vector direction = goal - GetAbsOrigin();
 	NormalizeVector(direction);
-	// A horizontal perpendicular; straight up or down has none, so any does.
-	Vector right(-direction.y, direction.x, 0.0f);
-	if (right.LengthSqr() < 1e-6f)
-		right = Vector(0, 1, 0);
-	NormalizeVector(right);
+	Vector right, up;
+	VectorToBasis(direction, right, up);
 	const Vector mins = AI_HullMins(GetHullType());
 	const Vector maxs = AI_HullMaxs(GetHullType());
 	const bool draw = g_debug_antlion.GetInt() == 3;
 	Vector tried = goal;
 	for (int attempt = 0; attempt < 3; ++attempt)
 	{
-		tried = goal - direction * static_cast<float>(EngineRandomInt(64, 128)) +
-				right * static_cast<float>(EngineRandomInt(-128, 128));
+		const int back = EngineRandomInt(64, 128);
+		const int aside = EngineRandomInt(-128, 128);
+		tried = goal - direction * static_cast<float>(back) + right * static_cast<float>(aside);
 		TraceResult rise;
 		UTIL_TraceHull(tried, tried + Vector(0, 0, 64), mins, maxs, kAntlionOrdersNpcSolid, this, 0, &rise);
 		if (rise.startsolid)

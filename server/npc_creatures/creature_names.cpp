@@ -7,19 +7,12 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai_navigation/ai_eventnames.h"
 #include "server/entry/engine_interfaces.h"
-#include "shared/animation/activitylist.h"
 
 void RegisterCreatureActivities(const CreatureNamedId* activities, size_t count)
 {
 	for (size_t i = 0; i < count; ++i)
 	{
-		const char* name = activities[i].name;
-		int id = ActivityList_IndexForName(name);
-		if (id < 0)
-			id = ActivityList_RegisterPrivateActivity(name);
-		if (CAI_BaseNPC::GetActivityID(name) < 0)
-			CAI_BaseNPC::AddActivityToNameTable(name, id);
-		*activities[i].id = id;
+		*activities[i].id = AI_DeclarePrivateActivity(activities[i].name);
 	}
 }
 

@@ -42,6 +42,8 @@ extern ConVar sk_antlion_swipe_damage;
 namespace
 {
 constexpr unsigned int kNpcSolid = 0x0202400B;
+// The NPC mask without the monster-clip bit: the overlap test only looks for other antlions.
+constexpr unsigned int kDismountOverlapMask = 0x0200400B;
 constexpr int kClassAntlion = 4;
 constexpr int kClassPlayer = 1;
 
@@ -427,7 +429,7 @@ void CNPC_Antlion::StartDismount(bool testOverlap)
 	{
 		CTraceFilterAntlion filter(this);
 		TraceResult trace;
-		UTIL_TraceHull(GetAbsOrigin(), GetAbsOrigin(), AI_HullMins(GetHullType()), AI_HullMaxs(GetHullType()), kNpcSolid, &filter, &trace);
+		UTIL_TraceHull(GetAbsOrigin(), GetAbsOrigin(), AI_HullMins(GetHullType()), AI_HullMaxs(GetHullType()), kDismountOverlapMask, &filter, &trace);
 		if (IsAntlion(TraceHitEntity(trace)))
 		{
 			CTakeDamageInfo info(this, this, static_cast<float>(GetHealth() + 1), 0);

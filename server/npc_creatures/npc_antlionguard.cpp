@@ -659,13 +659,13 @@ void CNPC_AntlionGuard::StartTask(const ScheduleTask* task)
 		{
 			GetNavigator()->SetArrivalDirection(GetEnemy());
 			if (g_debug_antlionguard.GetInt() == 1 && debugoverlay)
-				debugoverlay->AddBoxOverlay(&m_vecPhysicsHitPosition.x, &mins.x, &maxs.x, nullptr, 0, 255, 0, 8, 4.0f);
+				debugoverlay->OverlayBox(&m_vecPhysicsHitPosition.x, &mins.x, &maxs.x, nullptr, 0, 255, 0, 8, 4.0f);
 			TaskComplete();
 		}
 		else
 		{
 			if (g_debug_antlionguard.GetInt() == 1 && debugoverlay)
-				debugoverlay->AddBoxOverlay(&m_vecPhysicsHitPosition.x, &mins.x, &maxs.x, nullptr, 255, 0, 0, 8, 4.0f);
+				debugoverlay->OverlayBox(&m_vecPhysicsHitPosition.x, &mins.x, &maxs.x, nullptr, 255, 0, 0, 8, 4.0f);
 			m_hLastFailedPhysicsTarget = target;
 			m_hPhysicsTarget = nullptr;
 			TaskFail("Unable to navigate to physics attack target!\n");
@@ -1000,8 +1000,11 @@ void CNPC_AntlionGuard::UpdateBreathing()
 		}
 		if (m_flBreathTime < Now())
 		{
-			ChangeVolume(m_pGrowlIdleSound, EngineRandomFloat(0.2f, 0.3f), EngineRandomFloat(0.5f, 1.0f));
-			ChangePitch(m_pGrowlIdleSound, static_cast<float>(EngineRandomInt(80, 120)), EngineRandomFloat(0.5f, 1.0f));
+			// Each value is drawn before its time.
+			const float volume = EngineRandomFloat(0.2f, 0.3f);
+			ChangeVolume(m_pGrowlIdleSound, volume, EngineRandomFloat(0.5f, 1.0f));
+			const float pitch = static_cast<float>(EngineRandomInt(80, 120));
+			ChangePitch(m_pGrowlIdleSound, pitch, EngineRandomFloat(0.5f, 1.0f));
 			m_flBreathTime = Now() + EngineRandomFloat(1.0f, 8.0f);
 		}
 		return;
@@ -1009,7 +1012,8 @@ void CNPC_AntlionGuard::UpdateBreathing()
 	if (m_bIdleBreathing)
 	{
 		ChangeVolume(m_pBreathSound, 0.6f, EngineRandomFloat(2.0f, 4.0f));
-		ChangePitch(m_pBreathSound, static_cast<float>(EngineRandomInt(140, 160)), EngineRandomFloat(2.0f, 4.0f));
+		const float pitch = static_cast<float>(EngineRandomInt(140, 160));
+		ChangePitch(m_pBreathSound, pitch, EngineRandomFloat(2.0f, 4.0f));
 		ChangeVolume(m_pGrowlIdleSound, 0.0f, 1.0f);
 		ChangePitch(m_pGrowlIdleSound, static_cast<float>(EngineRandomInt(90, 110)), 0.2f);
 		m_bIdleBreathing = false;
@@ -1026,7 +1030,7 @@ void CNPC_AntlionGuard::PrescheduleThink()
 		if (CBaseEntity* target = m_hPhysicsTarget.Get())
 		{
 			const Vector centre = target->WorldSpaceCenter(), half(16, 16, 16), low = -half;
-			debugoverlay->AddBoxOverlay(&centre.x, &low.x, &half.x, nullptr, 255, 255, 0, 16, 0.1f);
+			debugoverlay->OverlayBox(&centre.x, &low.x, &half.x, nullptr, 255, 255, 0, 16, 0.1f);
 		}
 	}
 	if (IsCurSchedule(SCHED_CHASE_ENEMY) || IsCurSchedule(SCHED_ANTLIONGUARD_PATROL_RUN))
@@ -1106,7 +1110,8 @@ void CNPC_AntlionGuard::HandleAnimEvent(animevent_t* event)
 		StartLoopingSounds();
 		const float d = PlayEnvelope(m_pGrowlHighSound, kEnvelope5);
 		ChangeVolume(m_pBreathSound, 0.6f, EngineRandomFloat(2.0f, 4.0f));
-		ChangePitch(m_pBreathSound, static_cast<float>(EngineRandomInt(60, 80)), EngineRandomFloat(2.0f, 4.0f));
+		const float pitch = static_cast<float>(EngineRandomInt(60, 80));
+		ChangePitch(m_pBreathSound, pitch, EngineRandomFloat(2.0f, 4.0f));
 		ChangeVolume(m_pGrowlIdleSound, 0.0f, 0.1f);
 		m_flBreathTime = Now() + 0.5f * d;
 		EmitSound("NPC_AntlionGuard.Anger");

@@ -25,6 +25,7 @@
 #include "server/effects/effect_dispatch.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/eventqueue.h"
+#include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/createentity.h"
 #include "server/entry/entityfactory.h"
@@ -71,12 +72,12 @@ int DebugLevel() { return g_debug_antlionguard.GetInt(); }
 void DrawLine(const Vector& from, const Vector& to, int r, int g, int b)
 {
 	if (debugoverlay)
-		debugoverlay->AddLineOverlay(&from.x, &to.x, r, g, b, true, 0.1f);
+		debugoverlay->OverlayLine(&from.x, &to.x, r, g, b, true, 0.1f);
 }
 void DrawBox(const Vector& at, const Vector& mins, const Vector& maxs, int r, int g, int b, float seconds)
 {
 	if (debugoverlay)
-		debugoverlay->AddBoxOverlay(&at.x, &mins.x, &maxs.x, nullptr, r, g, b, 16, seconds);
+		debugoverlay->OverlayBox(&at.x, &mins.x, &maxs.x, nullptr, r, g, b, 16, seconds);
 }
 
 // A rollermine hears that it was let go (as if thrown) before the guard sends it flying.
@@ -178,7 +179,13 @@ bool CNPC_AntlionGuard::ShouldCharge(const Vector& start, const Vector& end, boo
 	const bool clear =
 		GetMoveProbe()->TestMoveByNavType(NAV_GROUND, start, stop, 0x2400B, enemy, 100.0f, 0, &trace);
 	if (DebugLevel() == 1)
-		DrawLine(start, stop, 0, 255, 0);
+	{
+		// The lane the probe swept: the guard's width, from the start to where it stopped.
+		const float length = (stop - start).Length();
+		DebugOverlay_BoxDirection(start, Vector(0, CollisionProp()->OBBMins().y, CollisionProp()->OBBMins().z),
+								  Vector(length, CollisionProp()->OBBMaxs().y, CollisionProp()->OBBMaxs().z), direction,
+								  0, 255, 0, 16, 0.1f);
+	}
 	if (clear)
 	{
 		if (useTime)
@@ -340,7 +347,8 @@ bool CNPC_AntlionGuard::HandleChargeImpact(const Vector& position, CBaseEntity* 
 	if (GetRelationshipDisposition(hit) == D_HT && m_flNextAttack < Now())
 	{
 		EmitSound("NPC_AntlionGuard.Shove");
-		ReplayGesture(ACT_ANTLIONGUARD_CHARGE_HIT, true, true);
+		if (!HasActivityLayer(ACT_ANTLIONGUARD_CHARGE_HIT))
+			AddGesture(ACT_ANTLIONGUARD_CHARGE_HIT, true);
 		ChargeDamage(hit);
 		hit->ApplyAbsVelocityImpulse(BodyDirection2D() * 400.0f + Vector(0, 0, 200));
 		if (!(hit->GetLifeState() == LIFESTATE_ALIVE) && hit == GetEnemy())
@@ -389,8 +397,7 @@ void CNPC_AntlionGuard::ApplyChargeDamage(CBaseEntity* target, float damage)
 {
 	Vector direction = target->WorldSpaceCenter() - WorldSpaceCenter();
 	NormalizeVector(direction);
-	const Vector position = target->WorldSpaceCenter() +
-							Vector(EngineRandomFloat(-32, 32), EngineRandomFloat(-32, 32), EngineRandomFloat(-32, 32));
+	const Vector position = target->WorldSpaceCenter() + EngineRandomVector(Vector(-32, -32, -32), Vector(32, 32, 32));
 	CTakeDamageInfo info(this, this, direction * (75.0f * 700.0f), position, damage, DMG_CLUB);
 	target->TakeDamage(info);
 }
@@ -679,9 +686,11 @@ void CNPC_AntlionGuard::ShoveObject()
 		Vector impulse = toward * mass * speed * 3.0f;
 		impulse.z += mass * 350.0f;
 		if (g_pEffectsInterface)
-			g_pEffectsInterface->Dust(prop->WorldSpaceCenter(), Vector(EngineRandomFloat(-1, 1), EngineRandomFloat(-1, 1), EngineRandomFloat(-1, 1)), 64.0f, 32.0f);
+			g_pEffectsInterface->Dust(prop->WorldSpaceCenter(), EngineRandomVector(Vector(-1, -1, -1), Vector(1, 1, 1)), 64.0f, 32.0f);
 		physics->ApplyForceCenter(impulse);
-		const Vector spin(EngineRandomFloat(-180, 180), 100, EngineRandomFloat(-360, 360));
+		const float spinX = EngineRandomFloat(-180, 180);
+		const float spinZ = EngineRandomFloat(-360, 360);
+		const Vector spin(spinX, 100, spinZ);
 		physics->AddVelocity(nullptr, &spin);
 		ClearCondition(COND_ANTLIONGUARD_PHYSICS_TARGET);
 		ClearCondition(COND_ANTLIONGUARD_PHYSICS_TARGET_INVALID);

@@ -120,6 +120,15 @@ void ThrowGib(CBaseEntity* from, const char* model, float maxSpeed)
 {
 	CGib::ThrowModelPieces(from, 1, 1.0f, maxSpeed, model, 25.0f);
 }
+
+// Whether the driver's collision box, swept from start to end, crosses the column's box.
+bool DriverSweepMeetsColumn(CBaseEntity* driver, const Vector& start, const Vector& end, const Vector& mins,
+							const Vector& maxs)
+{
+	Ray sweep;
+	sweep.Init(start, end, driver->CollisionProp()->OBBMins(), driver->CollisionProp()->OBBMaxs());
+	return IsBoxHitByRay(mins, maxs, sweep, 0.0f);
+}
 } // namespace
 
 int CNPC_Barnacle::ACT_BARNACLE_SLURP = -1, CNPC_Barnacle::ACT_BARNACLE_BITE_HUMAN = -1,
@@ -378,14 +387,7 @@ CBaseEntity* CNPC_Barnacle::FindPreyUnderTongue(float* dropLength)
 			{
 				const Vector end = driver->GetAbsOrigin();
 				const Vector start = end - candidate->GetAbsVelocity() * 0.1f;
-				Vector sweptMins = driver->CollisionProp()->OBBMins() + start;
-				Vector sweptMaxs = driver->CollisionProp()->OBBMaxs() + start;
-				for (int axis = 0; axis < 3; ++axis)
-				{
-					sweptMins[axis] = std::min(sweptMins[axis], driver->CollisionProp()->OBBMins()[axis] + end[axis]);
-					sweptMaxs[axis] = std::max(sweptMaxs[axis], driver->CollisionProp()->OBBMaxs()[axis] + end[axis]);
-				}
-				if (BoxesOverlap(sweptMins, sweptMaxs, mins, maxs))
+				if (DriverSweepMeetsColumn(driver, start, end, mins, maxs))
 					candidate = driver;
 			}
 		}
@@ -652,7 +654,7 @@ void CNPC_Barnacle::GrabPrey(CBaseEntity* prey, const Vector& grabPosition)
 			ragdoll->SetThink(nullptr);
 			ragdoll->SetDamageTarget(prey);
 			ragdollbody_t& body = ragdoll->RagdollBody();
-			const Vector velocity = prey->GetAbsVelocity() * 0.5f;
+			const Vector velocity = animating->GetGroundMotionVelocity() * 0.5f;
 			for (int i = 0; i < body.listCount; ++i)
 			{
 				if (body.list[i].pObject)
@@ -1028,7 +1030,9 @@ void CNPC_Barnacle::SprayBlood()
 	if (Now() < m_flNextBloodTime)
 		return;
 	m_flNextBloodTime = Now() + 0.2f;
-	const Vector position = m_vecBloodPos + Vector(EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8), 0);
+	const float x = EngineRandomFloat(-8, 8);
+	const float y = EngineRandomFloat(-8, 8);
+	const Vector position = m_vecBloodPos + Vector(x, y, 0);
 	const int amount = EngineRandomInt(4, 8);
 	const int flags = EngineRandomInt(0, 2) != 0 ? 4 : 255;
 	UTIL_BloodSpray(position, Vector(0, 0, -1), m_nBloodColor, amount, flags);
@@ -1163,10 +1167,10 @@ void CNPC_Barnacle::OnKilled(const CTakeDamageInfo& info)
 	}
 	else if (m_bSwallowingPrey && ragdoll)
 	{
-		// Half swallowed: the body drops out of the dying mouth as loose debris.
+		// Half swallowed: the body becomes loose debris, still tied to the tongue's tip while the tip lasts.
 		if (CBarnacleTongueTip* tip = TongueTip())
 			tip->SetAbsVelocity(vec3_origin);
-		RequestRagdollDetach(ragdoll);
+		ragdoll->StopFollowingEntity();
 		ragdoll->SetMoveType(MOVETYPE_VPHYSICS);
 		if (CBarnacleTongueTip* tip = TongueTip())
 			ragdoll->SetAbsOrigin(tip->GetAbsOrigin());

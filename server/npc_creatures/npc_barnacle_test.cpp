@@ -23,6 +23,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/takedamageinfo.h"
+#include "server/physics/ragdoll_prop.h"
 #include "server/npc_creatures/creature_test_util.h"
 #include "server/player/player.h"
 #include "server/world/world.h"
@@ -456,6 +457,7 @@ TEST_F(BarnacleTest, ASavedGameBringsBackTheTongueAndItsHoldOnACrateWithoutMakin
 	ASSERT_NE(barnacle->Constraint(), nullptr);
 	const float altitude = barnacle->Altitude();
 	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	SwitchTheAIBackOnAfterTheLoad();
 
 	auto* restored = dynamic_cast<CNPC_Barnacle*>(gEntList.FindEntityByClassname(nullptr, "npc_barnacle"));
 	ASSERT_NE(restored, nullptr);
@@ -483,3 +485,29 @@ TEST_F(BarnacleTest, APlayerWhoCannotBePutUnderTheMouthIsDrawnToTwentyUnitsFromI
 	ASSERT_EQ(barnacle->GetEnemy(), player);
 	EXPECT_NEAR(std::hypot(player->GetAbsOrigin().x, player->GetAbsOrigin().y), 20.0f, 0.01f);
 }
+
+// Killed while it swallows a body whose owner is gone, the barnacle lets the body become loose debris at the
+// tongue's tip; the body stays tied to the tip until the tip goes.
+TEST_F(BarnacleTest, KilledWhileSwallowingTheBodyStaysTiedToTheTip)
+{
+	CNPC_Barnacle* barnacle = MakeBarnacle(300.0f);
+	CAI_BaseNPC* prey = SpawnGenericNPC(nullptr, Vector(0, 0, 0), {{"model", "models/characters/mannequin.mdl"}});
+	ASSERT_NE(prey, nullptr);
+	barnacle->AddEntityRelationship(prey, D_HT, 0);
+	for (int i = 0; i < 3000 && !barnacle->m_bSwallowingPrey; ++i)
+		RunTicks(1);
+	ASSERT_TRUE(barnacle->m_bSwallowingPrey) << "bitten, the body goes down";
+	// The map takes the victim away; the barnacle is left with the body it swallows and no enemy.
+	UTIL_Remove(prey);
+	RunTicks(1);
+	ASSERT_EQ(barnacle->GetEnemy(), nullptr);
+	auto* body = dynamic_cast<CRagdollPropAttached*>(barnacle->Ragdoll());
+	ASSERT_NE(body, nullptr);
+	ASSERT_TRUE(body->IsAttached());
+	barnacle->TakeDamage(CTakeDamageInfo(barnacle, barnacle, 10000.0f, DMG_CLUB));
+	RunTicks(3);
+	EXPECT_EQ(body->GetMoveType(), MOVETYPE_VPHYSICS);
+	EXPECT_EQ(body->GetCollisionGroup(), 1) << "debris";
+	EXPECT_TRUE(body->IsAttached()) << "still on the tongue's tip";
+}
+

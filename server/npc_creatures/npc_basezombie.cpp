@@ -66,7 +66,6 @@ constexpr int kDamageSniper = 0x40000000;
 constexpr int kDamageDirectFire = 0x10000000;
 constexpr int kFlagGodMode = 0x4000;
 constexpr int kFlagsNoRagdoll = 0x20000000;
-constexpr int kBloodRed = 0;
 constexpr int kChannelStatic = 6;
 constexpr int kHeldByPlayer = 0x4;
 // The spray's flags: blood drops and a cloud.
@@ -89,7 +88,9 @@ int RandomUpTo(int bound) { return EngineRandomInt(1, std::max(bound, 1)); }
 
 Vector RandomBloodDirection()
 {
-	Vector direction(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f), 0.0f);
+	const float x = EngineRandomFloat(-1.0f, 1.0f);
+	const float y = EngineRandomFloat(-1.0f, 1.0f);
+	Vector direction(x, y, 0.0f);
 	NormalizeVector(direction);
 	return direction;
 }
@@ -438,7 +439,7 @@ void CNPC_BaseZombie::DieChopped(const CTakeDamageInfo& info)
 	AddEffects(EFFECTF_NODRAW);
 
 	const float fade = (m_spawnflags & SF_NPC_FADE_CORPSE) ? 5.0f : 0.0f;
-	Vector legsForce(EngineRandomFloat(-400.0f, 400.0f), EngineRandomFloat(-400.0f, 400.0f), EngineRandomFloat(0.0f, 250.0f));
+	Vector legsForce = EngineRandomVector(Vector(-400.0f, -400.0f, 0.0f), Vector(400.0f, 400.0f, 250.0f));
 	if (squashed && legsForce.z > 0.0f)
 		legsForce.z *= -10.0f;
 	if (CBaseEntity* legs = CreateRagGib(GetLegsModel(), GetAbsOrigin(), GetAbsAngles(), legsForce, fade))
@@ -468,15 +469,17 @@ void CNPC_BaseZombie::DieChopped(const CTakeDamageInfo& info)
 		CopyRenderColorTo(torso);
 	}
 
-	if (BloodColor() == kBloodRed)
+	if (UTIL_BloodAllowed(BLOOD_COLOR_RED))
 	{
 		const Vector centre = WorldSpaceCenter();
 		for (int i = 0; i < 10; ++i)
-			UTIL_BloodDrips(centre + Vector(EngineRandomFloat(-30, 30), EngineRandomFloat(-30, 30), EngineRandomFloat(-10, 10)),
-							Vector(0, 0, -1), BloodColor(), 50);
+			UTIL_BloodDrips(centre + EngineRandomVector(Vector(-30, -30, -10), Vector(30, 30, 10)), Vector(0, 0, -1),
+							BloodColor(), 50);
 		for (int i = 0; i < 5; ++i)
-			UTIL_BloodSpray(centre + Vector(EngineRandomFloat(-15, 15), EngineRandomFloat(-15, 15), EngineRandomFloat(-8, 8)),
-							RandomBloodDirection(), BloodColor(), 4, kBloodSprayFlags);
+		{
+			const Vector at = centre + EngineRandomVector(Vector(-15, -15, -8), Vector(15, 15, 8));
+			UTIL_BloodSpray(at, RandomBloodDirection(), BloodColor(), 4, kBloodSprayFlags);
+		}
 		UTIL_BloodSpray(centre, Vector(0, 0, 1), BloodColor(), 4, kBloodSprayFlags);
 	}
 }
@@ -553,8 +556,8 @@ bool CNPC_BaseZombie::ReleaseHeadcrab(const Vector& origin, const Vector& veloci
 			const Vector centre = gib->WorldSpaceCenter();
 			UTIL_BloodSpray(centre, Vector(0, 0, 1), BLOOD_COLOR_YELLOW, 4, kBloodSprayFlags);
 			for (int i = 0; i < 3; ++i)
-				UTIL_BloodDrips(centre + Vector(EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8)),
-								Vector(0, 0, -1), BLOOD_COLOR_YELLOW, 50);
+				UTIL_BloodDrips(centre + EngineRandomVector(Vector(-8, -8, -8), Vector(8, 8, 8)), Vector(0, 0, -1),
+								BLOOD_COLOR_YELLOW, 50);
 		}
 	}
 	else
@@ -770,7 +773,16 @@ bool CNPC_BaseZombie::FindNearestPhysicsObject(int maxMass)
 			continue;
 		if (centre.z > eyeHeight)
 			continue;
-		const float top = candidate->GetAbsOrigin().z + candidate->CollisionProp()->OBBMaxs().z;
+		// The top of the object as its collision model lies: a crate on its side is judged by its side.
+		float top = candidate->GetAbsOrigin().z + candidate->CollisionProp()->OBBMaxs().z;
+		IPhysicsObject* physics = candidate->VPhysicsGetObject();
+		if (physcollision && physics && physics->GetCollide())
+		{
+			Vector mins, maxs;
+			physcollision->CollideGetAABB(&mins, &maxs, physics->GetCollide(), candidate->GetAbsOrigin(),
+										  candidate->GetAbsAngles());
+			top = maxs.z;
+		}
 		if (top < knee.z)
 			continue;
 		if (!FVisible(candidate, 0x4081))
@@ -993,7 +1005,9 @@ void CNPC_BaseZombie::HandleAnimEvent(animevent_t* event)
 		Vector toss = enemy->WorldSpaceCenter() - held->WorldSpaceCenter();
 		NormalizeVector(toss);
 		Vector velocity = toss * 800.0f + Vector(0, 0, 200);
-		Vector spin(EngineRandomFloat(-180.0f, 180.0f), 20.0f, EngineRandomFloat(-360.0f, 360.0f));
+		const float spinX = EngineRandomFloat(-180.0f, 180.0f);
+		const float spinZ = EngineRandomFloat(-360.0f, 360.0f);
+		Vector spin(spinX, 20.0f, spinZ);
 		object->SetVelocity(&velocity, &spin);
 		m_hPhysicsEnt = nullptr;
 		m_flNextSwatScan = Now() + 5.0f;
@@ -1005,9 +1019,11 @@ void CNPC_BaseZombie::HandleAnimEvent(animevent_t* event)
 		ClawAttack(GetClawAttackRange(), sk_zombie_dmg_one_slash.GetInt(), QAngle(-15, 20, -10),
 				   right * -100.0f + forward * 200.0f, 0);
 	else if (is(AE_ZOMBIE_ATTACK_BOTH))
-		ClawAttack(GetClawAttackRange(), sk_zombie_dmg_both_slash.GetInt(),
-				   QAngle(45, static_cast<float>(EngineRandomInt(-5, 5)), static_cast<float>(EngineRandomInt(-5, 5))),
-				   forward * 200.0f, 2);
+	{
+		const float yaw = static_cast<float>(EngineRandomInt(-5, 5));
+		const float roll = static_cast<float>(EngineRandomInt(-5, 5));
+		ClawAttack(GetClawAttackRange(), sk_zombie_dmg_both_slash.GetInt(), QAngle(45, yaw, roll), forward * 200.0f, 2);
+	}
 	else
 		BaseClass::HandleAnimEvent(event);
 }

@@ -154,6 +154,8 @@ public:
 	// --- decisions (npc_basezombie_schedules.cpp) ------------------------------------------------------
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	static bool EnsureClassRegistered();
 	static CAI_ClassScheduleIdSpace& ZombieIdSpace();
 	void GatherConditions() override;

@@ -265,7 +265,7 @@ void CNPC_Crow::SetFlyingState(int state)
 
 void CNPC_Crow::GatherEnemyConditions(CBaseEntity* enemy)
 {
-	m_flEnemyDist = (GetLocalOrigin() - enemy->GetLocalOrigin()).Length();
+	m_flEnemyDist = (GetAbsOrigin() - enemy->GetAbsOrigin()).Length();
 	if (m_flEnemyDist < 512.0f)
 		SetCondition(COND_CROW_ENEMY_WAY_TOO_CLOSE);
 	if (m_flEnemyDist < 1024.0f)
@@ -407,9 +407,13 @@ void CNPC_Crow::StartTask(const ScheduleTask* task)
 		break;
 	}
 	case TASK_CROW_PICK_RANDOM_GOAL:
-		m_vSavePosition = GetLocalOrigin() + Vector(EngineRandomFloat(-48, 48), EngineRandomFloat(-48, 48), 0);
+	{
+		const float x = EngineRandomFloat(-48, 48);
+		const float y = EngineRandomFloat(-48, 48);
+		m_vSavePosition = GetLocalOrigin() + Vector(x, y, 0);
 		TaskComplete();
 		break;
+	}
 	case TASK_CROW_PICK_EVADE_GOAL:
 	{
 		CBaseEntity* enemy = GetEnemy();
@@ -597,8 +601,8 @@ bool CNPC_Crow::OverrideMove(float interval)
 		navigator->SetNavType(NAV_FLY);
 	if (!IsFlying())
 	{
-		// Taking off, the bird keeps its place until its wings lift it (the take-off event): a route to a
-		// perch is a flight, not a walk.
+		// Taking off, the bird keeps its place until its wings lift it (the take-off event): moved along its
+		// flight route as a walker, its walk would replace the take-off animation and it would never fly.
 		const ScheduleTask* task = GetTask();
 		return task && task->iTask == TASK_CROW_TAKEOFF;
 	}

@@ -248,3 +248,19 @@ TEST_F(CrowTest, EvadingWithoutAnEnemyFailsWithNoEnemy)
 	ASSERT_NE(bird->ScheduleState().taskFailureText, nullptr);
 	EXPECT_STREQ(bird->ScheduleState().taskFailureText, "No enemy");
 }
+
+// The enemy's distance is between the two positions in the world: a rider far off in a vehicle is far off, though
+// his place relative to the vehicle is near nothing.
+TEST_F(CrowTest, ARiderIsAsFarAsHisVehicle)
+{
+	CNPC_Crow* bird = MakeBird();
+	ASSERT_NE(bird, nullptr);
+	CBaseEntity* carrier = CreateTestEntity("carrier");
+	carrier->SetAbsOrigin(bird->GetAbsOrigin() + Vector(3000, 0, 0));
+	CAI_BaseNPC* rider = SpawnGenericNPC(nullptr, carrier->GetAbsOrigin());
+	rider->SetParent(carrier);
+	rider->SetLocalOrigin(Vector(0, 0, 0));
+	bird->GatherEnemyConditions(rider);
+	EXPECT_NEAR(bird->m_flEnemyDist, (rider->GetAbsOrigin() - bird->GetAbsOrigin()).Length(), 0.01f);
+	EXPECT_FALSE(bird->HasCondition(CNPC_Crow::COND_CROW_ENEMY_TOO_CLOSE));
+}

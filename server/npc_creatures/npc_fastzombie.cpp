@@ -307,9 +307,9 @@ void CFastZombie::LeapAttackTouch(CBaseEntity*)
 	SetAbsVelocity(Vector(0, 0, GetAbsVelocity().z));
 	Vector forward;
 	AnglesToVectors(GetLocalAngles(), &forward, nullptr, nullptr);
-	ClawAttack(GetClawAttackRange(), 5,
-			   QAngle(15, static_cast<float>(EngineRandomInt(-5, 5)), static_cast<float>(EngineRandomInt(-5, 5))),
-			   forward * 500.0f, 2);
+	const float yaw = static_cast<float>(EngineRandomInt(-5, 5));
+	const float roll = static_cast<float>(EngineRandomInt(-5, 5));
+	ClawAttack(GetClawAttackRange(), 5, QAngle(15, yaw, roll), forward * 500.0f, 2);
 	SetTouch(nullptr);
 }
 

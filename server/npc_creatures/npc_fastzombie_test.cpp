@@ -183,6 +183,8 @@ TEST_F(FastZombieTest, LeapScheduleLaunchesOnItsAnimationEventAndLands)
 	CAI_BaseNPC* enemy = SpawnGenericNPC(nullptr, zombie->GetAbsOrigin() + Vector(250, 0, 0));
 	zombie->SetEnemy(enemy);
 	ASSERT_TRUE(zombie->SetSchedule(CFastZombie::SCHED_FASTZOMBIE_RANGE_ATTACK1));
+	// Judged as the schedule loop judges a new schedule: the leap listens for no other enemy.
+	zombie->IsScheduleValid();
 	const float start = FastTestNow();
 	bool launched = false;
 	while (FastTestNow() < start + 3.0f && !launched)

@@ -274,12 +274,8 @@ void CBaseHeadcrab::LeapTouch(CBaseEntity* other)
 CTakeDamageInfo CBaseHeadcrab::GetBiteDamage(CBaseEntity* victim)
 {
 	CTakeDamageInfo info(this, this, sk_headcrab_melee_dmg.GetFloat(), DMG_SLASH);
-	// The push follows the leap; a crab that has come to rest pushes towards what it bites.
-	Vector direction = GetAbsVelocity();
-	if (direction.LengthSqr() < 1.0f && victim)
-		direction = victim->WorldSpaceCenter() - GetAbsOrigin();
-	NormalizeVector(direction);
-	CalculateMeleeDamageForce(&info, direction, GetAbsOrigin(), 1.0f);
+	// The push follows the leap; a crab at rest pushes nothing.
+	CalculateMeleeDamageForce(&info, GetAbsVelocity(), GetAbsOrigin(), 1.0f);
 	return info;
 }
 
@@ -299,7 +295,11 @@ void CBaseHeadcrab::Hop(const Vector* direction)
 	if (direction)
 		SetAbsVelocity(Vector(4.0f * direction->x, 4.0f * direction->y, up.z) * speed);
 	else
-		SetAbsVelocity(Vector(EngineRandomFloat(-4.0f, 4.0f), EngineRandomFloat(-4.0f, 4.0f), up.z) * speed);
+	{
+		const float x = EngineRandomFloat(-4.0f, 4.0f);
+		const float y = EngineRandomFloat(-4.0f, 4.0f);
+		SetAbsVelocity(Vector(x, y, up.z) * speed);
+	}
 }
 
 bool CBaseHeadcrab::HasGroundBelow()
@@ -711,7 +711,7 @@ void CBaseHeadcrab::HandleAnimEvent(animevent_t* event)
 		if (m_bBurrowed)
 		{
 			EmitSound("NPC_Headcrab.BurrowOut");
-			BurrowEffects(true);
+			BurrowEffects(false);
 			SetBurrowed(false);
 			ClearHintNode();
 		}

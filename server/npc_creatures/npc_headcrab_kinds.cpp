@@ -514,7 +514,7 @@ void CBlackHeadcrab::Eject(const QAngle& angles, float velocityScale, CBaseEntit
 	PhysicsSimulate();
 	GetMotor()->SetIdealYaw(angles.y);
 	const float speed = static_cast<float>(EngineRandomInt(20, 50)) * velocityScale;
-	SetAbsVelocity(Vector(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(0.5f, 1.0f)) * speed);
+	SetAbsVelocity(EngineRandomVector(Vector(-1.0f, -1.0f, 0.5f), Vector(1.0f, 1.0f, 1.0f)) * speed);
 	m_bMidJump = false;
 	SetTouch(&CBlackHeadcrab::EjectTouch);
 }

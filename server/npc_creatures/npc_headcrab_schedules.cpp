@@ -240,8 +240,8 @@ void CBaseHeadcrab::GatherConditions()
 			const Vector& maxs = CollisionProp()->OBBMaxs();
 			const Vector origin = GetAbsOrigin();
 			const float angles[3] = {0.0f, 0.0f, 0.0f};
-			debugoverlay->AddBoxOverlay(&origin.x, &mins.x, &maxs.x, angles, clear ? 0 : 255, clear ? 255 : 0, 0, 0,
-										clear ? 1.0f : 0.1f);
+			debugoverlay->OverlayBox(&origin.x, &mins.x, &maxs.x, angles, clear ? 0 : 255, clear ? 255 : 0, 0, 0,
+									 clear ? 1.0f : 0.1f);
 		}
 		if (clear)
 		{
@@ -492,7 +492,9 @@ void CBaseHeadcrab::StartTask(const ScheduleTask* task)
 		}
 		Vector forward, up;
 		AnglesToVectors(GetLocalAngles(), &forward, nullptr, &up);
-		m_vecCommittedJumpPos = GetAbsOrigin() + up * EngineRandomFloat(80.0f, 150.0f) + forward * EngineRandomFloat(32.0f, 80.0f);
+		const float rise = EngineRandomFloat(80.0f, 150.0f);
+		const float ahead = EngineRandomFloat(32.0f, 80.0f);
+		m_vecCommittedJumpPos = GetAbsOrigin() + up * rise + forward * ahead;
 		m_bCommittedToJump = true;
 		SetIdealActivity(ACT_RANGE_ATTACK1);
 		return;

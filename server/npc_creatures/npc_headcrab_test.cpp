@@ -355,3 +355,26 @@ TEST_F(HeadcrabTest, CanisterCrawlAndBurrowInputsChooseTheirSchedules)
 	EXPECT_FALSE(buried->IsEffectActive(EFFECTF_NODRAW));
 	EXPECT_EQ(buried->GetTakeDamage(), DAMAGEABLE_YES);
 }
+
+// Going under, a crab throws up the ground's impact as well as dust; coming out it throws up dust only.
+TEST_F(HeadcrabTest, OnlyBurrowingInMakesTheGroundsImpact)
+{
+	CBaseHeadcrab* crab = MakeCrab("npc_headcrab", Vector(0, 0, 0));
+	ASSERT_NE(crab, nullptr);
+	const auto fire = [crab](int number) {
+		animevent_t event;
+		event.event = number;
+		event.options[0] = '\0';
+		event.pSource = crab;
+		crab->HandleAnimEvent(&event);
+	};
+	ClearEffectLines();
+	fire(CBaseHeadcrab::AE_HEADCRAB_BURROW_IN);
+	const size_t inImpacts = TempEntLines("effect Headcrab.Unburrow").size();
+	ASSERT_EQ(inImpacts, 1u) << "the ground under the test level is one that takes the impact";
+	crab->SetBurrowed(true);
+	ClearEffectLines();
+	fire(CBaseHeadcrab::AE_HEADCRAB_BURROW_OUT);
+	EXPECT_FALSE(crab->IsBurrowed());
+	EXPECT_TRUE(TempEntLines("effect Headcrab.Unburrow").empty());
+}

@@ -155,20 +155,12 @@ bool CNPC_Ichthyosaur::EnsureClassRegistered()
 	namedAtLoad = g_AI_SchedulesManager.LoadCount();
 	RegisterCreatureActivities(kActivities);
 	if (!IchthyosaurSymbols().EnsureLoaded())
-	{
-		Warning("CNPC_Ichthyosaur: its schedule names could not be registered\n");
 		return true;
-	}
+	// A rejected text ends the loading; the class still counts as loaded, and a missing schedule is the AI
+	// core's to handle.
 	for (const NamedText& schedule : kScheduleTexts)
-	{
 		if (!g_AI_SchedulesManager.LoadSchedulesFromBuffer("CNPC_Ichthyosaur", schedule.text, &g_ichthyosaurSpace))
-		{
-			// The class still counts as loaded; a missing schedule is the AI core's to handle.
-			Warning("CNPC_Ichthyosaur: schedule %s was rejected; it and the ones after it are missing\n",
-					schedule.name);
 			break;
-		}
-	}
 	return true;
 }
 
@@ -450,8 +442,9 @@ void CNPC_Ichthyosaur::Bite()
 		color32 red = {64, 0, 0, 255};
 		UTIL_ScreenFade(player, red, 0.5f, 0.0f, 1);
 		const QAngle angles = player->GetLocalAngles();
-		const QAngle jolted(angles.x + static_cast<float>(EngineRandomInt(25, 60)),
-							angles.y + static_cast<float>(EngineRandomInt(25, 60)), 0.0f);
+		const float pitchJolt = static_cast<float>(EngineRandomInt(25, 60));
+		const float yawJolt = static_cast<float>(EngineRandomInt(25, 60));
+		const QAngle jolted(angles.x + pitchJolt, angles.y + yawJolt, 0.0f);
 		player->SetLocalAngles(jolted);
 		player->SnapEyeAngles(jolted);
 	}

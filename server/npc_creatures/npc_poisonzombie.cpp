@@ -415,9 +415,9 @@ void CNPC_PoisonZombie::HandleAnimEvent(animevent_t* event)
 	{
 		Vector forward;
 		AnglesToVectors(GetLocalAngles(), &forward, nullptr, nullptr);
-		ClawAttack(GetClawAttackRange(), sk_zombie_poison_dmg_spit.GetInt(),
-				   QAngle(45, static_cast<float>(EngineRandomInt(-5, 5)), static_cast<float>(EngineRandomInt(-5, 5))),
-				   forward * 200.0f, 3);
+		const float yaw = static_cast<float>(EngineRandomInt(-5, 5));
+		const float roll = static_cast<float>(EngineRandomInt(-5, 5));
+		ClawAttack(GetClawAttackRange(), sk_zombie_poison_dmg_spit.GetInt(), QAngle(45, yaw, roll), forward * 200.0f, 3);
 	}
 	else
 	{
@@ -437,8 +437,8 @@ void CNPC_PoisonZombie::PrescheduleThink()
 		if (m_pFastBreathSound)
 		{
 			PoisonzombieController().ChangeVolume(m_pFastBreathSound, 0.6f, time);
-			PoisonzombieController().ChangePitch(m_pFastBreathSound, static_cast<float>(EngineRandomInt(100, 120)),
-									 EngineRandomFloat(1.0f, 2.0f));
+			const float pitch = static_cast<float>(EngineRandomInt(100, 120));
+			PoisonzombieController().ChangePitch(m_pFastBreathSound, pitch, EngineRandomFloat(1.0f, 2.0f));
 		}
 		if (m_pSlowBreathSound)
 			PoisonzombieController().ChangeVolume(m_pSlowBreathSound, 0.0f, time);

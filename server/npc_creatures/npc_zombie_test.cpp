@@ -58,10 +58,11 @@ protected:
 		return SpawnCreature<CZombie>(className, origin);
 	}
 
-	CBaseEntity* MakeCrate(const Vector& origin)
+	CBaseEntity* MakeCrate(const Vector& origin, const char* model = "models/props/crate.mdl", const char* angles = "0 0 0")
 	{
 		CBaseEntity* crate = CreateEntityByName("prop_physics");
-		crate->KeyValue("model", "models/props/crate.mdl");
+		crate->KeyValue("model", model);
+		crate->KeyValue("angles", angles);
 		crate->SetAbsOrigin(origin);
 		qv::LogCapture quiet;
 		DispatchSpawn(crate);
@@ -155,10 +156,12 @@ TEST_F(ZombieTest, HeavyObjectFallingOnADeadZombieSplitsItWithoutALiveCrab)
 	crate->VPhysicsGetObject()->SetMass(400.0f);
 	zombie->SetHealth(10);
 	const int gibs = Count("raggib");
+	ClearEffectLines();
 	zombie->TakeDamage(CTakeDamageInfo(crate, crate, 50.0f, DMG_CRUSH));
 	EXPECT_EQ(Count("npc_headcrab"), 0) << "squashed: the crab dies with it";
 	EXPECT_EQ(Count("raggib") - gibs, 2) << "legs and torso";
 	EXPECT_TRUE(zombie->IsEffectActive(EFFECTF_NODRAW));
+	EXPECT_EQ(TempEntLines("effect bloodspray").size(), 6u) << "five sprays around it and one straight up";
 
 	// A light crate only hurts.
 	CZombie* other = MakeZombie(Vector(150, -200, 0));
@@ -248,6 +251,18 @@ TEST_F(ZombieTest, SwatSearchLooksAheadWithinReach)
 	MakeCrate(zombie->GetAbsOrigin() + Vector(200, 0, 0));
 	RunTicks(1);
 	EXPECT_FALSE(zombie->FindNearestPhysicsObject(60));
+
+	// A post above the knee standing is below it lying on its side: its top is where its collision model lies.
+	HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/npc_creatures/testdata/game").c_str(), "GAME", true);
+	for (const char* angles : {"0 0 0", "0 0 90"})
+	{
+		CBaseEntity* post = MakeCrate(zombie->GetAbsOrigin() + Vector(50, 0, 0), "models/props/post.mdl", angles);
+		ASSERT_NE(post->VPhysicsGetObject(), nullptr);
+		zombie->m_hPhysicsEnt = nullptr;
+		EXPECT_EQ(zombie->FindNearestPhysicsObject(60), std::string(angles) == "0 0 0") << angles;
+		UTIL_Remove(post);
+		RunTicks(1);
+	}
 }
 
 TEST_F(ZombieTest, MoansThinOutAsMoreZombiesFight)

@@ -31,6 +31,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_APCDriver"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	int RangeAttack1Conditions(float dot, float distance) override;
 	int RangeAttack2Conditions(float dot, float distance) override;
 	bool WeaponLOSCondition(const Vector& own, const Vector& target, bool set) override;

@@ -28,7 +28,6 @@
 #include "server/entry/util_shared.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
-#include "shared/animation/activitylist.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/sound/soundenvelope.h"
 
@@ -69,11 +68,7 @@ int ActHelicopterDropBomb = -1;
 
 void RegisterHelicopterActivity()
 {
-	const char* name = "ACT_HELICOPTER_DROP_BOMB";
-	int id = ActivityList_IndexForName(name);
-	if (id < 0)
-		id = ActivityList_RegisterPrivateActivity(name);
-	ActHelicopterDropBomb = id;
+	ActHelicopterDropBomb = AI_DeclarePrivateActivity("ACT_HELICOPTER_DROP_BOMB");
 }
 
 // Breakable and physics props do not block the chopper's sight or its track.
@@ -229,7 +224,6 @@ void CNPC_AttackHelicopter::Spawn()
 		enemies->SetFreeKnowledgeDuration(5.0f);
 
 	const float patrolSpeed = m_flMaxSpeed;
-	InitializeNPC();
 	BaseClass::Spawn();
 	SetupTrackPathing(128.0f, (m_spawnflags & SF_HELICOPTER_AGGRESSIVE) ? 64.0f : 128.0f, 512.0f);
 	SetFarthestLimit(GetEnemyVehicle() ? 8000.0f : g_helicopter_maxfiringdist.GetFloat());
@@ -479,7 +473,7 @@ float CNPC_AttackHelicopter::GetMaxSpeed() const
 {
 	if (m_spawnflags & SF_HELICOPTER_ELECTRICAL_DRONE)
 		return sk_helicopter_drone_speed.GetFloat();
-	if (m_nAttackMode == ATTACK_MODE_BULLRUSH_VEHICLE && m_nSecondaryMode == BULLRUSH_MODE_DROP_BOMBS_FIXED_SPEED)
+	if (m_nSecondaryMode == BULLRUSH_MODE_DROP_BOMBS_FIXED_SPEED)
 		return g_helicopter_bullrush_bomb_speed.GetFloat();
 	if (const_cast<CNPC_AttackHelicopter*>(this)->GetEnemyVehicle())
 		return 3000.0f;

@@ -76,6 +76,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_AttackHelicopter"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	void SetTransmit(TransmitCheck* info, bool always) override;
 	void DoImpactEffect(TraceResult& trace, int damageType) override;
 	bool FVisible(CBaseEntity* entity, int traceMask = 0x4081, CBaseEntity** blocker = nullptr) override;

@@ -484,8 +484,9 @@ void CNPC_AttackHelicopter::DropBombs()
 	{
 		Vector closest = ClosestPointOnCurrentPath();
 		const Vector delta = closest - m_vecDesiredPosition;
+		// A lead behind the player (negative) leaves no point within reach.
 		const float reach = 0.75f * GetLeadOffset();
-		if (delta.x * delta.x + delta.y * delta.y > reach * reach)
+		if (std::sqrt(delta.x * delta.x + delta.y * delta.y) > reach)
 			return;
 	}
 	CreateBomb(true, nullptr, false);

@@ -49,7 +49,8 @@ float ConeSine() { return std::sin(sk_helicopter_firingcone.GetFloat() * 0.00872
 // A random point of the middle half of the entity's bounds.
 Vector RandomPointInMiddle(CBaseEntity* entity)
 {
-	Vector local(EngineRandomFloat(0.25f, 0.75f), EngineRandomFloat(0.25f, 0.75f), EngineRandomFloat(0.25f, 0.75f)), world;
+	const Vector local = EngineRandomVector(Vector(0.25f, 0.25f, 0.25f), Vector(0.75f, 0.75f, 0.75f));
+	Vector world;
 	entity->CollisionProp()->NormalizedToWorldSpace(local, &world);
 	return world;
 }
@@ -57,7 +58,8 @@ Vector RandomPointInMiddle(CBaseEntity* entity)
 // A random point anywhere within the entity's bounds.
 Vector RandomPointInBounds(CBaseEntity* entity)
 {
-	Vector local(EngineRandomFloat(0.0f, 1.0f), EngineRandomFloat(0.0f, 1.0f), EngineRandomFloat(0.0f, 1.0f)), world;
+	const Vector local = EngineRandomVector(Vector(0.0f, 0.0f, 0.0f), Vector(1.0f, 1.0f, 1.0f));
+	Vector world;
 	entity->CollisionProp()->NormalizedToWorldSpace(local, &world);
 	return world;
 }
@@ -483,8 +485,7 @@ void CNPC_AttackHelicopter::ShootAtVehicle(const Vector& muzzle, const Vector& t
 	BulletFireInfo_t info = AimedRound(muzzle, m_iAmmoType);
 	if (m_nBurstHits < m_nMaxBurstHits && GetEnemy())
 	{
-		const Vector eye = GetEnemy()->EyePosition() +
-						   Vector(EngineRandomFloat(-5.0f, 5.0f), EngineRandomFloat(-5.0f, 5.0f), EngineRandomFloat(-5.0f, 5.0f));
+		const Vector eye = GetEnemy()->EyePosition() + EngineRandomVector(Vector(-5.0f, -5.0f, -5.0f), Vector(5.0f, 5.0f, 5.0f));
 		info.m_vecDirShooting = eye - muzzle;
 		Unit(info.m_vecDirShooting);
 		FireBullets(info);
@@ -666,8 +667,12 @@ bool CNPC_AttackHelicopter::DoZapAttack()
 		const float t = (std::clamp(distance, 256.0f, 1024.0f) - 256.0f) / 768.0f;
 		const int arcs = static_cast<int>(8.5f - (3.0f * t * t - 2.0f * t * t * t) * 8.0f);
 		for (int i = 0; i < arcs; ++i)
-			CreateZapEffect(enemy->WorldSpaceCenter() + toEnemy * EngineRandomFloat(distance + 100.0f, distance + 500.0f) +
-							perpendicular * EngineRandomFloat(-500.0f, 500.0f) + Vector(0, 0, EngineRandomFloat(-500.0f, 500.0f)));
+		{
+			const float along = EngineRandomFloat(distance + 100.0f, distance + 500.0f);
+			const float aside = EngineRandomFloat(-500.0f, 500.0f);
+			const float raised = EngineRandomFloat(-500.0f, 500.0f);
+			CreateZapEffect(enemy->WorldSpaceCenter() + toEnemy * along + perpendicular * aside + Vector(0, 0, raised));
+		}
 	}
 	for (int arcs = EngineRandomInt(8, 16); arcs > 0; --arcs)
 	{
@@ -688,9 +693,10 @@ bool CNPC_AttackHelicopter::DoZapAttack()
 		const float h = (std::clamp(distance, 128.0f, 512.0f) - 128.0f) / 384.0f;
 		if (EngineRandomFloat(0.0f, 1.0f) < 0.75f - (3.0f * h * h - 2.0f * h * h * h) * 0.75f)
 		{
-			CBaseEntity* struck = GetEnemyVehicle() ? GetEnemyVehicle() : enemy;
-			CreateZapEffect(RandomPointInBounds(struck));
-			CreateZapHitboxesEffect(struck);
+			CBaseEntity* vehicle = GetEnemyVehicle();
+			CreateZapEffect(RandomPointInBounds(vehicle ? vehicle : enemy));
+			if (vehicle)
+				CreateZapHitboxesEffect(vehicle);
 			CTakeDamageInfo shock(this, this, 5.0f, 0x100);
 			enemy->TakeDamage(shock);
 		}

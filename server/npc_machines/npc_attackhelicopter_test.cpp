@@ -13,6 +13,8 @@
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
+#include "shared/entry/usercmd.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entitylist.h"
@@ -62,6 +64,24 @@ TEST_F(AttackHelicopterTest, ModeInputsSetTheLeadAndBullrushKeepsItsClock)
 	Send(chopper, "StartBullrushBehavior");
 	EXPECT_EQ(chopper->m_nSecondaryMode, CNPC_AttackHelicopter::BULLRUSH_MODE_GET_DISTANCE) << "a second input changes nothing";
 	EXPECT_FLOAT_EQ(chopper->m_flSecondaryModeStartTime, started);
+}
+
+// A bombing pass of a bullrush flies at the bomb speed whatever the attack mode: taken back to the default
+// behaviour mid-pass, the chopper keeps the pass's speed until its sub-mode moves on.
+TEST_F(AttackHelicopterTest, ABombingPassKeepsItsSpeedWhenTheModeChanges)
+{
+	VarScope bombSpeed("g_helicopter_bullrush_bomb_speed", "850");
+	CTestAttackHelicopter* chopper = MakeChopper(Vector(0, 0, 600), 0, {{"PatrolSpeed", "700"}});
+	ASSERT_NE(chopper, nullptr);
+	Send(chopper, "StartBullrushBehavior");
+	chopper->m_nSecondaryMode = CNPC_AttackHelicopter::BULLRUSH_MODE_DROP_BOMBS_FIXED_SPEED;
+	EXPECT_FLOAT_EQ(chopper->GetMaxSpeed(), 850.0f);
+	Send(chopper, "StartDefaultBehavior");
+	EXPECT_EQ(chopper->m_nSecondaryMode, CNPC_AttackHelicopter::BULLRUSH_MODE_DROP_BOMBS_FIXED_SPEED);
+	EXPECT_FLOAT_EQ(chopper->GetMaxSpeed(), 850.0f);
+	EXPECT_FLOAT_EQ(chopper->GetMaxSpeedFiring(), 850.0f);
+	chopper->m_nSecondaryMode = CNPC_AttackHelicopter::BULLRUSH_MODE_WAIT_FOR_ENEMY;
+	EXPECT_FLOAT_EQ(chopper->GetMaxSpeed(), 700.0f);
 }
 
 TEST_F(AttackHelicopterTest, SpawnKeysHealthAndShootingInputs)
@@ -595,6 +615,45 @@ TEST_F(AttackHelicopterTest, SixAutomaticBombsThenAPause)
 	}
 }
 
+// Against a player on the run a bomb falls only when the chopper's track point lies within three quarters of the
+// lead distance of where it wants to be; with a lead behind the player (negative) no point is that close.
+TEST_F(AttackHelicopterTest, ARunningPlayerIsBombedOnlyWithALeadAhead)
+{
+	VarScope walk("kr2_walkspeed", "400"), run("kr2_normspeed", "400");
+	TestHost().EngineTrace().AddWorldBox(Vector(-8192, -8192, -32), Vector(8192, 8192, 0), 1);
+	CBasePlayer* player = ConnectPlayer(Vector(-4000, 0, 0));
+	ASSERT_NE(player, nullptr);
+	// A new game takes no commands for its first seconds.
+	for (int tick = 0; tick < 600 && player->GetSmoothedVelocity().LengthSqr() <= 62500.0f; ++tick)
+	{
+		TestHost().Clients().NextCommand(1).buttons = BUTTON_FORWARD;
+		TestHost().Clients().NextCommand(1).forwardMove = 400.0f;
+		RunTicks(1);
+	}
+	ASSERT_GT(player->GetSmoothedVelocity().LengthSqr(), 62500.0f) << "running";
+	struct Case
+	{
+		const char* input;
+		bool bombs;
+	};
+	for (const Case& c : {Case{"StartBombingVehicle", true}, Case{"StartTrailingVehicle", false}})
+	{
+		CTestAttackHelicopter* chopper = MakeChopper(Vector(0, 0, 600));
+		ASSERT_NE(chopper, nullptr);
+		chopper->SetEnemy(player);
+		Send(chopper, c.input);
+		chopper->SetDesiredPosition(chopper->ClosestPointOnCurrentPath());
+		const int before = CountEntitiesOfClass("grenade_helicopter");
+		chopper->m_flNextAttack = 0.0f;
+		chopper->DropBombs();
+		EXPECT_EQ(CountEntitiesOfClass("grenade_helicopter") > before, c.bombs) << c.input;
+		UTIL_Remove(chopper);
+		TestHost().Clients().NextCommand(1).buttons = BUTTON_FORWARD;
+		TestHost().Clients().NextCommand(1).forwardMove = 400.0f;
+		RunTicks(1);
+	}
+}
+
 TEST_F(AttackHelicopterTest, MegaBombsArmOnlyAtRestAndNeverPing)
 {
 	CTestAttackHelicopter* chopper = MakeChopper(Vector(0, 0, 300));
@@ -684,6 +743,32 @@ TEST_F(AttackHelicopterTest, TheDroneZapsInsteadOfFiringAndRestsBetweenZaps)
 	EXPECT_LE(rest, 1.0f + 0.001f);
 	EXPECT_FALSE(drone->DoZapAttack()) << "nothing while resting";
 	EXPECT_EQ(drone->GetGunState(), CNPC_AttackHelicopter::GUN_STATE_IDLE) << "no gun to charge";
+}
+
+// The drone's strike on its enemy crackles over a vehicle's hitboxes only: an enemy on foot is struck and hurt,
+// with no hitbox effect on him.
+TEST_F(AttackHelicopterTest, TheDronesStrikeOnAnEnemyOnFootHasNoHitboxEffect)
+{
+	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
+	ASSERT_NE(player, nullptr);
+	player->SetMaxHealth(1000);
+	player->SetHealth(1000);
+	CTestAttackHelicopter* drone = MakeChopper(Vector(0, 0, 400), CNPC_AttackHelicopter::SF_HELICOPTER_ELECTRICAL_DRONE);
+	ASSERT_NE(drone, nullptr);
+	drone->SetEnemy(player);
+	RunTicks(1);
+	ClearEffectLines();
+	for (int zap = 0; zap < 20; ++zap)
+	{
+		drone->m_flNextAttack = 0.0f;
+		EXPECT_TRUE(drone->DoZapAttack());
+	}
+	EXPECT_LT(player->GetHealth(), 1000) << "right under the drone most strikes hit him";
+	const std::string onPlayer = "m_EffectData.m_nEntIndex=" + std::to_string(player->entindex());
+	int onHim = 0;
+	for (const std::string& line : TempEntLines("effect TeslaHitboxes"))
+		onHim += line.find(onPlayer) != std::string::npos;
+	EXPECT_EQ(onHim, 0);
 }
 
 TEST_F(AttackHelicopterTest, PatrolsCornerByCornerAndTurnsAtADisabledTrack)

@@ -27,6 +27,7 @@ public:
 	using CBaseHelicopter::m_flLastSeen;
 	using CBaseHelicopter::m_flPrevSeen;
 	using CBaseHelicopter::m_vecTargetPosition;
+	using CBaseHelicopter::ClosestPointOnCurrentPath;
 	using CNPC_AttackHelicopter::m_flAvoidMetric;
 	using CNPC_AttackHelicopter::m_flSecondaryModeStartTime;
 	using CNPC_AttackHelicopter::m_nGunState;

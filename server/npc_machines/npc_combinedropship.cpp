@@ -29,7 +29,6 @@
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
 #include "server/world/templates.h"
-#include "shared/animation/activitylist.h"
 #include "shared/gameplay/takedamageinfo.h"
 #include "shared/sound/soundenvelope.h"
 
@@ -50,13 +49,7 @@ namespace
 {
 CSoundEnvelopeController& Sounds() { return CSoundEnvelopeController::GetController(); }
 
-int RegisterDropshipActivity(const char* name)
-{
-	int id = ActivityList_IndexForName(name);
-	if (id < 0)
-		id = ActivityList_RegisterPrivateActivity(name);
-	return id;
-}
+int RegisterDropshipActivity(const char* name) { return AI_DeclarePrivateActivity(name); }
 
 void DestroyPatch(CSoundPatch*& patch)
 {
@@ -246,6 +239,7 @@ void CNPC_CombineDropship::Spawn()
 {
 	Precache();
 	SetModel("models/combine_dropship.mdl");
+	SetupTrackPathing(128.0f, 128.0f, 256.0f);
 	m_iContainerMoveType = 0;
 	m_iCurrentTroopExiting = 0;
 	m_bHasDroppedOff = false;
@@ -333,11 +327,7 @@ void CNPC_CombineDropship::Spawn()
 	m_cullBoxMins = CollisionProp()->OBBMins() - Vector(300, 300, 200);
 	m_cullBoxMaxs = CollisionProp()->OBBMaxs() + Vector(300, 300, 200);
 
-	SetHullType(HULL_LARGE_CENTERED);
-	InitializeNPC();
 	BaseClass::Spawn();
-	// The base sets up default track pathing; the dropship's own values replace them.
-	SetupTrackPathing(128.0f, 128.0f, 256.0f);
 	SetIdealActivity(HasCargo() ? ACT_DROPSHIP_FLY_IDLE_CARGO : ACT_DROPSHIP_FLY_IDLE_EXAGG);
 
 	SetTakeDamage(m_bInvulnerable ? DAMAGEABLE_NO : DAMAGEABLE_YES);

@@ -77,6 +77,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_CombineDropship"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 
 	// --- helicopter hooks ---
 	void Hunt() override;
@@ -102,7 +104,6 @@ public:
 	void UpdateMinesAndGun();
 	bool IsFiring() const { return m_bIsFiring; }
 	int GetBurstRounds() const { return m_iBurstRounds; }
-	int MinesDropped() const { return m_iMinesDropped; }
 	void UpdateDesiredFacing() override;
 	float GetMaxSpeed() const override { return m_flMaxSpeed; }
 
@@ -219,8 +220,6 @@ protected:
 	COutputEvent m_OnFinishedPickup;
 	COutputFloat m_OnContainerShotDownBeforeDropoff;
 	COutputEvent m_OnContainerShotDownAfterDropoff;
-	// Not saved: mines let go of since spawn, for the log and the tests.
-	int m_iMinesDropped = 0;
 };
 
 class CCombineDropshipContainer : public CPhysicsProp

@@ -248,7 +248,7 @@ void CCombineDropshipContainer::BreakApart()
 	const Vector velocity = GetAbsVelocity();
 	const QAngle spinAngles = GetLocalAngularVelocity();
 	const Vector spin(spinAngles.x, spinAngles.y, spinAngles.z);
-	breakablepropparams_t params(GetAbsOrigin(), GetAbsAngles(), velocity, spin);
+	breakpieceparams_t params(GetAbsOrigin(), GetAbsAngles(), velocity, spin);
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 250.0f;
 	params.defaultCollisionGroup = 9;

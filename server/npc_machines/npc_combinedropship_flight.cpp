@@ -315,7 +315,6 @@ bool CNPC_CombineDropship::FireCrateGun()
 
 void CNPC_CombineDropship::DropMine()
 {
-	DevMsg(2, "npc_combinedropship %s drops a rollermine\n", STRING(GetEntityName()));
 	SpawnDroppedRollermine(GetAbsOrigin(), this);
 }
 
@@ -327,7 +326,6 @@ void CNPC_CombineDropship::UpdateMinesAndGun()
 		{
 			m_iMineCount = m_totalMinesToDrop - 1;
 			DropMine();
-			++m_iMinesDropped;
 			m_flDropDelay = Now() + 0.5f;
 			if (m_iMineCount != 0)
 				m_iDropState = 1;
@@ -337,7 +335,6 @@ void CNPC_CombineDropship::UpdateMinesAndGun()
 		else if (Now() > m_flDropDelay)
 		{
 			DropMine();
-			++m_iMinesDropped;
 			const int before = m_iMineCount--;
 			m_flDropDelay = Now() + 0.5f;
 			if (before == 1)

@@ -371,6 +371,7 @@ void CNPC_CombineDropship::SpawnTroop()
 		action->m_nTimesToFire = -1;
 		sequence->m_OnEndSequence.AddEventAction(action);
 		sequence->SetAbsOrigin(start);
+		sequence->SetAbsAngles(startAngles);
 		sequence->AddSpawnFlags(608);
 		DispatchSpawn(sequence);
 		sequence->Activate();

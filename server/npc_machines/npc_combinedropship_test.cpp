@@ -681,6 +681,30 @@ TEST_F(DropshipTest, ADriftAwayFromTheTrackIsDampedBeyond100Units)
 	EXPECT_NEAR(ship->GetAbsVelocity().y, 300.0f * 0.95f * 0.995f - 0.1f, 0.01f);
 }
 
+// The dropship keeps the helicopter base's track tolerance of 0: flying its track it passes a corner (and fires
+// the corner's "OnPass") only once it has come level with it, not up to 128 units short of it.
+TEST_F(DropshipTest, ACornerIsPassedOnlyOnceTheShipIsLevelWithIt)
+{
+	qv::LogCapture quiet;
+	Make("path_track", "r3", {{"origin", "1500 1500 600"}});
+	Make("path_track", "r2", {{"origin", "1500 0 600"}, {"target", "r3"}, {"OnPass", "probe,Hear,r2,0,-1"}});
+	Make("path_track", "r1", {{"origin", "-1500 0 600"}, {"target", "r2"}});
+	CTestDropship* ship = MakeDropship(0);
+	ASSERT_NE(ship, nullptr);
+	ship->SetAbsOrigin(Vector(-1500, 0, 600));
+	Send(ship, "SetTrack", "r1");
+	Send(ship, "FlyToSpecificTrackViaPath", "r3");
+	float passedAt = -1.0f;
+	for (int tick = 0; tick < 2000 && passedAt < 0.0f; ++tick)
+	{
+		RunTicks(1);
+		if (!Heard().empty())
+			passedAt = ship->GetAbsOrigin().x;
+	}
+	ASSERT_GE(passedAt, 0.0f) << "the ship passed r2";
+	EXPECT_GT(passedAt, 1500.0f - 64.0f) << "level with the corner when it counts as passed";
+}
+
 TEST_F(DropshipTest, MineRunsDropTheAskedNumberHalfASecondApart)
 {
 	qv::LogCapture quiet;
@@ -688,27 +712,29 @@ TEST_F(DropshipTest, MineRunsDropTheAskedNumberHalfASecondApart)
 	{
 		CTestDropship* ship = MakeDropship(0);
 		ASSERT_NE(ship, nullptr);
+		// Each is a real rollermine of the dropship's, falling to bury itself where it lands.
+		const auto minesOf = [ship] {
+			int mines = 0;
+			for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "npc_rollermine"); e;
+				 e = gEntList.FindEntityByClassname(e, "npc_rollermine"))
+				mines += e->GetOwnerEntity() == ship && IsRollerMine(e) ? 1 : 0;
+			return mines;
+		};
 		FireInt(ship, "DropMines", count);
 		EXPECT_TRUE(ship->IsDroppingMines());
 		ship->UpdateMinesAndGun();
-		EXPECT_EQ(ship->MinesDropped(), 1);
+		EXPECT_EQ(minesOf(), 1);
 		EXPECT_EQ(ship->IsDroppingMines(), count > 1);
 		RunFor(0.3f);
 		ship->UpdateMinesAndGun();
-		EXPECT_EQ(ship->MinesDropped(), 1) << "not before half a second";
+		EXPECT_EQ(minesOf(), 1) << "not before half a second";
 		for (int i = 0; i < 20; ++i)
 		{
 			RunFor(0.1f);
 			ship->UpdateMinesAndGun();
 		}
-		EXPECT_EQ(ship->MinesDropped(), count);
+		EXPECT_EQ(minesOf(), count);
 		EXPECT_FALSE(ship->IsDroppingMines());
-		// Each is a real rollermine of the dropship's, falling to bury itself where it lands.
-		int mines = 0;
-		for (CBaseEntity* e = gEntList.FindEntityByClassname(nullptr, "npc_rollermine"); e;
-			 e = gEntList.FindEntityByClassname(e, "npc_rollermine"))
-			mines += e->GetOwnerEntity() == ship && IsRollerMine(e) ? 1 : 0;
-		EXPECT_EQ(mines, count);
 		UTIL_RemoveImmediate(ship);
 	}
 }

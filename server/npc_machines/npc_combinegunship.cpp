@@ -24,7 +24,6 @@
 #include "server/npc_machines/npc_heli_avoidance.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/player.h"
-#include "shared/animation/activitylist.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/physics/physics_saverestore.h"
 #include "shared/sound/soundenvelope.h"
@@ -47,13 +46,7 @@ namespace
 {
 CSoundEnvelopeController& CombinegunshipSounds() { return CSoundEnvelopeController::GetController(); }
 
-int RegisterGunshipActivity(const char* name)
-{
-	int id = ActivityList_IndexForName(name);
-	if (id < 0)
-		id = ActivityList_RegisterPrivateActivity(name);
-	return id;
-}
+int RegisterGunshipActivity(const char* name) { return AI_DeclarePrivateActivity(name); }
 
 void DestroyPatch(CSoundPatch*& patch)
 {
@@ -205,8 +198,6 @@ void CNPC_CombineGunship::Spawn()
 		m_cullBoxMins = CollisionProp()->OBBMins();
 		m_cullBoxMaxs = CollisionProp()->OBBMaxs();
 	}
-	SetHealth(100);
-	InitializeNPC();
 	BaseClass::Spawn();
 	SetupTrackPathing(128.0f, 128.0f, sk_gunship_burst_min.GetFloat());
 	// Entity flags (m_iEFlags) 27, 28 and 30; 27 is no dissolving.

@@ -60,6 +60,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_CombineGunship"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 
 	// --- helicopter hooks ---
 	bool ChooseEnemy() override;

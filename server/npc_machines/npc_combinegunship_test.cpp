@@ -78,6 +78,28 @@ protected:
 	}
 };
 
+// An aircraft told to wait for "Activate" has no think at all until then: it hangs where the map put it.
+TEST_F(GunshipTest, AWaitingAircraftHasNoThinkUntilActivated)
+{
+	for (const char* className : {"npc_combinegunship", "npc_helicopter", "npc_combinedropship"})
+	{
+		SCOPED_TRACE(className);
+		CBaseEntity* aircraft = nullptr;
+		{
+			qv::LogCapture quiet;
+			aircraft = Make(className, "waiting", {{"spawnflags", "64"}, {"origin", "0 0 600"}});
+		}
+		ASSERT_NE(aircraft, nullptr);
+		RunFor(1.0f);
+		EXPECT_EQ(aircraft->GetThink(), nullptr);
+		EXPECT_NEAR(aircraft->GetAbsOrigin().z, 600.0f, 0.01f) << "not dropped to the floor";
+		Send(aircraft, "Activate");
+		EXPECT_EQ(aircraft->GetThink(), static_cast<BASEPTR>(&CBaseHelicopter::HelicopterThink));
+		UTIL_Remove(aircraft);
+		RunTicks(1);
+	}
+}
+
 TEST_F(GunshipTest, GroundAttackFlagOmniscienceAndRocketsAsEnemies)
 {
 	CTestGunship* held = MakeGunship(Vector(0, 0, 600), CNPC_CombineGunship::SF_GUNSHIP_NO_GROUND_ATTACK);
@@ -319,6 +341,30 @@ TEST_F(GunshipTest, CrashTargetsDisabledOrHiddenAreNotChosenAndAChargeDiesWithIt
 	EXPECT_FALSE(gunship->IsGroundAttacking());
 	RunFor(4.0f);
 	EXPECT_EQ(SoundsWith("strider/cannon.wav"), shots);
+}
+
+// Shot down while its track points far away, the gunship turns toward its crash target on its next hunt step: the
+// first dying step still measures from the track's point, so even a pad right below does not make it a ragdoll
+// before that step has aimed it at the pad.
+TEST_F(GunshipTest, TheFirstDyingStepMeasuresFromTheTracksPoint)
+{
+	Make("path_track", "far", {{"origin", "3000 0 600"}});
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 600));
+	ASSERT_NE(gunship, nullptr);
+	Send(gunship, "SetTrack", "far");
+	RunFor(1.3f); // its first think comes a second after it spawned
+	ASSERT_GT((gunship->GetDesiredPosition() - gunship->GetAbsOrigin()).Length(), 384.0f);
+	Make("info_target_gunshipcrash", "pad", {{"origin", "100 0 400"}});
+	Send(gunship, "SelfDestruct");
+	ASSERT_NE(gunship->GetCrashTarget(), nullptr);
+	const auto toDesired = [gunship] { return (gunship->GetDesiredPosition() - gunship->GetAbsOrigin()).Length(); };
+	EXPECT_GT(toDesired(), 384.0f) << "dying changes nothing until the next hunt step";
+	for (int tick = 0; tick < 20 && toDesired() > 384.0f; ++tick)
+		RunTicks(1);
+	ASSERT_LT(toDesired(), 384.0f) << "the hunt step aimed it at the pad";
+	EXPECT_EQ(gunship->GetRagdoll(), nullptr) << "the dying step before it still had the track's point";
+	RunFor(0.15f);
+	EXPECT_NE(gunship->GetRagdoll(), nullptr) << "then the pad, within reach";
 }
 
 TEST_F(GunshipTest, ADyingGunshipCrashesOntoTheVisibleTargetAndExplodes)

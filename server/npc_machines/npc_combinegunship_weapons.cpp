@@ -295,7 +295,15 @@ void CNPC_CombineGunship::FireCannonRound()
 		return;
 	}
 	if (g_debug_gunship.GetInt() == 3)
+	{
+		Vector at = muzzle;
+		QAngle axes = GetAbsAngles();
+		const int attachment = LookupAttachment("muzzle");
+		if (attachment > 0)
+			GetAttachment(attachment, at, axes);
+		DebugOverlay_Cross3DOriented(at, axes, 16.0f, 255, 255, 255, false, 1.0f);
 		DebugOverlay_Line(muzzle, muzzle + aim * 200.0f, 255, 255, 0, false, 1.0f);
+	}
 
 	DoMuzzleFlash();
 	m_OnFireCannon.FireOutput(this, this);
@@ -320,11 +328,8 @@ void CNPC_CombineGunship::FireCannonRound()
 		if (DotProduct(rocketForward, toUs) > 0.95f && distance < 1024.0f && EngineRandomInt(0, 1) == 0)
 		{
 			CTakeDamageInfo hit(this, this, 200.0f, static_cast<int>(0x80000000u));
-			Vector push = enemy->GetAbsOrigin() - WorldSpaceCenter();
-			NormalizeVector(push);
-			const float impulse = m_iAmmoType >= 0 ? GetAmmoDef()->DamageForce(m_iAmmoType) : 0.0f;
-			hit.SetDamageForce(push * impulse);
-			hit.SetDamagePosition(WorldSpaceCenter());
+			CalculateBulletDamageForce(&hit, m_iAmmoType, enemy->GetAbsOrigin() - WorldSpaceCenter(), WorldSpaceCenter(),
+									   1.0f);
 			enemy->TakeDamage(hit);
 		}
 		return;
@@ -690,8 +695,6 @@ void CNPC_CombineGunship::BeginDestruct()
 	}
 	if (ACT_GUNSHIP_CRASH >= 0)
 		SetActivity(ACT_GUNSHIP_CRASH);
-	// Head for the target from this think on, not from the track's last point.
-	UpdateDesiredPosition();
 }
 
 bool CNPC_CombineGunship::FindNearestGunshipCrash()
@@ -814,7 +817,7 @@ void CNPC_CombineGunship::Explode()
 		Vector velocity = body->GetAbsVelocity(), spin(turning.x, turning.y, turning.z);
 		if (IPhysicsObject* physics = body->VPhysicsGetObject())
 			physics->GetVelocity(&velocity, &spin);
-		breakablepropparams_t params(body->GetAbsOrigin(), body->GetAbsAngles(), velocity, spin);
+		breakpieceparams_t params(body->GetAbsOrigin(), body->GetAbsAngles(), velocity, spin);
 		params.impactEnergyScale = 1.0f;
 		params.defaultBurstScale = 800.0f;
 		params.defaultCollisionGroup = 9;

@@ -51,6 +51,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_CraneDriver"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	// The crane moves only by DriveVehicle: the navigator's step drives nothing.
 	bool OverrideMove(float) override { return true; }
 	int RangeAttack1Conditions(float dot, float distance) override;

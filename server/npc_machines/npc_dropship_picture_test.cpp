@@ -78,6 +78,22 @@ TEST_F(DropshipSampleTest, PictureOfTheFlightAndTheTroopsWalks)
 		rolled += farthest > 100.0f ? 1 : 0;
 	}
 	EXPECT_GE(rolled, 2) << "the road's mines roll at the player";
+	// Each soldier walks out of the crate to a dustoff point.
+	std::vector<Vector> dustoffs;
+	for (const char* name : {"out1", "out2", "out3"})
+		if (CBaseEntity* e = gEntList.FindEntityByName(nullptr, name))
+			dustoffs.push_back(e->GetAbsOrigin());
+	ASSERT_EQ(dustoffs.size(), 3u);
+	int arrived = 0;
+	for (const auto& walk : troops)
+	{
+		float nearest = 1e9f;
+		for (const Vector& at : walk.second)
+			for (const Vector& point : dustoffs)
+				nearest = std::min(nearest, (at - point).Length2D());
+		arrived += nearest < 48.0f ? 1 : 0;
+	}
+	EXPECT_EQ(arrived, 3) << "every soldier reaches a dustoff point";
 
 	// World x and y -2000..2000, a pixel per 5 units, +y up.
 	constexpr int kSize = 800;
@@ -108,5 +124,8 @@ TEST_F(DropshipSampleTest, PictureOfTheFlightAndTheTroopsWalks)
 	for (const char* mark : {"pad", "out1", "out2", "out3"})
 		if (CBaseEntity* e = gEntList.FindEntityByName(nullptr, mark))
 			picture.Dot(px(e->GetAbsOrigin().x), py(e->GetAbsOrigin().y), 5, Color(255, 255, 255, 255), 255);
+	EXPECT_GT(picture.CountNear(Color(240, 230, 60, 255), 40), 150) << "the soldiers' walks, yellow";
+	EXPECT_GT(picture.CountNear(Color(230, 60, 60, 255), 40), 300) << "the dropship's flight, red";
+	EXPECT_GT(picture.CountNear(Color(60, 220, 60, 255), 40), 100) << "the player's walk, green";
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/dropship_demo.png").c_str()));
 }

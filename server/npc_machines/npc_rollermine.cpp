@@ -296,7 +296,6 @@ void CNPC_RollerMine::BuryIntoGround()
 	Teleport(&end, nullptr, &still);
 	SetMoveType(MOVETYPE_NONE);
 	SetSchedule(SCHED_ROLLERMINE_BURIED_WAIT);
-	DevMsg(2, "npc_rollermine %s buried at (%.0f %.0f %.0f)\n", GetDebugName(), end.x, end.y, end.z);
 }
 
 bool CNPC_RollerMine::CreateVPhysics()
@@ -337,7 +336,7 @@ void CNPC_RollerMine::DrawDebugGeometryOverlays()
 		const float look = GetSenses()->GetDistLook();
 		const Vector origin = GetAbsOrigin();
 		const Vector mins(-look, -look, -64.0f), maxs(look, look, 64.0f);
-		debugoverlay->AddBoxOverlay(&origin.x, &mins.x, &maxs.x, nullptr, 255, 0, 0, 0, 0.0f);
+		debugoverlay->OverlayBox(&origin.x, &mins.x, &maxs.x, nullptr, 255, 0, 0, 0, 0.0f);
 	}
 	BaseClass::DrawDebugGeometryOverlays();
 }
@@ -509,7 +508,6 @@ bool CNPC_RollerMine::WakeIdleRollermine(CBaseEntity* other)
 		return false;
 	mine->m_wakeUp = false;
 	mine->m_IdealNPCState = NPC_STATE_ALERT;
-	DevMsg(2, "npc_rollermine %s wakes %s\n", GetDebugName(), mine->GetDebugName());
 	return true;
 }
 
@@ -540,7 +538,6 @@ void CNPC_RollerMine::StartTask(const ScheduleTask* task)
 			const QAngle& angles = GetAbsAngles();
 			SendAntlionDust(trace.endpos + Vector(0, 0, 24), Vector(angles.x, angles.y, angles.z));
 		}
-		DevMsg(2, "npc_rollermine %s unburrows\n", GetDebugName());
 		return;
 	}
 	case TASK_ROLLERMINE_CHARGE_ENEMY:
@@ -555,11 +552,7 @@ void CNPC_RollerMine::StartTask(const ScheduleTask* task)
 		}
 		physics->Wake();
 		if (task->iTask == TASK_ROLLERMINE_CHARGE_ENEMY)
-		{
 			m_flChargeTime = Now();
-			if (CBaseEntity* enemy = GetEnemy())
-				DevMsg(2, "npc_rollermine %s charges %s\n", GetDebugName(), enemy->GetDebugName());
-		}
 		return;
 	}
 	case TASK_ROLLERMINE_GET_PATH_TO_FLEE:
@@ -794,7 +787,6 @@ void CNPC_RollerMine::PreDetonate()
 	SetThink(&CNPC_RollerMine::Explode);
 	SetNextThink(Now() + 0.5f);
 	EmitSound("NPC_RollerMine.Hurt");
-	DevMsg(2, "npc_rollermine %s is about to explode\n", GetDebugName());
 }
 
 void CNPC_RollerMine::Explode()
@@ -814,7 +806,6 @@ void CNPC_RollerMine::Explode()
 	{
 		ExplosionCreate(WorldSpaceCenter(), GetAbsAngles(), this, magnitude, 128, 0);
 	}
-	DevMsg(2, "npc_rollermine %s explodes\n", GetDebugName());
 	CTakeDamageInfo info(this, this, 1.0f, 0);
 	OnKilled(info);
 	SetThink(&CBaseEntity::SUB_Remove);

@@ -96,6 +96,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_RollerMine"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	NPC_STATE SelectIdealState() override;
 	bool ShouldGoToIdleState() override;
 	void OnStateChange(NPC_STATE oldState, NPC_STATE newState) override;

@@ -231,7 +231,8 @@ void CNPC_RollerMine::RunCharge(const ScheduleTask*)
 		TaskFail(FAIL_NO_ENEMY);
 		return;
 	}
-	if (m_bHeld || IsStuckToLiveVehicle())
+	// Stuck to a vehicle, live or wrecked, the charge is over.
+	if (m_bHeld || GetVehicleStuckTo())
 	{
 		TaskComplete();
 		return;
@@ -377,7 +378,6 @@ void CNPC_RollerMine::ShockTouch(CBaseEntity* victim)
 	victim->TakeDamage(info);
 	if (victim->IsPlayer())
 		victim->ApplyAbsVelocityImpulse(-push);
-	DevMsg(2, "npc_rollermine %s shocks %s\n", GetDebugName(), victim->GetClassname());
 	ShockEffect(victim);
 }
 
@@ -506,7 +506,6 @@ void CNPC_RollerMine::StickToVehicle(CBaseEntity* vehicle)
 	Open();
 	ChirpToGroup();
 	QueueJolt();
-	DevMsg(2, "npc_rollermine %s latches onto %s\n", GetDebugName(), vehicle->GetClassname());
 }
 
 void CNPC_RollerMine::UnstickFromVehicle()
@@ -548,7 +547,6 @@ void CNPC_RollerMine::ChirpToGroup()
 	EmitSound("NPC_RollerMine.Chirp");
 	for (int i = 1; i < count; ++i)
 		g_EventQueue.AddEventForEntity(group[i], "RespondToChirp", EngineRandomFloat(2.0f, 3.0f), this, this);
-	DevMsg(2, "npc_rollermine %s chirps to %d mines\n", GetDebugName(), count - 1);
 }
 
 void CNPC_RollerMine::InputJoltVehicle(InputData&)
@@ -572,7 +570,6 @@ void CNPC_RollerMine::InputJoltVehicle(InputData&)
 	EmitSound("NPC_RollerMine.JoltVehicle");
 	ShockEffect(vehicle);
 	QueueJolt();
-	DevMsg(2, "npc_rollermine %s jolts %s\n", GetDebugName(), vehicle->GetClassname());
 }
 
 void CNPC_RollerMine::InputConstraintBroken(InputData&)
@@ -583,7 +580,6 @@ void CNPC_RollerMine::InputConstraintBroken(InputData&)
 	Close();
 	ZeroRoll();
 	SetStunned(sk_rollermine_stun_delay.GetFloat());
-	DevMsg(2, "npc_rollermine %s breaks loose\n", GetDebugName());
 }
 
 // --- the player's hands -----------------------------------------------------------------------------------------------

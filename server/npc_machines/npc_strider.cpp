@@ -88,7 +88,7 @@ const char* const kBoneFollowers[] = {
 void DrawLine(const Vector& from, const Vector& to, int r, int g, int b, float duration)
 {
 	if (debugoverlay)
-		debugoverlay->AddLineOverlay(&from.x, &to.x, r, g, b, false, duration);
+		debugoverlay->OverlayLine(&from.x, &to.x, r, g, b, false, duration);
 }
 
 // The pose's clamps, and the one place a height comes back to a float.

@@ -100,6 +100,8 @@ public:
 	Vector EyePosition() override;
 	// The eyes ride on the hub: asking for them places them for the body's present height.
 	const Vector& GetViewOffset() const override;
+	// Above a node it reckons with its default eyes, not with the height it happens to stand at.
+	Vector GetViewOffset() override { return GetDefaultEyeOffset(); }
 	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
 	bool FVisible(CBaseEntity* entity, int traceMask = 0x4081, CBaseEntity** blocker = nullptr) override;
 	bool CreateVPhysics() override;
@@ -172,6 +174,8 @@ public:
 	const char* GetSchedulingClassName() override { return "CNPC_Strider"; }
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	// No squad slots of its own: the names come through the class's space from its parent's.
+	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	void GatherConditions() override;
 	int SelectSchedule() override;
 	int TranslateSchedule(int scheduleType) override;

@@ -340,7 +340,7 @@ void CNPC_Strider::BlowApart()
 	const QAngle angles = GetAbsAngles();
 	const Vector still(0, 0, 0);
 	const Vector spin(EngineRandomFloat(-150.0f, 150.0f), EngineRandomFloat(-150.0f, 150.0f), EngineRandomFloat(-150.0f, 150.0f));
-	breakablepropparams_t params(eye, angles, still, spin);
+	breakpieceparams_t params(eye, angles, still, spin);
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 150.0f;
 	params.defaultCollisionGroup = 9;
@@ -394,7 +394,7 @@ void CSparkTrail::Spawn()
 	EmitSound("DoSpark");
 	SetHealth(20 + EngineRandomInt(0, 5));
 	SetAbsOrigin(owner->WorldSpaceCenter());
-	Vector velocity(EngineRandomFloat(100.0f, 400.0f), EngineRandomFloat(100.0f, 400.0f), EngineRandomFloat(0.0f, 100.0f));
+	Vector velocity = EngineRandomVector(Vector(100.0f, 100.0f, 0.0f), Vector(400.0f, 400.0f, 100.0f));
 	if (EngineRandomInt(0, 1) == 0)
 		velocity.x = -velocity.x;
 	if (EngineRandomInt(0, 1) == 0)

@@ -11,6 +11,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
 #include "server/entry/engine_interfaces.h"
 #include "platform/engine/random.h"
 #include "server/ai_navigation/ai_hint.h"
@@ -36,6 +37,7 @@
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/bone_ik.h"
+#include "shared/animation/bone_setup.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/effects/effect_data.h"
 #include "shared/effects/ieffects.h"
@@ -374,7 +376,7 @@ void CNPC_Strider::InputSetTargetPath(InputData& data)
 	m_strTrackName = name && name[0] ? AllocPooledString(name) : STRING_NONE;
 	SetGoalEnt(nullptr);
 	const bool posture = IsCurSchedule(SCHED_STRIDER_CROUCH, false) || IsCurSchedule(SCHED_STRIDER_STAND, false);
-	if (!posture && m_idealHeight >= 245.0f && m_strTrackName != STRING_NONE)
+	if (!posture && m_idealHeight >= 245.0f)
 		StartTrack();
 }
 
@@ -413,22 +415,9 @@ bool CNPC_Strider::ScheduledFollowPath(int schedule, CBaseEntity* pathEntity, in
 
 void CNPC_Strider::OnMovementComplete()
 {
-	// A walk that was only stopped (the navigator stops by completing) has not finished its track: it is
-	// finished where the strider stands over its goal.
-	CBaseEntity* goal = GetGoalEnt();
-	if (!goal || (goal->GetAbsOrigin() - GetAbsOrigin()).Length2D() > 64.0f ||
-		!(IsCurSchedule(SCHED_IDLE_WALK) || IsCurSchedule(SCHED_ALERT_WALK) || IsCurSchedule(SCHED_COMBAT_WALK) ||
-		  IsCurSchedule(SCHED_STRIDER_HUNT)))
+	if (!GetGoalEnt() || !(IsCurSchedule(SCHED_IDLE_WALK) || IsCurSchedule(SCHED_ALERT_WALK) ||
+						   IsCurSchedule(SCHED_COMBAT_WALK) || IsCurSchedule(SCHED_STRIDER_HUNT)))
 		return;
-	// A hunt that reaches a corner with another after it goes on along the chain, as a walk along it does.
-	if (IsCurSchedule(SCHED_STRIDER_HUNT))
-	{
-		if (CBaseEntity* next = goal->GetNextTarget())
-		{
-			SetGoalEnt(next);
-			return;
-		}
-	}
 	m_strTrackName = AllocPooledString("null");
 	SetGoalEnt(nullptr);
 }
@@ -550,10 +539,20 @@ void CNPC_Strider::ImpaleEnemy(int leg)
 	CBoneFollower* body = follower ? follower->hFollower.Get() : nullptr;
 	if (!body)
 		return;
-	const char* tipName = leg == 1 ? "left skewer" : "right skewer";
-	Vector tip;
-	if (!AttachmentWorld(tipName, tip))
+	// The tip rides on the leg's follower: its place relative to the bone, put in the world by the follower's body.
+	const int attachment = LookupAttachment(leg == 1 ? "left skewer" : "right skewer");
+	IPhysicsObject* physics = body->VPhysicsGetObject();
+	const StudioHdr* header = GetStudioHeader();
+	if (attachment <= 0 || !physics || !header)
 		return;
+	Vector followerOrigin;
+	QAngle followerAngles;
+	physics->GetPosition(&followerOrigin, &followerAngles);
+	Matrix3x4 followerToWorld, tipMatrix;
+	AnglesToMatrixWithPosition(followerAngles, followerOrigin, followerToWorld);
+	StudioHdr_AttachmentToWorld(header, attachment - 1, followerToWorld, tipMatrix);
+	Vector tip;
+	MatrixGetColumn(tipMatrix, 3, tip);
 
 	CBaseEntity* enemy = GetEnemy();
 	if (!enemy)

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_console.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_networkbuild.h"
 #include "server/ai_navigation/ai_pathfinder.h"
@@ -135,6 +137,13 @@ TEST_F(StriderLegsTest, APathSetWhileCrouchedWaitsAndAMissingOneRemovesTheStride
 	lost->AcceptInput("SetTargetPath", nullptr, nullptr, path, 0);
 	EXPECT_TRUE(log.Contains("npc_strider: Could not find target path 'nowhere'!\n"));
 	EXPECT_TRUE(lost->IsMarkedForDeletion());
+
+	// An empty name names no path either: the lookup fails the same way.
+	CNPC_Strider* unnamed = MakeStrider(Vector(800, 0, 0));
+	path.SetString(MAKE_STRING(""));
+	unnamed->AcceptInput("SetTargetPath", nullptr, nullptr, path, 0);
+	EXPECT_TRUE(log.Contains("npc_strider: Could not find target path ''!\n"));
+	EXPECT_TRUE(unnamed->IsMarkedForDeletion());
 }
 
 TEST_F(StriderLegsTest, AFootfallOverADeepDropActsAtTheEndOfItsTrace)
@@ -163,6 +172,7 @@ TEST_F(StriderLegsTest, AFootfallOverADeepDropActsAtTheEndOfItsTrace)
 TEST_F(StriderLegsTest, TheSkewerReachesTwoHundredAndSixtyAndTheFlickLetsGo)
 {
 	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	RunTicks(10); // its leg's follower comes to where the leg now stands
 	Vector tip;
 	QAngle angles;
 	ASSERT_TRUE(strider->GetAttachmentByName("left skewer", tip, angles));
@@ -385,4 +395,60 @@ TEST_F(StriderLegsTest, TheGraphBuildLiftsStriderNodesAndEveryRouteKeepsToTheGra
 		viaNode |= point->iNode == 1;
 	EXPECT_TRUE(viaNode) << "the route is the graph's";
 	DeleteAllWaypoints(route);
+}
+
+// The nearest-node search sights a node at the strider's default eyes, whatever height it stands at. Crouched,
+// the eyes of its body sink with its hub 350 below this node, under the floor, where no line from the point
+// beside it arrives; its default eyes, 40 below the node, are in plain sight.
+TEST_F(StriderLegsTest, TheNearestNodeIsSightedAtItsDefaultEyes)
+{
+	CNPC_Strider* strider = MakeStrider(Vector(-1000, 0, 0));
+	strider->ApplyBodyHeight(130.0f);
+	const CBaseEntity* entity = strider;
+	ASSERT_LT(entity->GetViewOffset().z, -300.0f) << "crouched";
+	ASSERT_NEAR(strider->GetDefaultEyeOffset().z, -40.0f, 1.0f);
+	HostConsole().AddText("ai_no_node_cache 1\n");
+	HostConsole().Execute();
+	CAI_Network network;
+	CAI_Node* node = network.AddNode(Vector(0, 0, 300), 0.0f);
+	node->SetType(NODE_AIR);
+	node->SetHint(MakeHint(904, Vector(0, 0, 300)));
+	strider->GetNavigator()->Init(&network);
+	EXPECT_EQ(network.FindNearestNode(strider, Vector(300, 0, 300), true), 0);
+	HostConsole().AddText("ai_no_node_cache 0\n");
+	HostConsole().Execute();
+}
+
+// The strider sample's walker: its walk along the corners is cut short by its cannon order, which ends the track
+// where it stopped; told the corners again while it fights, it hunts toward the corner it joins once the target is
+// dead, and when that hunt ends its track ends too: it does not go on to the next corner.
+TEST(StriderLevel, ItsTrackEndsWhereAWalkOrAHuntEnds)
+{
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().StartLevel("strider_demo")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().Clients().Connect(1, "Watcher"));
+	}
+	auto* walker = dynamic_cast<CNPC_Strider*>(gEntList.FindEntityByName(nullptr, "walker"));
+	ASSERT_NE(walker, nullptr);
+	CBaseEntity* corner = gEntList.FindEntityByName(nullptr, "corner1");
+	ASSERT_NE(corner, nullptr);
+	qv::LogCapture quiet;
+	const auto runUntil = [](const auto& done, int ticks) {
+		for (int tick = 0; tick < ticks && !done(); ++tick)
+			TestHost().RunTicks(1);
+		return done();
+	};
+	ASSERT_TRUE(runUntil([&] { return walker->IsCurSchedule(SCHED_IDLE_WALK); }, 400)) << "it walks its corners";
+	ASSERT_TRUE(runUntil([&] { return walker->IsCurSchedule(CNPC_Strider::SCHED_STRIDER_RANGE_ATTACK2, false); }, 200));
+	EXPECT_EQ(walker->GetGoalEnt(), nullptr) << "stopping for the cannon ended the walk's track";
+	EXPECT_EQ(STRING(walker->m_strTrackName), std::string("null"));
+
+	ASSERT_TRUE(runUntil([&] { return walker->IsCurSchedule(CNPC_Strider::SCHED_STRIDER_HUNT, false); }, 400)) << "after the kill";
+	EXPECT_EQ(walker->GetGoalEnt(), corner);
+	ASSERT_TRUE(runUntil([&] { return !walker->IsCurSchedule(CNPC_Strider::SCHED_STRIDER_HUNT, false); }, 600));
+	EXPECT_EQ(walker->GetGoalEnt(), nullptr) << "the hunt's end ends the track";
+	EXPECT_EQ(STRING(walker->m_strTrackName), std::string("null"));
+	TestHost().Clients().Disconnect(1, "done");
+	TestHost().EndLevel();
 }

@@ -29,7 +29,6 @@
 #include "shared/movement/movement_vars.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
-#include "shared/animation/activitylist.h"
 #include "shared/gameplay/takedamageinfo.h"
 #include "shared/physics/contents.h"
 
@@ -136,15 +135,7 @@ CAI_ClassSchedules& StriderSchedules()
 	return schedules;
 }
 
-int RegisterActivity(const char* name)
-{
-	int id = ActivityList_IndexForName(name);
-	if (id < 0)
-		id = ActivityList_RegisterPrivateActivity(name);
-	if (CAI_BaseNPC::GetActivityID(name) < 0)
-		CAI_BaseNPC::AddActivityToNameTable(name, id);
-	return id;
-}
+int RegisterActivity(const char* name) { return AI_DeclarePrivateActivity(name); }
 } // namespace
 
 int CNPC_Strider::ACT_STRIDER_STOMPL = -1;
@@ -217,9 +208,9 @@ void CNPC_Strider::GatherConditions()
 			const Vector to = cannonTarget->WorldSpaceCenter();
 			TraceResult trace;
 			UTIL_TraceLine(from, to, HITS_SHOT, this, 0, &trace);
-			debugoverlay->AddLineOverlay(&from.x, &trace.endpos.x, 0, 255, 0, false, 0.1f);
+			debugoverlay->OverlayLine(&from.x, &trace.endpos.x, 0, 255, 0, false, 0.1f);
 			if (trace.fraction < 1.0f)
-				debugoverlay->AddLineOverlay(&trace.endpos.x, &to.x, 255, 0, 0, false, 0.1f);
+				debugoverlay->OverlayLine(&trace.endpos.x, &to.x, 255, 0, 0, false, 0.1f);
 		}
 	}
 	else
@@ -493,7 +484,7 @@ void CNPC_Strider::StartTask(const ScheduleTask* task)
 		if ((m_debugOverlays & 0x1000) && (m_debugOverlays & 0x4000) && debugoverlay)
 		{
 			const Vector from = GetAbsOrigin();
-			debugoverlay->AddLineOverlay(&from.x, &point.x, 255, 0, 255, true, 3.0f);
+			debugoverlay->OverlayLine(&from.x, &point.x, 255, 0, 255, true, 3.0f);
 		}
 		AI_NavGoal_t navGoal(GOALTYPE_PATHCORNER, point, ACT_WALK, -1.0f, 1);
 		if (GetNavigator()->SetGoal(navGoal))

@@ -310,14 +310,18 @@ TEST_F(StriderTest, SparkTrailsBurstTwentyOneTimesAndNeedAnOwner)
 	EXPECT_EQ(handle.Get(), nullptr);
 }
 
+// Its eyes ride on the hub at every height; above a node it reckons with its default eyes whatever its height.
 TEST_F(StriderTest, ItsEyesRideOnTheHubAtEveryHeight)
 {
 	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	const CBaseEntity* entity = strider;
 	for (float height : {490.0f, 300.0f, 130.0f})
 	{
 		strider->ApplyBodyHeight(height);
-		const Vector eyes = strider->GetAbsOrigin() + strider->GetViewOffset();
+		const Vector eyes = strider->GetAbsOrigin() + entity->GetViewOffset();
 		EXPECT_NEAR((eyes - strider->EyePosition()).Length(), 0.0f, 0.01f) << height;
-		EXPECT_NEAR(strider->GetViewOffset().z, strider->EyePosition().z - strider->GetAbsOrigin().z, 0.01f);
+		EXPECT_NEAR(entity->GetViewOffset().z, strider->EyePosition().z - strider->GetAbsOrigin().z, 0.01f);
+		EXPECT_EQ(strider->GetViewOffset(), strider->GetDefaultEyeOffset()) << height;
 	}
 }
+

@@ -160,7 +160,8 @@ void CNPC_VehicleDriver::Spawn()
 void CNPC_VehicleDriver::SetDriverBox()
 {
 	// The box that must straddle each end plane: wider than a think's travel at speed.
-	// A hull of that size, so that the NPC's own hull upkeep keeps it.
+	// A hull of that size, so that the NPC's own hull upkeep keeps it and its routes are
+	// built for a car, not for someone on foot.
 	SetHullType(HULL_LARGE_CENTERED);
 	SetHullSizeNormal(true);
 }
@@ -216,11 +217,9 @@ void CNPC_VehicleDriver::OnRestore()
 	BaseClass::OnRestore();
 	CBaseEntity* vehicle = m_hVehicleEntity.Get();
 	m_pVehicleInterface = vehicle ? vehicle->GetServerVehicle() : nullptr;
-	// The segments are not saved: they come back from the saved waypoints.
+	// The segments are not saved: the next drive step starts the curve afresh from where the car is.
 	m_pCurrentSegment.reset();
 	m_pNextSegment.reset();
-	if (m_vecDesiredPosition != Vector(0, 0, 0))
-		RebuildSegments();
 }
 
 void CNPC_VehicleDriver::UpdateOnRemove()
@@ -505,7 +504,7 @@ void CNPC_VehicleDriver::RunTask(const ScheduleTask* task)
 		{
 			if (HasCondition(COND_CAN_RANGE_ATTACK2))
 				FireGun(false);
-			else if (HasCondition(COND_CAN_RANGE_ATTACK1))
+			if (HasCondition(COND_CAN_RANGE_ATTACK1))
 				FireGun(true);
 		}
 		BaseClass::RunTask(task);
@@ -590,8 +589,8 @@ bool CNPC_VehicleDriver::OverrideMove(float interval)
 		return true;
 	}
 	m_pVehicleInterface->NPC_Brake();
-	// The progress follows the car while it rolls to a stop, so that the point it
-	// steers for after "StartForward" is not left behind it.
+	// The progress follows the car while it rolls to a stop: left behind, the point it steers
+	// for after "StartForward" would lie at its back, and a car at a standstill cannot reverse.
 	AdvanceAlongSpline(interval, m_pCurrentSegment.get());
 	return true;
 }

@@ -75,7 +75,8 @@ public:
 
 	// Turns the desired velocity into throttle, brake and steering.
 	virtual void SteerVehicle();
-	// Called every think while the driver holds the vehicle; the base steers.
+	// Called every think while the driver holds the vehicle; the base steers. The crane's
+	// driver replaces it, so it is a second virtual beside SteerVehicle.
 	virtual void DriveVehicle() { SteerVehicle(); }
 
 	void InputSetDriversMaxSpeed(InputData& data);

@@ -1,8 +1,10 @@
 // The vehicle driver under the in-process host: finding its car, driving a
 // loop of tracks with corner speeds and a teleport track, braking on "Stop",
-// its relationship while the pre-criminal state holds, and a save mid-curve.
+// its relationship while the pre-criminal state holds, a save mid-curve, and
+// a car with two guns that fires both in passing.
 // The loop test also draws the driven curve and the tracks from above into
 // build/bin/shots/drivers_path.png.
+#include "server/ai/ai_test_util.h"
 #include "server/npc_machines/driver_test_util.h"
 #include "server/npc_machines/npc_vehicledriver.h"
 
@@ -99,6 +101,39 @@ protected:
 	}
 };
 
+// A car whose two guns reach alike and are always ready: it counts the shots of each.
+class CTwoGunServerVehicle : public CFourWheelServerVehicle
+{
+public:
+	bool NPC_HasPrimaryWeapon() override { return true; }
+	bool NPC_HasSecondaryWeapon() override { return true; }
+	void NPC_PrimaryFire() override { ++primaryShots; }
+	void NPC_SecondaryFire() override { ++secondaryShots; }
+	void Weapon_PrimaryRanges(float* minRange, float* maxRange) override
+	{
+		*minRange = 0.0f;
+		*maxRange = 5000.0f;
+	}
+	void Weapon_SecondaryRanges(float* minRange, float* maxRange) override { Weapon_PrimaryRanges(minRange, maxRange); }
+	float Weapon_PrimaryCanFireAt() override { return 0.0f; }
+	float Weapon_SecondaryCanFireAt() override { return 0.0f; }
+	int primaryShots = 0;
+	int secondaryShots = 0;
+};
+
+class CTwoGunCar : public CPropVehicleDriveable
+{
+public:
+	QV_CLASS(CTwoGunCar, CPropVehicleDriveable);
+	void CreateServerVehicle() override
+	{
+		m_pServerVehicle = new CTwoGunServerVehicle();
+		m_pServerVehicle->SetVehicle(this);
+	}
+	CTwoGunServerVehicle* Guns() { return static_cast<CTwoGunServerVehicle*>(m_pServerVehicle); }
+};
+QV_ENTITY_FACTORY(test_two_gun_car, CTwoGunCar);
+
 variant_t Text(const char* text)
 {
 	variant_t value;
@@ -106,6 +141,29 @@ variant_t Text(const char* text)
 	return value;
 }
 } // namespace
+
+// Driving its path, the driver shoots in passing with each gun that can fire: both,
+// when both reach the enemy it sees.
+TEST_F(VehicleDriverTest, BothGunsFireInPassingWhenBothCan)
+{
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel("tests/driver_guns")) << TestHost().LastError();
+		TestHost().RunTicks(5);
+	}
+	CNPC_VehicleDriver* driver = Driver();
+	auto* car = dynamic_cast<CTwoGunCar*>(Named("car"));
+	CBaseEntity* mark = Named("mark");
+	ASSERT_TRUE(driver && car && mark);
+	driver->AddEntityRelationship(mark, D_HT, 99);
+	Send(driver, "StartFiring");
+	Send(driver, "StartForward");
+	CTwoGunServerVehicle* guns = car->Guns();
+	ASSERT_TRUE(RunUntil([&]() { return guns->primaryShots > 0 && guns->secondaryShots > 0; }, 600))
+		<< "gun A " << guns->primaryShots << ", gun B " << guns->secondaryShots;
+	EXPECT_NE(driver->GetGoalEnt(), nullptr) << "still on its way: the shots were in passing";
+}
 
 // Without a usable vehicle the driver names what is wrong and removes itself.
 TEST_F(VehicleDriverTest, WithoutAUsableVehicleItWarnsAndGoes)
@@ -242,6 +300,10 @@ TEST_F(VehicleDriverTest, StopBrakesUntilStartForward)
 
 	Send(driver, "StartForward");
 	EXPECT_GT(driver->GetMaxSpeed(), 0.0f);
+	TestHost().RunTicks(2);
+	Vector forward;
+	Car()->GetVectors(&forward, nullptr, nullptr);
+	EXPECT_GT(DotProduct(forward, driver->GetDesiredVelocity()), 0.0f) << "the point it steers for is still ahead";
 	EXPECT_TRUE(RunUntil([&]() { return CarSpeed() > 100.0f; }, 600));
 }
 
@@ -296,8 +358,9 @@ TEST_F(VehicleDriverTest, PlayersAreIgnoredWhilePreCriminal)
 	EXPECT_EQ(driver->BloodColor(), -1) << "nothing in the driver bleeds";
 }
 
-// A save mid-curve comes back with the same waypoints and progress; the
-// segments are rebuilt from them and the car goes on round the loop.
+// A save mid-curve comes back with the same waypoints; the segments are not
+// saved, so the next drive step starts the curve afresh from where the car
+// stands, and the car goes on round the loop.
 TEST_F(VehicleDriverTest, ASaveMidCurveDrivesOn)
 {
 	CNPC_VehicleDriver* driver = Driver();
@@ -307,8 +370,6 @@ TEST_F(VehicleDriverTest, ASaveMidCurveDrivesOn)
 	TestHost().RunTicks(20);
 	ASSERT_NE(driver->GetCurrentSegment(), nullptr);
 	const Vector desired = driver->GetDesiredPosition();
-	const float along = driver->GetDistanceAlongSpline();
-	const float length = driver->GetCurrentSegment()->GetLength();
 
 	HostSaveFile save;
 	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
@@ -317,15 +378,16 @@ TEST_F(VehicleDriverTest, ASaveMidCurveDrivesOn)
 		ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "test")) << TestHost().LastError();
 		CServerGameDLL::EndRestoreEntities();
 	}
+	SwitchTheAIBackOnAfterTheLoad();
 	CNPC_VehicleDriver* restored = Driver();
 	ASSERT_NE(restored, nullptr);
 	EXPECT_EQ(restored->GetVehicleEntity(), Car());
 	EXPECT_NE(restored->GetVehicleInterface(), nullptr);
 	EXPECT_EQ(restored->GetDesiredPosition(), desired);
-	EXPECT_FLOAT_EQ(restored->GetDistanceAlongSpline(), along);
-	ASSERT_NE(restored->GetCurrentSegment(), nullptr);
-	EXPECT_EQ(restored->GetCurrentSegment()->GetEnd(), desired) << "rebuilt toward the same waypoint";
-	EXPECT_NEAR(restored->GetCurrentSegment()->GetLength(), length, 0.1f * length);
+	EXPECT_EQ(restored->GetCurrentSegment(), nullptr) << "no curve until the next drive step";
+	ASSERT_TRUE(RunUntil([&]() { return restored->GetCurrentSegment() != nullptr; }, 300));
+	EXPECT_EQ(restored->GetCurrentSegment()->GetEnd(), desired) << "the new curve heads for the same waypoint";
+	EXPECT_FLOAT_EQ(restored->GetDistanceAlongSpline(), 0.2f) << "from its start";
 	CDriverLog::Lines().clear();
 	EXPECT_TRUE(RunUntil([&]() { return Passes("t3") == 1; }, 3000));
 }

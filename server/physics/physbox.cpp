@@ -129,7 +129,10 @@ void CPhysBox::Spawn()
 	if ((m_spawnflags & SF_BREAK_TRIGGER_ONLY) || GetHealth() == 0)
 	{
 		SetTakeDamage(1);
-		AddSpawnFlags(SF_BREAK_DONT_TAKE_PHYSICS_DAMAGE);
+		if (m_spawnflags & SF_BREAK_TRIGGER_ONLY)
+			m_spawnflags |= SF_BREAK_DONT_TAKE_PHYSICS_DAMAGE;
+		else
+			AddSpawnFlags(SF_BREAK_DONT_TAKE_PHYSICS_DAMAGE);
 	}
 	else
 		SetTakeDamage(2);
@@ -254,7 +257,7 @@ void CPhysBox::VPhysicsUpdate(IPhysicsObject* physics)
 	if ((m_spawnflags & SF_PHYSBOX_ASLEEP) && physics && !physics->IsAsleep())
 	{
 		m_OnAwakened.FireOutput(this, this, 0.0f);
-		FireTargets(m_target != STRING_NONE ? STRING(m_target) : nullptr, this, this, USEMODE_TOGGLE, 0.0f);
+		FireTargetsByName(m_target != STRING_NONE ? STRING(m_target) : nullptr, this, this, USEMODE_TOGGLE, 0.0f);
 		RemoveSpawnFlags(SF_PHYSBOX_ASLEEP);
 	}
 }
@@ -378,18 +381,9 @@ void CPhysicsSpring::Spawn()
 void CPhysicsSpring::Activate()
 {
 	BaseClass::Activate();
+	// Back from a saved game the engine spring exists already.
 	if (m_pSpring)
-	{
-		// Back from a saved game: only who follows whose teleports is to be told again.
-		for (IPhysicsObject* object : {m_pSpring->GetStartObject(), m_pSpring->GetEndObject()})
-		{
-			auto* entity = object && object != g_PhysWorldObject ? static_cast<CBaseEntity*>(object->GetGameData())
-																  : nullptr;
-			if (entity)
-				g_pNotify->AddEntity(this, entity);
-		}
 		return;
-	}
 	if (!physenv)
 		return;
 	IPhysicsObject* first = m_nameAttachStart != STRING_NONE ? FindPhysicsObjectByName(STRING(m_nameAttachStart)) : nullptr;
@@ -646,6 +640,7 @@ DATA_KEYFIELD(m_iszOverrideScript, FIELD_STRING, "overridescript")
 DATA_KEYFIELD(m_forceLimit, FIELD_FLOAT, "forcelimit")
 DATA_KEYFIELD(m_torqueLimit, FIELD_FLOAT, "torquelimit")
 DATA_CUSTOM_FIELD(m_MagnettedEntities, CMagnettedSaveOps::GetInstance())
+// m_pConstraintGroup is the crane's to save; saved here too, each load would leave a second group none holds.
 DATA_FIELD(m_bActive, FIELD_BOOLEAN)
 DATA_FIELD(m_bHasHitSomething, FIELD_BOOLEAN)
 DATA_FIELD(m_flTotalMass, FIELD_FLOAT)
@@ -684,6 +679,7 @@ void CPhysMagnet::Spawn()
 		PhysSolidOverride(solid, STRING(m_iszOverrideScript));
 	if (IPhysicsObject* physics = VPhysicsInitNormal(SHAPE_VPHYSICS, 0, true, &solid))
 	{
+		// Moved by physics (a crane's cable swings it): only a physics mover follows its object.
 		SetMoveType(MOVETYPE_VPHYSICS);
 		if (!(m_spawnflags & SF_MAGNET_ASLEEP))
 			physics->Wake();
@@ -798,7 +794,7 @@ void CPhysMagnet::DoMagnetSuck(CBaseEntity* skip)
 	{
 		CBaseEntity* entity = list[i];
 		IPhysicsObject* physics = entity ? entity->VPhysicsGetObject() : nullptr;
-		if (!entity || entity == skip || entity == this || entity->GetMoveType() != MOVETYPE_VPHYSICS || !physics ||
+		if (!entity || entity == skip || entity->GetMoveType() != MOVETYPE_VPHYSICS || !physics ||
 			physics->GetMass() >= 5000.0f)
 			continue;
 		TraceResult trace;
@@ -961,7 +957,6 @@ void CPhysImpact::Impact()
 	if (!hit)
 		return;
 	CTakeDamageInfo info(this, this, 0.0f, 0);
-	ClearMultiDamage();
 	hit->DispatchTraceAttack(info, direction, &trace);
 	ApplyMultiDamage();
 	IPhysicsObject* physics = hit->VPhysicsGetObject();

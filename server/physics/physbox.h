@@ -10,7 +10,7 @@
 #include "server/physics/physics_pushaway.h"
 #include "server/world/breakable.h"
 
-class CPhysBox : public CBreakable, public CDefaultPlayerPickupVPhysics
+class CPhysBox : public CBreakable
 {
 public:
 	QV_CLASS(CPhysBox, CBreakable);

@@ -474,6 +474,25 @@ TEST_F(PhysBoxTest, APullingMagnetDrawsNearbyObjectsUpOnceInTwoSeconds)
 	EXPECT_EQ(again, nearVelocity);
 }
 
+// The pull spares only the entity that touched: a magnet reaching into its own pull is drawn as well.
+TEST_F(PhysBoxTest, APullingMagnetReachingIntoItsOwnPullIsDrawnToo)
+{
+	auto* magnet = static_cast<CPhysMagnet*>(Make(
+		"phys_magnet", "magnet", {{"model", "models/tests/deepmagnet.mdl"}, {"origin", "0 0 300"}, {"spawnflags", "4"}}));
+	ASSERT_NE(magnet, nullptr);
+	IPhysicsObject* physics = magnet->VPhysicsGetObject();
+	ASSERT_NE(physics, nullptr);
+	physics->EnableGravity(false);
+	physics->SetVelocity(&vec3_origin, &vec3_origin);
+	CBaseEntity* toucher = Thing("toucher", "models/tests/metalbox.mdl", Vector(0, 100, 280));
+	Touch(magnet, toucher, "wood");
+	Vector velocity;
+	physics->GetVelocity(&velocity, nullptr);
+	// Its mass, 200, times 5 along the way to the point 64 below its origin: straight down.
+	EXPECT_NEAR(velocity.z, -1000.0f, 1.0f);
+	EXPECT_NEAR(velocity.x, 0.0f, 1e-3f);
+}
+
 TEST_F(PhysBoxTest, AnOpenCannisterKeepsThrustingAfterALoad)
 {
 	auto* cannister = static_cast<CPhysicsCannister*>(

@@ -438,6 +438,7 @@ void PhysTeleportConstrainedEntity(CBaseEntity* teleported, IPhysicsObject* obje
 // --- hinge -------------------------------------------------------------------------------------
 
 DATA_BEGIN(CPhysHinge)
+DATA_FIELD(m_hinge.worldPosition, FIELD_POSITION_VECTOR)
 DATA_KEYFIELD(m_hinge.worldAxisDirection, FIELD_VECTOR, "hingeaxis")
 DATA_KEYFIELD(m_hingeFriction, FIELD_FLOAT, "hingefriction")
 DATA_KEYFIELD(m_systemLoadScale, FIELD_FLOAT, "systemloadscale")

@@ -272,6 +272,37 @@ TEST_F(ConstraintTest, ASavedRopeAndSpringComeBackAsTheyHeldTheirCratesNotAsTheM
 	EXPECT_EQ(handle.Get(), nullptr);
 }
 
+// A spring between two objects hears of its ends' teleports from its first activation; a restored spring
+// does nothing more when it activates, so after a load a teleported end moves alone.
+TEST_F(ConstraintTest, ASpringCarriesATeleportedEndAlongOnlyUntilTheGameIsLoaded)
+{
+	Crate("left", Vector(0, 0, 200));
+	Crate("right", Vector(200, 0, 200));
+	Make("phys_spring", "spring",
+		 {{"attach1", "left"}, {"attach2", "right"}, {"origin", "0 0 200"}, {"springaxis", "200 0 200"}});
+	RunTicks(2);
+	auto find = [](const char* name) { return gEntList.FindEntityByName(nullptr, name); };
+	auto teleportLeft = [&]
+	{
+		const float before = find("right")->GetAbsOrigin().y;
+		const Vector to = find("left")->GetAbsOrigin() + Vector(0, 500, 0);
+		find("left")->Teleport(&to, nullptr, nullptr);
+		RunTicks(1);
+		return find("right")->GetAbsOrigin().y - before;
+	};
+	EXPECT_GT(teleportLeft(), 450.0f) << "the other end comes along";
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("spring_teleport")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("spring_teleport")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* spring = static_cast<CPhysicsSpring*>(find("spring"));
+	ASSERT_NE(spring, nullptr);
+	ASSERT_NE(spring->GetSpring(), nullptr);
+	EXPECT_LT(teleportLeft(), 50.0f) << "the restored spring no longer hears of it";
+}
+
 TEST_F(ConstraintTest, TooMuchForceBreaksAJoint)
 {
 	// 10 kg hangs from a rope that holds 50 lb (22.7 kg); 40 kg pulls it apart.

@@ -225,7 +225,7 @@ void CPhysicsCannister::BlowUp(CBaseEntity* attacker)
 	{
 		Vector velocity, angular;
 		physics->GetVelocity(&velocity, &angular);
-		breakablepropparams_t params(GetAbsOrigin(), GetAbsAngles(), velocity, angular);
+		breakpieceparams_t params(GetAbsOrigin(), GetAbsAngles(), velocity, angular);
 		params.impactEnergyScale = 1.0f;
 		params.defaultBurstScale = 20.0f;
 		params.defaultCollisionGroup = 1;

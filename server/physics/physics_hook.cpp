@@ -149,7 +149,7 @@ public:
 	{
 		if (!physenv)
 			return;
-		PhysForgetAllModels();
+		g_pPhysSaveRestoreManager->ForgetAllModels();
 		g_Collisions.LevelShutdown();
 		physics->DestroyEnvironment(physenv);
 		physenv = nullptr;

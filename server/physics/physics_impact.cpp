@@ -223,6 +223,31 @@ float PhysImpactDamageByName(int index, gamevcollisionevent_t* event, float ener
 	return PhysImpactDamage(index, event, *table, energyScale, allowStaticDamage, damageType);
 }
 
+namespace
+{
+// The speed the object is being driven at: the player's movement controller when the object is the
+// player's, else its shadow controller's.
+float DrivingSpeed(IPhysicsObject* object, CBaseEntity* owner)
+{
+	if (CBasePlayer* player = ToBasePlayer(owner))
+	{
+		if (player->m_pShadowController && player->m_pShadowController->GetObject() == object)
+		{
+			Vector velocity;
+			player->m_pShadowController->GetShadowVelocity(&velocity);
+			return velocity.Length();
+		}
+	}
+	return object->GetShadowDrivingSpeed();
+}
+
+float PhysicsTimestep()
+{
+	const float step = physenv ? physenv->GetSimulationTimestep() : 0.0f;
+	return step > 0.0f ? step : 0.015f;
+}
+} // namespace
+
 float PhysContactStress(IPhysicsObject* object, CBaseEntity* owner, contactstress_t* out)
 {
 	if (!object)
@@ -232,6 +257,8 @@ float PhysContactStress(IPhysicsObject* object, CBaseEntity* owner, contactstres
 	std::vector<CBaseEntity*> bucketOwners(2, nullptr);
 	IPhysicsContactWalk* snapshot = object->CreateFrictionSnapshot();
 	CBaseEntity* world = CBaseEntity::FromEdictIndex(0);
+	const bool ownerPhysics = owner && owner->GetMoveType() == MOVETYPE_VPHYSICS;
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	for (; snapshot && snapshot->IsValid(); snapshot->NextFrictionData())
 	{
 		float force = snapshot->GetNormalForce();
@@ -243,9 +270,8 @@ float PhysContactStress(IPhysicsObject* object, CBaseEntity* owner, contactstres
 			other = world;
 		if (other && other->GetOwnerEntity())
 			other = other->GetOwnerEntity();
-		bool ownerPhysics = owner && owner->GetMoveType() == MOVETYPE_VPHYSICS;
-		bool otherPhysics = other && other->GetMoveType() == MOVETYPE_VPHYSICS;
-		if (!ownerPhysics && !otherPhysics && other != world)
+		const bool otherPhysics = other && other->GetMoveType() == MOVETYPE_VPHYSICS;
+		if (!ownerPhysics && !otherPhysics)
 			continue;
 		Vector normal;
 		snapshot->GetSurfaceNormal(normal);
@@ -253,9 +279,11 @@ float PhysContactStress(IPhysicsObject* object, CBaseEntity* owner, contactstres
 		if (otherObject && otherObject->IsMoveable())
 		{
 			CBaseCombatCharacter* character = owner ? owner->GetCombatCharacter() : nullptr;
-			// Held by the player, or something the owner likes: no squeeze of its own.
+			// Held by the player, something the owner likes, or being freed from an NPC (the solver
+			// holds its navigation ignore time in the future meanwhile): no squeeze of its own.
 			if ((otherObject->GetGameFlags() & PHYSF_PLAYER_HELD) ||
-				(character && other && character->GetRelationshipDisposition(other) == D_LI))
+				(character && other && character->GetRelationshipDisposition(other) == D_LI) ||
+				(other && other->m_flNavIgnoreUntilTime > now))
 			{
 				bucket = 1;
 			}
@@ -293,6 +321,21 @@ float PhysContactStress(IPhysicsObject* object, CBaseEntity* owner, contactstres
 	{
 		balanced[k] = std::min(positive[k], negative[k]);
 		unbalanced[k] = std::fabs(positive[k] - negative[k]);
+	}
+	// An owner that drives its object (a shadow, the player's movement) presses with that force: what of
+	// it the contacts do not balance counts as pushing, not as being squeezed.
+	if (!ownerPhysics && object->IsMoveable())
+	{
+		const float drivingForce = DrivingSpeed(object, owner) * object->GetMass() / PhysicsTimestep();
+		const float pushing = unbalanced.Length();
+		if (drivingForce > 0.0f && drivingForce > pushing)
+		{
+			const float grown = pushing * (1.0f - pushing / drivingForce);
+			unbalanced *= 1.0f + (1.0f - pushing / drivingForce);
+			total -= grown;
+			const float squeeze = balanced.Length();
+			balanced *= squeeze > 0.0f ? std::max(0.0f, squeeze - grown) / squeeze : 0.0f;
+		}
 	}
 	Vector gravity;
 	if (physenv)

@@ -16,6 +16,7 @@
 #include "server/entry/util_trace.h"
 #include "shared/physics/entity_links.h"
 #include "server/physics/physics_think.h"
+#include "shared/movement/gamemovement.h"
 #include "shared/movement/movement_vars.h"
 
 ConVar npc_vphysics("npc_vphysics", "0");
@@ -77,7 +78,7 @@ void CBaseEntity::PhysicsStepMove()
 		physics = VPhysicsGetObject();
 		if (physics && GetAbsOrigin() != previousOrigin)
 			physics->UpdateShadow(GetAbsOrigin(), QAngle(0, 0, 0), (m_fFlags & FL_FLY) != 0, elapsed);
-		UpdateChildrenAfterPhysicsMove(this);
+		UpdateChildrenAfterMove();
 		return;
 	}
 	PhysicsStepTimestep(FrameTime());
@@ -328,7 +329,7 @@ void CBaseEntity::PhysicsStepRecheckGround()
 		{
 			point.y = y ? maxs.y : mins.y;
 			TraceResult trace;
-			UTIL_TraceLine(point, point, mask, this, 0, &trace);
+			TraceRayWithSimpleFilter(point, point, vec3_origin, vec3_origin, mask, this, 0, trace);
 			if (trace.startsolid)
 			{
 				SetGroundEntity(TraceHitEntity(trace));

@@ -134,7 +134,7 @@ void CBaseProp::Activate()
 {
 	BaseClass::Activate();
 	if (GetTakeDamage() == DAMAGEABLE_NO && GetHealth() != 0)
-		Warning("%s has a health specified in model '%s'. Use prop_physics or prop_dynamic instead.\n",
+		Msg("%s has a health specified in model '%s'. Use prop_physics or prop_dynamic instead.\n",
 				GetClassname(), STRING(GetModelName()));
 }
 
@@ -263,18 +263,8 @@ void CBreakableProp::Spawn()
 
 void CBreakableProp::Precache()
 {
-	m_iNumBreakableChunks = BreakPieceCount();
+	m_iNumBreakableChunks = PrecacheBreakPieces(STRING(GetModelName()));
 	BaseClass::Precache();
-}
-
-int CBreakableProp::BreakPieceCount()
-{
-	// A restore runs the precache after the saved fields are read: a chunk count that spawn gave the
-	// prop must not fall back to the model's none.
-	int pieces = PrecacheBreakPieces(STRING(GetModelName()));
-	if (pieces == 0 && m_iszBreakableModel != STRING_NONE && GetBreakableCount() != 0)
-		pieces = GetBreakableCount();
-	return pieces;
 }
 
 void CBreakableProp::SetBlockLOSFromPropData(bool blocks)
@@ -489,7 +479,7 @@ void CBreakableProp::BreakWithoutRemoving(CBaseEntity* breaker, const CTakeDamag
 	}
 	OnBreaking(velocity, angularVelocity, breaker);
 
-	breakablepropparams_t params(origin, angles, velocity, angularVelocity);
+	breakpieceparams_t params(origin, angles, velocity, angularVelocity);
 	params.impactEnergyScale = m_impactEnergyScale;
 	params.defaultCollisionGroup = GetCollisionGroup() ? GetCollisionGroup() : 4;
 	params.defaultBurstScale = 100.0f;

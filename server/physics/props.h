@@ -44,9 +44,6 @@ public:
 
 	void Spawn() override;
 	void Precache() override;
-	// The pieces the model breaks into (precaching them); a model with none breaks into the
-	// chunk group its prop data names, once that is known (from spawn on, and after a restore).
-	int BreakPieceCount();
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	void OnKilled(const CTakeDamageInfo& info) override;
 	void Ignite(float lifetime, bool npcOnly = true, float size = 0.0f, bool calledByLevelDesigner = false) override;

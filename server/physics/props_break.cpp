@@ -99,7 +99,7 @@ int PrecacheBreakPieces(const char* modelName)
 
 CBaseEntity* CreateBreakPiece(CBaseEntity* owner, const breakpiece_t& piece, const Vector& position,
 							  const QAngle& angles, const Vector& velocity, const Vector& angularVelocity, int skin,
-							  const breakablepropparams_t& params)
+							  const breakpieceparams_t& params)
 {
 	CBaseEntity* entity = nullptr;
 	if (piece.isRagdoll)
@@ -150,7 +150,7 @@ CBaseEntity* CreateBreakPiece(CBaseEntity* owner, const breakpiece_t& piece, con
 	entity->SetHealth(static_cast<int>(piece.health));
 	if (piece.fadeTime != 0.0f)
 	{
-		entity->SetThink(&CBaseEntity::SUB_StartFadeOut, g_engineGlobals->curtime + piece.fadeTime, "PropFade");
+		entity->SUB_StartFadeOut(piece.fadeTime, false);
 		auto* breakable = dynamic_cast<CBreakableProp*>(entity);
 		if (breakable && breakable->m_iNumBreakableChunks == 0 && breakable->GetTakeDamage() == 2)
 			breakable->SetTakeDamage(1);
@@ -201,7 +201,7 @@ bool ModelSpaceAttachment(const StudioHdr* header, const char* name, Vector& pos
 }
 
 void CreateChunks(CBaseEntity* entity, IBreakableWithPropData* propData, int cap,
-				  const breakablepropparams_t& params)
+				  const breakpieceparams_t& params)
 {
 	Vector mins = entity->CollisionProp()->OBBMins();
 	Vector size = entity->CollisionProp()->OBBMaxs() - mins;
@@ -238,7 +238,7 @@ void CreateChunks(CBaseEntity* entity, IBreakableWithPropData* propData, int cap
 }
 } // namespace
 
-void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const breakablepropparams_t& params,
+void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const breakpieceparams_t& params,
 							CBaseEntity* entity, int maxPieces, bool ignoreGibLimit)
 {
 	int cap = maxPieces;

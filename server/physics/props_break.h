@@ -12,4 +12,4 @@ float ScaleBreakableDamage(const CTakeDamageInfo& info, IBreakableWithPropData* 
 int PrecacheBreakPieces(const char* modelName);
 CBaseEntity* CreateBreakPiece(CBaseEntity* owner, const breakpiece_t& piece, const Vector& position,
 							  const QAngle& angles, const Vector& velocity, const Vector& angularVelocity, int skin,
-							  const breakablepropparams_t& params);
+							  const breakpieceparams_t& params);

@@ -131,7 +131,7 @@ void CBasePropDoor::Spawn()
 		const Vector& o = GetAbsOrigin();
 		DevWarning("Unlocked prop_door '%s' at (%.0f %.0f %.0f) has no hardware. All openable doors must have "
 				   "hardware!\n",
-				   GetDebugName(), o.x, o.y, o.z);
+				   STRING(GetEntityName()), o.x, o.y, o.z);
 	}
 	if (!m_bBlockLOSSetByPropData)
 		CalculateBlockLOS();
@@ -405,7 +405,7 @@ void CBasePropDoor::InputUnlock(InputData&)
 		const Vector& o = GetAbsOrigin();
 		DevWarning("Unlocking prop_door '%s' at (%.0f %.0f %.0f) with no hardware. All openable doors must have "
 				   "hardware!\n",
-				   GetDebugName(), o.x, o.y, o.z);
+				   STRING(GetEntityName()), o.x, o.y, o.z);
 	}
 	m_bLocked = false;
 }

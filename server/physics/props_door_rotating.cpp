@@ -276,11 +276,7 @@ void CPropDoorRotating::OnDoorFullyClosed() { RemoveDoorBlocker(); }
 void CPropDoorRotating::RemoveDoorBlocker()
 {
 	if (CBaseEntity* blocker = m_hDoorBlocker.Get())
-	{
-		// Gone for this frame's sweeps already, not only at its end.
-		blocker->AddSolidFlags(SOLIDF_NOT_SOLID);
 		UTIL_Remove(blocker);
-	}
 	m_hDoorBlocker = nullptr;
 }
 

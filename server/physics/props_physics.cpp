@@ -154,7 +154,7 @@ void CPhysicsProp::Precache()
 		return;
 	}
 	PrecacheModel(STRING(GetModelName()));
-	m_iNumBreakableChunks = BreakPieceCount();
+	m_iNumBreakableChunks = PrecacheBreakPieces(STRING(GetModelName()));
 	CBaseProp::Precache();
 }
 
@@ -308,12 +308,13 @@ void CPhysicsProp::StickToWorld(int index, gamevcollisionevent_t* event)
 	Vector position;
 	QAngle angles;
 	event->pObjects[index]->GetPosition(&position, &angles);
+	Vector stuck = position + direction * 8.0f;
+	Teleport(&stuck, &angles, nullptr);
+	// Where it struck, before it sank in: motion comes back there.
 	ClearEnableMotionPosition();
 	CBaseEntity* fixup = CBaseEntity::Create("point_enable_motion_fixup", position, angles, this);
 	if (fixup)
 		fixup->SetParent(this);
-	Vector stuck = position + direction * 8.0f;
-	Teleport(&stuck, &angles, nullptr);
 	event->pObjects[index]->EnableMotion(false);
 	AddSpawnFlags(SF_PHYSPROP_ENABLE_ON_PHYSCANNON);
 	SetCollisionGroup(1);
@@ -725,16 +726,19 @@ public:
 	void Spawn() override
 	{
 		BaseClass::Spawn();
-		if (IsMarkedForDeletion() || m_iPhysicsMode != 0)
+		if (IsMarkedForDeletion())
 			return;
 		IPhysicsObject* physics = VPhysicsGetObject();
-		if (!physics)
+		if (m_iPhysicsMode == 0)
 		{
-			UTIL_Remove(this);
-			return;
+			if (!physics)
+			{
+				UTIL_Remove(this);
+				return;
+			}
+			m_iPhysicsMode = ChooseMultiplayerPhysicsMode(CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins(),
+														  physics->GetMass());
 		}
-		m_iPhysicsMode =
-			ChooseMultiplayerPhysicsMode(CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins(), physics->GetMass());
 		if (m_iPhysicsMode == 3)
 		{
 			if (!engine || !engine->IsInEditMode())
@@ -746,7 +750,9 @@ public:
 		}
 		if (GetCollisionGroup() == 0)
 			SetCollisionGroup(17);
-		m_fMass = physics->GetMass();
+		// A mode from prop data may come without a physics object: no mass to send then.
+		if (physics)
+			m_fMass = physics->GetMass();
 	}
 
 	void VPhysicsUpdate(IPhysicsObject* physics) override

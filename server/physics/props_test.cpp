@@ -205,6 +205,37 @@ TEST_F(PropsTest, BreakPiecesFollowTheModelAndTheCaps)
 	maxPieces->SetValueInt(-1);
 }
 
+// A piece with a fade time begins to fade once that time is up and stays solid while it does; the others
+// stay as they are.
+TEST_F(PropsTest, APieceWithAFadeTimeFadesAfterItStillSolid)
+{
+	CBreakableProp* prop = Spawn("prop_physics", "fivepieces", Vector(0, 0, 300));
+	ASSERT_NE(prop, nullptr);
+	const std::vector<CBaseEntity*> before = PropsOfModel("piece");
+	prop->Break(nullptr, CTakeDamageInfo(prop, prop, 0.0f, 0));
+	std::vector<EHANDLE> pieces;
+	for (CBaseEntity* piece : PropsOfModel("piece"))
+		if (std::find(before.begin(), before.end(), piece) == before.end())
+			pieces.push_back(piece);
+	ASSERT_EQ(pieces.size(), 4u);
+	auto fading = [&]
+	{
+		int count = 0;
+		for (const EHANDLE& piece : pieces)
+		{
+			if (!piece.Get() || piece->m_clrRender.a == 255)
+				continue;
+			++count;
+			EXPECT_FALSE(piece->GetSolidFlags() & SOLIDF_NOT_SOLID) << "a fading piece stays solid";
+		}
+		return count;
+	};
+	RunTicks(186); // 2.8 s
+	EXPECT_EQ(fading(), 0) << "not before its 3 seconds";
+	RunTicks(34);
+	EXPECT_EQ(fading(), 2) << "the two pieces with a fade time of 3";
+}
+
 TEST_F(PropsTest, BreakPiecesArePlacedByTheModelsPlacementOrigins)
 {
 	int modelIndex = CBaseEntity::PrecacheModel("models/tests/placed.mdl");
@@ -330,6 +361,14 @@ TEST_F(PropsTest, MultiplayerPropsChooseTheirModeFromSizeAndMass)
 	ASSERT_NE(networked, nullptr);
 	EXPECT_EQ(networked->GetNetworkPhysicsMode(), 2);
 	EXPECT_FLOAT_EQ(networked->GetNetworkMass(), cube->VPhysicsGetObject()->GetMass());
+
+	// A mode the prop data gives is kept, and the rest holds all the same.
+	CBreakableProp* solid = Spawn("prop_physics_multiplayer", "mode1");
+	ASSERT_NE(solid, nullptr);
+	EXPECT_EQ(solid->GetPhysicsMode(), 1);
+	EXPECT_EQ(solid->GetCollisionGroup(), 17);
+	EXPECT_FLOAT_EQ(dynamic_cast<IMultiplayerPhysics*>(solid)->GetNetworkMass(), 5.0f);
+	EXPECT_EQ(Spawn("prop_physics_multiplayer", "mode3"), nullptr) << "client-side by its prop data: removed";
 }
 
 TEST_F(PropsTest, SpheresAndTheVariantsOfMotion)
@@ -540,7 +579,10 @@ TEST_F(PropsTest, ALaunchedPropBreaksOrSticksOnItsFirstImpact)
 	Vector where;
 	QAngle angles;
 	ASSERT_TRUE(blade->GetEnableMotionPosition(&where, &angles));
-	// The physics gun's pickup frees it at the place it stuck and removes the marker.
+	// It sank 8 units into the floor; the marker keeps where it struck, 8 units back along its fall.
+	EXPECT_NEAR(where.z - blade->GetAbsOrigin().z, 8.0f, 0.01f);
+	EXPECT_NEAR(where.x, blade->GetAbsOrigin().x, 0.01f);
+	// The physics gun's pickup frees it where it struck and removes the marker.
 	blade->OnPhysGunPickup(nullptr, 0);
 	EXPECT_TRUE(blade->VPhysicsGetObject()->IsMotionEnabled());
 	EXPECT_EQ(blade->GetAbsOrigin(), where);
@@ -666,13 +708,44 @@ TEST_F(PropsTest, StressFromWhatACharacterLikesDoesNotCount)
 	auto* character = static_cast<CBaseCombatCharacter*>(CBaseEntity::Create("test_burnable_npc", Vector(400, 0, 100), vec3_angle));
 	ASSERT_NE(character, nullptr);
 	contactstress_t stress;
+	PhysContactStress(lower->VPhysicsGetObject(), lower, &stress);
+	EXPECT_TRUE(stress.hasNonStaticStress);
+	EXPECT_NEAR(stress.receivedStress, 20.0f, 4.0f) << "squeezed between the floor and the upper cube's 20 kg";
+	// For an owner physics does not drive, the floor (no more driven by physics) counts no force: only the
+	// upper cube presses, with nothing against it.
 	PhysContactStress(lower->VPhysicsGetObject(), character, &stress);
 	EXPECT_TRUE(stress.hasNonStaticStress);
-	EXPECT_NEAR(stress.receivedStress, 20.0f, 4.0f) << "squeezed by the upper cube's 20 kg";
+	EXPECT_NEAR(stress.receivedStress, 0.0f, 0.5f);
+	EXPECT_NEAR(stress.exertedStress, 20.0f, 4.0f);
 	character->AddEntityRelationship(upper, D_LI, 0);
 	PhysContactStress(lower->VPhysicsGetObject(), character, &stress);
 	EXPECT_FALSE(stress.hasNonStaticStress) << "what it likes goes among the ignored contacts";
-	EXPECT_NEAR(stress.receivedStress, 0.0f, 0.5f);
+	EXPECT_NEAR(stress.exertedStress, 0.0f, 0.5f);
+}
+
+// An owner that drives its object harder than the contacts press back pushes with it: the unbalanced part
+// grows by as much again, less the share the contacts take.
+TEST_F(PropsTest, AnObjectDrivenHardPushesRatherThanBeingSqueezed)
+{
+	CBreakableProp* lower = Spawn("prop_physics", "cube20", Vector(200, 200, 40));
+	CBreakableProp* upper = Spawn("prop_physics", "cube20", Vector(200, 200, 62), {{"massscale", "4"}});
+	ASSERT_TRUE(lower && upper);
+	RunTicks(200);
+	auto* character = static_cast<CBaseCombatCharacter*>(CBaseEntity::Create("test_burnable_npc", Vector(400, 0, 100), vec3_angle));
+	ASSERT_NE(character, nullptr);
+	IPhysicsObject* object = lower->VPhysicsGetObject();
+	contactstress_t still;
+	PhysContactStress(object, character, &still);
+	ASSERT_NEAR(still.exertedStress, 20.0f, 4.0f);
+	// Driven 100 units sideways at once, at most 1000 a second: far harder than 20 kg presses.
+	object->SetShadow(1000.0f, 1000.0f, false, false);
+	object->UpdateShadow(lower->GetAbsOrigin() + Vector(100, 0, 0), lower->GetAbsAngles(), false, 0.0f);
+	EXPECT_FLOAT_EQ(object->GetShadowDrivingSpeed(), 1000.0f);
+	contactstress_t driven;
+	PhysContactStress(object, character, &driven);
+	EXPECT_GT(driven.exertedStress, 1.9f * still.exertedStress);
+	EXPECT_LT(driven.exertedStress, 2.0f * still.exertedStress);
+	EXPECT_EQ(driven.receivedStress, 0.0f);
 }
 
 TEST_F(PropsTest, AFireOnBreakPropSetsAlightTheNPCsItsBurstReaches)

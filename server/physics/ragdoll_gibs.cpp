@@ -13,7 +13,6 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/quenlib/random.h"
 #include "server/entity/collisionproperty.h"
 #include "platform/engine/convar_registry.h"
 #include "server/entry/createentity.h"
@@ -69,10 +68,13 @@ float HealthScale(const CBaseEntity* victim)
 
 QAngle LaunchSpin(const QAngle& current)
 {
-	return QAngle(RandomFloat(100.0f, 200.0f), RandomFloat(100.0f, 300.0f), current.z);
+	const float pitch = EngineRandomFloat(100.0f, 200.0f);
+	const float yaw = EngineRandomFloat(100.0f, 300.0f);
+	return QAngle(pitch, yaw, current.z);
 }
 } // namespace
 
+// More than the think and touch functions is saved: a load would otherwise lose a flying gib's lifetime and blood.
 DATA_BEGIN(CGib)
 DATA_FIELD(m_nBloodDecalsLeft, FIELD_INTEGER)
 DATA_FIELD(m_nMaterial, FIELD_INTEGER)
@@ -122,16 +124,19 @@ void CGib::LaunchFrom(CBaseEntity* victim, float minSpeed, float maxSpeed)
 		origin.z += 1.0f;
 		SetAbsOrigin(origin);
 		Vector velocity = -GetLastAttackDirection();
-		velocity.x += RandomFloat(-0.25f, 0.25f);
-		velocity.y += RandomFloat(-0.25f, 0.25f);
-		velocity.z += RandomFloat(-0.25f, 0.25f);
-		velocity *= RandomFloat(minSpeed, maxSpeed);
+		velocity.x += EngineRandomFloat(-0.25f, 0.25f);
+		velocity.y += EngineRandomFloat(-0.25f, 0.25f);
+		velocity.z += EngineRandomFloat(-0.25f, 0.25f);
+		velocity *= EngineRandomFloat(minSpeed, maxSpeed);
 		SetLocalAngularVelocity(LaunchSpin(GetLocalAngularVelocity()));
 		m_bloodColor = victim->BloodColor();
 		velocity *= HealthScale(victim);
 		if (IPhysicsObject* object = VPhysicsInitNormal(SHAPE_BBOX, 0, false))
 		{
-			Vector spin(RandomFloat(-500.0f, 500.0f), RandomFloat(-500.0f, 500.0f), RandomFloat(-500.0f, 500.0f));
+			Vector spin;
+			spin.x = EngineRandomFloat(-500.0f, 500.0f);
+			spin.y = EngineRandomFloat(-500.0f, 500.0f);
+			spin.z = EngineRandomFloat(-500.0f, 500.0f);
 			object->AddVelocity(&velocity, &spin);
 		}
 		else
@@ -175,17 +180,22 @@ void CGib::ThrowHead(CBaseEntity* victim)
 	if (victim)
 	{
 		gib->SetAbsOrigin(victim->EyePosition());
-		Vector velocity(RandomFloat(-100.0f, 100.0f), RandomFloat(-100.0f, 100.0f), RandomFloat(200.0f, 300.0f));
 		EdictSlot* client = UTIL_FindClientInPVS(gib->edict());
-		if (RandomInt(0, 100) <= 5 && client)
+		const bool aim = EngineRandomInt(0, 100) <= 5 && client;
+		CBaseEntity* player = aim ? CBaseEntity::FromEdict(client) : nullptr;
+		Vector velocity;
+		if (player)
 		{
-			if (CBaseEntity* player = CBaseEntity::FromEdict(client))
-			{
-				Vector toPlayer = player->EyePosition() - gib->GetAbsOrigin();
-				NormalizeVector(toPlayer);
-				velocity = toPlayer * 300.0f;
-				velocity.z += 100.0f;
-			}
+			Vector toPlayer = player->EyePosition() - gib->GetAbsOrigin();
+			NormalizeVector(toPlayer);
+			velocity = toPlayer * 300.0f;
+			velocity.z += 100.0f;
+		}
+		else
+		{
+			velocity.x = EngineRandomFloat(-100.0f, 100.0f);
+			velocity.y = EngineRandomFloat(-100.0f, 100.0f);
+			velocity.z = EngineRandomFloat(200.0f, 300.0f);
 		}
 		gib->SetLocalAngularVelocity(LaunchSpin(gib->GetLocalAngularVelocity()));
 		gib->m_bloodColor = victim->BloodColor();
@@ -204,17 +214,17 @@ void CGib::ThrowRandomPieces(CBaseEntity* victim, int count, int gibType)
 		if (Language() == 1)
 		{
 			gib->Spawn(kReducedGibs);
-			gib->m_nBody = RandomInt(0, 3);
+			gib->m_nBody = EngineRandomInt(0, 3);
 		}
 		else if (gibType == GIB_ALIEN)
 		{
 			gib->Spawn(kAlienGibs);
-			gib->m_nBody = RandomInt(0, 3);
+			gib->m_nBody = EngineRandomInt(0, 3);
 		}
 		else
 		{
 			gib->Spawn(kHumanGibs);
-			gib->m_nBody = RandomInt(1, 5);
+			gib->m_nBody = EngineRandomInt(1, 5);
 		}
 		gib->LaunchFrom(victim, 300.0f, 400.0f);
 	}
@@ -260,10 +270,10 @@ void CGib::WaitTillLand()
 		{
 			// A gib meant to vanish at once still lets its sprite burn out.
 			if (m_flLifetime == 0.0f)
-				m_flLifetime = RandomFloat(1.0f, 3.0f);
+				m_flLifetime = EngineRandomFloat(1.0f, 3.0f);
 			sprite->FadeAndDie(m_flLifetime);
 		}
-		SUB_StartFadeOut(m_flLifetime, true);
+		SUB_StartFadeOut(m_flLifetime, false);
 		return;
 	}
 	SetNextThink(Now() + 0.5f);
@@ -289,12 +299,10 @@ void CGib::BounceGibTouch(CBaseEntity*)
 		TraceResult trace;
 		UTIL_TraceLine(start, start - Vector(0, 0, 24), 0x400B, this, 0, &trace);
 		if (trace.fraction < 1.0f)
-		{
 			UTIL_BloodDecal(&trace, m_bloodColor);
-			--m_nBloodDecalsLeft;
-		}
+		--m_nBloodDecalsLeft;
 	}
-	if (m_nMaterial != matNone && RandomInt(0, 2) == 0)
+	if (m_nMaterial != matNone && EngineRandomInt(0, 2) == 0)
 	{
 		const float volume = std::min(std::fabs(GetAbsVelocity().z) / 450.0f, 1.0f) * 0.8f;
 		CBreakable::MaterialSoundRandom(entindex(), m_nMaterial, volume);

@@ -93,7 +93,8 @@ void CRagdollLRURetirement::Update()
 		}
 		++i;
 	}
-	while (static_cast<int>(g_lru.size()) > maxCount && maxCount >= 0)
+	// An empty list ends the loop even under a negative limit, which every count exceeds.
+	while (!g_lru.empty() && static_cast<int>(g_lru.size()) > maxCount)
 	{
 		CBaseEntity* ragdoll = g_lru.front().Get();
 		g_lru.erase(g_lru.begin());

@@ -3,6 +3,7 @@
 #include "server/physics/ragdoll_prop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,8 +78,8 @@ DATA_FIELD(m_hUnragdoll, FIELD_EHANDLE)
 DATA_FIELD(m_hDamageEntity, FIELD_EHANDLE)
 DATA_FIELD(m_flBlendWeight, FIELD_FLOAT)
 DATA_FIELD(m_nOverlaySequence, FIELD_INTEGER)
-DATA_KEYFIELD(m_fadeMinDist, FIELD_FLOAT, "fademindist")
-DATA_KEYFIELD(m_fadeMaxDist, FIELD_FLOAT, "fademaxdist")
+DATA_INPUT(m_fadeMinDist, FIELD_FLOAT, "fademindist")
+DATA_INPUT(m_fadeMaxDist, FIELD_FLOAT, "fademaxdist")
 DATA_FIELD(m_flFadeScale, FIELD_FLOAT)
 DATA_KEYFIELD(m_flDefaultFadeScale, FIELD_FLOAT, "fadescale")
 DATA_FIELD(m_hKiller, FIELD_EHANDLE)
@@ -215,7 +216,7 @@ void CRagdollProp::BuildRagdoll(const Vector& forceVector, int forceBone, const 
 	{
 		IPhysicsObject* object = m_ragdoll.list[i].pObject;
 		object->GetPosition(&m_ragPos[i], &m_ragAngles[i]);
-		PhysAssociateModel(object, params.modelIndex);
+		g_pPhysSaveRestoreManager->AssociateModel(object, params.modelIndex);
 		if (physcollision)
 			physcollision->CollideGetAABB(&m_ragdollMins[i], &m_ragdollMaxs[i], object->GetCollide(), vec3_origin,
 										  vec3_angle);
@@ -251,8 +252,9 @@ void CRagdollProp::ApplyAnglesOverride()
 		comma = rest.find(',');
 		std::string anglesText = rest.substr(0, comma);
 		rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
-		if (indexText.size() > 256 || anglesText.size() > 256)
-			continue;
+		// A token is read to its first 256 characters.
+		indexText = indexText.substr(0, 256);
+		anglesText = anglesText.substr(0, 256);
 		const int piece = atoi(indexText.c_str());
 		// Pieces the model no longer has (negative ones too) are refused, never written.
 		if (piece < 0 || piece >= m_ragdoll.listCount)
@@ -262,9 +264,13 @@ void CRagdollProp::ApplyAnglesOverride()
 					STRING(m_ModelName), origin.x, origin.y, origin.z);
 			continue;
 		}
-		QAngle angles;
-		if (sscanf(anglesText.c_str(), "%f %f %f", &angles.x, &angles.y, &angles.z) != 3)
-			continue;
+		// Angles the text does not give are 0.
+		QAngle angles(0, 0, 0);
+		sscanf(anglesText.c_str(), "%f %f %f", &angles.x, &angles.y, &angles.z);
+		// Map text that is no number ("nan", "inf") gives 0 as well.
+		for (float* component : {&angles.x, &angles.y, &angles.z})
+			if (!std::isfinite(*component))
+				*component = 0.0f;
 		const int bone = m_ragdoll.boneIndex[piece];
 		Matrix3x4& matrix = bones[bone];
 		AnglesToMatrix(angles, matrix);
@@ -583,7 +589,7 @@ void CRagdollProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 			if (launched)
 				damage *= 10.0f;
 			CTakeDamageInfo info(source, source, force, contact, damage, damageType);
-			PhysCallbackDamage(this, info);
+			PhysCallbackDamage(this, info, *event, index);
 		}
 	}
 	if (launched)
@@ -664,7 +670,7 @@ void CRagdollProp::ReleasePieces()
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
 	{
 		if (m_ragdoll.list[i].pObject)
-			PhysForgetModel(m_ragdoll.list[i].pObject);
+			g_pPhysSaveRestoreManager->ForgetModel(m_ragdoll.list[i].pObject);
 	}
 	if (m_ragdoll.listCount > 0 || m_ragdoll.pGroup)
 	{
@@ -892,6 +898,7 @@ CBaseEntity* SpawnRagdollFromModelName(CBaseEntity* owner, const char* modelName
 	if (!ragdoll)
 		return nullptr;
 	ragdoll->m_ModelName = AllocPooledString(modelName);
+	ragdoll->UpdateTransmitState();
 	ragdoll->Precache();
 	ragdoll->SetModel(modelName);
 	ragdoll->ResetSequence(0);

@@ -34,6 +34,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
@@ -295,6 +296,18 @@ TEST_F(RagdollTest, AnglesOverridePosesPiecesInTextOrder)
 	EXPECT_EQ(written, static_cast<int>(second));
 	EXPECT_EQ(std::string(small), pose.substr(0, second));
 	EXPECT_EQ(small[room], 'x') << "nothing written past the buffer";
+
+	// Angles the text leaves out, or gives as no number, are 0.
+	CRagdollProp* partial = Placed(kFourPieces, "200 0 100", {{"angleOverride", "1,0 30,2,nan 60 inf"}});
+	ASSERT_NE(partial, nullptr);
+	QAngle angles;
+	partial->Ragdoll().list[1].pObject->GetPosition(nullptr, &angles);
+	EXPECT_NEAR(angles.y, 30.0f, 0.01f);
+	EXPECT_NEAR(angles.z, 0.0f, 0.01f);
+	partial->Ragdoll().list[2].pObject->GetPosition(nullptr, &angles);
+	EXPECT_NEAR(angles.x, 0.0f, 0.01f);
+	EXPECT_NEAR(angles.y, 60.0f, 0.01f);
+	EXPECT_NEAR(angles.z, 0.0f, 0.01f);
 }
 
 TEST_F(RagdollTest, FollowsItsPiecesOncePerTick)
@@ -375,6 +388,7 @@ TEST_F(RagdollTest, TheLimitRetiresUnseenRagdollsFirst)
 		 {true, false, false, false, false, false, false, false, false}},
 		{"the unseen second goes before the seen oldest", {true, false, true}, 2, {false, true, false}},
 		{"within the limit nothing goes", {false, false}, 2, {false, false}},
+		{"a limit below 0 leaves none, seen or not", {true, true}, -2, {true, true}},
 	};
 	for (const Case& c : cases)
 	{
@@ -782,6 +796,19 @@ TEST_F(RagdollTest, ClientsReceiveTheseUnderTheirTables)
 	}
 }
 
+// The fade distances are map keys and inputs of the same names.
+TEST_F(RagdollTest, TheFadeDistancesAreKeysAndInputs)
+{
+	CRagdollProp* ragdoll = Placed(kFourPieces, "0 0 100", {{"fademindist", "300"}, {"fademaxdist", "600"}});
+	ASSERT_NE(ragdoll, nullptr);
+	EXPECT_FLOAT_EQ(ragdoll->m_fadeMinDist, 300.0f);
+	EXPECT_FLOAT_EQ(ragdoll->m_fadeMaxDist, 600.0f);
+	Fire(ragdoll, "fademindist", "100");
+	Fire(ragdoll, "fademaxdist", "900");
+	EXPECT_FLOAT_EQ(ragdoll->m_fadeMinDist, 100.0f);
+	EXPECT_FLOAT_EQ(ragdoll->m_fadeMaxDist, 900.0f);
+}
+
 TEST_F(RagdollTest, AFadeRunsOnceAndRemovesTheRagdoll)
 {
 	RunTicks(2);
@@ -857,6 +884,50 @@ TEST_F(RagdollTest, ARagdollGibGoesToTheClientAndFades)
 	EHANDLE handle = gib;
 	RunFor(3.0f);
 	EXPECT_EQ(handle.Get(), nullptr) << "faded out after its second";
+}
+
+// A landed gib that physics drives stays solid while it waits to fade; one that moves by its own velocity
+// stops being solid.
+TEST_F(RagdollTest, ALandedGibStaysSolidOnlyWhenPhysicsDrivesIt)
+{
+	RunTicks(2);
+	for (bool physicsDriven : {true, false})
+	{
+		SCOPED_TRACE(physicsDriven);
+		auto* gib = static_cast<CGib*>(CreateEntityByName("gib"));
+		ASSERT_NE(gib, nullptr);
+		gib->Spawn(nullptr);
+		gib->m_flLifetime = 5.0f;
+		if (physicsDriven)
+			gib->SetMoveType(MOVETYPE_VPHYSICS);
+		gib->SetAbsVelocity(vec3_origin);
+		gib->WaitTillLand();
+		EXPECT_EQ((gib->GetSolidFlags() & SOLIDF_NOT_SOLID) != 0, !physicsDriven);
+		EXPECT_NEAR(gib->GetNextThink(), g_engineGlobals->curtime + 5.0f, 0.01f) << "the fade begins after its lifetime";
+		UTIL_RemoveImmediate(gib);
+	}
+}
+
+// A head gib draws its chance of flying at a player first and its own velocity only when it does not.
+TEST_F(RagdollTest, AHeadGibDrawsItsAimBeforeItsVelocity)
+{
+	CRagdollBody* body = Body(Vector(0, 0, 100));
+	body->SetHealth(0); // thrown at 0.7 of its speed
+	enginerandom->SetSeed(4242);
+	enginerandom->RandomInt(0, 100);
+	Vector expected;
+	expected.x = enginerandom->RandomFloat(-100.0f, 100.0f);
+	expected.y = enginerandom->RandomFloat(-100.0f, 100.0f);
+	expected.z = enginerandom->RandomFloat(200.0f, 300.0f);
+	enginerandom->SetSeed(4242);
+	CGib::ThrowHead(body);
+	CGib* head = nullptr;
+	for (CBaseEntity* e = gEntList.FirstEnt(); e && !head; e = gEntList.NextEnt(e))
+		head = dynamic_cast<CGib*>(e);
+	ASSERT_NE(head, nullptr);
+	ExpectNear(LaunchVelocity(head), expected * 0.7f, 0.01f, "no player to aim at: the drawn velocity");
+	UTIL_RemoveImmediate(head);
+	UTIL_RemoveImmediate(body);
 }
 
 TEST_F(RagdollTest, ALandedGibsSpriteBurnsOutOverItsLifetimeAndGoesWithIt)
@@ -938,18 +1009,21 @@ TEST_F(RagdollTest, ABouncingGibBleedsUnlessTheReducedSetIsOn)
 	struct Case
 	{
 		int language;
+		float height; // 10 just above the floor; 200 with nothing within reach below
 		int decalsLeft;
 	};
 	ConVar* language = cvar->FindVar("g_Language");
 	ASSERT_NE(language, nullptr);
-	for (const Case& c : {Case{0, 4}, Case{1, 5}})
+	// Every bounce in the air uses up one decal, whether its trace found a surface to mark or not.
+	for (const Case& c : {Case{0, 10.0f, 4}, Case{1, 10.0f, 5}, Case{0, 200.0f, 4}})
 	{
 		SCOPED_TRACE(c.language);
+		SCOPED_TRACE(c.height);
 		language->SetValueInt(c.language);
 		auto* gib = static_cast<CGib*>(CreateEntityByName("gib"));
 		gib->Spawn(nullptr);
 		gib->SetBloodColor(247);
-		gib->SetAbsOrigin(Vector(0, 0, 10)); // just above the floor, in the air
+		gib->SetAbsOrigin(Vector(0, 0, c.height));
 		gib->RemoveFlag(FL_ONGROUND);
 		gib->BounceGibTouch(nullptr);
 		EXPECT_EQ(gib->m_nBloodDecalsLeft, c.decalsLeft);

@@ -6,7 +6,6 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/brodel0/profile.h"
 #include "platform/engine/physics_engine.h"
 #include "server/ai/ai_shot.h"
 #include "server/entity/baseentity.h"
@@ -56,7 +55,6 @@ bool IsExplosionTraceBlocked(const TraceResult& trace)
 void CGameRules::RadiusDamage(const CTakeDamageInfo& info, const Vector& source, float radius, int classIgnore,
 							  CBaseEntity* entityIgnore)
 {
-	QV_PROFILE("CGameRules::RadiusDamage");
 	Vector centre = source;
 	float falloff = radius != 0.0f ? info.GetDamage() / radius : 1.0f;
 

@@ -1,6 +1,7 @@
 // The hazards sample through the qvhost program: a grenade beside the start, a
-// ledge that only thuds, one that hurts, a pool that drowns at 10 a second
-// after 7 s, and the reload a button asks for once the dead player has waited.
+// ledge that only thuds, one that hurts, a pool that drowns at 10 a second once
+// the suit's breather has run dry and 7 s of air are gone, and the reload a
+// button asks for once the dead player has waited.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,7 +38,7 @@ struct DemoRun
 DemoRun RunDemo()
 {
 	qv::ProgramResult r = qv::RunProgram(
-		qv::BuiltProgram("qvhost"), {"--game", qv::SourceDir() + "/game", "--map", "hazards_demo", "--ticks", "1760",
+		qv::BuiltProgram("qvhost"), {"--game", qv::SourceDir() + "/game", "--map", "hazards_demo", "--ticks", "2360",
 									 "--events", "--net", "+sv_cheats", "1", "+developer", "2", "+displaysoundlist", "1"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	DemoRun run{r.out, {}};
@@ -63,10 +64,10 @@ TEST(HazardsDemo, GrenadeFallsDrowningAndTheReload)
 		"report 300",  // the 100-unit ledge: no hurt before this report
 		"hurt 72",	   // the 256-unit ledge (falls are not scaled)
 		"report 420",
-		"hurt 62",	   // 7 s under water, then 10 a second (nor is drowning)
-		"report 900",
+		"hurt 62",	   // 10 s of the breather, 7 s of air, then 10 a second (nor is drowning)
+		"report 1600",
 		"hurt 52", "hurt 42", "hurt 32", "hurt 22", "hurt 12", "hurt 2",
-		"report 1300",
+		"report 2000",
 		"hurt 0",
 		"reload",	   // a button once the death wait is over
 		"hurt 77",	   // the level again, its grenade again

@@ -15,6 +15,8 @@
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/entity_test_util.h"
+#include "server/entry/createentity.h"
+#include "server/entry/entityfactory.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
@@ -203,6 +205,45 @@ TEST_F(LadderMoveTest, ALadderWhoseEndsMeetIsNeverMounted)
 	EXPECT_FALSE(OnLadder(ladder));
 	EXPECT_FALSE(player->m_KR2Local.m_LadderMove.m_bForceLadderMove);
 	EXPECT_EQ(Heard("on"), 0);
+}
+
+// A box the use key reaches before the ladder; it counts its uses.
+class CLadderUseTarget : public CBaseEntity
+{
+public:
+	QV_CLASS(CLadderUseTarget, CBaseEntity);
+	void Spawn() override
+	{
+		SetSolid(SHAPE_BBOX);
+		SetCollisionBounds(Vector(-4, -4, -4), Vector(4, 4, 4));
+	}
+	int ObjectCaps() override { return (BaseClass::ObjectCaps() & ~0x3F0) | CAPS_IMPULSE_USE; }
+	void Use(CBaseEntity*, CBaseEntity*, UseMode, float) override { ++uses; }
+	int uses = 0;
+};
+QV_ENTITY_FACTORY(test_ladder_use_target, CLadderUseTarget);
+
+// One press uses once: a press that used something in reach does not also put the player on the ladder.
+TEST_F(LadderMoveTest, APressThatUsedSomethingDoesNotMountTheLadder)
+{
+	CFuncLadder* ladder = Ladder(kBottom, kTop);
+	Place(Vector(10, 0, 0), QAngle(0, 0, 0));
+	auto* target = static_cast<CLadderUseTarget*>(CreateEntityByName("test_ladder_use_target"));
+	ASSERT_NE(target, nullptr);
+	target->SetAbsOrigin(player->EyePosition() + Vector(20, 0, 0));
+	DispatchSpawn(target);
+	Run(BUTTON_USE);
+	Idle(30);
+	EXPECT_EQ(target->uses, 1);
+	EXPECT_FALSE(OnLadder(ladder));
+	EXPECT_EQ(Heard("on"), 0);
+
+	// The next press, with nothing left to use, mounts it.
+	UTIL_Remove(target);
+	RunTicks(1);
+	Run(BUTTON_USE);
+	Idle(30);
+	EXPECT_TRUE(OnLadder(ladder));
 }
 
 TEST_F(LadderMoveTest, ClimbingFollowsTheKeysAndTheView)

@@ -94,7 +94,7 @@ DATA_ARRAY(m_vecMissPositions, FIELD_POSITION_VECTOR, 16)
 DATA_FIELD(m_nNumMissPositions, FIELD_INTEGER)
 DATA_FIELD(m_flTimeIgnoreFallDamage, FIELD_TIME)
 DATA_FIELD(m_flSuitPowerLoad, FIELD_FLOAT)
-DATA_FIELD(m_flAdmireGlovesAnimTime, FIELD_TIME)
+DATA_FIELD(m_flAdmireGlovesAnimTime, FIELD_FLOAT)
 DATA_FIELD(m_flIdleTime, FIELD_TIME)
 DATA_FIELD(m_flMoveTime, FIELD_TIME)
 DATA_FIELD(m_flLastDamageTime, FIELD_TIME)
@@ -302,8 +302,8 @@ void CKR2_Player::PlayerUse()
 	{
 		return;
 	}
-	// One press uses once.
-	m_afButtonLast |= BUTTON_USE;
+	// One press uses once: the movement of this command sees no fresh press either.
+	m_Local.m_nOldButtons |= BUTTON_USE;
 	m_afButtonPressed &= ~BUTTON_USE;
 }
 
@@ -776,6 +776,7 @@ void CKR2_Player::CheatImpulseCommands(int impulse)
 		BaseClass::CheatImpulseCommands(impulse);
 		return;
 	}
+	// Giving everything or making vehicles is a right: only with "sv_cheats" on.
 	if (!CheatsAllowed())
 		return;
 	Vector forward;
@@ -850,7 +851,8 @@ void CKR2_Player::GiveEverything()
 void CKR2_Player::SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, int pvsSize)
 {
 	BaseClass::SetupVisibility(viewEntity, pvs, pvsSize);
-	const int area = engine ? engine->GetArea(EyePosition()) : 0;
+	CBaseEntity* viewer = viewEntity ? viewEntity : this;
+	const int area = engine ? engine->GetArea(viewer->EyePosition()) : 0;
 	PointCameraSetupVisibility(this, area, pvs, pvsSize);
 	ScriptIntroSetupVisibility(this);
 }

@@ -87,8 +87,8 @@ public:
 	void FlashlightTurnOn() override;
 	void FlashlightTurnOff() override;
 	void SetPlayerUnderwater(bool state) override;
-	// The suit's breather keeps the player's air while its power lasts; without the suit there is none.
-	bool CanBreatheUnderwater() const override { return IsSuitEquipped() && m_KR2Local.m_flSuitPower > 0.0f; }
+	// The breather keeps the player's air while suit power lasts.
+	bool CanBreatheUnderwater() const override { return m_KR2Local.m_flSuitPower > 0.0f; }
 	bool Weapon_CanUse(CBaseCombatWeapon* weapon) override;
 	bool Weapon_Switch(CBaseCombatWeapon* weapon, int viewModelIndex = 0) override;
 	int CalcWeaponProficiency(CBaseCombatWeapon* weapon) override;

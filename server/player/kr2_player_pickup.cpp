@@ -17,18 +17,15 @@ void CKR2_Player::PickupObject(CBaseEntity* object, bool limitMassAndSize)
 
 void CKR2_Player::ForceDropOfCarriedPhysObjects(CBaseEntity* entity)
 {
-	if (CBaseEntity* used = m_hUseEntity.Get())
-	{
-		m_hUseEntity = nullptr;
-		used->Use(this, this, USEMODE_OFF, 0.0f);
-	}
+	ClearUseEntity();
 	PhysCannonForceDrop(GetActiveWeapon(), entity);
 }
 
 float CKR2_Player::GetHeldObjectMass(IPhysicsObject* object)
 {
-	const float mass = PlayerPickupControllerSavedMass(m_hUseEntity.Get(), object);
-	return mass != 0.0f ? mass : PhysCannonSavedMass(GetActiveWeapon(), object);
+	if (IsPlayerPickupController(m_hUseEntity.Get()))
+		return PlayerPickupControllerSavedMass(m_hUseEntity.Get(), object);
+	return PhysCannonSavedMass(GetActiveWeapon(), object);
 }
 
 bool CKR2_Player::IsHoldingEntity(CBaseEntity* entity) { return PlayerPickupControllerHolds(m_hUseEntity.Get(), entity); }

@@ -14,6 +14,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_clock.h"
+#include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/kr2_player.h"
 #include "server/weapons/basekrcombatweapon.h"
@@ -54,9 +55,8 @@ const char* DispositionText(int disposition)
 
 void CKR2_Player::DrawPredictedPosition()
 {
-	const Vector predicted =
-		GetAbsOrigin() + GetAbsVelocity() * player_showpredictedposition_timestep.GetFloat();
-	DebugOverlay_Box(predicted, AI_HullMins(HULL_HUMAN), AI_HullMaxs(HULL_HUMAN), 0, 255, 0, 0, 0.01f);
+	const Vector predicted = UTIL_PredictedPosition(this, player_showpredictedposition_timestep.GetFloat());
+	DebugOverlay_Box(predicted, AI_HullMins(m_eHull), AI_HullMaxs(m_eHull), 0, 255, 0, 0, 0.01f);
 	DebugOverlay_Line(GetAbsOrigin(), predicted, 0, 255, 0, false, 0.01f);
 }
 

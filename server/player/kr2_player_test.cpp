@@ -246,7 +246,9 @@ TEST_F(KR2PlayerTest, FlashlightZoomAndDevicesWithAndWithoutTheSuit)
 	player->CheckSuitZoom();
 	EXPECT_FALSE(player->m_KR2Local.m_bZooming);
 	player->SetSuitPower(100.0f);
-	EXPECT_FALSE(player->CanBreatheUnderwater()) << "no suit, no breather";
+	EXPECT_TRUE(player->CanBreatheUnderwater()) << "the breather needs power, not the suit";
+	player->SetSuitPower(0.0f);
+	EXPECT_FALSE(player->CanBreatheUnderwater());
 }
 
 TEST_F(KR2PlayerTest, UseAtNothingIsDeniedAfterTheCommand)

@@ -188,13 +188,14 @@ void CLagCompensationManager::StartLagCompensation(CBasePlayer* player, CUserCmd
 	if (std::fabs(delta) > 0.2f)
 		targetTick = tickCount - static_cast<int>(correct / interval + 0.5f);
 
+	const CEdictBitSet* transmitted = engine ? engine->GetEntityTransmitBitsForClient(player->entindex()) : nullptr;
 	const int slots = PlayerSlots() < kMaxPlayers ? PlayerSlots() : kMaxPlayers;
 	for (int i = 1; i <= slots; ++i)
 	{
 		CBasePlayer* other = ToBasePlayer(UTIL_PlayerByIndex(i));
 		if (!other || other == player)
 			continue;
-		if (!player->WantsLagCompensationOnEntity(other, command, nullptr))
+		if (!player->WantsLagCompensationOnEntity(other, command, transmitted))
 			continue;
 		BacktrackPlayer(other, static_cast<float>(targetTick) * interval);
 	}

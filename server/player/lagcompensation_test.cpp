@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "platform/engine/server_game_entities.h"
 #include "platform/host/cvar/host_cvar.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "server/entry/clients_test_util.h"
 #include "server/player/lagcompensation.h"
 #include "server/player/player.h"
+#include "shared/entity/entity_consts.h"
 #include "shared/entry/usercmd.h"
 
 namespace
@@ -24,6 +26,8 @@ protected:
 		m_shooter = Connect(1, "Shooter");
 		m_target = Connect(2, "Target");
 		ASSERT_TRUE(m_shooter && m_target);
+		// Not the shooter's teammate: no team entity exists to join.
+		m_target->CBaseEntity::ChangeTeam(3);
 		LagCompensationManager().ClearHistory();
 		m_shooter->SetAbsOrigin(Vector(-300, 0, 100));
 		m_target->SetAbsOrigin(Vector(0, 0, 100));
@@ -148,5 +152,40 @@ TEST_F(LagCompensationTest, AClientWithAnOffClockIsRewoundByItsLatencyAtMostTheL
 	EXPECT_NEAR(m_target->GetLocalOrigin().x, -13.0f, 1e-3f);
 	lagcompensation->FinishLagCompensation(m_shooter);
 	EXPECT_NEAR(m_target->GetLocalOrigin().x, 0.0f, 1e-3f);
+}
+} // namespace
+
+namespace
+{
+// A player the commanding client's last snapshot did not carry is not the client's to hit, so it stays.
+TEST_F(LagCompensationTest, APlayerTheClientWasNotSentStaysWhereItIs)
+{
+	Record(1.0f, Vector(0, 0, 100));
+	Record(1.1f, Vector(10, 0, 100));
+	const Vector now(12, 0, 100);
+	const struct
+	{
+		const char* what;
+		bool hidden;
+		bool compensates;
+	} cases[] = {{"sent", false, true}, {"not sent", true, false}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		m_target->SetLocalOrigin(now);
+		if (c.hidden)
+			m_target->AddEffects(EFFECTF_NODRAW);
+		else
+			m_target->RemoveEffects(EFFECTF_NODRAW);
+		Clients().Snapshot();
+		const CEdictBitSet* sent = ClientsTestHost().Engine().GetEntityTransmitBitsForClient(1);
+		ASSERT_NE(sent, nullptr);
+		EXPECT_EQ(sent->Get(m_target->entindex()), !c.hidden);
+		Start(70, 70);
+		EXPECT_EQ(m_target->GetLocalOrigin() != now, c.compensates);
+		lagcompensation->FinishLagCompensation(m_shooter);
+		EXPECT_EQ(m_target->GetLocalOrigin(), now);
+	}
+	m_target->RemoveEffects(EFFECTF_NODRAW);
 }
 } // namespace

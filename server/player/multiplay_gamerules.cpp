@@ -190,13 +190,13 @@ void CMultiplayRules::PlayerKilled(CBasePlayer* victim, const CTakeDamageInfo& i
 	DeathNotice(victim, info);
 	CBaseEntity* scorer = GetDeathScorer(info.GetAttacker(), info.GetInflictor());
 	victim->IncrementDeathCount(1);
-	FireTargets("game_playerdie", victim, victim, USEMODE_TOGGLE, 0.0f);
+	FireTargetsByName("game_playerdie", victim, victim, USEMODE_TOGGLE, 0.0f);
 	CBasePlayer* scoringPlayer = ToBasePlayer(scorer);
 	if (scorer && scorer != victim && scoringPlayer)
 	{
 		scoringPlayer->IncrementFragCount(PointsForKill(scoringPlayer, victim));
 		scoringPlayer->ResetSprayDelay();
-		FireTargets("game_playerkill", scoringPlayer, scoringPlayer, USEMODE_TOGGLE, 0.0f);
+		FireTargetsByName("game_playerkill", scoringPlayer, scoringPlayer, USEMODE_TOGGLE, 0.0f);
 	}
 	else
 	{
@@ -227,7 +227,7 @@ void CMultiplayRules::ClientDisconnected(EdictSlot* edict)
 	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdict(edict));
 	if (!player)
 		return;
-	FireTargets("game_playerleave", player, player, USEMODE_TOGGLE, 0.0f);
+	FireTargetsByName("game_playerleave", player, player, USEMODE_TOGGLE, 0.0f);
 	player->RemoveAllItems(true);
 	player->DestroyViewModels();
 	player->m_iConnectionState = 2;

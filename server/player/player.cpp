@@ -175,6 +175,12 @@ DATA_THINKFUNC(PlayerDeathThink)
 DATA_INPUTFUNC(FIELD_INTEGER, "SetHealth", InputSetHealth)
 DATA_END()
 
+datadesc_t* CBasePlayer::GetPredictionDescMap()
+{
+	static datadesc_t predMap = {nullptr, 0, "CBasePlayer", BaseClass::GetPredictionDescMap(), 0, 0, 0};
+	return &predMap;
+}
+
 namespace
 {
 // The edict the next player constructed takes: its client's slot.
@@ -188,7 +194,7 @@ CBasePlayer* ToBasePlayer(CBaseEntity* entity)
 
 CBasePlayer::CBasePlayer()
 {
-	// Without a reserved edict the player takes one like any entity.
+	// A player made by name from map text has no reserved edict: it takes one, else no list slot would hold it.
 	if (s_PlayerEdict)
 	{
 		AddEFlags(EFLAG_NO_AUTO_EDICT_ATTACH);
@@ -237,7 +243,7 @@ void CBasePlayer::UpdateOnRemove()
 {
 	VPhysicsDestroyObject();
 	if (CTeam* team = GetGlobalTeam(GetTeamNumber()))
-		team->m_aPlayers.FindAndRemove(this);
+		team->RemovePlayer(this);
 	BaseClass::UpdateOnRemove();
 }
 

@@ -125,6 +125,8 @@ public:
 	QV_CLASS(CBasePlayer, CBaseCombatCharacter);
 	QV_SERVER_CLASS();
 	DATA_DECLARE();
+	// The player's own prediction description: empty, chained to its base's.
+	datadesc_t* GetPredictionDescMap() override;
 
 	CBasePlayer();
 	~CBasePlayer() override;
@@ -260,9 +262,9 @@ public:
 	virtual void OnVehicleStart() {}
 	virtual void OnVehicleEnd(Vector&) {}
 	// Seats the player in the vehicle's role; false when the role is taken or the weapon will not holster.
-	bool GetInVehicle(IServerVehicle* vehicle, int role);
+	virtual bool GetInVehicle(IServerVehicle* vehicle, int role);
 	// An exit point of exactly the origin asks the vehicle for its own exit.
-	void LeaveVehicle(const Vector& exitPoint = Vector(0, 0, 0), const QAngle& exitAngles = QAngle(0, 0, 0));
+	virtual void LeaveVehicle(const Vector& exitPoint = Vector(0, 0, 0), const QAngle& exitAngles = QAngle(0, 0, 0));
 	// The vehicle the player rides, null on foot.
 	IServerVehicle* GetVehicle();
 	bool IsInAVehicle() const { return m_hVehicle.Get() != nullptr; }
@@ -422,6 +424,8 @@ public:
 	// The view model of that index (0 or 1), null when it has none.
 	CBaseViewModel* GetViewModel(int index = 0) const;
 	void DestroyViewModels();
+	// Both view models show no weapon model.
+	void HideViewModels();
 	// The HUD is reset at the next client update of every player made while it is set.
 	static void SetInitHUDForNewGame(bool init) { s_bInitHUD = init; }
 
@@ -469,12 +473,12 @@ public:
 	void CheckSuitUpdate();
 	// A hurting area reports how near the player is; the nearest report of a quarter second counts.
 	void SetGeigerRange(float range);
-	void UpdateGeigerCounter();
+	virtual void UpdateGeigerCounter();
 	// Damage that goes on over time, and its recovery, every 2 s.
 	void CheckTimeBasedDamage();
 	// Breath, drowning and the sounds of water.
 	void WaterMove();
-	void PackDeadPlayerItems();
+	virtual void PackDeadPlayerItems();
 	void DemoRestart() {}
 	void InputSetHealth(InputData& data);
 

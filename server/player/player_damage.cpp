@@ -4,6 +4,7 @@
 // dying, the pause for the player's input after death, and suicide.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -69,7 +70,6 @@ constexpr int kOverlayBuddha = 0x2000000;
 constexpr int FL_INWATER = 0x200;
 constexpr int LIFESTATE_RESPAWNABLE = 3;
 constexpr int kChannelStatic = 6;
-constexpr int kChannelSuit = 4; // the voice channel
 constexpr float kSuitUpdateTime = 3.5f;
 constexpr float kSuitFirstUpdateTime = 0.1f;
 constexpr int kSuitRepeatSlots = 32;
@@ -297,10 +297,15 @@ int CBasePlayer::OnTakeDamage(const CTakeDamageInfo& inputInfo)
 	}
 	if ((type & kTimeBasedMask) && healthBefore < 75.0f)
 	{
-		if (healthBefore < 50.0f && EngineRandomInt(0, 3) == 0)
-			SetSuitUpdate("!VUX_DMG7", false, 300);
+		if (healthBefore < 50.0f)
+		{
+			if (EngineRandomInt(0, 3) == 0)
+				SetSuitUpdate("!VUX_DMG7", false, 300);
+		}
 		else
+		{
 			SetSuitUpdate("!VUX_HLTH1", false, 600);
+		}
 	}
 	if (type & DMG_BLAST)
 		OnDamagedByExplosion(info);
@@ -483,11 +488,14 @@ void CBasePlayer::CheckSuitUpdate()
 			continue;
 		m_rgSuitPlayList[slot] = 0;
 		if (entry < 0)
-			PlaySuitSentenceGroup(this, -entry - 1);
-		else if (enginesound)
 		{
-			CSingleUserRecipientFilter filter(this);
-			enginesound->EmitSentenceByIndex(filter, entindex(), kChannelSuit, entry, 1.0f, 75, 0, 100);
+			PlaySuitSentenceGroup(this, -entry - 1);
+		}
+		else if (const char* name = engine ? engine->SentenceNameFromIndex(entry) : nullptr)
+		{
+			char sentence[80];
+			snprintf(sentence, sizeof(sentence), "!%s", name);
+			UTIL_EmitSoundSuit(edict(), sentence);
 		}
 		m_flSuitUpdate = Now() + kSuitUpdateTime;
 		return;
@@ -789,8 +797,8 @@ void CBasePlayer::InputSetHealth(InputData& data)
 	{
 		// Armour does not soak up a health the map sets.
 		int armour = m_ArmorValue;
-		m_ArmorValue = 0;
+		SetArmorValue(0);
 		TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(GetHealth() - health), DMG_GENERIC));
-		m_ArmorValue = armour;
+		SetArmorValue(armour);
 	}
 }

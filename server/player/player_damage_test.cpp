@@ -23,6 +23,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/effects/soundent.h"
 #include "server/entry/util.h"
+#include "server/player/kr2_player.h"
 #include "server/player/player.h"
 #include "server/world/world.h"
 #include "server/world/sentences.h"
@@ -54,6 +55,15 @@ protected:
 		for (const std::string& line : ClientsTestHost().EngineSound().m_log)
 			count += line.rfind("sentence ", 0) == 0;
 		return count;
+	}
+	// Single suit sentences ("!NAME") spoken to the player as suit speech.
+	static std::vector<CHostEngineSound::Play> SuitSentencesSpoken()
+	{
+		std::vector<CHostEngineSound::Play> spoken;
+		for (const CHostEngineSound::Play& play : ClientsTestHost().EngineSound().m_plays)
+			if (play.wave.rfind("!VUX_", 0) == 0)
+				spoken.push_back(play);
+		return spoken;
 	}
 	static void AdvanceTo(float time) { g_engineGlobals->curtime = time; }
 
@@ -187,8 +197,9 @@ TEST_F(PlayerDamageTest, BlastsSetTheSoundProcessorByTheirStrengthAndNearness)
 TEST_F(PlayerDamageTest, SuitSentencesAreQueuedOnceWithinTheirSuppression)
 {
 	player->EquipSuit();
+	g_FriendlyTalkSemaphore.Release(); // nobody else has the floor
 	float now = g_engineGlobals->curtime;
-	ClientsTestHost().EngineSound().m_log.clear();
+	ClientsTestHost().EngineSound().m_plays.clear();
 	player->SetSuitUpdate("!VUX_DMG4", false, 30);
 	player->SetSuitUpdate("!VUX_DMG4", false, 30);
 	player->SetSuitUpdate("!VUX_DMG6", false, 30);
@@ -207,9 +218,23 @@ TEST_F(PlayerDamageTest, SuitSentencesAreQueuedOnceWithinTheirSuppression)
 		SCOPED_TRACE(step.at);
 		AdvanceTo(now + step.at);
 		player->CheckSuitUpdate();
-		EXPECT_EQ(SentencesSaid(), step.said);
+		EXPECT_EQ(SuitSentencesSpoken().size(), static_cast<size_t>(step.said));
 	}
 	EXPECT_EQ(player->m_flSuitUpdate, 0.0f) << "nothing left to say";
+	// Each is suit speech: at "suitvolume" on the static channel, reliably to who can hear the player.
+	const std::vector<CHostEngineSound::Play> spoken = SuitSentencesSpoken();
+	ASSERT_EQ(spoken.size(), 2u);
+	EXPECT_EQ(spoken[0].wave, "!VUX_DMG4");
+	EXPECT_EQ(spoken[1].wave, "!VUX_DMG6");
+	for (const CHostEngineSound::Play& play : spoken)
+	{
+		EXPECT_EQ(play.entity, player->entindex());
+		EXPECT_EQ(play.channel, 6);
+		EXPECT_FLOAT_EQ(play.volume, 0.25f);
+		EXPECT_EQ(play.soundLevel, 75);
+		EXPECT_TRUE(play.reliable);
+		EXPECT_TRUE(play.pitch == 100 || (play.pitch >= 98 && play.pitch <= 104));
+	}
 
 	AdvanceTo(now + 20.0f);
 	player->SetSuitUpdate("!VUX_DMG4", false, 30);
@@ -221,7 +246,49 @@ TEST_F(PlayerDamageTest, SuitSentencesAreQueuedOnceWithinTheirSuppression)
 	player->SetSuitUpdate(nullptr, false, 0);
 	AdvanceTo(now + 32.0f);
 	player->CheckSuitUpdate();
-	EXPECT_EQ(SentencesSaid(), 2) << "the queue was cleared";
+	EXPECT_EQ(SuitSentencesSpoken().size(), 2u) << "the queue was cleared";
+}
+
+// Hurt over time with the health before the hit below 75: below 50 the suit may urge medical attention
+// (one time in four) but never reports the health dropping; from 50 it always does.
+TEST_F(PlayerDamageTest, HurtOverTimeReportsTheHealthDroppingOnlyFromFiftyUp)
+{
+	player->EquipSuit();
+	const int dropping = engine->SentenceIndexFromName("VUX_HLTH1");
+	const int medical = engine->SentenceIndexFromName("VUX_DMG7");
+	ASSERT_GE(dropping, 0);
+	ASSERT_GE(medical, 0);
+	const struct
+	{
+		int health;
+		bool reportsDropping;
+	} cases[] = {{40, false}, {60, true}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.health);
+		int droppingQueued = 0, medicalQueued = 0;
+		const int hits = 24;
+		for (int hit = 0; hit < hits; ++hit)
+		{
+			// Past every suppression, with an empty queue.
+			AdvanceTo(g_engineGlobals->curtime + 2000.0f);
+			player->SetSuitUpdate(nullptr, false, 0);
+			player->SetLifeState(LIFESTATE_ALIVE);
+			player->SetHealth(c.health);
+			player->SetArmorValue(0);
+			ASSERT_EQ(player->CBasePlayer::OnTakeDamage(CTakeDamageInfo(world, world, 2.0f, 0x20000)), 1);
+			for (int entry : player->m_rgSuitPlayList)
+			{
+				droppingQueued += entry == dropping;
+				medicalQueued += entry == medical;
+			}
+		}
+		EXPECT_EQ(droppingQueued, c.reportsDropping ? hits : 0);
+		if (c.reportsDropping)
+			EXPECT_EQ(medicalQueued, 0);
+		else
+			EXPECT_TRUE(medicalQueued > 0 && medicalQueued < hits) << medicalQueued << " of " << hits;
+	}
 }
 
 TEST_F(PlayerDamageTest, ASuitQueuePlaceASavedGameGivesOutOfRangeStartsAtTheFirst)
@@ -245,12 +312,12 @@ TEST_F(PlayerDamageTest, ASuitQueuePlaceASavedGameGivesOutOfRangeStartsAtTheFirs
 		}
 		player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
 		ASSERT_NE(player, nullptr);
-		ClientsTestHost().EngineSound().m_log.clear();
+		ClientsTestHost().EngineSound().m_plays.clear();
 		player->SetSuitUpdate("!VUX_DMG4", false, 0);
 		EXPECT_EQ(player->m_iSuitPlayNext, 1);
 		AdvanceTo(player->m_flSuitUpdate);
 		player->CheckSuitUpdate();
-		EXPECT_EQ(SentencesSaid(), 1);
+		EXPECT_EQ(SuitSentencesSpoken().size(), 1u);
 	}
 }
 
@@ -357,6 +424,11 @@ TEST(SoundPrefix, AtMostTwoPrefixCharactersAreSkipped)
 
 TEST_F(PlayerDamageTest, DrowningCostsTenASecondAfterSevenAndComesBack)
 {
+	// With no suit power the breather gives no air: only the air held in counts.
+	CKR2_Player* breather = dynamic_cast<CKR2_Player*>(player);
+	ASSERT_NE(breather, nullptr);
+	breather->SetSuitPower(0.0f);
+	ASSERT_FALSE(player->CanBreatheUnderwater());
 	float now = g_engineGlobals->curtime;
 	player->m_AirFinished = now + 7.0f;
 	player->SetWaterLevel(3);
@@ -394,6 +466,19 @@ TEST_F(PlayerDamageTest, DrowningCostsTenASecondAfterSevenAndComesBack)
 	}
 	EXPECT_EQ(player->GetHealth(), 100);
 	EXPECT_EQ(player->m_idrownrestored, 30);
+
+	// Suit power gives the air, whether or not the suit is worn.
+	breather->SetSuitPower(100.0f);
+	ASSERT_FALSE(player->IsSuitEquipped());
+	player->SetWaterLevel(3);
+	const float dive = g_engineGlobals->curtime;
+	for (float s = 0.0f; s < 10.0f; s += 0.015f)
+	{
+		AdvanceTo(dive + s);
+		player->WaterMove();
+	}
+	EXPECT_EQ(player->GetHealth(), 100);
+	player->SetWaterLevel(0);
 }
 
 TEST_F(PlayerDamageTest, ASinglePlayerDeathWaitsThenAsksForTheReload)

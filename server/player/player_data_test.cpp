@@ -17,8 +17,11 @@
 #include "server/entity/entitylist.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/clients_test_util.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/entry/createentity.h"
 #include "server/player/player.h"
+#include "server/weapons/baseviewmodel.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {
@@ -248,9 +251,44 @@ TEST_F(PlayerDataTest, ASavedPlayerComesBackWithItsState)
 	EXPECT_FLOAT_EQ(back->m_flLaggedMovementValue, 0.5f);
 	// The view loses its roll; a crouched player comes back crouched, out of the floor.
 	EXPECT_FLOAT_EQ(back->pl.v_angle.x, 10.0f);
+	EXPECT_FLOAT_EQ(back->pl.v_angle.z, 0.0f);
 	EXPECT_FLOAT_EQ(back->GetLocalAngles().z, 0.0f);
 	EXPECT_TRUE(back->m_Local.m_bDucked);
 	EXPECT_GE(back->GetAbsOrigin().z, floor.z);
+	// The client's arrival ends the restore: activated with the level, the player is the one the
+	// entity list's player list holds.
+	EXPECT_EQ(Connect(1), back);
+	ASSERT_EQ(gEntList.PlayerList_Count(), 1);
+	EXPECT_EQ(gEntList.PlayerList_Get(0), back);
+}
+
+// The client learns from the weapons' own state which one is in the player's hands, and draws the view
+// model merged onto the player's bones.
+TEST_F(PlayerDataTest, CarriedWeaponsAndTheViewModelTellTheClientWhatToDraw)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	CBaseCombatWeapon* gun = dynamic_cast<CBaseCombatWeapon*>(player->GiveNamedItem("weapon_testgun"));
+	CBaseCombatWeapon* bar = dynamic_cast<CBaseCombatWeapon*>(player->GiveNamedItem("weapon_crowbar"));
+	ASSERT_TRUE(gun && bar);
+	CBaseCombatWeapon* inHand = player->GetActiveWeapon();
+	ASSERT_TRUE(inHand == gun || inHand == bar);
+	CBaseCombatWeapon* carried = inHand == gun ? bar : gun;
+	RunTicks(3);
+	EXPECT_EQ(Clients().Value(1, inHand->entindex(), "m_iState"), "2") << "active";
+	EXPECT_EQ(Clients().Value(1, carried->entindex(), "m_iState"), "1") << "carried";
+	ASSERT_TRUE(player->Weapon_Switch(carried));
+	RunTicks(3);
+	EXPECT_EQ(Clients().Value(1, inHand->entindex(), "m_iState"), "1");
+	EXPECT_EQ(Clients().Value(1, carried->entindex(), "m_iState"), "2");
+
+	CBaseEntity* viewModel = player->GetViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	EXPECT_EQ(viewModel->GetMoveParent(), player);
+	EXPECT_TRUE(viewModel->GetEffects() & EFFECTF_BONEMERGE);
+	const std::string effects = Clients().Value(1, viewModel->entindex(), "m_fEffects");
+	ASSERT_FALSE(effects.empty());
+	EXPECT_TRUE(std::stoi(effects) & EFFECTF_BONEMERGE) << effects;
 }
 } // namespace
 

@@ -24,6 +24,8 @@ void PlayerPickupForceDropIfHeld(CBaseEntity* entity);
 class IPhysicsObject;
 // Starts the use-key carry of the object (nothing without a physics object).
 void PlayerPickupObject(CBasePlayer* player, CBaseEntity* object);
+// Whether the use entity is a use-key carry.
+bool IsPlayerPickupController(CBaseEntity* useEntity);
 // Whether the use entity is a use-key carry holding exactly that entity.
 bool PlayerPickupControllerHolds(CBaseEntity* useEntity, CBaseEntity* entity);
 // The mass the use-key carry saved for the object at pickup; 0 for anything else.

@@ -174,14 +174,7 @@ void CBasePlayer::PlayStepSound(const Vector& origin, const surfacedata_t* surfa
 	// Those who see the step make their own on their side.
 	if (multiplayer)
 		filter.RemoveRecipientsByPVS(origin);
-	EmitSoundParams params;
-	params.m_nChannel = CHAN_BODY;
-	params.m_pSoundName = script.soundname;
-	params.m_flVolume = volume;
-	params.m_SoundLevel = script.soundlevel;
-	params.m_nPitch = script.pitch;
-	params.m_pOrigin = &origin;
-	EmitSound(filter, entindex(), params);
+	EmitSound(filter, entindex(), ScriptSoundAt(script, CHAN_BODY, volume, &origin));
 }
 
 void CBasePlayer::SharedSpawn()
@@ -313,7 +306,7 @@ void CBasePlayer::ItemPreFrame()
 	{
 		CBaseCombatWeapon* weapon = GetWeapon(i);
 		if (weapon && weapon != active)
-			weapon->HolsteredFrame();
+			weapon->ItemHolsterFrame();
 	}
 }
 
@@ -490,8 +483,8 @@ void CBasePlayer::SimulatePlayerSimulatedEntities()
 			m_SimulatedByThisPlayer.erase(m_SimulatedByThisPlayer.begin() + static_cast<std::ptrdiff_t>(i));
 			continue;
 		}
-		if (entity->GetFlags() & FL_WORLDBRUSH)
-			entity->TouchTriggersAfterMove();
+		if (entity->IsEFlagSet(EFLAG_CHECK_UNTOUCH))
+			entity->RetouchLinkedEntities();
 	}
 }
 

@@ -204,8 +204,8 @@ void CBasePlayer::Precache()
 
 void CBasePlayer::Activate()
 {
-	// The entity list keeps no list of players of its own to rebuild.
 	BaseClass::Activate();
+	gEntList.RebuildPlayerList();
 }
 
 CBaseEntity* CBasePlayer::EntSelectSpawnPoint()
@@ -270,9 +270,8 @@ int CBasePlayer::Restore(IRestore& restore)
 			SetLocalAngles(spot->GetAbsAngles());
 		}
 	}
-	QAngle view = pl.v_angle;
-	view.z = 0.0f;
-	SetLocalAngles(view);
+	pl.v_angle.z = 0.0f;
+	SetLocalAngles(pl.v_angle);
 	pl.fixangle = 1;
 	SetPlayerUnderwater(false);
 	const ViewVectors* vectors = PlayerSpawnView();
@@ -329,9 +328,18 @@ void CBasePlayer::CreateViewModel(int index)
 	viewModel->SetOwner(this);
 	viewModel->SetIndex(index);
 	DispatchSpawn(viewModel);
-	viewModel->FollowEntity(this, false);
+	viewModel->FollowEntity(this, true);
 	m_hViewModel[index] = viewModel;
 	NetworkStateChanged();
+}
+
+void CBasePlayer::HideViewModels()
+{
+	for (int i = 0; i < 2; ++i)
+	{
+		if (CBaseViewModel* viewModel = GetViewModel(i))
+			viewModel->SetWeaponModel(nullptr, nullptr);
+	}
 }
 
 void CBasePlayer::DestroyViewModels()
@@ -389,7 +397,11 @@ void CBasePlayer::UpdateClientData()
 		}
 	}
 	SendTrainState();
-	// Carried weapons keep their own client data once they have any.
+	for (int i = 0; i < WeaponCount(); ++i)
+	{
+		if (CBaseCombatWeapon* weapon = GetWeapon(i))
+			weapon->UpdateActiveState(this);
+	}
 	const bool poisoned =
 		(m_bitsDamageType & kDamagePoison) && m_nPoisonRestored < m_nPoisonDmg && GetHealth() < 100;
 	SetLocal(m_Local.m_bPoisoned, poisoned);

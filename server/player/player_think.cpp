@@ -142,7 +142,7 @@ bool CBasePlayer::TrainControls()
 		}
 		// Not standing on it: the train may still lie just below the player's feet.
 		TraceResult trace;
-		UTIL_TraceLine(GetLocalOrigin(), GetLocalOrigin() + Vector(0, 0, -38), kTrainBelowMask, this, 0, &trace);
+		UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + Vector(0, 0, -38), kTrainBelowMask, this, 0, &trace);
 		if (trace.fraction < 1.0f)
 			train = TraceHitEntity(trace);
 		if (!train || !(train->ObjectCaps() & CAPS_DIRECTIONAL_USE) || !train->OnControls(this))

@@ -333,10 +333,13 @@ TEST_F(PlayerThinkTest, LagCompensationWantsNearOrAheadOthers)
 	}
 	other->SetAbsOrigin(Vector(100, 0, 0));
 	other->CBaseEntity::ChangeTeam(player->GetTeamNumber());
-	EXPECT_TRUE(player->WantsLagCompensationOnEntity(other, &command, nullptr)) << "team 0 is no team";
+	EXPECT_FALSE(player->WantsLagCompensationOnEntity(other, &command, nullptr)) << "both unassigned, one team";
 	player->CBaseEntity::ChangeTeam(3);
 	other->CBaseEntity::ChangeTeam(3);
 	EXPECT_FALSE(player->WantsLagCompensationOnEntity(other, &command, nullptr)) << "a teammate without friendly fire";
+	cvar->FindVar("mp_friendlyfire")->SetValueString("1");
+	EXPECT_TRUE(player->WantsLagCompensationOnEntity(other, &command, nullptr)) << "friendly fire: teammates count";
+	cvar->FindVar("mp_friendlyfire")->SetValueString("0");
 	player->CBaseEntity::ChangeTeam(0);
 }
 

@@ -142,9 +142,7 @@ bool CBasePlayer::WantsLagCompensationOnEntity(const CBasePlayer* other, const C
 {
 	if (!other || !command)
 		return false;
-	// Team 0 is no team: in a deathmatch everybody is on it, and nobody is anybody's teammate.
-	if (CvarFloat("mp_friendlyfire", 0.0f) == 0.0f && GetTeamNumber() != 0 &&
-		other->GetTeamNumber() == GetTeamNumber())
+	if (CvarFloat("mp_friendlyfire", 0.0f) == 0.0f && other->GetTeamNumber() == GetTeamNumber())
 		return false;
 	if (transmitEntities && !transmitEntities->Get(other->entindex()))
 		return false;
@@ -276,7 +274,10 @@ int CBasePlayer::ShouldTransmit(const TransmitCheck* info)
 	{
 		CBasePlayer* recipient = ToBasePlayer(CBaseEntity::FromEdict(info->m_pClientEnt));
 		if (recipient && recipient->pl.relay)
+		{
+			NetworkProp()->RecomputePVSInformation();
 			return FL_EDICT_ALWAYS;
+		}
 	}
 	if (IsEffectActive(EFFECTF_NODRAW))
 		return FL_EDICT_DONTSEND;
@@ -304,9 +305,9 @@ void CBasePlayer::ChangeTeam(int team)
 		gameeventmanager->FireEvent(event);
 	}
 	if (CTeam* old = GetGlobalTeam(GetTeamNumber()))
-		old->m_aPlayers.FindAndRemove(this);
+		old->RemovePlayer(this);
 	if (team != 0)
-		newTeam->m_aPlayers.AddToTail(this);
+		newTeam->AddPlayer(this);
 	BaseClass::ChangeTeam(team);
 }
 

@@ -42,7 +42,6 @@ public:
 	void Precache() override {}
 	void Think() override {}
 	int UpdateTransmitState() override;
-	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_DONT_SAVE; }
 
 	// The spawn walk starts this many points after the one used last (1 to 3 by default).
 	int m_iLastSpawn = 0;

@@ -90,6 +90,10 @@ TEST_F(VehiclePictureTest, TheSalvoAndTheCanisterFromTheSide)
 	}
 	picture.Dot(canisterX(muzzle.y), height(muzzle.z), 3, Color(255, 255, 255, 255), 255);
 	picture.Dot(canisterX(landing.point.y), height(landing.point.z), 4, Color(230, 40, 40, 255), 255);
+	for (const Color& colour : colours)
+		EXPECT_GT(picture.CountNear(colour, 12, 0, 0, kSize / 2, kSize), 20) << "each rocket in its colour, left";
+	EXPECT_GT(picture.CountNear(Color(200, 200, 255, 255), 12, kSize / 2, 0, kSize, kSize), 100) << "the canister's flight";
+	EXPECT_GE(picture.CountNear(Color(230, 40, 40, 255), 12, kSize / 2, 0, kSize, kSize), 81) << "where it lands, red";
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/apc_salvo.png").c_str()));
 
 	// What the picture shows: the rockets fan out to both sides, the canister climbs then meets the wall.

@@ -69,7 +69,7 @@ bool CBaseKRCombatWeapon::Holster(CBaseCombatWeapon* switchingTo)
 	return true;
 }
 
-void CBaseKRCombatWeapon::HolsteredFrame()
+void CBaseKRCombatWeapon::ItemHolsterFrame()
 {
 	CBasePlayer* player = ToBasePlayer(GetOwner());
 	if (!player || player->GetActiveWeapon() == this)

@@ -12,7 +12,7 @@ public:
 
 	bool Deploy() override;
 	bool Holster(CBaseCombatWeapon* switchingTo = nullptr) override;
-	void HolsteredFrame() override;
+	void ItemHolsterFrame() override;
 	void WeaponIdle() override;
 	Vector GetBulletSpreadForProficiency(int proficiency) override;
 	float GetSpreadBias(int proficiency) override;

@@ -135,24 +135,24 @@ TEST_F(KRWeaponTest, AHolsteredWeaponReloadsItselfOncePerPeriod)
 	player->SetAmmoCount(20, smg);
 
 	kr->m_flHolsterTime = Now() - 2.9f;
-	kr->HolsteredFrame();
+	kr->ItemHolsterFrame();
 	EXPECT_EQ(kr->m_iClip1, 0) << "not yet the auto-reload time";
 
 	kr->m_flHolsterTime = Now() - 3.1f;
-	kr->HolsteredFrame();
+	kr->ItemHolsterFrame();
 	EXPECT_EQ(kr->m_iClip1, 6);
 	EXPECT_EQ(player->GetAmmoCount(smg), 14);
 	EXPECT_NEAR(kr->m_flHolsterTime, Now(), 0.001f);
 
 	kr->m_iClip1 = 0;
-	kr->HolsteredFrame();
+	kr->ItemHolsterFrame();
 	EXPECT_EQ(kr->m_iClip1, 0) << "again only a period later";
 
 	// The weapon in hand never reloads this way.
 	ASSERT_TRUE(player->Weapon_Switch(kr));
 	kr->m_iClip1 = 0;
 	kr->m_flHolsterTime = Now() - 10.0f;
-	kr->HolsteredFrame();
+	kr->ItemHolsterFrame();
 	EXPECT_EQ(kr->m_iClip1, 0);
 }
 TEST_F(KRWeaponTest, AMachineGunFiresTheBulletsOfEveryIntervalPassedAndWarnsWhenDry)

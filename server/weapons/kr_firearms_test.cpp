@@ -563,7 +563,7 @@ TEST_F(KRFirearmsTest, AHolsteredRifleFillsItsClipStraightFromTheReserve)
 		rifle->m_iClip1 = row.clip;
 		player->SetAmmoCount(row.reserve, buckshot);
 		rifle->m_flHolsterTime = Now() - row.holsteredFor;
-		rifle->HolsteredFrame();
+		rifle->ItemHolsterFrame();
 		EXPECT_EQ(rifle->m_iClip1, row.clipAfter) << row.holsteredFor << " " << row.reserve;
 		EXPECT_EQ(player->GetAmmoCount(buckshot), row.reserveAfter) << row.holsteredFor << " " << row.reserve;
 		if (row.holsteredFor > 3.0f)

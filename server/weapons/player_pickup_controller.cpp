@@ -133,6 +133,11 @@ void PlayerPickupObject(CBasePlayer* player, CBaseEntity* object)
 		controller->Init(player, object);
 }
 
+bool IsPlayerPickupController(CBaseEntity* useEntity)
+{
+	return dynamic_cast<CPlayerPickupController*>(useEntity) != nullptr;
+}
+
 bool PlayerPickupControllerHolds(CBaseEntity* useEntity, CBaseEntity* entity)
 {
 	auto* controller = dynamic_cast<CPlayerPickupController*>(useEntity);

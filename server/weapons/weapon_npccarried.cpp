@@ -197,7 +197,7 @@ void CWeaponMirabet::FinishReload()
 	m_flNextPrimaryAttack = now + SequenceDuration();
 }
 
-void CWeaponMirabet::HolsteredFrame()
+void CWeaponMirabet::ItemHolsterFrame()
 {
 	CBasePlayer* player = GetPlayerOwner();
 	if (!player || player->GetActiveWeapon() == this)

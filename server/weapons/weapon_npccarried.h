@@ -33,7 +33,7 @@ public:
 	// Loads one round a call.
 	bool Reload() override;
 	void FinishReload() override;
-	void HolsteredFrame() override;
+	void ItemHolsterFrame() override;
 	float GetFireRate() override { return 1.5f; }
 	int GetMinBurst() override { return 1; }
 	int GetMaxBurst() override { return 3; }

@@ -310,7 +310,7 @@ void CWeaponShotgun::SecondaryAttack()
 	FirePlayerShot(player, kDoubleShotPellets, 0, QAngle(EngineRandomFloat(-5.0f, 5.0f), 0.0f, 0.0f));
 }
 
-void CWeaponShotgun::HolsteredFrame()
+void CWeaponShotgun::ItemHolsterFrame()
 {
 	CBasePlayer* player = GetPlayerOwner();
 	if (!player || player->GetActiveWeapon() == this)

@@ -14,7 +14,7 @@ public:
 
 	CWeaponShotgun();
 	void ItemPostFrame() override;
-	void HolsteredFrame() override;
+	void ItemHolsterFrame() override;
 	void FinishReload() override;
 	bool Reload() override;
 	void PrimaryAttack() override;

@@ -204,7 +204,7 @@ TEST_F(ShotgunTest, AHolsteredShotgunRefillsItsTubeAfterTheAutoReloadTime)
 		shotgun->m_iClip1 = row.shells;
 		player->SetAmmoCount(row.carried, buckshot);
 		shotgun->m_flHolsterTime = Now() - row.holstered;
-		shotgun->HolsteredFrame();
+		shotgun->ItemHolsterFrame();
 		EXPECT_EQ(shotgun->m_iClip1, row.shellsAfter) << row.shells << " " << row.carried;
 		EXPECT_EQ(player->GetAmmoCount(buckshot), row.carriedAfter) << row.shells << " " << row.carried;
 	}

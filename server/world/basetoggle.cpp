@@ -1,5 +1,6 @@
 // The toggle base's moves, the routine that uses every entity of a name, and
 // the simplest point entities.
+#include "server/entry/mapentities.h"
 #include "server/world/basetoggle.h"
 
 #include <cmath>
@@ -36,13 +37,13 @@ DATA_END()
 bool CBaseToggle::KeyValue(const char* keyName, const char* value)
 {
 	if (Q_strcasecmp(keyName, "lip") == 0)
-		m_flLip = static_cast<float>(std::atof(value));
+		m_flLip = MapEntity_KeyFloat(keyName, value);
 	else if (Q_strcasecmp(keyName, "wait") == 0)
-		m_flWait = static_cast<float>(std::atof(value));
+		m_flWait = MapEntity_KeyFloat(keyName, value);
 	else if (Q_strcasecmp(keyName, "master") == 0)
 		m_sMaster = AllocPooledString(value);
 	else if (Q_strcasecmp(keyName, "distance") == 0)
-		m_flMoveDistance = static_cast<float>(std::atof(value));
+		m_flMoveDistance = MapEntity_KeyFloat(keyName, value);
 	else
 		return BaseClass::KeyValue(keyName, value);
 	return true;
@@ -146,7 +147,7 @@ float CBaseToggle::AxisDelta(int spawnFlags, const QAngle& a, const QAngle& b)
 	return a.y - b.y;
 }
 
-void FireTargets(const char* targetName, CBaseEntity* activator, CBaseEntity* caller, UseMode useType,
+void FireTargetsByName(const char* targetName, CBaseEntity* activator, CBaseEntity* caller, UseMode useType,
 					   float value)
 {
 	if (!targetName || !targetName[0])

@@ -62,5 +62,5 @@ private:
 };
 
 // Uses every entity of that name (no entity for a null or empty name).
-void FireTargets(const char* targetName, CBaseEntity* activator, CBaseEntity* caller, UseMode useType,
+void FireTargetsByName(const char* targetName, CBaseEntity* activator, CBaseEntity* caller, UseMode useType,
 					   float value);

@@ -3,6 +3,7 @@
 // their material and break into pieces, firing their output, maybe exploding
 // and leaving an item behind. The pushable is a physics brush that breaks only
 // when its flag says so.
+#include "server/animation/player_pickup_vphysics.h"
 #include "server/entity/baseentity.h"
 #include "server/physics/props_break.h"
 
@@ -25,7 +26,7 @@ enum Materials
 	matLastMaterial
 };
 
-class CBreakable : public CBaseEntity, public IBreakableWithPropData
+class CBreakable : public CBaseEntity, public IBreakableWithPropData, public CDefaultPlayerPickupVPhysics
 {
 public:
 	QV_CLASS(CBreakable, CBaseEntity);
@@ -63,8 +64,9 @@ public:
 	void ParsePropData();
 	void ResetOnGroundFlags();
 	void BreakTouch(CBaseEntity* other);
-	void OnPhysGunPickup(CBasePlayer* player, int reason);
-	void OnPhysGunDrop(CBasePlayer* player, int reason);
+	// Who carried or dropped it last, for the damage it does while flying.
+	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
+	void OnPhysGunDrop(CBasePlayer* player, int reason) override;
 
 	// The sound of the material when hit by something, none for some.
 	static const char* MaterialSound(int material);

@@ -18,6 +18,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "server/player/player_pickup.h"
 #include "server/world/breakable.h"
 #include "server/world/logic_test_util.h"
 
@@ -177,6 +178,25 @@ TEST_F(BreakableTest, APushableBreaksOnlyWithItsFlag)
 	RunFor(0.05f);
 	ASSERT_FALSE(Heard().empty());
 	EXPECT_EQ(Heard().back().substr(Heard().back().find(':')), ":broken");
+}
+
+// A pushable the player carries and drops remembers him as the one who set it flying,
+// for as long as the asked interval reaches back.
+TEST_F(BreakableTest, APushableCarriedByThePlayerRecordsHimWhenPickedUpAndDropped)
+{
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(0, 0, 200), vec3_angle));
+	ASSERT_TRUE(player && player->IsPlayer());
+	CBreakable* pushable = Breakable({{"model", "*1"}, {"origin", "300 0 0"}}, "func_pushable");
+	ASSERT_NE(pushable->VPhysicsGetObject(), nullptr);
+	EXPECT_EQ(pushable->HasPhysicsAttacker(1.0f), nullptr);
+	PlayerPickupObject(player, pushable);
+	ASSERT_NE(player->m_hUseEntity.Get(), nullptr) << "carried";
+	EXPECT_EQ(pushable->HasPhysicsAttacker(1.0f), player);
+	RunFor(2.0f);
+	EXPECT_EQ(pushable->HasPhysicsAttacker(1.0f), nullptr) << "picked up too long ago";
+	player->m_hUseEntity->Use(player, player, USEMODE_OFF, 0.0f);
+	EXPECT_EQ(player->m_hUseEntity.Get(), nullptr) << "dropped";
+	EXPECT_EQ(pushable->HasPhysicsAttacker(1.0f), player);
 }
 
 TEST_F(BreakableTest, APlayersTouchBreaksByItsSmoothedSpeed)

@@ -573,9 +573,6 @@ void CMomentaryRotButton::Spawn()
 		m_vecMoveAng = m_vecMoveAng * -1.0f;
 		m_flMoveDistance = -m_flMoveDistance;
 	}
-	// A wheel that turns through no angle has no position to report but 0.
-	if (m_flMoveDistance == 0.0f)
-		Warning("%s: momentary button with distance 0 never turns; its position stays 0\n", GetDebugName());
 	m_start = GetLocalAngles() - m_vecMoveAng * (m_flMoveDistance * m_flStartPosition);
 	m_end = GetLocalAngles() + m_vecMoveAng * (m_flMoveDistance * (1.0f - m_flStartPosition));
 	m_IdealYaw = m_flStartPosition;
@@ -617,7 +614,8 @@ void CMomentaryRotButton::UpdateTarget(float value, CBaseEntity* activator)
 {
 	if (!m_bUpdateTarget)
 		return;
-	if (m_Position.m_Value.FieldType() == FIELD_FLOAT && m_Position.m_Value.Float() == value)
+	// A fresh output holds 0, as any float output that was never set reads.
+	if (m_Position.m_Value.Float() == value)
 		return;
 	m_Position.Set(value, activator, this);
 }

@@ -9,7 +9,9 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
+#include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
@@ -132,6 +134,27 @@ TEST_F(ButtonTest, ALockedButtonReportsItsUseAtMostTwiceASecond)
 	}
 	EXPECT_EQ(button->m_toggle_state, TS_AT_BOTTOM);
 	EXPECT_EQ(Heard(), (Lines{"button:OnUseLocked", "button:OnUseLocked"}));
+}
+
+// A wheel that starts half turned reports nothing at level start: its position output
+// holds 0 from the first, so the door it drives stays half open until the wheel turns.
+TEST_F(ButtonTest, AWheelsPositionMovesItsDoorOnlyOnceTheWheelTurns)
+{
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+		ASSERT_TRUE(TestHost().StartLevel("tests/wheel_door")) << TestHost().LastError();
+	}
+	CBaseEntity* wheel = gEntList.FindEntityByName(nullptr, "wheel");
+	CBaseEntity* door = gEntList.FindEntityByName(nullptr, "door");
+	ASSERT_TRUE(wheel && door);
+	const Vector start = door->GetLocalOrigin();
+	EXPECT_EQ(start, Vector(200, 0, 0));
+	RunFor(1.0f);
+	EXPECT_EQ(door->GetLocalOrigin(), start) << "no position was reported at spawn";
+	Fire(wheel, "SetPosition", "1");
+	RunFor(2.0f);
+	EXPECT_NEAR(door->GetLocalOrigin().y, 50.0f, 0.5f) << "driven to its open end";
 }
 
 TEST_F(ButtonTest, TheMomentaryWheelReportsItsPositionAndReturns)

@@ -230,8 +230,6 @@ public:
 			m_iBlendspeed = -m_iBlendspeed;
 		SetPoseParameter(0, static_cast<float>(m_iCurrent));
 		Msg("Current Blend: %d\n", m_iCurrent);
-		if (m_animate)
-			StudioFrameAdvance();
 		RestartFinishedSequence();
 	}
 

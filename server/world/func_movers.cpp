@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/brodel0/dbg.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/entity/entitylist.h"
@@ -20,12 +20,20 @@
 #include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/sound/soundemittersystem.h"
 #include "server/world/basetoggle.h"
 #include "server/world/brushes.h"
 #include "server/world/func_brush.h"
 #include "server/world/triggers.h"
 
 // --- func_movelinear, momentary_door, func_water_analog ------------------------------------
+
+namespace
+{
+// The mover's start and stop sounds share the body channel, so each cuts the other.
+constexpr int kChannelBody = 4;
+constexpr float kMoveSoundAttenuation = 0.8f;
+} // namespace
 
 class CFuncMoveLinear : public CBaseToggle
 {
@@ -113,11 +121,11 @@ public:
 		if (m_soundStart != STRING_NONE)
 		{
 			if (m_currentSound == m_soundStart)
-				StopSound(STRING(m_soundStop));
+				StopBodySound(m_soundStop);
 			else
 			{
 				m_currentSound = m_soundStart;
-				EmitSound(STRING(m_soundStart));
+				PlayBodySound(m_soundStart);
 			}
 		}
 		LinearMove(position, speed);
@@ -139,13 +147,22 @@ public:
 	void StopMoveSound()
 	{
 		if (m_soundStart != STRING_NONE && m_currentSound == m_soundStart)
-			StopSound(STRING(m_soundStart));
+			StopBodySound(m_soundStart);
 		if (m_soundStop != STRING_NONE && m_currentSound != m_soundStop)
 		{
 			m_currentSound = m_soundStop;
-			EmitSound(STRING(m_soundStop));
+			PlayBodySound(m_soundStop);
 		}
 		SetThink(nullptr);
+	}
+	void PlayBodySound(string_t sound)
+	{
+		EmitEntitySound(entindex(), kChannelBody, STRING(sound), 1.0f, kMoveSoundAttenuation);
+	}
+	void StopBodySound(string_t sound)
+	{
+		if (sound != STRING_NONE)
+			CBaseEntity::StopSoundOnEntity(entindex(), kChannelBody, STRING(sound));
 	}
 	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override
 	{
@@ -403,6 +420,9 @@ public:
 	{
 		if (m_iInputFilter == 0)
 			return true;
+		// A use without an activator (an input from the map's logic) is nobody the bits name.
+		if (!entity)
+			return true;
 		if ((m_iInputFilter & IGNORE_PLAYERS) && entity->IsPlayer())
 			return false;
 		if ((m_iInputFilter & IGNORE_NPCS) && entity->edict() && (entity->GetFlags() & FL_NPC))
@@ -429,7 +449,7 @@ public:
 	}
 	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override
 	{
-		if (!activator || !PassesInputFilter(activator) || (m_iInputFilter & IGNORE_USE))
+		if (!PassesInputFilter(activator) || (m_iInputFilter & IGNORE_USE))
 			return;
 		m_OnUse.FireOutput(activator, this);
 		if (!m_iDontMessageParent)

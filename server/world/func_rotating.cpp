@@ -8,6 +8,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/ienginesound.h"
 #include "platform/quenlib/qstrings.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
@@ -46,10 +47,10 @@ public:
 	bool KeyValue(const char* keyName, const char* value) override
 	{
 		if (Q_strcasecmp(keyName, "fanfriction") == 0)
-			m_flFanFriction = static_cast<float>(std::atof(value)) * 0.01f;
+			m_flFanFriction = MapEntity_KeyFloat(keyName, value) * 0.01f;
 		else if (Q_strcasecmp(keyName, "Volume") == 0)
 		{
-			float volume = static_cast<float>(std::atof(value)) * 0.1f;
+			float volume = MapEntity_KeyFloat(keyName, value) * 0.1f;
 			m_flVolume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);
 		}
 		else

@@ -9,7 +9,6 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/server_clock.h"
 #include "server/player/player.h"
-#include "server/weapons/baseviewmodel.h"
 #include "shared/movement/player_consts.h"
 
 namespace
@@ -122,11 +121,7 @@ void CGameUI::InputActivate(InputData& data)
 				m_hSaveWeapon = weapon;
 				weapon->Holster(nullptr);
 				player->ClearActiveWeapon();
-				for (int i = 0; i < 2; ++i)
-				{
-					if (CBaseViewModel* viewModel = player->GetViewModel(i))
-						viewModel->SetWeaponModel(nullptr, nullptr);
-				}
+				player->HideViewModels();
 			}
 		}
 	}

@@ -179,7 +179,7 @@ void CBreakableSurface::Spawn()
 {
 	BaseClass::Spawn();
 	SetCollisionGroup(kGlassGroup);
-	m_bIsBroken = false;
+	SetNetworkField(m_bIsBroken, false);
 	if (m_nQuadError == 1)
 	{
 		Warning("Rejecting func_breakablesurf.  Has multiple faces that aren't NODRAW.\n");
@@ -202,10 +202,11 @@ void CBreakableSurface::Spawn()
 		UTIL_Remove(this);
 	}
 	bool found = false;
-	IMaterialVar* crack = material ? material->FindVar("$crackmaterial", &found, false) : nullptr;
+	IMaterialVar* crack = material ? material->FindMaterialVariable("$crackmaterial", &found, false) : nullptr;
 	if (found && crack && crack->GetStringValue() && crack->GetStringValue()[0])
 		PrecacheMaterial(crack->GetStringValue());
-	std::fill(std::begin(m_RawPanelBitVec), std::end(m_RawPanelBitVec), true);
+	for (bool& whole : m_RawPanelBitVec)
+		SetNetworkField(whole, true);
 }
 
 bool CBreakableSurface::InRange(int across, int up) const
@@ -225,7 +226,7 @@ void CBreakableSurface::SetSupport(int across, int up, float value)
 	m_flSupport[across * kMaxPanes + up] = value;
 	int bit = across + up * m_nNumWide;
 	if (bit >= 0 && bit < CBreakableSurface::kMaxPanes * CBreakableSurface::kMaxPanes)
-		m_RawPanelBitVec[bit] = value >= 0.0f;
+		SetNetworkField(m_RawPanelBitVec[bit], value >= 0.0f);
 }
 
 float CBreakableSurface::GetSupport(int across, int up) const
@@ -276,7 +277,7 @@ void CBreakableSurface::BreakSurface(CBaseEntity* breaker, const Vector& directi
 	if (m_bIsBroken)
 		return;
 	PhysBreakSound(this, VPhysicsGetObject(), GetAbsOrigin());
-	m_bIsBroken = true;
+	SetNetworkField(m_bIsBroken, true);
 	SetHealth(0);
 	m_OnBreak.FireOutput(breaker ? breaker : this, this);
 
@@ -287,14 +288,14 @@ void CBreakableSurface::BreakSurface(CBaseEntity* breaker, const Vector& directi
 		m_vULVertex += m_vNormal;
 		m_vLRVertex += m_vNormal;
 		m_vURVertex += m_vNormal;
-		m_vNormal = m_vNormal * -1.0f;
+		SetNetworkField(m_vNormal, m_vNormal * -1.0f);
 		sign = 1.0f;
 	}
 	Vector width = m_vLLVertex - m_vLRVertex;
 	Vector height = m_vLLVertex - m_vULVertex;
 	Vector normal = width.Cross(height);
 	if (normal.LengthSqr() > 0.0f)
-		m_vNormal = normal * (1.0f / normal.Length());
+		SetNetworkField(m_vNormal, normal * (1.0f / normal.Length()));
 	Vector widthDir, heightDir;
 	PaneAxes(&widthDir, &heightDir);
 	if (std::fabs(widthDir.Dot(width)) < 0.5f)
@@ -305,13 +306,13 @@ void CBreakableSurface::BreakSurface(CBaseEntity* breaker, const Vector& directi
 	}
 	bool left = widthDir.Dot(width) < 0.0f;
 	bool lower = heightDir.Dot(height) < 0.0f;
-	m_vCorner = left ? (lower ? m_vLLVertex : m_vULVertex) : (lower ? m_vLRVertex : m_vURVertex);
+	SetNetworkField(m_vCorner, left ? (lower ? m_vLLVertex : m_vULVertex) : (lower ? m_vLRVertex : m_vURVertex));
 
 	// A side shorter than one pane still holds one pane: no side may hold none.
-	m_nNumWide = std::clamp(static_cast<int>(width.Length() * 0.083333336f), 1, kMaxPanes);
-	m_nNumHigh = std::clamp(static_cast<int>(height.Length() * 0.083333336f), 1, kMaxPanes);
-	m_flPanelWidth = std::max(width.Length() / m_nNumWide, 1.0f);
-	m_flPanelHeight = std::max(height.Length() / m_nNumHigh, 1.0f);
+	SetNetworkField(m_nNumWide, std::clamp(static_cast<int>(width.Length() * 0.083333336f), 1, kMaxPanes));
+	SetNetworkField(m_nNumHigh, std::clamp(static_cast<int>(height.Length() * 0.083333336f), 1, kMaxPanes));
+	SetNetworkField(m_flPanelWidth, std::max(width.Length() / m_nNumWide, 1.0f));
+	SetNetworkField(m_flPanelHeight, std::max(height.Length() / m_nNumHigh, 1.0f));
 	for (int a = 0; a < kMaxPanes; ++a)
 		for (int h = 0; h < kMaxPanes; ++h)
 			SetSupport(a, h, 1.0f);

@@ -66,6 +66,14 @@ public:
 	bool m_RawPanelBitVec[kMaxPanes * kMaxPanes] = {};
 
 private:
+	// Every networked field changes here, so that the clients hear of each change.
+	template <class T> void SetNetworkField(T& field, const T& value)
+	{
+		if (field == value)
+			return;
+		field = value;
+		NetworkStateChanged();
+	}
 	// The width and height directions of the panes: right and up of the reversed normal.
 	// The angles of the reversed normal: the way the face looks, from which its axes come.
 	QAngle FacingAngles() const;

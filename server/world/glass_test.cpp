@@ -110,6 +110,42 @@ TEST_F(GlassTest, APanesBitAndItsSupportAreIndexedDifferently)
 	EXPECT_EQ(surface->m_nNumBrokenPanes, 1) << "fragility 0: nothing gives way";
 }
 
+// Every pane that breaks reaches the clients on the next tick, not only those of the first hit.
+TEST_F(GlassTest, PanesBrokenAfterTheFirstHitReachTheClients)
+{
+	CHostClients& clients = TestHost().Clients();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(clients.Connect(1, "Viewer"));
+	}
+	// Well away from the window: a player standing in it would break panes by touch.
+	CBaseEntity* viewer = CBaseEntity::FromEdictIndex(1);
+	ASSERT_NE(viewer, nullptr);
+	viewer->SetAbsOrigin(Vector(-500, 500, 0));
+	CBreakableSurface* surface = Surface(48, 30, "0");
+	const int index = surface->entindex();
+	RunTicks(1);
+	ASSERT_TRUE(clients.HasEntity(1, index));
+	EXPECT_EQ(clients.Value(1, index, "m_bIsBroken"), "0");
+	Shoot(surface, 18.0f, 7.5f); // pane 0 of the bottom row
+	RunTicks(1);
+	EXPECT_EQ(clients.Value(1, index, "m_bIsBroken"), "1");
+	EXPECT_EQ(clients.Value(1, index, "m_nNumWide"), "4");
+	EXPECT_EQ(clients.Value(1, index, "m_RawPanelBitVec.000"), "0");
+	EXPECT_EQ(clients.Value(1, index, "m_RawPanelBitVec.003"), "1");
+	RunTicks(5);
+	Shoot(surface, -18.0f, 7.5f); // pane 3, ticks later
+	surface->ShatterPane(2, 1, vec3_origin, vec3_origin);
+	RunTicks(1);
+	EXPECT_EQ(clients.Value(1, index, "m_RawPanelBitVec.003"), "0");
+	EXPECT_EQ(clients.Value(1, index, "m_RawPanelBitVec.006"), "0") << "pane (2, 1) at 2 + 1 x 4";
+	EXPECT_EQ(clients.Value(1, index, "m_RawPanelBitVec.001"), "1");
+	{
+		qv::LogCapture quiet;
+		clients.Disconnect(1, "done");
+	}
+}
+
 TEST_F(GlassTest, ABulletBreaksItsPaneAndTheNeighbourNearItsEdge)
 {
 	// Panes run from y = 24 (across 0) to y = -24 (across 3), 12 units each.

@@ -243,10 +243,11 @@ public:
 	QV_CLASS(CInfoLadderDismount, CBaseEntity);
 	QV_SERVER_CLASS();
 
-	// Drawn only while "developer" is on, which is when the overlays are drawn at all.
+	// The grey box only while "developer" is on, whoever asked for the overlay.
 	void DrawDebugGeometryOverlays() override
 	{
-		DebugOverlay_Box(GetAbsOrigin(), Vector(-16, -16, 0), Vector(16, 16, 8), 127, 127, 127, 127, 0.0f);
+		if (g_pDeveloper && g_pDeveloper->GetInt() != 0)
+			DebugOverlay_Box(GetAbsOrigin(), Vector(-16, -16, 0), Vector(16, 16, 8), 127, 127, 127, 127, 0.0f);
 		BaseClass::DrawDebugGeometryOverlays();
 	}
 };

@@ -53,7 +53,7 @@ public:
 		}
 		// A state from an earlier level or a saved game wins over the initial one.
 		if ((m_spawnflags & SF_SET_INITIAL_STATE) && !GlobalEntity_IsInTable(STRING(m_globalstate)))
-			GlobalEntity_Add(STRING(m_globalstate), MapName(), static_cast<GLOBALESTATE>(m_initialstate));
+			GlobalEntity_AddByName(m_globalstate, MAKE_STRING(MapName()), static_cast<GLOBALESTATE>(m_initialstate));
 	}
 
 	int DrawDebugTextOverlays() override
@@ -88,7 +88,7 @@ public:
 		if (index >= 0)
 			GlobalEntity_SetState(index, state);
 		else
-			GlobalEntity_Add(STRING(m_globalstate), MapName(), state);
+			GlobalEntity_AddByName(m_globalstate, MAKE_STRING(MapName()), state);
 	}
 
 	string_t m_globalstate;

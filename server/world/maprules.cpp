@@ -247,6 +247,7 @@ private:
 	}
 };
 
+// The text record is saved field by field, as every saved format is, never as a struct's bytes.
 DATA_BEGIN(CGameText)
 DATA_KEYFIELD(m_iszMessage, FIELD_STRING, "message")
 DATA_KEYFIELD(m_textParms.x, FIELD_FLOAT, "x")

@@ -180,8 +180,9 @@ void CBaseNPCMaker::DeathNotice(CBaseEntity*)
 
 void CBaseNPCMaker::AfterChildSpawn(CAI_BaseNPC* child)
 {
-	// Props the child stands in are cleared away, one after another.
-	for (int guard = 0; guard < 64; ++guard)
+	// Props the child stands in are cleared away, one after another; a prop made
+	// not solid leaves the lists traces search, so the next trace finds the one beneath.
+	for (;;)
 	{
 		TraceResult trace;
 		UTIL_TraceEntity(child, child->GetAbsOrigin(), child->GetAbsOrigin(), kNpcSolid, &trace);

@@ -171,18 +171,34 @@ TEST_F(NPCMakerTest, AMakerHiddenFromPlayersWaitsWhileOneLooksAtIt)
 	EXPECT_EQ(Children(maker).size(), 1u);
 }
 
-TEST_F(NPCMakerTest, APropOnTheSpotIsDeletedWhenTheChildIsMade)
+// However many props are heaped on the spot, every one the child stands in goes.
+TEST_F(NPCMakerTest, PropsOnTheSpotAreDeletedWhenTheChildIsMade)
 {
-	CBaseEntity* crate =
-		Make("prop_physics", "crate", {{"model", "models/props/crate.mdl"}, {"origin", "200 0 0"}});
-	ASSERT_TRUE(crate);
-	const EHANDLE handle(crate);
-	CBaseEntity* maker = Make("npc_maker", "under",
-							  {{"NPCType", "npc_antlion"}, {"MaxNPCCount", "1"}, {"StartDisabled", "1"},
-							   {"origin", "200 0 0"}});
-	Fire(maker, "Spawn");
-	EXPECT_EQ(Children(maker).size(), 1u);
-	EXPECT_EQ(handle.Get(), nullptr);
+	for (int heap : {1, 70})
+	{
+		SCOPED_TRACE(heap);
+		std::vector<EHANDLE> crates;
+		for (int i = 0; i < heap; ++i)
+		{
+			CBaseEntity* crate =
+				Make("prop_physics", "crate", {{"model", "models/props/crate.mdl"}, {"origin", "200 0 0"}});
+			ASSERT_TRUE(crate);
+			crates.emplace_back(crate);
+		}
+		CBaseEntity* maker =
+			Make("npc_maker", "under",
+				 {{"NPCType", "npc_antlion"}, {"MaxNPCCount", "1"}, {"StartDisabled", "1"}, {"origin", "200 0 0"}});
+		Fire(maker, "Spawn");
+		EXPECT_EQ(Children(maker).size(), 1u);
+		int left = 0;
+		for (const EHANDLE& crate : crates)
+			left += crate.Get() != nullptr;
+		EXPECT_EQ(left, 0);
+		for (CAI_BaseNPC* child : Children(maker))
+			UTIL_Remove(child);
+		UTIL_Remove(maker);
+		RunTicks(1);
+	}
 }
 
 TEST_F(NPCMakerTest, ADestinationWithAReuseDelayIsSkippedUntilItPasses)

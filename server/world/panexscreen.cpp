@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "brodel1/math/mathlib.h"
+#include "platform/engine/engine_server.h"
 #include "platform/engine/stringtable.h"
 #include "platform/quenlib/qstrings.h"
 #include "server/entry/createentity.h"
@@ -65,7 +66,7 @@ bool CPanexScreen::KeyValue(const char* keyNameIn, const char* value)
 		SetAbsAngles(angles);
 		return true;
 	}
-	return BaseClass::KeyValue(keyNameIn, value);
+	return BaseClass::KeyValue(keyName, value);
 }
 
 void CPanexScreen::Precache()
@@ -97,9 +98,9 @@ void CPanexScreen::Activate()
 
 int CPanexScreen::UpdateTransmitState()
 {
-	// A screen on something is sent with that thing.
+	// A screen on something is sent by that thing (a view model sends its screens), never by itself.
 	if (GetMoveParent())
-		return SetTransmitState(0);
+		return SetTransmitState(FL_EDICT_DONTSEND);
 	return BaseClass::UpdateTransmitState();
 }
 
@@ -128,7 +129,12 @@ void CPanexScreen::SetOverlayMaterial(const char* name)
 		name && g_pStringTableMaterials && g_pStringTableMaterials->FindStringIndex(name) != INVALID_STRING_INDEX;
 	// The lookup says so when the material is missing.
 	const int index = GetMaterialIndex(name);
-	m_nOverlayMaterial = known ? index : kNoOverlayMaterial;
+	const int overlay = known ? index : kNoOverlayMaterial;
+	if (overlay != m_nOverlayMaterial)
+	{
+		m_nOverlayMaterial = overlay;
+		NetworkStateChanged();
+	}
 }
 
 void CPanexScreen::SetActive(bool active)

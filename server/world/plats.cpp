@@ -1,5 +1,6 @@
 // Lifts and corner trains. Every move goes through the toggle base's timed
 // moves; these entities never think, their move-done callbacks drive them.
+#include "server/entry/mapentities.h"
 #include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/world/plats.h"
@@ -58,7 +59,7 @@ bool CBasePlatTrain::KeyValue(const char* keyName, const char* value)
 {
 	if (Q_strcasecmp(keyName, "rotation") == 0)
 	{
-		m_vecFinalAngle.x = static_cast<float>(std::atof(value));
+		m_vecFinalAngle.x = MapEntity_KeyFloat(keyName, value);
 		return true;
 	}
 	return BaseClass::KeyValue(keyName, value);

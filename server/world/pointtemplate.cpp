@@ -66,19 +66,13 @@ void CPointTemplate::PrecacheTemplates()
 	{
 		const char* text = TemplateText(i);
 		char className[MAPKEY_MAXLENGTH];
-		// The text came from the map: one without a class is skipped, not fatal.
+		// A saved game's template text without a class (a damaged save) is skipped, not fatal.
 		if (!text || !CEntityMapData(text).ExtractValue("classname", className))
 		{
 			Warning("classname missing from entity!\n");
 			continue;
 		}
-		CBaseEntity* entity = CreateEntityByName(className);
-		if (!entity)
-			continue;
-		CEntityMapData data(text);
-		entity->ParseMapData(&data);
-		entity->Precache();
-		UTIL_RemoveImmediate(entity);
+		MapEntity_PrecacheEntity(text);
 	}
 }
 

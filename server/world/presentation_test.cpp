@@ -878,6 +878,27 @@ TEST_F(PlayerRuleTest, MonitorsSwitchTheirCamerasOnWhileSeen)
 	EXPECT_FALSE(hall->IsActive());
 }
 
+// Monitors are seen from where the view is: the view entity's area, the player's only without one.
+TEST_F(PlayerRuleTest, MonitorsAreSeenFromTheAreaOfTheViewEntity)
+{
+	auto* lobby = static_cast<CPointCamera*>(Make("point_camera", "lobby_cam", {{"origin", "0 300 64"}}));
+	CBaseEntity* monitor = Make("func_monitor", "screen", {{"origin", "64 0 32"}, {"target", "lobby_cam"}});
+	CBaseEntity* eye = Make("point_camera", "eye_cam", {{"origin", "100 0 64"}});
+	ASSERT_TRUE(lobby && monitor && eye);
+	// The monitor and the eye share a room of their own; the player stands outside it.
+	TestHost().Engine().SetAreaBoxes({{Vector(0, -100, 0), Vector(200, 100, 200), 2}});
+	m_player->SetAbsOrigin(Vector(-500, 0, 0));
+	RunTicks(2);
+	EXPECT_FALSE(lobby->IsActive()) << "the player's area does not reach the monitor's";
+	m_player->SetViewEntity(eye);
+	RunTicks(2);
+	EXPECT_TRUE(lobby->IsActive()) << "the view is in the monitor's room";
+	m_player->SetViewEntity(nullptr);
+	RunTicks(2);
+	EXPECT_FALSE(lobby->IsActive());
+	TestHost().Engine().SetAreaBoxes({});
+}
+
 TEST_F(PlayerRuleTest, TheScreenshotTourRefusesANameThatWouldRunCommands)
 {
 	const std::string oldLine = CommandLine()->GetCmdLine();
@@ -1055,9 +1076,11 @@ TEST_F(PresentationLevelTest, ShadowControlTakesAnglesOverADirection)
 
 TEST_F(PresentationLevelTest, APanelScreenKeepsItsNameSizeAndMaterial)
 {
-	auto* screen = static_cast<CPanexScreen*>(Make(
-		"panex_screen", "panel",
-		{{"panelname#2", "door_panel"}, {"width", "-32"}, {"height", "16"}, {"overlaymaterial", "no/such_material"}}));
+	auto* screen = static_cast<CPanexScreen*>(Make("panex_screen", "panel",
+												   {{"panelname#2", "door_panel"},
+													{"width#1", "-32"},
+													{"height", "16"},
+													{"overlaymaterial#3", "no/such_material"}}));
 	ASSERT_NE(screen, nullptr);
 	EXPECT_STREQ(screen->GetPanelName(), "door_panel");
 	// The overlay was precached, so the material table knows it; a screen without one shows none.
@@ -1078,6 +1101,9 @@ TEST_F(PresentationLevelTest, APanelScreenKeepsItsNameSizeAndMaterial)
 	EXPECT_STREQ(attached->GetPanelName(), "ammo_counter");
 	EXPECT_EQ(attached->GetMoveParent(), screen);
 	EXPECT_EQ(attached->m_nAttachmentIndex, 3);
+	// What a screen sits on sends it (a view model its screens); the screen never sends itself.
+	EXPECT_EQ(attached->ShouldTransmit(nullptr), FL_EDICT_DONTSEND);
+	EXPECT_EQ(screen->ShouldTransmit(nullptr), FL_EDICT_PVSCHECK);
 }
 
 TEST_F(PresentationLevelTest, ASpeakerNeedsItsRulesAndCanStartSilent)

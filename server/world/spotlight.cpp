@@ -153,9 +153,10 @@ public:
 	Vector m_vSpotlightCurrentPos;
 	Vector m_vSpotlightDir;
 	int m_nHaloSprite = 0;
-	float m_flSpotlightMaxLength = kDefaultLength;
+	// Unset keys leave 0, which the spawn reports and replaces by the defaults.
+	float m_flSpotlightMaxLength = 0.0f;
 	float m_flSpotlightCurLength = 0.0f;
-	float m_flSpotlightGoalWidth = kDefaultWidth;
+	float m_flSpotlightGoalWidth = 0.0f;
 
 private:
 	Vector HitPoint(float length)

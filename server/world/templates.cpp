@@ -383,4 +383,4 @@ void TemplateStore_FixupGroupConnections(CPointTemplate* pointTemplate)
 }
 
 void Templates_LevelInit() { g_PointTemplatePrecacher.PrecacheAll(); }
-ISaveRestoreBlockHandler* GetTemplateSaveRestoreBlockHandler() { return &g_TemplateSaveRestoreBlockHandler; }
+ISaveRestoreBlockHandler* GetTemplatesBlockHandler() { return &g_TemplateSaveRestoreBlockHandler; }

@@ -32,4 +32,4 @@ void PointTemplates_AddToPrecache(CPointTemplate* pointTemplate);
 
 // The point templates of the level: precaches the groups waiting.
 void Templates_LevelInit();
-ISaveRestoreBlockHandler* GetTemplateSaveRestoreBlockHandler();
+ISaveRestoreBlockHandler* GetTemplatesBlockHandler();

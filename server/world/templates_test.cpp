@@ -56,7 +56,7 @@ protected:
 		CTestSaveRecord record;
 		record.Load(written.Written());
 		record.CopySymbolsFrom(written);
-		ISaveRestoreBlockHandler* handler = GetTemplateSaveRestoreBlockHandler();
+		ISaveRestoreBlockHandler* handler = GetTemplatesBlockHandler();
 		CRestore restore(record.Get());
 		CTestSaveRecord header;
 		CSave(header.Get()).WriteShort(&version);
@@ -99,7 +99,7 @@ TEST_F(TemplateStoreTest, TheSaveBlockRoundTripsAndIgnoresOtherVersions)
 	AddRecord("lamp", "\"classname\" \"info_target\" \"targetname\" \"lamp\" }");
 	AddRecord("button", "\"classname\" \"info_target\" }");
 	TemplateStore_SetCurrentInstance(1234);
-	ISaveRestoreBlockHandler* handler = GetTemplateSaveRestoreBlockHandler();
+	ISaveRestoreBlockHandler* handler = GetTemplatesBlockHandler();
 	CTestSaveRecord header;
 	CSave headerWriter(header.Get());
 	handler->WriteSaveHeaders(&headerWriter);
@@ -130,7 +130,7 @@ TEST_F(TemplateStoreTest, RecordsWithBadLengthsAreRefused)
 	AddRecord("bad", "\"classname\" \"info_target\" }");
 	CTestSaveRecord body;
 	CSave save(body.Get());
-	GetTemplateSaveRestoreBlockHandler()->Save(&save);
+	GetTemplatesBlockHandler()->Save(&save);
 	const std::vector<uint8_t> written = body.Written();
 	// The second record's length, 6 + 27 + 1 = 34, occurs once in the bytes.
 	const uint8_t length41[] = {34, 0, 0, 0};
@@ -158,10 +158,10 @@ TEST_F(TemplateStoreTest, RecordsWithBadLengthsAreRefused)
 		CSave(header.Get()).WriteShort(&version);
 		header.RewindForReading();
 		CRestore headerReader(header.Get());
-		GetTemplateSaveRestoreBlockHandler()->ReadRestoreHeaders(&headerReader);
+		GetTemplatesBlockHandler()->ReadRestoreHeaders(&headerReader);
 		CRestore restore(record.Get());
 		qv::LogCapture log;
-		GetTemplateSaveRestoreBlockHandler()->Restore(&restore, false);
+		GetTemplatesBlockHandler()->Restore(&restore, false);
 		EXPECT_EQ(TemplateStore_Count(), 1);
 		EXPECT_STREQ(TemplateStore_GetName(0), "good");
 		EXPECT_TRUE(log.Contains("bad map data length")) << log.Text();

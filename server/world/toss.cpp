@@ -49,9 +49,11 @@ bool HullClear(const Vector& start, const Vector& end, const Vector* mins, const
 	return !(trace.fraction < 1.0f);
 }
 
+// The narrow draw first, then the wide one.
 float RandomScatter(float half)
 {
-	return enginerandom->RandomFloat(-half, half) + enginerandom->RandomFloat(-2.0f * half, 2.0f * half);
+	const float narrow = enginerandom->RandomFloat(-half, half);
+	return narrow + enginerandom->RandomFloat(-2.0f * half, 2.0f * half);
 }
 } // namespace
 
@@ -111,9 +113,10 @@ Vector ComputeThrowVelocity(CBaseEntity* thrower, const Vector& start, const Vec
 {
 	const float gravity = sv_gravity.GetFloat() * gravityScale;
 	Vector velocity = target - start;
-	// Without gravity or speed, or with nowhere to go, the time below is not a number.
+	// Without speed, or with nowhere to go, the time below is not a number; so is a gravity
+	// the console set to something that is no number. Without gravity the throw flies straight.
 	const float time = speed > 0.0f ? velocity.Length() / speed : 0.0f;
-	if (!(gravity > 0.0f) || !(time > 0.0f))
+	if (!std::isfinite(gravity) || !(time > 0.0f) || !std::isfinite(time))
 		return vec3_origin;
 
 	velocity = velocity / time;

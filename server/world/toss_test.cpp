@@ -127,12 +127,14 @@ TEST_F(TossTest, ThrowsArriveAtTheirSpeedAndRefuseWhatCannotFly)
 	} refused[] = {
 		{"no speed", target, 0.0f, 1.0f},
 		{"backward speed", target, -10.0f, 1.0f},
-		{"no gravity", target, 250.0f, 0.0f},
-		{"upside-down gravity", target, 250.0f, -1.0f},
+		{"gravity that is no number", target, 250.0f, std::nanf("")},
 		{"nowhere to go", start, 250.0f, 1.0f},
 	};
 	for (const Case& c : refused)
 		EXPECT_EQ(ComputeThrowVelocity(nullptr, start, c.target, c.speed, c.gravityScale), vec3_origin) << c.what;
+	// Without gravity ("sv_gravity" 0) the throw goes straight at the target at its speed.
+	const Vector straight = ComputeThrowVelocity(nullptr, start, target, 250.0f, 0.0f);
+	ExpectNear(straight, (target - start) * (250.0f / (target - start).Length()), "straight without gravity");
 	EXPECT_EQ(ComputeTossVelocity(nullptr, start, target, -1.0f, 0.0f, false), vec3_origin) << "a lob without gravity";
 
 	Wall(Vector(240, -50, 0), Vector(260, 50, 1000));

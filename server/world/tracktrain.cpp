@@ -1,6 +1,7 @@
 // The track train: speed inputs and the player's notches, the per-tick walk
 // along the chain, the speed blend between tracks, turning and banking, the
 // engine sound, the dead end and the search for a track after a restore.
+#include "server/entry/mapentities.h"
 #include "server/entry/server_clock.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/world/tracktrain.h"
@@ -156,7 +157,7 @@ bool CFuncTrackTrain::KeyValue(const char* keyName, const char* value)
 {
 	if (Q_strcasecmp(keyName, "volume") == 0)
 	{
-		m_flVolume = static_cast<float>(std::atoi(value)) * 0.1f;
+		m_flVolume = static_cast<float>(MapEntity_KeyInteger(keyName, value)) * 0.1f;
 		return true;
 	}
 	return BaseClass::KeyValue(keyName, value);

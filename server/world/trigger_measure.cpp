@@ -81,11 +81,11 @@ public:
 	}
 	void RadiationThink()
 	{
-		// A player that can see the trigger hears it on its Geiger counter: the nearer, the louder.
-		if (CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdict(UTIL_FindClientInPVS(edict()))))
+		// A player that can see the trigger's volume hears it on its Geiger counter: the nearer, the louder.
+		Vector mins, maxs;
+		CollisionProp()->WorldSpaceAABB(&mins, &maxs);
+		if (CBasePlayer* player = ToBasePlayer(UTIL_FindClientInBoxPVS(mins, maxs)))
 		{
-			Vector mins, maxs;
-			CollisionProp()->WorldSpaceAABB(&mins, &maxs);
 			Vector centre = player->WorldSpaceCenter();
 			Vector nearest(std::fmin(std::fmax(centre.x, mins.x), maxs.x), std::fmin(std::fmax(centre.y, mins.y), maxs.y),
 						   std::fmin(std::fmax(centre.z, mins.z), maxs.z));
@@ -280,15 +280,15 @@ public:
 	}
 	static void PlayTrack(int track)
 	{
-		EdictSlot* client = engine ? engine->PEntityOfEntIndex(1) : nullptr;
-		if (!client || client->m_bFree)
-			return;
-		char command[32];
 		if (track < -1 || track > 30)
 		{
 			Warning("TriggerCDAudio - Track %d out of range\n", track);
 			return;
 		}
+		EdictSlot* client = engine ? engine->PEntityOfEntIndex(1) : nullptr;
+		if (!client || client->m_bFree)
+			return;
+		char command[32];
 		if (track == -1)
 			snprintf(command, sizeof(command), "cd pause\n");
 		else

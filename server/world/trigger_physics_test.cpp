@@ -158,6 +158,27 @@ TEST_F(PhysicsTriggerTest, TheMotionTriggerTrailsWhatEntersAndSlowsPlayers)
 	EXPECT_FALSE(player->m_afPhysicsFlags & PLAYERF_VPHYSICS_MOTIONCONTROLLER);
 }
 
+// "StartDisabled" keeps the motion trigger's controller idle, but its object reports
+// touches from the start: only the inputs switch those, so a player who walks in is slowed.
+TEST_F(PhysicsTriggerTest, AMotionTriggerThatStartsDisabledStillReportsWhoEnters)
+{
+	CBaseEntity* motion =
+		Make("trigger_vphysics_motion", "slow", {{"model", "*1"}, {"spawnflags", "9"}, {"StartDisabled", "1"}});
+	ASSERT_NE(motion, nullptr);
+	ASSERT_NE(motion->VPhysicsGetObject(), nullptr);
+	EXPECT_TRUE(motion->VPhysicsGetObject()->IsCollisionEnabled());
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::Create("player", Vector(0, 0, 100), vec3_angle));
+	ASSERT_TRUE(player && player->IsPlayer());
+	RunFor(0.2f);
+	EXPECT_TRUE(player->m_Local.m_bSlowMovement);
+	EXPECT_TRUE(player->m_afPhysicsFlags & PLAYERF_VPHYSICS_MOTIONCONTROLLER);
+	Fire(motion, "Enable");
+	Fire(motion, "Disable");
+	RunFor(0.2f);
+	EXPECT_FALSE(motion->VPhysicsGetObject()->IsCollisionEnabled());
+	EXPECT_FALSE(player->m_Local.m_bSlowMovement);
+}
+
 TEST_F(PhysicsTriggerTest, TheWindPushesHeavyObjectsLess)
 {
 	Make("trigger_wind", "wind", {{"model", "*1"}, {"spawnflags", "8"}, {"Speed", "100"}, {"angles", "0 90 0"}});

@@ -11,22 +11,23 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/animation/basecombatweapon.h"
+#include "server/animation/combat_damage.h"
+#include "server/effects/temp_entities.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/pointentity.h"
+#include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
-#include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
-#include "server/effects/temp_entities.h"
-#include "server/entry/createentity.h"
 #include "server/player/gamerules.h"
 #include "server/player/kr2_player.h"
-#include "shared/entity/saverestore_utlvector.h"
 #include "server/weapons/physcannon_state.h"
 #include "server/world/trigger_rpgfire.h"
 #include "server/world/triggers.h"
+#include "shared/entity/saverestore_utlvector.h"
 
 namespace
 {
@@ -99,13 +100,14 @@ public:
 		}
 		return best;
 	}
-	void SendDissolveBeam(const Vector& start, CBaseEntity* weapon, float lifetime)
+	// A beam from the point to what it dissolves, for every player.
+	void CreateBeam(const Vector& start, CBaseEntity* target, float lifetime)
 	{
 		if (!g_pTempEntsSystem)
 			return;
 		CBroadcastRecipientFilter filter;
-		const Vector end = weapon->WorldSpaceCenter();
-		g_pTempEntsSystem->BeamEntPoint(filter, 0.0f, 0, &start, weapon->entindex(), &end, m_spriteTexture, 0, 1, 30,
+		const Vector end = target->WorldSpaceCenter();
+		g_pTempEntsSystem->BeamEntPoint(filter, 0.0f, 0, &start, target->entindex(), &end, m_spriteTexture, 0, 1, 30,
 										lifetime, 16.0f, 4.0f, 0, 8.0f, 255, 255, 255, 255, 16);
 	}
 	void DissolveThink()
@@ -116,7 +118,7 @@ public:
 			if (!weapon || weapon->ClassMatches("weapon_physcannon"))
 				continue;
 			const float lifetime = EngineRandomFloat(2.5f, 4.0f);
-			SendDissolveBeam(NearestEmitterPoint(weapon), weapon, lifetime);
+			CreateBeam(NearestEmitterPoint(weapon), weapon, lifetime);
 			weapon->Dissolve(nullptr, Now() + (3.0f - lifetime), false, 0);
 			m_OnDissolveWeapon.FireOutput(this, this);
 			CPASAttenuationFilter filter(weapon->GetSoundEmissionOrigin(), kDissolveAttenuation);
@@ -135,7 +137,7 @@ public:
 		}
 		for (int i = 0; i < m_pConduitPoints.Count(); ++i)
 			if (CBaseEntity* point = m_pConduitPoints[i].Get())
-				SendDissolveBeam(point->GetAbsOrigin(), last, 4.0f);
+				CreateBeam(point->GetAbsOrigin(), last, 4.0f);
 		PhysCannonBeginUpgrade(last);
 		m_OnChargingPhyscannon.FireOutput(this, this);
 		EmitSound("WeaponDissolve.Beam");
@@ -571,10 +573,10 @@ public:
 				target->TakeDamage(info);
 			}
 		}
-		else if (g_gameRules)
+		else
 		{
-			g_gameRules->RadiusDamage(CTakeDamageInfo(this, this, static_cast<float>(m_nDamage), m_bitsDamageType),
-									   GetAbsOrigin(), m_flRadius, 0, nullptr);
+			::RadiusDamage(CTakeDamageInfo(this, this, static_cast<float>(m_nDamage), m_bitsDamageType), GetAbsOrigin(),
+						   m_flRadius, 0, nullptr);
 		}
 		SetNextThink(Now() + m_flDelay);
 	}

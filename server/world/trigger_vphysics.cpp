@@ -85,7 +85,6 @@ public:
 		if (!physics)
 			return false;
 		physics->BecomeTrigger();
-		physics->EnableCollisions(!m_bDisabled);
 		return true;
 	}
 	void UpdateOnRemove() override
@@ -182,9 +181,9 @@ public:
 		BaseClass::Spawn();
 		m_nSpeedCurrent = m_nSpeedBase;
 		m_nDirCurrent = m_nDirBase;
-		// At the next tick: a level's first tick, 0, is no think time.
+		// Now; at the level's first instant that is its first tick, as tick 0 never thinks.
 		SetThink(&CTriggerWind::WindThink, 0.0f, "WindThinkContext");
-		SetNextThink(Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f), "WindThinkContext");
+		SetNextThink(std::fmax(Now(), g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f), "WindThinkContext");
 	}
 	bool CreateVPhysics() override
 	{

@@ -95,6 +95,7 @@ void CBaseTrigger::InitTrigger()
 	else
 		AddSolidFlags(SOLIDF_TRIGGER);
 	SetMoveType(MOVETYPE_NONE);
+	// A volume without a usable model warns and stays without one instead of ending the game.
 	UseOwnModel(this);
 	if (!showtriggers.GetInt())
 		AddEffects(EFFECTF_NODRAW);

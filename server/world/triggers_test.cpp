@@ -3,14 +3,17 @@
 // triggers' timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
-#include "platform/host/world/host_trace.h"
 #include "platform/host/qvhost.h"
+#include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -276,6 +279,26 @@ TEST_F(TriggerTest, PointHurtHurtsItsTargetOnceOnHurtAndEveryDelayWhileOn)
 	EXPECT_EQ(victim->GetHealth(), 94);
 }
 
+// Without a target the damage is the area damage every blast goes through: what stands
+// near is hurt, and a blast is a combat sound that NPCs hear.
+TEST_F(TriggerTest, APointHurtWithoutATargetHurtsAroundItAndNPCsHearItsBlast)
+{
+	CBaseEntity* victim = Toucher(Vector(40, 2000, 0));
+	victim->SetTakeDamage(2);
+	victim->SetHealth(100);
+	CBaseEntity* far = Toucher(Vector(400, 2000, 0));
+	far->SetTakeDamage(2);
+	far->SetHealth(100);
+	CBaseEntity* hurt = Make("point_hurt", "blast", {{"DamageType", "64"}, {"origin", "0 2000 8"}});
+	ClearEffectLines();
+	Fire(hurt, "Hurt");
+	EXPECT_LT(victim->GetHealth(), 100);
+	EXPECT_EQ(far->GetHealth(), 100) << "beyond the default radius of 128";
+	const std::vector<std::string> heard = AISoundLines("sound type=33554433 ");
+	ASSERT_EQ(heard.size(), 1u);
+	EXPECT_NE(heard[0].find("origin=(0.0 2000.0 8.0) volume=192"), std::string::npos) << heard[0];
+}
+
 TEST_F(TriggerTest, PointTeleportWithFlagOneSendsItsTargetBackToWhereItStood)
 {
 	CBaseEntity* crate = Toucher(Vector(10, 20, 30));
@@ -309,6 +332,44 @@ TEST_F(TriggerTest, ALinearMoverStartingHalfwayClosesHalfItsTravelAndSaysSo)
 	RunFor(1.5f);
 	EXPECT_EQ(lift->GetAbsOrigin(), Vector(50, 0, 0));
 	EXPECT_EQ(Heard(), (Lines{"lift:closed", "lift:open"}));
+}
+
+// The start and stop sounds play on the mover's body channel at level 75 and each
+// cuts the other, raw waves as much as script sounds.
+TEST_F(TriggerTest, ALinearMoversStartAndStopSoundsShareItsBodyChannel)
+{
+	CHostEngineSound& sound = TestHost().EngineSound();
+	CBaseEntity* lift = Make("func_movelinear", "lift",
+							 {{"model", "*4"},
+							  {"movedir", "0 0 0"},
+							  {"MoveDistance", "100"},
+							  {"speed", "100"},
+							  {"StartSound", "movers/lift_run.wav"},
+							  {"StopSound", "movers/lift_halt.wav"}});
+	ASSERT_NE(lift, nullptr);
+	const std::string ent = std::to_string(lift->entindex());
+	auto plays = [&](const char* wave)
+	{
+		std::vector<std::string> found;
+		for (const auto& play : sound.m_plays)
+			if (play.entity == lift->entindex() && play.wave == wave)
+				found.push_back(std::to_string(play.channel) + " " + std::to_string(play.soundLevel) + " " +
+								std::to_string(static_cast<int>(play.volume * 100.0f)));
+		return found;
+	};
+	auto stopped = [&](const char* wave)
+	{ return std::count(sound.m_log.begin(), sound.m_log.end(), "stop " + ent + " 4 " + wave); };
+	sound.m_plays.clear();
+	sound.m_log.clear();
+	Fire(lift, "Open");
+	RunFor(0.5f);
+	EXPECT_EQ(plays("movers/lift_run.wav"), (Lines{"4 75 100"}));
+	Fire(lift, "Close"); // a second move while the first one's start sound runs
+	EXPECT_EQ(stopped("movers/lift_halt.wav"), 1) << "the pending stop sound is cut";
+	EXPECT_EQ(plays("movers/lift_run.wav").size(), 1u) << "the start sound is not played again";
+	RunFor(1.5f);
+	EXPECT_EQ(stopped("movers/lift_run.wav"), 1) << "arrival cuts the start sound";
+	EXPECT_EQ(plays("movers/lift_halt.wav"), (Lines{"4 75 100"}));
 }
 
 TEST_F(TriggerTest, ARotatorReachesItsSpeedAtOnceOrGainsAFifthOfItEveryTenth)
@@ -393,6 +454,14 @@ TEST_F(TriggerTest, ATriggerBrushThatIgnoresTouchesStillAnswersUses)
 	brush->Use(hand, hand, USEMODE_TOGGLE, 0.0f);
 	RunFor(0.05f);
 	EXPECT_EQ(Heard(), (Lines{"panel:use"}));
+
+	// Without a filter every use passes, also a "Use" the map's logic sends without an activator.
+	CBaseEntity* open = Make("trigger_brush", "open", {{"model", "*3"}, {"OnUse", "probe,Hear,use"}});
+	Heard().clear();
+	open->AcceptInput("Use", nullptr, nullptr, variant_t(), 0);
+	brush->AcceptInput("Use", nullptr, nullptr, variant_t(), 0);
+	RunFor(0.05f);
+	EXPECT_EQ(Heard(), (Lines{"open:use", "panel:use"}));
 }
 
 TEST_F(TriggerTest, APlayerMovementVolumeWithItsFlagSwitchesAutomaticMovementOffInside)
@@ -528,6 +597,44 @@ TEST_F(TriggerTest, SaveTriggersAskForAnAutosaveOnlyWhenAPlayerTouches)
 	EXPECT_EQ(handle.Get(), nullptr);
 }
 
+// A radiation volume asks which player sees its volume, not its origin: the Geiger counter
+// hears it by the distance to the volume, also while "sv_strict_notarget" hides a no-target
+// player from the searches by view position.
+TEST_F(TriggerTest, ARadiationVolumeReachesThePlayerWhoSeesItsVolume)
+{
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().Clients().Connect(1, "Listener"));
+	}
+	CBasePlayer* player = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(player, nullptr);
+	ConVar* strict = cvar->FindVar("sv_strict_notarget");
+	ASSERT_NE(strict, nullptr);
+	strict->SetValueInt(1);
+	player->AddFlag(FL_NOTARGET);
+	Trigger("trigger_hurt", "glow", {{"spawnflags", "1"}, {"model", "*3"}, {"damage", "0"}, {"damagetype", "262144"}});
+	const Vector place(0, 1000, 0);
+	float lowest = 5000.0f;
+	for (int tick = 0; tick < 40; ++tick)
+	{
+		player->SetAbsOrigin(place);
+		player->SetAbsVelocity(vec3_origin);
+		player->m_flGeigerRange = 5000.0f;
+		RunTicks(1);
+		lowest = std::min(lowest, player->m_flGeigerRange);
+	}
+	// The volume's near side is 300 units from the player's centre: three times that.
+	const Vector centre = player->WorldSpaceCenter();
+	const float expected = 3.0f * (centre - Vector(centre.x, 700.0f, std::clamp(centre.z, 0.0f, 100.0f))).Length();
+	EXPECT_NEAR(lowest, expected, 1.0f);
+	strict->SetValueInt(0);
+	player->RemoveFlag(FL_NOTARGET);
+	{
+		qv::LogCapture quiet;
+		TestHost().Clients().Disconnect(1, "done");
+	}
+}
+
 TEST_F(TriggerTest, AMusicTriggerSendsItsTrackToTheFirstPlayerOnce)
 {
 	qv::LogCapture quiet;
@@ -559,6 +666,10 @@ TEST_F(TriggerTest, AMusicTriggerSendsItsTrackToTheFirstPlayerOnce)
 		}
 	}
 	TestHost().Clients().Disconnect(1, "done");
+	// With nobody to send it to, a track out of range is still reported.
+	qv::LogCapture log;
+	Trigger("trigger_cdaudio", "music", {{"model", "*3"}, {"health", "31"}})->Use(nullptr, nullptr, USEMODE_TOGGLE, 0);
+	EXPECT_TRUE(log.Contains("TriggerCDAudio - Track 31 out of range\n")) << log.Text();
 }
 
 TEST_F(TriggerTest, AProximityMeterReportsTheNearestToucherAsAFractionOfItsRadius)

@@ -18,6 +18,7 @@
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "server/world/brushes.h"
 
 namespace
 {
@@ -45,14 +46,6 @@ float Approach(float target, float value, float speed)
 	if (delta < -speed)
 		return value - speed;
 	return target;
-}
-
-// Toggle and set uses always switch; on and off only switch from the other state.
-bool UseTypeAllows(UseMode useType, bool on)
-{
-	if (useType == USEMODE_TOGGLE || useType == USEMODE_SET)
-		return true;
-	return on ? useType == USEMODE_OFF : useType == USEMODE_ON;
 }
 
 bool IsLivePlayer(CBaseEntity* entity)
@@ -128,7 +121,7 @@ CBasePlayer* CTriggerCamera::GetPlayer() const { return ToBasePlayer(m_hPlayer.G
 
 void CTriggerCamera::Use(CBaseEntity* activator, CBaseEntity*, UseMode useType, float)
 {
-	if (!UseTypeAllows(useType, m_state != 0))
+	if (!ShouldToggle(useType, m_state != 0))
 		return;
 	if (m_state)
 	{

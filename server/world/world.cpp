@@ -174,9 +174,9 @@ void CWorld::Precache()
 	EventList_AddSharedEvents();
 	InitBodyQueue();
 	LoadSentenceList();
+	PrecacheCommonWeaponEffects();
 	if (g_gameRules)
 		g_gameRules->Precache();
-	PrecacheCommonWeaponEffects();
 	PrecacheAllTempEntities();
 	// Each level starts in the game's own language, with the gibs and water sounds every level can use.
 	if (ConVar* language = cvar ? cvar->FindVar("g_Language") : nullptr)

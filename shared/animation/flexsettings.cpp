@@ -164,18 +164,22 @@ void CFlexSettingsImage::PickRandomFlexSetting(int setting, IUniformRandomStream
 
 int CFlexSettingsImage::ResolveFlexSetting(int setting) const
 {
-	// A chain longer than the settings table has come round on itself.
+	// A chain longer than the settings table has come round on itself (a damaged file): none.
 	for (int steps = 0; steps <= m_settingCount; ++steps)
 	{
 		if (setting < 0 || setting >= m_settingCount)
 			return -1;
 		if (!IsRandom(setting))
 			return setting;
+		// A choice out of range or naming none ends the way at the random setting itself.
 		int chosen = Int(SettingAt(setting) + kSettingChosen);
 		if (chosen < 0 || chosen >= Int(SettingAt(setting) + kSettingCount))
-			return -1;
-		int weight;
-		Choice(setting, chosen, &setting, &weight);
+			return setting;
+		int next, weight;
+		Choice(setting, chosen, &next, &weight);
+		if (next == -1)
+			return setting;
+		setting = next;
 	}
 	return -1;
 }
@@ -183,7 +187,8 @@ int CFlexSettingsImage::ResolveFlexSetting(int setting) const
 int CFlexSettingsImage::GetFlexSettingWeights(int setting, int* reached) const
 {
 	*reached = ResolveFlexSetting(setting);
-	return *reached < 0 ? -1 : Int(SettingAt(*reached) + kSettingCount);
+	// A way that ended at a random setting has no weights.
+	return *reached < 0 || IsRandom(*reached) ? -1 : Int(SettingAt(*reached) + kSettingCount);
 }
 
 void CFlexSettingsImage::Weight(int setting, int i, int* controller, float* value) const
@@ -193,7 +198,7 @@ void CFlexSettingsImage::Weight(int setting, int i, int* controller, float* valu
 	*value = Float(at + 4);
 }
 
-int CFlexSettingsImage::SettingForPhoneme(int phoneme) const
+int CFlexSettingsImage::GetExpressionSettingByIndex(int phoneme) const
 {
 	if (phoneme < 0 || phoneme >= m_keyCount)
 		return -1;

@@ -40,7 +40,8 @@ public:
 	int FindFlexSetting(const char* name) const;
 	// Draws the choice of a random setting from the engine's random stream and keeps it in the image.
 	void PickRandomFlexSetting(int setting, IUniformRandomStream* random) const;
-	// The setting reached through the chosen choices of random settings; -1 where the chain ends.
+	// The setting reached through the chosen choices of random settings: the random setting itself
+	// where its choice is out of range or names none; -1 for no setting (or a chain that loops).
 	int ResolveFlexSetting(int setting) const;
 	// The weight records of the setting reached from this one: their count, -1 when
 	// none; *reached names the setting they belong to.
@@ -48,7 +49,7 @@ public:
 	// Weight record i of a plain setting: the file's controller index and the value.
 	void Weight(int setting, int i, int* controller, float* value) const;
 	// The setting the phoneme key table gives for a phoneme code; -1 outside the table or for none.
-	int SettingForPhoneme(int phoneme) const;
+	int GetExpressionSettingByIndex(int phoneme) const;
 	// The index a library gave a file controller when it loaded the image (kept in
 	// the image's mapping table); -1 outside the table.
 	int ControllerMapping(int index) const;

@@ -82,7 +82,7 @@ TEST(FlexSettings, SettingsWeightsAndRandomChoices)
 		{"zeros", {}, 1},        // all weights 0: the last choice
 		{"negative", {0, 0}, 1}, // -4 counts as 0
 		{"self", {0}, -1},       // a chain that comes round on itself ends
-		{"nowhere", {0}, -1},    // a choice of -1 ends the chain
+		{"nowhere", {0}, -2},    // a choice of -1 ends the way at the setting itself, without weights
 	};
 	for (const Case& c : cases)
 	{
@@ -90,7 +90,7 @@ TEST(FlexSettings, SettingsWeightsAndRandomChoices)
 		random.m_next = 0;
 		int setting = image->FindFlexSetting(c.setting);
 		image->PickRandomFlexSetting(setting, &random);
-		EXPECT_EQ(image->ResolveFlexSetting(setting), c.reached) << c.setting;
+		EXPECT_EQ(image->ResolveFlexSetting(setting), c.reached == -2 ? setting : c.reached) << c.setting;
 		EXPECT_EQ(image->GetFlexSettingWeights(setting, &reached) >= 0, c.reached >= 0) << c.setting;
 	}
 }
@@ -147,11 +147,11 @@ TEST(FlexSettings, PhonemeKeysAndTheLoadersControllerMapping)
 {
 	auto image = Load(Sample().Write());
 	ASSERT_NE(image, nullptr);
-	EXPECT_EQ(image->SettingForPhoneme(0), 0);
-	EXPECT_EQ(image->SettingForPhoneme(1), -1) << "a key of -1: no setting";
-	EXPECT_EQ(image->SettingForPhoneme(2), 1);
-	EXPECT_EQ(image->SettingForPhoneme(3), -1) << "past the table";
-	EXPECT_EQ(image->SettingForPhoneme(-1), -1);
+	EXPECT_EQ(image->GetExpressionSettingByIndex(0), 0);
+	EXPECT_EQ(image->GetExpressionSettingByIndex(1), -1) << "a key of -1: no setting";
+	EXPECT_EQ(image->GetExpressionSettingByIndex(2), 1);
+	EXPECT_EQ(image->GetExpressionSettingByIndex(3), -1) << "past the table";
+	EXPECT_EQ(image->GetExpressionSettingByIndex(-1), -1);
 	image->SetControllerMapping(1, 17);
 	EXPECT_EQ(image->ControllerMapping(1), 17);
 	image->SetControllerMapping(2, 5); // outside the table: nothing written

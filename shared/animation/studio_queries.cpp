@@ -240,12 +240,14 @@ void GetEyePosition(const StudioHdr* header, Vector& out)
 
 void GetSequenceLinearMotion(const StudioHdr* header, int sequence, const float poseParameters[], Vector* out)
 {
-	*out = Vector(0, 0, 0);
 	if (!header)
 	{
+		if (kStudioZeroesMotionWithoutModel)
+			*out = Vector(0, 0, 0);
 		Msg("Bad pstudiohdr in GetSequenceLinearMotion()!\n");
 		return;
 	}
+	*out = Vector(0, 0, 0);
 	int count = StudioHeader_SequenceCount(header);
 	if (sequence < 0 || sequence >= count)
 	{
@@ -275,7 +277,15 @@ void StudioHdr_IndexSequenceActivity(const StudioHdr* header, int sequence)
 		return;
 	int activity = ActivityList_IndexForName(name);
 	if (activity == -1)
+	{
+		if (!kStudioRegistersUnknownActivities)
+		{
+			// Unresolved: the name is tried again on a later call.
+			StudioSeq_SetFlags(desc, StudioSeq_Flags(desc) & ~kSeqActivityIndexed);
+			return;
+		}
 		activity = ActivityList_RegisterPrivateActivity(name);
+	}
 	StudioSeq_SetActivity(desc, activity);
 }
 
@@ -364,7 +374,7 @@ int StudioHdr_SelectHeaviestSequence(const StudioHdr* header, int activity)
 		if (StudioHdr_GetSequenceActivity(header, i, &weight) != activity)
 			continue;
 		int magnitude = weight < 0 ? -weight : weight;
-		if (magnitude > bestWeight)
+		if (magnitude > bestWeight || (kStudioHeaviestMayWeighZero && best == -1))
 		{
 			best = i;
 			bestWeight = magnitude;

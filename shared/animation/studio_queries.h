@@ -6,7 +6,8 @@
 // sequence's activity number and each named event's number, resolved lazily
 // through the registries, and re-resolves when a registry's version changes.
 // Each library builds it once, naming its own animated entity through its
-// binding header.
+// binding header, which also gives the few rules the two libraries' copies
+// differ by. The functions keep the names the server's model queries give them.
 #include "animation_binding.h"
 #include "platform/engine/studio.h"
 

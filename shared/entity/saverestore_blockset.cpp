@@ -234,7 +234,7 @@ private:
 		if (at == end || at == start)
 			return;
 		const long long distance = at < end ? end - at : at - end;
-		char what[96];
+		char what[112];
 		snprintf(what, sizeof(what), "the %s of block \"%.32s\" end %lld bytes %s", part, header->szName, distance,
 				 at < end ? "short of their end" : "past their end");
 		DataOf(restore)->MarkDamagedAt(static_cast<int>(at), what);

@@ -95,8 +95,8 @@ bool CRestore::CountFits(int count, int minBytes, const char* what)
 {
 	if (count >= 0 && static_cast<int64_t>(count) * minBytes <= BytesLeft())
 		return true;
-	Warning("Restore: %d %s at byte %d cannot fit in the %d bytes left; not read\n", count, what, GetReadPos(),
-			BytesLeft());
+	// Where it lies goes with the damage mark, which the loader names in the terms of its file.
+	Warning("Restore: %d %s cannot fit in the %d bytes left; not read\n", count, what, BytesLeft());
 	// The count was the last thing read.
 	m_pData->MarkDamagedAt(GetReadPos() >= 4 ? GetReadPos() - 4 : 0,
 						   (std::string("a count of ") + what + " larger than the bytes left").c_str());

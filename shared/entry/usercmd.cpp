@@ -151,6 +151,8 @@ void WriteUsercmd(CBitBufferWriter* buffer, CUserCmd* to, const CUserCmd* from)
 	if (to->mouseDy != from->mouseDy)
 		buffer->WriteShort(to->mouseDy);
 
+	// The one writer the client and the host send with writes the game layer's extras too;
+	// the server, which sends no commands, reads them.
 	int marks = to->entityMarks.Count();
 	WriteChanged(buffer, marks > 0);
 	if (marks > 0)

@@ -69,7 +69,7 @@ struct ProficiencySpread
 	virtual void ItemPostFrame();                                                                                  \
 	virtual void ItemBusyFrame() {}                                                                                \
 	/* Every frame for each carried weapon that is not the active one. */                                         \
-	virtual void HolsteredFrame() {}                                                                               \
+	virtual void ItemHolsterFrame() {}                                                                             \
 	virtual void WeaponIdle();                                                                                     \
 	virtual void HandleFireOnEmpty();                                                                              \
 	virtual void CheckReload();                                                                                    \

@@ -236,13 +236,13 @@ void CGameMovement::CheckParameters()
 		}
 	}
 	if (!m_bSpeedCropped && (mv->m_nButtons & BUTTON_SPEED) &&
-		(!(player->GetFlags() & FL_DUCKING) || player->m_Local.m_bDucking))
+		(!player->m_Local.m_bDucked || player->m_Local.m_bDucking))
 		m_bSpeedCropped = true;
 	if ((player->GetFlags() & (FL_ATCONTROLS | FL_FROZEN)) || player->GetHealth() <= 0)
 		mv->m_flForwardMove = mv->m_flSideMove = mv->m_flUpMove = 0.0f;
 
 	DecayPunchAngle();
-	if (!player->pl.deadflag)
+	if (MovePlayerViewIsAlive(player))
 	{
 		QAngle view = mv->m_angView + player->m_Local.m_vecPunchAngle;
 		if (moveType != MOVETYPE_ISOMETRIC && moveType != MOVETYPE_NOCLIP)

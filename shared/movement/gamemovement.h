@@ -97,8 +97,6 @@ public:
 		STUCK = 1,
 		LADDER = 2,
 	};
-	// Commands between two checks of that type; at least 1.
-	virtual int GetCheckInterval(int type);
 
 	// The hull the player has now: observer, crouched or standing.
 	virtual const Vector& GetPlayerMinsCurrent() const;
@@ -126,6 +124,14 @@ protected:
 	virtual void Accelerate(const Vector& wishDir, float wishSpeed, float accel);
 	virtual void WalkMove();
 	virtual void FullWalkMove();
+	// A hook of one value that does nothing; nothing calls it.
+	virtual void EmptyHook(int) {}
+
+public:
+	// Commands between two checks of that type; at least 1.
+	virtual int GetCheckInterval(int type);
+
+protected:
 	virtual bool CheckJumpButton();
 	virtual void FullLadderMove();
 	virtual int TryPlayerMove(const Vector* firstDest = nullptr, const TraceResult* firstTrace = nullptr);

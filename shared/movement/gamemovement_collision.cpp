@@ -241,13 +241,11 @@ void CGameMovement::StepMove(const Vector& dest, const TraceResult& firstTrace)
 	TraceResult trace;
 	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin + Vector(0, 0, step), PlayerSolidMask(),
 					COLGROUP_PLAYER_MOVEMENT, trace);
-	if (!trace.startsolid && !trace.allsolid)
-		mv->m_vecAbsOrigin = trace.endpos;
+	mv->m_vecAbsOrigin = trace.endpos;
 	TryPlayerMove();
 	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin - Vector(0, 0, step), PlayerSolidMask(),
 					COLGROUP_PLAYER_MOVEMENT, trace);
-	if (!trace.startsolid && !trace.allsolid)
-		mv->m_vecAbsOrigin = trace.endpos;
+	mv->m_vecAbsOrigin = trace.endpos;
 
 	if (trace.plane.normal.z < 0.7f)
 	{
@@ -300,6 +298,8 @@ bool CGameMovement::CheckStuck()
 		MoveHelper()->PrintOnConsoleLine(1, "%s stuck on object %i/%s", kMovementRules.name,
 										 static_cast<int>(handle.ToInt() & 0xFFF), MoveHelper()->GetName(handle));
 	const Vector base = mv->m_vecAbsOrigin;
+	// What blocks the player is what it touches, whatever the offsets tried meet.
+	const TraceResult blocking = trace;
 	if (kMovementRules.stuckWalksTableOnWorld && MoveHelper()->IsWorldEntity(handle))
 	{
 		// The world does not move: the first free offset of the whole table frees the player now.
@@ -324,7 +324,7 @@ bool CGameMovement::CheckStuck()
 			return true;
 		lastNudge = now;
 	}
-	MoveHelper()->AddToTouched(trace, mv->m_vecVelocity);
+	MoveHelper()->AddToTouched(blocking, mv->m_vecVelocity);
 	const int i = ((player->m_StuckLast % 54) + 54) % 54;
 	if (kMovementRules.stuckWalksTableOnWorld)
 		++player->m_StuckLast;

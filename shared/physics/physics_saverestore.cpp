@@ -76,25 +76,25 @@ private:
 
 SaveEntity* OwnerOf(const CHandleBase& handle) { return SaveEntityFromHandle(handle); }
 
-class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
+class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler, public IPhysSaveRestoreManager
 {
 public:
 	const char* GetBlockName() override { return "Physics"; }
 
 	// --- the model bookkeeping ---------------------------------------------------------------------------
-	void NoteBBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
+	void NoteBBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide) override
 	{
 		if (collide && m_boxes.find(collide) == m_boxes.end())
 			m_boxes[collide] = {mins, maxs};
 	}
-	void AssociateModel(IPhysicsObject* object, PhysicsShape* collide) { m_customModels[object] = collide; }
-	void AssociateModel(IPhysicsObject* object, int modelIndex) { m_modelIndices[object] = modelIndex; }
-	void ForgetModel(IPhysicsObject* object)
+	void AssociateModel(IPhysicsObject* object, PhysicsShape* collide) override { m_customModels[object] = collide; }
+	void AssociateModel(IPhysicsObject* object, int modelIndex) override { m_modelIndices[object] = modelIndex; }
+	void ForgetModel(IPhysicsObject* object) override
 	{
 		if (!m_modelIndices.erase(object))
 			m_customModels.erase(object);
 	}
-	void ForgetAllModels()
+	void ForgetAllModels() override
 	{
 		m_modelIndices.clear();
 		m_customModels.clear();
@@ -192,6 +192,7 @@ public:
 
 	void PreRestore() override
 	{
+		PhysSaveListenForDeletions(&ForgetPendingOf);
 		if (SharedPhysicsEnvironment())
 			SharedPhysicsEnvironment()->PreRestore(physprerestoreparams_t());
 	}
@@ -251,7 +252,11 @@ public:
 		if (SharedPhysicsEnvironment())
 			SharedPhysicsEnvironment()->PostRestore();
 		m_pending.clear();
+		PhysSaveListenForDeletions(nullptr);
 	}
+
+	// An entity deleted while the restore runs takes its pending fields with it.
+	static void ForgetPendingOf(SaveEntity* entity);
 
 private:
 	void DescribeModel(SaveEntity* entity, IPhysicsObject* object, QueuedItem& item)
@@ -385,6 +390,23 @@ private:
 		}
 	}
 
+	// The environment makes the object again from its record in the stream, with that collision model.
+	static void RecreateObject(CRestore* restore, SaveEntity* entity, const QueuedItem& header, void** field,
+							   const PhysicsShape* collide)
+	{
+		CRestoreStream stream(restore);
+		physrestoreparams_t params;
+		params.pRestore = &stream;
+		params.ppObject = field;
+		params.type = PIID_IPHYSICSOBJECT;
+		params.pGameData = entity;
+		params.pName = STRING(header.modelName);
+		params.pCollisionModel = collide;
+		params.pEnvironment = SharedPhysicsEnvironment();
+		params.pGameTrace = PhysSaveGameTrace();
+		params.pEnvironment->Restore(params);
+	}
+
 	void RestoreObjectWithModel(CRestore* restore, SaveEntity* entity, const QueuedItem& header, void** field)
 	{
 		IModelInfo* modelinfo = PhysSaveModelInfo();
@@ -418,6 +440,14 @@ private:
 			DevMsg("Failed to reestablish collision model for object\n");
 			ready = false;
 		}
+		else
+		{
+			// A sphere: the engine rebuilds it from its own record, when the field is still empty.
+			if (!*field && SharedPhysicsEnvironment())
+				RecreateObject(restore, entity, header, field, nullptr);
+			restore->EndBlock();
+			return;
+		}
 		if (ready && *field)
 		{
 			DevMsg("Physics object pointer unexpectedly non-null before restore. Should be creating physics object "
@@ -428,17 +458,7 @@ private:
 			ready = false;
 		if (ready)
 		{
-			CRestoreStream stream(restore);
-			physrestoreparams_t params;
-			params.pRestore = &stream;
-			params.ppObject = field;
-			params.type = PIID_IPHYSICSOBJECT;
-			params.pGameData = entity;
-			params.pName = STRING(header.modelName);
-			params.pCollisionModel = collide;
-			params.pEnvironment = SharedPhysicsEnvironment();
-			params.pGameTrace = PhysSaveGameTrace();
-			params.pEnvironment->Restore(params);
+			RecreateObject(restore, entity, header, field, collide);
 			auto* object = static_cast<IPhysicsObject*>(*field);
 			if (!object)
 				DevMsg("Failed to restore physics object\n");
@@ -460,6 +480,12 @@ private:
 	bool m_fDoLoad = false;
 };
 CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
+
+void CPhysSaveRestoreBlockHandler::ForgetPendingOf(SaveEntity* entity)
+{
+	if (entity)
+		g_PhysSaveRestoreBlockHandler.m_pending.erase(SaveHandleOfEntity(entity).ToInt());
+}
 
 class CPhysObjSaveRestoreOps final : public CDefSaveRestoreOps
 {
@@ -510,17 +536,4 @@ ISaveRestoreOps* GetPhysObjSaveRestoreOps(int type)
 	return type >= 0 && type <= 10 ? &g_PhysObjOps[type] : &g_PhysObjOps[0];
 }
 
-void PhysNoteBBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
-{
-	g_PhysSaveRestoreBlockHandler.NoteBBox(mins, maxs, collide);
-}
-void PhysAssociateModel(IPhysicsObject* object, PhysicsShape* collide)
-{
-	g_PhysSaveRestoreBlockHandler.AssociateModel(object, collide);
-}
-void PhysAssociateModel(IPhysicsObject* object, int modelIndex)
-{
-	g_PhysSaveRestoreBlockHandler.AssociateModel(object, modelIndex);
-}
-void PhysForgetModel(IPhysicsObject* object) { g_PhysSaveRestoreBlockHandler.ForgetModel(object); }
-void PhysForgetAllModels() { g_PhysSaveRestoreBlockHandler.ForgetAllModels(); }
+IPhysSaveRestoreManager* g_pPhysSaveRestoreManager = &g_PhysSaveRestoreBlockHandler;

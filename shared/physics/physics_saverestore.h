@@ -19,8 +19,17 @@ ISaveRestoreOps* GetPhysObjSaveRestoreOps(int type);
 ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler();
 
 // Save and restore bookkeeping of the models objects were made from.
-void PhysNoteBBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide);
-void PhysAssociateModel(IPhysicsObject* object, PhysicsShape* collide);
-void PhysAssociateModel(IPhysicsObject* object, int modelIndex);
-void PhysForgetModel(IPhysicsObject* object);
-void PhysForgetAllModels();
+class IPhysSaveRestoreManager
+{
+public:
+	// The box a custom collision model was made from; the first note of a model holds.
+	virtual void NoteBBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide) = 0;
+	virtual void AssociateModel(IPhysicsObject* object, PhysicsShape* collide) = 0;
+	virtual void AssociateModel(IPhysicsObject* object, int modelIndex) = 0;
+	virtual void ForgetModel(IPhysicsObject* object) = 0;
+	virtual void ForgetAllModels() = 0;
+
+protected:
+	~IPhysSaveRestoreManager() = default;
+};
+extern IPhysSaveRestoreManager* g_pPhysSaveRestoreManager;

@@ -96,7 +96,7 @@ CSolidSetDefaults g_SolidSetDefaults;
 void CSolidSetDefaults::ParseKeyValue(void*, const char* key, const char* value)
 {
 	if (key && !strcasecmp(key, "contents"))
-		m_contentsMask = static_cast<unsigned int>(strtoul(value, nullptr, 0));
+		m_contentsMask = static_cast<unsigned int>(strtoul(value, nullptr, 10));
 }
 
 void CSolidSetDefaults::SetDefaults(void* data)

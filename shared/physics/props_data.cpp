@@ -159,7 +159,7 @@ void CPropData::LevelInit()
 	KeyValues* breakables = m_tree->FindKey("BreakableModels");
 	for (KeyValues* group = breakables ? breakables->GetFirstSubKey() : nullptr; group; group = group->GetNextKey())
 	{
-		ChunkGroup chunks;
+		propdata_chunkgroup_t chunks;
 		chunks.name = PropDataPooledString(group->GetNameString());
 		for (KeyValues* model = group->GetFirstSubKey(); model; model = model->GetNextKey())
 		{
@@ -263,7 +263,7 @@ string_t CPropData::PickChunkModel(const char* groupName, int maxSize)
 	if (!m_loaded || !groupName)
 		return STRING_NONE;
 	size_t length = strlen(groupName);
-	for (const ChunkGroup& group : m_chunkGroups)
+	for (const propdata_chunkgroup_t& group : m_chunkGroups)
 	{
 		if (strncmp(STRING(group.name), groupName, length) != 0)
 			continue;

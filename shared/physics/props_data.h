@@ -127,9 +127,9 @@ struct breakpiece_t
 	bool placementIsBone = false;
 };
 
-struct breakablepropparams_t
+struct breakpieceparams_t
 {
-	breakablepropparams_t(const Vector& origin, const QAngle& angles, const Vector& velocity,
+	breakpieceparams_t(const Vector& origin, const QAngle& angles, const Vector& velocity,
 						  const Vector& angularVelocity)
 		: origin(origin), angles(angles), velocity(velocity), angularVelocity(angularVelocity)
 	{
@@ -141,6 +141,13 @@ struct breakablepropparams_t
 	float impactEnergyScale = 0.0f;
 	float defaultBurstScale = 0.0f;
 	int defaultCollisionGroup = 0;
+};
+
+// A breakable chunk group: its name and the models a chunk of it may take.
+struct propdata_chunkgroup_t
+{
+	string_t name;
+	std::vector<string_t> models;
 };
 
 // Loads "scripts/propdata.txt" at every level start and applies prop data.
@@ -157,15 +164,10 @@ public:
 	string_t PickChunkModel(const char* groupName, int maxSize);
 
 private:
-	struct ChunkGroup
-	{
-		string_t name;
-		std::vector<string_t> models;
-	};
 	KeyValues* m_tree = nullptr;
 	bool m_loaded = false;
 	int m_depth = 0; // of nested base sections being applied
-	std::vector<ChunkGroup> m_chunkGroups;
+	std::vector<propdata_chunkgroup_t> m_chunkGroups;
 };
 extern CPropData g_PropDataSystem;
 
@@ -187,5 +189,5 @@ void BuildBreakPieceList(std::vector<breakpiece_t>& list, int modelIndex, float 
 						 int defaultCollisionGroup);
 // The pieces of one break, made by the library the breaking entity lives in; maxPieces -1 leaves
 // the cap to "props_break_max_pieces".
-void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const breakablepropparams_t& params,
+void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const breakpieceparams_t& params,
 							CSharedEntity* entity, int maxPieces, bool ignoreGibLimit);

@@ -53,7 +53,8 @@ struct ragdollbuildparams_t
 	float jointFrictionScale = 1.0f;
 };
 
-// Objects and joints only: nothing pushed, nothing moving, nothing switched on.
+// Objects and joints only: nothing pushed, nothing moving, nothing switched on. One builder for both
+// libraries, so a free function, not a member of the server's ragdoll prop (its messages keep that name).
 void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll,
 						   const ragdollbuildparams_t& params);
 // Objects and joints, the push and the animation's motion; false when no piece was built.

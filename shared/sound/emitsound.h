@@ -33,6 +33,20 @@ struct EmitSoundParams
 	mutable CUtlVector<Vector> m_UtlVecSoundOrigin;
 };
 
+// The script's wave, level and pitch on the caller's channel, at its volume and place.
+inline EmitSoundParams ScriptSoundAt(const SoundScriptParameters& script, int channel, float volume,
+									 const Vector* origin)
+{
+	EmitSoundParams params;
+	params.m_nChannel = channel;
+	params.m_pSoundName = script.soundname;
+	params.m_flVolume = volume;
+	params.m_SoundLevel = script.soundlevel;
+	params.m_nPitch = script.pitch;
+	params.m_pOrigin = origin;
+	return params;
+}
+
 inline EmitSoundParams::EmitSoundParams(const SoundScriptParameters& script, float now)
 	: m_nChannel(script.channel), m_pSoundName(script.soundname), m_flVolume(script.volume),
 	  m_SoundLevel(script.soundlevel), m_nPitch(script.pitch),

@@ -104,6 +104,8 @@ public:
 
 	virtual void SetCursor(HCursor cursor) = 0;
 	virtual bool IsCursorVisible() = 0;
+	// Whether the cursor is locked to the game (the game holds the mouse).
+	virtual bool IsCursorLocked() = 0;
 	virtual void RecomputeMouseVisibility() = 0;
 
 	// A popup is painted, hit-tested and sorted by the surface as a root of its own.

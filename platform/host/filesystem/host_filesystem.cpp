@@ -369,6 +369,12 @@ int CHostFileSystem::Write(const void* input, int size, FileRef file)
 	return static_cast<int>(fwrite(input, 1, static_cast<size_t>(size), f->fp));
 }
 
+void CHostFileSystem::Flush(FileRef file)
+{
+	if (OpenFile* f = Lookup(file))
+		fflush(f->fp);
+}
+
 void CHostFileSystem::Seek(FileRef file, int position, FileSystemSeek_t seekType)
 {
 	OpenFile* f = Lookup(file);
@@ -562,4 +568,13 @@ CHostFileSystem& HostFileSystem()
 		return &instance;
 	}();
 	return *fs;
+}
+
+std::string HostShownPath(const std::string& name)
+{
+	const std::string found = HostFileSystem().ResolveExisting(name.c_str(), "GAME");
+	if (found.empty())
+		return name;
+	char whole[PATH_MAX];
+	return realpath(found.c_str(), whole) ? std::string(whole) : found;
 }

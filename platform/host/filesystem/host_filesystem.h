@@ -34,6 +34,7 @@ public:
 	void Close(FileRef file) override;
 	int Read(void* output, int size, FileRef file) override;
 	int Write(const void* input, int size, FileRef file) override;
+	void Flush(FileRef file) override;
 	unsigned int Size(FileRef file) override;
 	void Seek(FileRef file, int position, FileSystemSeek_t seekType) override;
 	bool FileExists(const char* fileName, const char* pathID = nullptr) override;
@@ -83,3 +84,8 @@ private:
 // The one instance the host hands out as "VFileSystem012" from both the engine
 // and the file-system factory.
 CHostFileSystem& HostFileSystem();
+
+// How the host's messages name a file of the game folder: its whole path, wherever the
+// game folder is (the --game folder's or ./game), as the engine's GetLocalPath answers it;
+// NAME itself when it is not there. Every file the host reads is named this one way.
+std::string HostShownPath(const std::string& name);

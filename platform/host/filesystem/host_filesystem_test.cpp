@@ -99,6 +99,16 @@ TEST_F(HostFileSystemTest, WritesGoToTheFirstRootAndReuseAnExistingSpelling)
 	m_fs.Close(f);
 	EXPECT_EQ(ReadDisk(m_a + "/Scripts/Weapon_Pistol.txt"), "pistol-a+");
 
+	// A flush puts what was written on the disk while the file stays open.
+	f = m_fs.Open("log.txt", "wt", "MOD");
+	ASSERT_NE(f, FILESYSTEM_INVALID_HANDLE);
+	m_fs.Write("line\n", 5, f);
+	m_fs.Flush(f);
+	EXPECT_EQ(ReadDisk(m_a + "/log.txt"), "line\n");
+	m_fs.Close(f);
+	m_fs.Flush(f);
+	m_fs.Flush(nullptr);
+
 	// No folder is created on the way.
 	EXPECT_EQ(m_fs.Open("nofolder/x.txt", "wb", "MOD"), FILESYSTEM_INVALID_HANDLE);
 	EXPECT_EQ(m_fs.Open("x.txt", "wb", "NOSUCHID"), FILESYSTEM_INVALID_HANDLE);

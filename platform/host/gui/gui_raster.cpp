@@ -96,6 +96,23 @@ Color CGuiRaster::Pixel(int x, int y) const
 	return Color(p[0], p[1], p[2], p[3]);
 }
 
+int CGuiRaster::CountNear(Color color, int tolerance, int x0, int y0, int x1, int y1) const
+{
+	if (x1 < 0)
+		x1 = m_wide;
+	if (y1 < 0)
+		y1 = m_tall;
+	int count = 0;
+	for (int y = std::max(y0, 0); y < std::min(y1, m_tall); ++y)
+		for (int x = std::max(x0, 0); x < std::min(x1, m_wide); ++x)
+		{
+			const Color p = Pixel(x, y);
+			count += std::abs(p.r() - color.r()) <= tolerance && std::abs(p.g() - color.g()) <= tolerance &&
+					 std::abs(p.b() - color.b()) <= tolerance;
+		}
+	return count;
+}
+
 void CGuiRaster::Blend(int x, int y, Color color, int alpha)
 {
 	if (alpha <= 0 || x < 0 || y < 0 || x >= m_wide || y >= m_tall)

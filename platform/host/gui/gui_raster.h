@@ -31,6 +31,9 @@ public:
 	void FillTriangle(const int (&x)[3], const int (&y)[3], Color color, int alpha);
 	// Outside the picture: all zero.
 	Color Pixel(int x, int y) const;
+	// How many pixels of the rectangle [x0, x1) x [y0, y1) (the whole picture without one) lie
+	// within tolerance of the colour in each of red, green and blue: what a picture shows.
+	int CountNear(Color color, int tolerance, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) const;
 	int Wide() const { return m_wide; }
 	int Tall() const { return m_tall; }
 	// False with a warning when the file cannot be written; missing folders are made.

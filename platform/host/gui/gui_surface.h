@@ -161,6 +161,8 @@ public:
 	void SetCursor(panex::HCursor cursor) override { m_cursor = cursor; }
 	// The engine shows the cursor unless the game holds the mouse (the host says which).
 	bool IsCursorVisible() override { return m_cursorShown; }
+	// The engine hides the cursor exactly while it locks it to the game.
+	bool IsCursorLocked() override { return !m_cursorShown; }
 	void SetCursorShown(bool shown) { m_cursorShown = shown; }
 	void RecomputeMouseVisibility() override {}
 	void MakePopup(panex::PanelHandle panel, bool minimised, bool showTaskbarIcon = true, bool disabled = false,

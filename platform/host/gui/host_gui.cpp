@@ -263,7 +263,7 @@ std::vector<std::string> CHostGui::ReportChanges()
 	return lines;
 }
 
-bool CHostGui::WriteScreenshot(const char* path, const std::function<void(CGuiRaster&)>& underPanels)
+CGuiRaster CHostGui::Screenshot(const std::function<void(CGuiRaster&)>& underPanels)
 {
 	int wide, tall;
 	GetScreenSize(wide, tall);
@@ -271,5 +271,10 @@ bool CHostGui::WriteScreenshot(const char* path, const std::function<void(CGuiRa
 	if (underPanels)
 		underPanels(raster);
 	raster.Replay(*m_surface);
-	return raster.WritePng(path);
+	return raster;
+}
+
+bool CHostGui::WriteScreenshot(const char* path, const std::function<void(CGuiRaster&)>& underPanels)
+{
+	return Screenshot(underPanels).WritePng(path);
 }

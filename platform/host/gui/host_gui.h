@@ -83,6 +83,8 @@ public:
 	// Replays the last frame's draw log into a PNG picture; false with a warning when it cannot.
 	// What underPanels paints comes first, the panels over it.
 	bool WriteScreenshot(const char* path, const std::function<void(CGuiRaster&)>& underPanels = nullptr);
+	// The same picture, for a test to look at before (or instead of) writing it.
+	CGuiRaster Screenshot(const std::function<void(CGuiRaster&)>& underPanels = nullptr);
 
 	CGuiPanelTree& Tree() { return *m_tree; }
 	CGuiCore& Core() { return *m_core; }

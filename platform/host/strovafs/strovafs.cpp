@@ -50,6 +50,11 @@ public:
 		IFileSystem* host = Host();
 		return host ? host->Write(input, size, file) : 0;
 	}
+	void Flush(FileRef file) override
+	{
+		if (IFileSystem* host = Host())
+			host->Flush(file);
+	}
 	unsigned int Size(FileRef file) override
 	{
 		IFileSystem* host = Host();

@@ -9,6 +9,7 @@
 // and motors stay records, and groups never report an error; springs pull with
 // Hooke's law; fluid controllers report objects whose centre enters their box,
 // with no buoyancy.
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -118,8 +119,13 @@ public:
 	void UpdateShadow(const Vector& targetPosition, const QAngle& targetAngles, bool tempDisableGravity,
 					  float timeOffset) override;
 	int GetShadowPosition(Vector* position, QAngle* angles) const override;
+	float GetShadowDrivingSpeed() const override;
 	void StepUpShadow(float height) override;
 	void RemoveShadowController() override { m_hasShadow = false; }
+	void SetShadowCatchUpDistance(float distance) override
+	{
+		m_shadowCatchUp = std::isfinite(distance) && distance > 0.0f ? distance : 0.0f;
+	}
 	float SteerShadow(const physshadowsteer_t& params, float secondsToArrival, float dt) override;
 	bool GetContactPoint(Vector* contactPoint, IPhysicsObject** contactObject) const override;
 	IPhysicsContactWalk* CreateFrictionSnapshot() override;
@@ -204,6 +210,7 @@ private:
 	Vector m_shadowTarget;
 	QAngle m_shadowTargetAngles;
 	float m_shadowTimeLeft = 0.0f;
+	float m_shadowCatchUp = 0.0f;
 
 	std::vector<IPhysicsFluidController*> m_inFluids; // fluids whose box holds the centre
 };

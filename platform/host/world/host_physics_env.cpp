@@ -404,6 +404,18 @@ void CHostPhysicsObject::StepUpShadow(float height)
 	Wake();
 }
 
+float CHostPhysicsObject::GetShadowDrivingSpeed() const
+{
+	if (!m_hasShadow)
+		return 0.0f;
+	// As the next step would drive it.
+	const float time = std::max(m_shadowTimeLeft, m_environment.GetSimulationTimestep());
+	float speed = time > 0.0f ? (m_shadowTarget - m_position).Length() / time : 0.0f;
+	if (m_shadowMaxSpeed > 0.0f)
+		speed = std::min(speed, m_shadowMaxSpeed);
+	return speed;
+}
+
 int CHostPhysicsObject::GetShadowPosition(Vector* position, QAngle* angles) const
 {
 	if (!m_hasShadow)
@@ -532,6 +544,8 @@ void CHostPhysicsObject::ApplySimulationResult(simresult_e kind, const Vector& l
 
 void CHostPhysicsObject::StepShadow(float dt)
 {
+	if (m_shadowCatchUp > 0.0f && (m_shadowTarget - m_position).Length() > m_shadowCatchUp)
+		m_position = m_shadowTarget;
 	Vector toTarget = m_shadowTarget - m_position;
 	float distance = toTarget.Length();
 	float time = std::max(m_shadowTimeLeft, dt);

@@ -253,6 +253,17 @@ TEST(HostPhysics, MotionControllersAndShadows)
 	slow->GetPosition(&position, nullptr);
 	ExpectVector(position, Vector(5, 0, 0), 1e-3f, "shadow held to 50 units a second");
 	EXPECT_EQ(held->GetShadowPosition(nullptr, nullptr), 0);
+
+	// Farther behind than its catch-up distance, a shadow is placed on its target; within it, it chases.
+	slow->SetShadowCatchUpDistance(8.0f);
+	slow->UpdateShadow(Vector(11, 0, 0), QAngle(), false, 0.1f);
+	f.env->Simulate(0.1f);
+	slow->GetPosition(&position, nullptr);
+	ExpectVector(position, Vector(10, 0, 0), 1e-3f, "6 units behind: chased at 50 units a second");
+	slow->UpdateShadow(Vector(30, 0, 0), QAngle(), false, 0.1f);
+	f.env->Simulate(0.1f);
+	slow->GetPosition(&position, nullptr);
+	ExpectVector(position, Vector(30, 0, 0), 1e-3f, "20 units behind: placed on the target");
 }
 
 namespace

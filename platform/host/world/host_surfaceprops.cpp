@@ -12,6 +12,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/host/world/host_physics.h"
 #include "platform/quenlib/qstrings.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_filewarning.h"
 
 namespace
@@ -196,10 +197,10 @@ uint16_t CHostPhysics::InternString(const std::string& text)
 
 int CHostPhysics::ParseSurfaceData(const char* fileName, const char* textFile)
 {
-	if (!fileName)
-		fileName = "(surface properties)";
 	if (!textFile)
 		return 0;
+	const std::string shown = fileName ? HostShownPath(fileName) : "(surface properties)";
+	fileName = shown.c_str();
 	CSurfaceScriptReader reader(textFile);
 	int defined = 0;
 	auto fail = [&](const char* what)
