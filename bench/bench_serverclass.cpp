@@ -2,7 +2,7 @@
 // benchmarks that list this file link no server and make no networked class of their own.
 #include "platform/engine/dt_send.h"
 
-CNetworkClassRecord::CNetworkClassRecord(const char* networkName, SendTable* table)
+ServerClass::ServerClass(const char* networkName, SendTable* table)
 	: m_pNetworkName(networkName), m_pTable(table), m_pNext(nullptr), m_ClassID(0), m_InstanceBaselineIndex(0)
 {
 }

@@ -66,7 +66,7 @@ void BM_UpdateOfMovedEntities(benchmark::State& state)
 	updates.Attach(static_cast<IBaseClientDLL*>(CreateInterface(QV_VERSION_CLIENT_GAME, nullptr)),
 				   static_cast<IClientEntityList*>(CreateInterface(QV_VERSION_CLIENT_ENTITY_LIST, nullptr)));
 	// The server's base entity as far as the update goes: its origin and simulation time.
-	CNetworkClassRecord serverClass("CBaseEntity", nullptr);
+	ServerClass serverClass("CBaseEntity", nullptr);
 	std::vector<std::string> paths = {"m_flSimulationTime", "m_vecOrigin"};
 	SendProp simulationTime, origin;
 	simulationTime.m_Type = DPT_Int;

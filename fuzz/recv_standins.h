@@ -12,7 +12,7 @@
 struct RecvStandInClass
 {
 	explicit RecvStandInClass(const char* name) : serverClass(name, nullptr) {}
-	CNetworkClassRecord serverClass;
+	ServerClass serverClass;
 	std::vector<std::string> paths;
 	std::vector<SendProp> storage;
 	std::vector<const SendProp*> props; // filled from storage once it is complete

@@ -21,8 +21,18 @@ CByteBuffer::CByteBuffer(int growSize, int initSize, bool text)
 	: m_memory(nullptr), m_size(0), m_growSize(growSize < 0 ? 0 : growSize), m_get(0), m_put(0), m_error(0),
 	  m_flags(text ? TEXT_BUFFER : 0), m_bigEndian(false)
 {
-	if (initSize > 0 && !GrowTo(initSize))
-		m_error |= PUT_OVERFLOW;
+	if (initSize > 0)
+	{
+		// The first allocation is the size asked for; growth rounds only later ones.
+		m_memory = static_cast<unsigned char*>(g_pMemAlloc->Realloc(nullptr, static_cast<size_t>(initSize)));
+		if (m_memory)
+		{
+			memset(m_memory, 0, static_cast<size_t>(initSize));
+			m_size = initSize;
+		}
+		else
+			m_error |= PUT_OVERFLOW;
+	}
 }
 
 CByteBuffer::CByteBuffer(void* memory, int size, bool text, int validBytes)
@@ -206,21 +216,11 @@ void CByteBuffer::GetString(char* dest, int destSize)
 	}
 
 	EatWhiteSpace();
-	if (m_get >= m_put)
-	{
-		m_error |= GET_OVERFLOW;
-		return;
-	}
 	int stored = 0;
 	while (m_get < m_put)
 	{
 		unsigned char c = m_memory[m_get];
-		if (c == 0)
-		{
-			++m_get; // a stray zero would otherwise stop every later read right here
-			break;
-		}
-		if (isspace(c))
+		if (c == 0 || isspace(c))
 			break;
 		if (dest && stored < destSize - 1)
 			dest[stored++] = static_cast<char>(c);

@@ -19,6 +19,14 @@ TEST(ByteBuffer, PutStringStoresTerminatorOnlyInBinaryMode)
 
 TEST(ByteBuffer, GrowthStartsAt32ThenDoublesOrSteps)
 {
+	// The initial size is allocated as asked; only growth rounds.
+	CByteBuffer sized(0, 100);
+	EXPECT_EQ(sized.Size(), 100);
+	EXPECT_TRUE(sized.SeekPut(CByteBuffer::SEEK_TAIL, 0));
+	EXPECT_EQ(sized.TellPut(), 100);
+	sized.PutUnsignedChar(1);
+	EXPECT_EQ(sized.Size(), 200);
+
 	struct Case
 	{
 		int growStep;
@@ -100,7 +108,8 @@ TEST(ByteBuffer, BinaryGetStringWithoutTerminatorFailsInsteadOfOverrunning)
 	EXPECT_EQ(buf.GetErrorFlags(), CByteBuffer::GET_OVERFLOW);
 }
 
-TEST(ByteBuffer, TextGetStringReadsWordsThenReportsTheEnd)
+// A word ends at white space or a zero byte; past the last word the text is empty, not an error.
+TEST(ByteBuffer, TextGetStringReadsWordsAndEmptyTextAtTheEnd)
 {
 	CByteBuffer buf(0, 0, true);
 	buf.PutString("  alpha\tbe");
@@ -112,7 +121,17 @@ TEST(ByteBuffer, TextGetStringReadsWordsThenReportsTheEnd)
 	EXPECT_TRUE(buf.IsValid());
 	buf.GetString(dest, sizeof(dest));
 	EXPECT_STREQ(dest, "");
-	EXPECT_FALSE(buf.IsValid());
+	EXPECT_TRUE(buf.IsValid());
+	buf.PutInt(5); // a scalar's bytes still read after the words
+	EXPECT_EQ(buf.GetInt(), 5);
+
+	CByteBuffer zero(0, 0, true);
+	zero.Put("ab\0cd", 5);
+	zero.GetString(dest, sizeof(dest));
+	EXPECT_STREQ(dest, "ab");
+	EXPECT_EQ(zero.TellGet(), 2);
+	zero.GetString(dest, sizeof(dest));
+	EXPECT_STREQ(dest, "") << "the zero byte stays where the word ended";
 }
 
 TEST(ByteBuffer, ScanfConversions)

@@ -1,8 +1,7 @@
 #pragma once
-// A set of privately owned strings compared without regard to case: strings
-// that differ only in case share one copy, spelled as first added.
-#include <cstddef>
-#include <vector>
+// An ordered set of privately owned strings compared without regard to case:
+// strings that differ only in case share one copy, spelled as first added.
+#include "brodel1/containers/utlsortedtree.h"
 
 // The C library's case-insensitive comparison, below zero.
 bool CaselessStringLess(const char* const& a, const char* const& b);
@@ -10,7 +9,7 @@ bool CaselessStringLess(const char* const& a, const char* const& b);
 class CStringPool
 {
 public:
-	CStringPool() = default;
+	CStringPool();
 	~CStringPool();
 
 	CStringPool(const CStringPool&) = delete;
@@ -25,16 +24,5 @@ public:
 	void ReleaseAll();
 
 private:
-	size_t Slot(const char* pszValue) const;
-	void Rehash(size_t slots);
-	char* Copy(const char* pszValue, size_t size);
-
-	// The strings by a case-folded hash (open addressing, at most half full), so
-	// that a lookup costs a comparison or two.
-	std::vector<const char*> m_Index;
-	unsigned int m_Count = 0;
-	// The copies live in blocks that are freed together.
-	std::vector<char*> m_Blocks;
-	char* m_Free = nullptr;
-	size_t m_Left = 0;
+	CUtlSortedTree<const char*, unsigned short> m_Strings;
 };

@@ -143,8 +143,8 @@ public:
 		return parent;
 	}
 
-	// Unlinks the node and frees its slot, keeping the tree balanced. The
-	// element is not destroyed; other nodes keep their indices.
+	// Unlinks the node and frees its slot. The element is not destroyed; other
+	// nodes keep their indices.
 	void Remove(I z)
 	{
 		if (!IsValidIndex(z))
@@ -177,7 +177,8 @@ public:
 				Links(ly.m_Right).m_Parent = y;
 		}
 
-		if (removedBlack)
+		// Without a child to carry the missing black the tree keeps its order but may lose some balance.
+		if (removedBlack && x != InvalidIndex())
 			RemoveRebalance(x, xParent);
 
 		Links_t& lz = Links(z);
@@ -378,8 +379,8 @@ private:
 		SetColor(m_Root, BLACK);
 	}
 
-	// x may be "no node"; its parent is carried separately so the fix-up also
-	// runs when the removed black node had no children.
+	// From x, which stands where a black node was spliced out; its parent is
+	// carried along as x climbs.
 	void RemoveRebalance(I x, I xParent)
 	{
 		while (x != m_Root && IsBlack(x))

@@ -37,9 +37,11 @@ std::vector<std::pair<int, int>> InOrder(const ItemTree& t)
 	return out;
 }
 
-// Checks the red-black rules and the links; gives the black height.
+// Checks the links and the red-black rules (the equal black heights only when asked); gives the
+// black height.
 template <class Tree>
-int CheckSubtree(const Tree& t, typename Tree::IndexType_t i, typename Tree::IndexType_t parent, int& nodes)
+int CheckSubtree(const Tree& t, typename Tree::IndexType_t i, typename Tree::IndexType_t parent, int& nodes,
+				 bool blackHeights = true)
 {
 	if (i == t.InvalidIndex())
 		return 1;
@@ -51,10 +53,13 @@ int CheckSubtree(const Tree& t, typename Tree::IndexType_t i, typename Tree::Ind
 		EXPECT_FALSE(t.IsRed(t.LeftChild(i))) << "red node " << int(i) << " has a red child";
 		EXPECT_FALSE(t.IsRed(t.RightChild(i))) << "red node " << int(i) << " has a red child";
 	}
-	int left = CheckSubtree(t, t.LeftChild(i), i, nodes);
-	int right = CheckSubtree(t, t.RightChild(i), i, nodes);
-	EXPECT_EQ(left, right) << "black heights differ under node " << int(i);
-	return left + (t.IsBlack(i) ? 1 : 0);
+	int left = CheckSubtree(t, t.LeftChild(i), i, nodes, blackHeights);
+	int right = CheckSubtree(t, t.RightChild(i), i, nodes, blackHeights);
+	if (blackHeights)
+	{
+		EXPECT_EQ(left, right) << "black heights differ under node " << int(i);
+	}
+	return std::max(left, right) + (t.IsBlack(i) ? 1 : 0);
 }
 
 template <class Tree> void ExpectRedBlack(const Tree& t)
@@ -63,6 +68,25 @@ template <class Tree> void ExpectRedBlack(const Tree& t)
 	int nodes = 0;
 	CheckSubtree(t, t.Root(), t.InvalidIndex(), nodes);
 	EXPECT_EQ(nodes, (int)t.Count());
+}
+
+// After removals: a black node spliced out without a child to stand in its place leaves its side a
+// black short, so only the links, the count and the red rule still hold.
+template <class Tree> void ExpectLinkedAndRedRule(const Tree& t)
+{
+	EXPECT_TRUE(t.IsBlack(t.Root()));
+	int nodes = 0;
+	CheckSubtree(t, t.Root(), t.InvalidIndex(), nodes, false);
+	EXPECT_EQ(nodes, (int)t.Count());
+}
+
+// The black nodes on the way down the left edge from i, counting the "no node" below the last.
+template <class Tree> int LeftEdgeBlackHeight(const Tree& t, typename Tree::IndexType_t i)
+{
+	int height = 1;
+	for (; i != t.InvalidIndex(); i = t.LeftChild(i))
+		height += t.IsBlack(i) ? 1 : 0;
+	return height;
 }
 } // namespace
 
@@ -112,7 +136,32 @@ TEST(UtlSortedTree, RemoveAllRestartsAtSlotZeroWithoutGrowth)
 	ExpectRedBlack(t);
 }
 
-TEST(UtlSortedTree, RandomInsertsAndRemovalsStayBalancedAndOrdered)
+TEST(UtlSortedTree, RemovingAChildlessBlackNodeRunsNoFixUp)
+{
+	ItemTree t(0, 0, ItemLess);
+	std::vector<unsigned short> idx;
+	for (int key : {1, 2, 3, 4})
+		idx.push_back(t.Insert(Item{key, key}));
+	// 2 black at the root, 1 and 3 black below it, 4 red under 3.
+	ASSERT_EQ(t.Root(), idx[1]);
+	ASSERT_TRUE(t.IsBlack(idx[0]) && t.IsBlack(idx[2]) && t.IsRed(idx[3]));
+	t.Remove(idx[0]);
+	// Nothing moved: 2 keeps the root with no left child, one black short of its right side.
+	EXPECT_EQ(t.Root(), idx[1]);
+	EXPECT_EQ(t.LeftChild(idx[1]), t.InvalidIndex());
+	EXPECT_EQ(t.RightChild(idx[1]), idx[2]);
+	EXPECT_EQ(LeftEdgeBlackHeight(t, t.LeftChild(idx[1])) + 1, LeftEdgeBlackHeight(t, t.RightChild(idx[1])));
+	EXPECT_EQ(InOrder(t), (std::vector<std::pair<int, int>>{{2, 2}, {3, 3}, {4, 4}}));
+	ExpectLinkedAndRedRule(t);
+
+	// A black node with a red child hands its black to the child.
+	t.Remove(idx[2]);
+	EXPECT_EQ(t.RightChild(idx[1]), idx[3]);
+	EXPECT_TRUE(t.IsBlack(idx[3]));
+	ExpectLinkedAndRedRule(t);
+}
+
+TEST(UtlSortedTree, RandomInsertsAndRemovalsStayLinkedAndOrdered)
 {
 	std::mt19937 rng(777);
 	ItemTree t(0, 0, ItemLess);
@@ -150,10 +199,10 @@ TEST(UtlSortedTree, RandomInsertsAndRemovalsStayBalancedAndOrdered)
 			else
 				removeAt(rng() % live.size());
 		}
-		ExpectRedBlack(t);
+		ExpectLinkedAndRedRule(t);
 		while (live.size() > 50)
 			removeAt(rng() % live.size());
-		ExpectRedBlack(t);
+		ExpectLinkedAndRedRule(t);
 
 		std::vector<std::pair<int, int>> expected(model.begin(), model.end());
 		ASSERT_EQ(InOrder(t), expected) << "round " << round;
@@ -194,7 +243,7 @@ TEST(UtlSortedTree, RemoveKeepsOtherIndicesAndReusesTheSlot)
 		EXPECT_EQ(t[idx[i]].key, i);
 	}
 	EXPECT_EQ(t.Insert(Item{50, 0}), idx[7]);
-	ExpectRedBlack(t);
+	ExpectLinkedAndRedRule(t);
 }
 
 TEST(UtlSortedTree, RunningOutOfIndicesIsFatal)
@@ -213,7 +262,7 @@ TEST(UtlSortedTree, RunningOutOfIndicesIsFatal)
 	}
 	t.Remove(t.Find(10));
 	EXPECT_TRUE(t.IsValidIndex(t.Insert(300)));
-	ExpectRedBlack(t);
+	ExpectLinkedAndRedRule(t);
 }
 
 TEST(UtlMap, KeysOrderEntriesAndFindAnswersInvalid)

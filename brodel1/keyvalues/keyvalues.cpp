@@ -1,5 +1,6 @@
 #include "brodel1/keyvalues/keyvalues.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -16,6 +17,8 @@ namespace
 // Fallback chains are followed at most this far, so a chain that loops back
 // on itself cannot hang a lookup.
 constexpr int kMaxFallbackHops = 32;
+// The part of a path before its first "/" is looked up by at most this many bytes.
+constexpr size_t kMaxPathSegment = 255;
 
 char* DupString(const char* text)
 {
@@ -228,6 +231,7 @@ KeyValues* KeyValues::CreateKey(const char* keyName)
 
 KeyValues* KeyValues::FindKey(const char* keyName, bool create)
 {
+	static int s_fallbackDepth = 0; // fallbacks being searched now, at most kMaxFallbackHops
 	if (!keyName || !*keyName)
 		return this;
 
@@ -240,16 +244,22 @@ KeyValues* KeyValues::FindKey(const char* keyName, bool create)
 		const char* name = segment;
 		if (slash)
 		{
-			part.assign(segment, slash);
+			part.assign(segment, std::min<size_t>(static_cast<size_t>(slash - segment), kMaxPathSegment));
 			name = part.c_str();
 		}
 		if (*name)
 		{
 			HKeySymbol symbol = KeyValuesSystem()->FindSymbolForString(name);
 			KeyValues* found = node->FindKeyBySymbol(symbol);
-			KeyValues* chain = node->m_pChain;
-			for (int hops = 0; !found && chain && hops < kMaxFallbackHops; ++hops, chain = chain->m_pChain)
-				found = chain->FindKeyBySymbol(symbol);
+			if (!found && node->m_pChain && s_fallbackDepth < kMaxFallbackHops)
+			{
+				// The fallback answers the whole rest of the path, and never grows.
+				++s_fallbackDepth;
+				KeyValues* inFallback = node->m_pChain->FindKey(segment, false);
+				--s_fallbackDepth;
+				if (inFallback)
+					return inFallback;
+			}
 			if (!found)
 			{
 				if (!create)

@@ -117,6 +117,8 @@ struct TokenClasses
 	{
 		for (int c = 0; c <= 32; ++c)
 			of[c] = kEndsUnquoted;
+		for (int c = 128; c < 256; ++c)
+			of[c] = kEndsUnquoted;
 		of[static_cast<unsigned char>('"')] = kEndsUnquoted | kEndsQuoted;
 		of[static_cast<unsigned char>('{')] = kEndsUnquoted;
 		of[static_cast<unsigned char>('}')] = kEndsUnquoted;
@@ -269,10 +271,12 @@ bool CKeyValuesReader::ReadToken(KvToken& token)
 		return true;
 	}
 
-	const unsigned char* end = p + 1;
-	if (*p != '{' && *p != '}')
+	// A byte of 128 or more ends an unquoted token; one that starts there is empty.
+	const unsigned char* end = p;
+	if (*p == '{' || *p == '}')
+		++end;
+	else
 	{
-		// Bytes of 128 and above belong to the token, so UTF-8 text reads whole.
 		while (!(kTokenClasses.of[*end] & kEndsUnquoted))
 			++end;
 	}
@@ -356,6 +360,13 @@ void CKeyValuesReader::SkipBlock()
 		if (!ReadToken(token))
 		{
 			Report("RecursiveLoadFromBuffer:  got EOF instead of keyname");
+			m_cursor = nullptr;
+			return;
+		}
+		// A byte that begins no token stops reading, as an empty key does.
+		if (!token.length && !token.quoted)
+		{
+			Report("RecursiveLoadFromBuffer:  got empty keyname");
 			m_cursor = nullptr;
 			return;
 		}
@@ -501,8 +512,6 @@ void CKeyValuesReader::RecursiveLoadFromBuffer(KeyValues* block, int depth)
 			}
 			else
 				RecursiveLoadFromBuffer(child, depth + 1);
-			if (!m_cursor)
-				return;
 			continue;
 		}
 		SetTypedValue(child, value);
@@ -514,8 +523,6 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, const char* buffer, IFi
 {
 	kv::KeyErrorStack& errors = kv::ErrorStack();
 	std::vector<std::string>& active = ActiveLoads();
-	const bool nested = !active.empty();
-	const std::string outerResource = errors.ResourceName();
 	errors.SetResourceName(resourceName);
 	errors.ResetDeepest();
 	active.emplace_back(resourceName ? resourceName : "");
@@ -576,7 +583,7 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, const char* buffer, IFi
 		ChainTail(this)->m_pPeer = includedHead;
 
 	active.pop_back();
-	errors.SetResourceName(nested ? outerResource.c_str() : "");
+	errors.SetResourceName("");
 	errors.ResetDeepest();
 	return true;
 }
@@ -634,6 +641,7 @@ bool KeyValues::LoadFromFile(IFileSystem* fileSystem, const char* resourceName, 
 	if (got < 0)
 		got = 0;
 	text[got] = 0;
+	// The reader stops at a zero byte; what follows it in the file would be lost without a word.
 	if (const void* zero = memchr(text, 0, static_cast<size_t>(got)))
 		Warning("KeyValues::LoadFromFile: %s holds a zero byte at offset %d; the text ends there\n", resourceName,
 				static_cast<int>(static_cast<const char*>(zero) - text));

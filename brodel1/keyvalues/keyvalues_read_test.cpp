@@ -214,9 +214,11 @@ TEST_F(KeyValuesRead, OverlongTokensKeep1023BytesAndReportEachByteDropped)
 	EXPECT_EQ(kv->GetInt("next"), 2);
 }
 
-TEST_F(KeyValuesRead, Utf8TextSurvivesUnquoted)
+// A byte of 128 or more ends an unquoted token, and a token that starts at one is empty: quoted,
+// UTF-8 text reads whole; unquoted, it stops the key or the value, and an empty key ends the load.
+TEST_F(KeyValuesRead, BytesAbove127EndUnquotedTokens)
 {
-	KVPtr kv = ParseText("\xE5\x90\x8D { \xE9\x8D\xB5 caf\xC3\xA9 plain 1 }\n"
+	KVPtr kv = ParseText("\"\xE5\x90\x8D\" { \"\xE9\x8D\xB5\" \"caf\xC3\xA9\" plain 1 }\n"
 						 "second { x 2 }");
 	EXPECT_STREQ(kv->GetNameString(), "\xE5\x90\x8D");
 	EXPECT_STREQ(kv->GetString("\xE9\x8D\xB5"), "caf\xC3\xA9");
@@ -224,6 +226,23 @@ TEST_F(KeyValuesRead, Utf8TextSurvivesUnquoted)
 	ASSERT_NE(kv->GetNextKey(), nullptr);
 	EXPECT_EQ(kv->GetNextKey()->GetInt("x"), 2);
 	EXPECT_EQ(log.Text(), "");
+
+	kv = ParseText("block { name caf\xC3\xA9 after 1 }");
+	EXPECT_STREQ(kv->GetString("name"), "caf");
+	EXPECT_EQ(kv->FindKey("after"), nullptr);
+	EXPECT_TRUE(log.Contains("RecursiveLoadFromBuffer:  got empty keyname"));
+
+	// A top-level name that starts with such a byte is an empty token: nothing loads.
+	kv = ParseText("\xC3\xA9 { x 1 }");
+	EXPECT_EQ(kv->GetFirstSubKey(), nullptr);
+
+	// Inside a block too deep to keep, such a byte stops the skipping as it stops reading.
+	std::string deep = "root { ";
+	for (int i = 0; i < KeyValues::kMaxNesting + 2; ++i)
+		deep += "k { ";
+	deep += "\xC3\xA9 }";
+	kv = ParseText(deep.c_str());
+	EXPECT_TRUE(log.Contains("got empty keyname"));
 }
 
 TEST_F(KeyValuesRead, TopLevelBlocksFormASiblingChain)
@@ -298,6 +317,19 @@ TEST_F(KeyValuesRead, MalformedTextLoadsWhatItCan)
 	EXPECT_EQ(stray->GetInt("b"), 1);
 	KVPtr leading = ParseText("{ q 1 } x { b 1 }");
 	EXPECT_EQ(leading->GetNextKey()->GetNextKey()->GetInt("b"), 1) << "blocks { 1 x";
+}
+
+// Once the text ends inside nested blocks, each open block reads again, finds the end and says so.
+TEST_F(KeyValuesRead, TheEndInsideNestedBlocksIsReportedByEachOpenBlock)
+{
+	KVPtr kv = ParseText("a { b { c { d 1");
+	EXPECT_EQ(Count(log.Text(), "RecursiveLoadFromBuffer:  got EOF instead of keyname"), 3u);
+	EXPECT_EQ(kv->GetInt("b/c/d"), 1);
+	log.Clear();
+	kv = ParseText("a { b { \"\" 1 } c 2 }");
+	EXPECT_EQ(Count(log.Text(), "got empty keyname"), 1u);
+	EXPECT_EQ(Count(log.Text(), "got EOF instead of keyname"), 1u) << "the outer block reads on after the empty key";
+	EXPECT_EQ(kv->FindKey("c"), nullptr);
 }
 
 TEST_F(KeyValuesRead, RandomBytesNeverCrash)
@@ -375,14 +407,16 @@ TEST_F(KeyValuesRead, IncludeCyclesStop)
 	ASSERT_NE(kv->GetNextKey(), nullptr);
 	EXPECT_STREQ(kv->GetNextKey()->GetNameString(), "bblock");
 	EXPECT_TRUE(log.Contains("already being loaded"));
-	// Errors inside the included file name that file; the outer file's name comes back after it.
+	// Errors inside the included file name that file.
 	EXPECT_TRUE(log.Contains("in file b.txt"));
 
+	// Each load ends by clearing the name, so an error of the including file after its include names none.
 	log.Clear();
 	fs.Add("c.txt", "#include d.txt\nc { x }");
 	fs.Add("d.txt", "d { }");
 	ASSERT_TRUE(kv->LoadFromFile(&fs, "c.txt"));
-	EXPECT_TRUE(log.Contains("in file c.txt"));
+	EXPECT_TRUE(log.Contains("RecursiveLoadFromBuffer:  got } in key in file \n"));
+	EXPECT_FALSE(log.Contains("in file c.txt"));
 }
 
 TEST_F(KeyValuesRead, LoadFromFileFailuresAndZeroBytes)

@@ -52,6 +52,33 @@ TEST(KeyValues, RepeatedKeysAndFallbackChains)
 	fallback->SetChainedFallback(nullptr);
 }
 
+// A name this node lacks is looked up in the fallback with the whole rest of the path and never
+// created there; with create, the missing part is made under this node.
+TEST(KeyValues, FallbackAnswersTheWholePathAndNeverGrows)
+{
+	KVPtr root(new KeyValues("root"));
+	KVPtr fallback(new KeyValues("fallback"));
+	fallback->SetInt("panel/wide", 40);
+	root->SetChainedFallback(fallback.get());
+	EXPECT_EQ(root->GetInt("panel/wide"), 40);
+	EXPECT_EQ(root->FindKey("panel/tall"), nullptr);
+
+	KeyValues* made = root->FindKey("panel/tall", true);
+	ASSERT_NE(made, nullptr);
+	EXPECT_EQ(fallback->FindKey("panel/tall"), nullptr) << "the fallback is never written";
+	EXPECT_EQ(root->FindKey("panel", false), root->GetFirstSubKey());
+	EXPECT_EQ(root->GetFirstSubKey()->FindKey("tall"), made);
+	// Now that this node has its own "panel", the fallback's is not consulted for it.
+	EXPECT_EQ(root->GetInt("panel/wide", -1), -1);
+	root->SetChainedFallback(nullptr);
+
+	// The part before the first "/" counts by its first 255 bytes.
+	KVPtr tree(new KeyValues("tree"));
+	const std::string longName(255, 'n');
+	tree->SetInt((longName + "/v").c_str(), 3);
+	EXPECT_EQ(tree->GetInt((longName + "tail/v").c_str()), 3);
+}
+
 TEST(KeyValues, ValueConversions)
 {
 	KVPtr kv(new KeyValues("v"));

@@ -177,6 +177,7 @@ bool KeyValues::SaveToFile(IFileSystem* fileSystem, const char* resourceName, co
 	int size = static_cast<int>(writer.Text().size());
 	int written = fileSystem->Write(writer.Text().data(), size, f);
 	fileSystem->Close(f);
+	// A short write, or a line the reader could not take back, is a save that failed, not one that worked.
 	if (written != size)
 	{
 		Warning("KeyValues::SaveToFile: writing \"%s\" failed after %d of %d bytes\n", resourceName, written, size);
@@ -263,6 +264,7 @@ bool KeyValues::ReadBinaryList(CByteBuffer& buffer, int type, int depth)
 		case TYPE_NONE:
 		{
 			int subType = buffer.GetUnsignedChar();
+			// An empty list leaves the block empty: a nameless child would grow by one each round trip.
 			if (!buffer.IsValid() || subType == TYPE_LIST_END)
 				break;
 			// As deep as the text reader goes, so every tree it loads carries over.

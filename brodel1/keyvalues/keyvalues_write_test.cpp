@@ -206,7 +206,8 @@ TEST(KeyValuesBinary, RoundTrip)
 	EXPECT_EQ(back->GetDataType("p"), KeyValues::TYPE_POINTER);
 	EXPECT_EQ(back->GetPtr("p"), nullptr); // an address never comes back from data
 	EXPECT_EQ(strlen(back->GetString("sub/deep")), 1023u) << "as much as the text reader keeps";
-	EXPECT_NE(back->FindKey("emptyblock"), nullptr);
+	ASSERT_NE(back->FindKey("emptyblock"), nullptr);
+	EXPECT_EQ(back->FindKey("emptyblock")->GetFirstSubKey(), nullptr) << "an empty block reads back empty";
 	ASSERT_NE(back->GetNextKey(), nullptr);
 	EXPECT_EQ(back->GetNextKey()->GetInt("x"), 9);
 	EXPECT_EQ(buf.GetBytesRemaining(), 0);

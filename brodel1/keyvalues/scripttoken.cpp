@@ -59,8 +59,7 @@ const char* ParseScriptToken(const char* text, char* token, int tokenSize, bool*
 	const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
 	for (;;)
 	{
-		// Bytes of 128 and above are text (UTF-8), not separators.
-		while (*p && *p <= 32)
+		while (*p && (*p <= 32 || *p >= 128))
 			++p;
 		if (!*p)
 			return nullptr;
@@ -100,7 +99,7 @@ const char* ParseScriptToken(const char* text, char* token, int tokenSize, bool*
 		finish();
 		return reinterpret_cast<const char*>(p);
 	}
-	while (*p > 32 && !breaks->set[*p])
+	while (*p > 32 && *p < 128 && !breaks->set[*p])
 		store(static_cast<char>(*p++));
 	finish();
 	return reinterpret_cast<const char*>(p);

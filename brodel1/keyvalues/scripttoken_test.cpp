@@ -31,9 +31,16 @@ std::vector<Token> Tokens(const char* text, int tokenSize = 64, const characters
 
 TEST(ParseScriptToken, SplitsOnBreakCharactersAndQuotes)
 {
-	std::vector<Token> expected = {{"a", false}, {":", false}, {"b", false},           {"a b", true}, {"(", false},
-								   {"x", false}, {")", false}, {"caf\xC3\xA9", false}, {"", true}};
+	std::vector<Token> expected = {{"a", false}, {":", false}, {"b", false}, {"a b", true}, {"(", false},
+								   {"x", false}, {")", false}, {"caf", false}, {"", true}};
 	EXPECT_EQ(Tokens("a:b \"a b\" (x) caf\xC3\xA9 \"\""), expected);
+}
+
+// Bytes of 128 or more are skipped like white space and end an unquoted token; quoted, they stay.
+TEST(ParseScriptToken, BytesAbove127SeparateUnquotedTokens)
+{
+	std::vector<Token> expected = {{"ab", false}, {"cd", false}, {"\xE9t\xE9", true}, {"x", false}};
+	EXPECT_EQ(Tokens("\xEF\xBB\xBF" "ab\xC3\xA9" "cd \"\xE9t\xE9\" \x80x\xFF"), expected);
 }
 
 TEST(ParseScriptToken, SkipsBothCommentForms)

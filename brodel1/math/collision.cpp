@@ -342,17 +342,16 @@ bool BoxSlabTest(const Vector& start, const Vector& delta, const Vector& mins, c
 			d2 = d1 + delta[a];
 		}
 
-		// A box resting exactly on a face touches it without being inside: only
-		// moving into the face from there is blocked.
-		if (d1 >= 0.0f && d2 >= 0.0f)
+		// d1 and d2 are how far outside this face the start and the end lie; on the face counts as inside.
+		if (d1 > 0.0f && d2 > 0.0f)
 		{
 			info.startsolid = false;
 			return false;
 		}
-		if (d1 < 0.0f && d2 <= 0.0f)
+		if (d1 <= 0.0f && d2 <= 0.0f)
 			continue;
 
-		if (d1 >= 0.0f)
+		if (d1 > 0.0f)
 			info.startsolid = false;
 		if (d1 > d2)
 		{

@@ -202,6 +202,35 @@ TEST(BoxTraces, WorkedValues)
 	EXPECT_NEAR(0.4f, info.t1, 1e-5); // the local y extent of 2 lies along world x
 }
 
+// A start exactly on a face counts as inside that face: moving away or along it starts in the box,
+// and moving into it does too; only a start beyond the face is outside.
+TEST(BoxTraces, AStartOnAFaceIsInside)
+{
+	struct Case
+	{
+		const char* name;
+		Vector start, delta;
+		bool hit, startsolid, allsolid;
+		float fraction;
+	} cases[] = {
+		{"on the top, moving away", Vector(0, 0, 1), Vector(0, 0, 5), true, true, true, 0},
+		{"on the top, moving along", Vector(0, 0, 1), Vector(0.5f, 0, 0), true, true, true, 0},
+		{"on the top, moving in", Vector(0, 0, 1), Vector(0, 0, -4), true, true, false, 0},
+		{"on the top, still", Vector(0, 0, 1), Vector(0, 0, 0), true, true, true, 0},
+		{"just above the top, moving in", Vector(0, 0, 1.5f), Vector(0, 0, -1), true, false, false, 0.5f},
+		{"just above the top, moving away", Vector(0, 0, 1.5f), Vector(0, 0, 1), false, false, false, 1},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		TraceResult tr;
+		EXPECT_EQ(TraceSegmentAgainstBox(c.start, c.delta, kMins, kMaxs, 0, tr), c.hit);
+		EXPECT_EQ(tr.startsolid, c.startsolid);
+		EXPECT_EQ(tr.allsolid, c.allsolid);
+		EXPECT_FLOAT_EQ(tr.fraction, c.fraction);
+	}
+}
+
 TEST(BoxTraces, BoxRaysGrowTheBoxAndAddTheOffset)
 {
 	Ray ray;

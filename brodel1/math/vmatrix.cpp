@@ -330,9 +330,9 @@ bool MatrixInvertGeneral(const VMatrix& in, VMatrix& out)
 		order[bestPos] = swap;
 
 		float* pivot = rows[order[j]];
-		float inverse = 1.0f / pivot[j];
+		const float divisor = pivot[j];
 		for (int k = 0; k < 8; ++k)
-			pivot[k] *= inverse;
+			pivot[k] /= divisor;
 		pivot[j] = 1.0f;
 
 		for (int pos = 0; pos < 4; ++pos)
@@ -466,7 +466,8 @@ void MatrixRotateVectorProjective(const VMatrix& m, const Vector& v, Vector& out
 		out = vec3_origin;
 		return;
 	}
-	out = m.ApplyRotation(a) * (1.0f / w);
+	const Vector rotated = m.ApplyRotation(a);
+	out.Init(rotated.x / w, rotated.y / w, rotated.z / w);
 }
 
 void MatrixTransformPlane(const VMatrix& m, const PlaneEquation& plane, PlaneEquation& out)

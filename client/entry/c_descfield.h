@@ -5,8 +5,7 @@
 
 #include "shared/entity/datadesc.h"
 
-// Prediction's flags: compared with the received value, never reported as an error, a model index.
-constexpr uint16_t FDESC_NETWORKED = 0x100;
+// Prediction's flags besides the networked one: never reported as an error, a model index.
 constexpr uint16_t FDESC_NOERRORCHECK = 0x400;
 constexpr uint16_t FDESC_MODELINDEX = 0x800;
 // The entry stands for the base description's field of the same name, which is then passed over.

@@ -22,7 +22,7 @@
 #include "platform/testing/qv_testing.h"
 
 // The server library defines this; the test's stand-in classes are never listed.
-CNetworkClassRecord::CNetworkClassRecord(const char* networkName, SendTable* table)
+ServerClass::ServerClass(const char* networkName, SendTable* table)
 	: m_pNetworkName(networkName), m_pTable(table), m_pNext(nullptr), m_ClassID(0), m_InstanceBaselineIndex(0)
 {
 }
@@ -71,13 +71,13 @@ protected:
 	CQvHost& host = ClientTestHost();
 	ClientLevel level{"client_demo"};
 	CHostEntityUpdates updates;
-	CNetworkClassRecord entityClass{"CBaseEntity", nullptr};
+	ServerClass entityClass{"CBaseEntity", nullptr};
 };
 } // namespace
 
 TEST_F(EntityUpdateCodec, ValuesArriveAtTheirWidthsAndWhatTheClientLacksIsSkippedOnce)
 {
-	CNetworkClassRecord unknownClass("CNoSuchClass", nullptr);
+	ServerClass unknownClass("CNoSuchClass", nullptr);
 	const std::vector<std::string> paths = {
 		"m_vecOrigin", "m_iTeamNum", "m_nRenderFX", "m_flElasticity", "m_flShadowCastDistance", "m_nothing", "cqvType"};
 	const SendProp origin = Prop(DPT_Vector, 0, PROPF_COORD), team = Prop(DPT_Int, 6, 0),

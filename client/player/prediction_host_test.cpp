@@ -1558,7 +1558,7 @@ TEST(PredictionThroughTheHost, AWatchedFieldIsLoggedWithTheTickItRunsAt)
 
 // The server's side of a beam a command predicted, as the host carries it: the server makes
 // no predicted beams in this game, so the test sends the entity's arrival with the command's id.
-CNetworkClassRecord::CNetworkClassRecord(const char* networkName, SendTable* table)
+ServerClass::ServerClass(const char* networkName, SendTable* table)
 	: m_pNetworkName(networkName), m_pTable(table), m_pNext(nullptr), m_ClassID(0), m_InstanceBaselineIndex(0)
 {
 }
@@ -1603,7 +1603,7 @@ public:
 	void Delete(int index) { g_host->EntityUpdates().LeaveEntity(index, true); }
 
 private:
-	CNetworkClassRecord m_class{"CBeam", nullptr};
+	ServerClass m_class{"CBeam", nullptr};
 	SendProp m_idProp;
 	std::vector<std::string> m_paths{"beampredictable_id.m_PredictableID"};
 	std::vector<const SendProp*> m_props{&m_idProp};

@@ -13,7 +13,7 @@
 #include "platform/engine/saverestoredata.h"
 
 // The server library defines this; here no networked class is listed.
-CNetworkClassRecord::CNetworkClassRecord(const char* networkName, SendTable* table)
+ServerClass::ServerClass(const char* networkName, SendTable* table)
 	: m_pNetworkName(networkName), m_pTable(table), m_pNext(nullptr), m_ClassID(0), m_InstanceBaselineIndex(0)
 {
 }

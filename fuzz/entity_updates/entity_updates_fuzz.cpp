@@ -17,7 +17,7 @@
 #include "platform/host/host_entityupdates.h"
 
 // The server library defines this; here the stand-in classes are never listed.
-CNetworkClassRecord::CNetworkClassRecord(const char* networkName, SendTable* table)
+ServerClass::ServerClass(const char* networkName, SendTable* table)
 	: m_pNetworkName(networkName), m_pTable(table), m_pNext(nullptr), m_ClassID(0), m_InstanceBaselineIndex(0)
 {
 }

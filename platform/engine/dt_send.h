@@ -163,17 +163,17 @@ public:
 
 // A networked class: its name, its table and the next class of the list the
 // server hands the engine.
-class CNetworkClassRecord
+class ServerClass
 {
 public:
 	// Defined by the library: links the class into its list, sorted by name.
-	CNetworkClassRecord(const char* networkName, SendTable* table);
+	ServerClass(const char* networkName, SendTable* table);
 
 	const char* GetName() const { return m_pNetworkName; }
 
 	const char* m_pNetworkName;
 	SendTable* m_pTable;
-	CNetworkClassRecord* m_pNext;
+	ServerClass* m_pNext;
 	int32_t m_ClassID;
 	int32_t m_InstanceBaselineIndex;
 };

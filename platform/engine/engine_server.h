@@ -10,7 +10,7 @@ class IRecipientFilter;
 class IServerNetworkable;
 class ICollideable;
 class SendTable;
-class CNetworkClassRecord;
+class ServerClass;
 struct VisClusters;
 struct CTerrainModParams;
 class IScratchPad3D;
@@ -113,7 +113,7 @@ public:
 	virtual void TriggerMoved(EdictSlot* trigger, bool testSurroundingBoundsOnly) = 0;
 	// User messages: the writer the message is built in, sent by MessageEnd.
 	virtual CBitBufferWriter* UserMessageBegin(IRecipientFilter* filter, int32_t messageType) = 0;
-	virtual CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, CNetworkClassRecord* entityClass,
+	virtual CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, ServerClass* entityClass,
 												 bool reliable) = 0;
 	virtual void MessageEnd() = 0;
 	// A temporary entity: the engine reads the fields of sender through the send
@@ -164,9 +164,9 @@ public:
 	// Whether a level of that name can be started.
 	virtual bool IsMapValid(const char* mapName) = 0;
 	virtual bool IsDedicatedServer() = 0;
-	// A client's measured ping in milliseconds and its packet loss in percent
-	// (both 0 for a client without a connection); false for an unknown client.
-	virtual bool GetPlayerPing(int32_t clientIndex, int32_t* ping, int32_t* packetLoss) = 0;
+	// The average latency (seconds) and packet loss (a fraction, 0 to 1) of the
+	// client's network channel; false for a client that has no channel.
+	virtual bool GetClientChannelStats(int32_t clientIndex, float* averageLatency, float* averageLoss) = 0;
 	// How late a client's outgoing flow arrives, in seconds (0 for an unknown client).
 	virtual float GetClientLatency(int32_t clientIndex) = 0;
 	// The edicts the client's last snapshot sent it (null for an unknown client, a bot, or

@@ -5,7 +5,7 @@
 class IHandleEntity;
 class CBaseEntity;
 class CBaseNetworkable;
-class CNetworkClassRecord;
+class ServerClass;
 struct EdictSlot;
 
 // Visibility of an edict as the engine fills it: the clusters the entity
@@ -25,7 +25,7 @@ class IServerNetworkable
 {
 public:
 	virtual IHandleEntity* GetEntityHandle() = 0;
-	virtual CNetworkClassRecord* GetServerClass() = 0;
+	virtual ServerClass* GetServerClass() = 0;
 	virtual int GetEFlags() const = 0;
 	virtual void AddEFlags(int flags) = 0;
 	virtual EdictSlot* GetEdict() const = 0;

@@ -9,7 +9,7 @@ struct EdictSlot;
 struct CSaveRestoreData;
 struct datadesc_t;
 struct fielddesc_t;
-class CNetworkClassRecord;
+class ServerClass;
 class SendProxyTable;
 
 class IServerGameLibrary
@@ -27,7 +27,7 @@ public:
 	virtual void GameShutdown() = 0;
 	virtual void DLLShutdown() = 0;
 	virtual float GetTickInterval() const = 0;
-	virtual CNetworkClassRecord* GetAllServerClasses() = 0;
+	virtual ServerClass* GetAllServerClasses() = 0;
 	virtual const char* GetGameDescription() = 0;
 	virtual void CreateNetworkStringTables() = 0;
 	virtual CSaveRestoreData* SaveInit(int size) = 0;

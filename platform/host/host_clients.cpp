@@ -80,7 +80,7 @@ std::string ValueText(const SendProp& prop, const uint32_t* words, const std::st
 struct CHostClients::EntityRecord
 {
 	bool present = false;
-	const CNetworkClassRecord* serverClass = nullptr;
+	const ServerClass* serverClass = nullptr;
 	const ClassPlan* plan = nullptr; // the class's, found once
 	int serial = -1;
 	// Three words per leaf: an int, a float or a vector as the proxy answered it.
@@ -766,7 +766,7 @@ void CHostClients::EndMessage()
 
 // --- snapshots --------------------------------------------------------------------------
 
-const CHostClients::ClassPlan& CHostClients::PlanFor(const CNetworkClassRecord* serverClass)
+const CHostClients::ClassPlan& CHostClients::PlanFor(const ServerClass* serverClass)
 {
 	std::unique_ptr<ClassPlan>& plan = m_plans[serverClass];
 	if (!plan)
@@ -974,7 +974,7 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 {
 	const EdictSlot* edict = m_engine->PEntityOfEntIndex(entityIndex);
 	IServerNetworkable* networkable = NetworkableOf(edict);
-	const CNetworkClassRecord* serverClass = networkable ? networkable->GetServerClass() : nullptr;
+	const ServerClass* serverClass = networkable ? networkable->GetServerClass() : nullptr;
 	const int tick = m_globals->tickcount;
 	if (entering || record.serverClass != serverClass)
 	{
@@ -1096,8 +1096,8 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 	if (known == m_tempEntityClasses.end() || known->second.first != classID)
 	{
 		const char* name = "?";
-		const CNetworkClassRecord* serverClass = nullptr;
-		for (const CNetworkClassRecord* c = m_server ? m_server->GetAllServerClasses() : nullptr; c; c = c->m_pNext)
+		const ServerClass* serverClass = nullptr;
+		for (const ServerClass* c = m_server ? m_server->GetAllServerClasses() : nullptr; c; c = c->m_pNext)
 		{
 			if (c->m_ClassID == classID && c->m_pTable == table)
 			{
@@ -1116,7 +1116,7 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 	// The values are taken now, as the engine takes them: the sender refills the same object next.
 	const ClassPlan& plan = PlanForTable(table);
 	// Client 1's library gets the event too, as its engine would hand it over.
-	const CNetworkClassRecord* serverClass = m_tempEntityServerClasses[table];
+	const ServerClass* serverClass = m_tempEntityServerClasses[table];
 	const bool toLibrary = m_updates && serverClass &&
 						   std::count(event.recipients.begin(), event.recipients.end(), 1) > 0;
 	if (toLibrary)

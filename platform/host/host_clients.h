@@ -158,7 +158,7 @@ private:
 
 	Client* ClientOf(int client);
 	const Client* ClientOf(int client) const;
-	const ClassPlan& PlanFor(const CNetworkClassRecord* serverClass);
+	const ClassPlan& PlanFor(const ServerClass* serverClass);
 	void FireEvent(const char* name, const std::map<std::string, std::string>& keys,
 				   const std::map<std::string, int>& ints);
 	void SendPacket(Client& client);
@@ -187,7 +187,7 @@ private:
 	CHostEntityUpdates* m_updates = nullptr;
 	int m_nextUserId = 1;
 	std::vector<std::unique_ptr<Client>> m_clients; // slot 0 is client 1
-	std::map<const CNetworkClassRecord*, std::unique_ptr<ClassPlan>> m_plans;
+	std::map<const ServerClass*, std::unique_ptr<ClassPlan>> m_plans;
 
 	std::vector<HostUserMessage> m_messages;
 	std::vector<HostTempEntity> m_tempEntities;
@@ -195,7 +195,7 @@ private:
 	std::vector<uint8_t> m_tempEntityData;
 	std::vector<int> m_tempEntityLeaves;
 	std::map<const SendTable*, std::pair<int, const char*>> m_tempEntityClasses; // network class id and name
-	std::map<const SendTable*, const CNetworkClassRecord*> m_tempEntityServerClasses;
+	std::map<const SendTable*, const ServerClass*> m_tempEntityServerClasses;
 	HostUserMessage m_current;
 	bool m_messageOpen = false;
 	std::vector<uint8_t> m_messageData;

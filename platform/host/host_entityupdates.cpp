@@ -209,7 +209,7 @@ void CollectRecvLeaves(const RecvTable* table, const std::string& prefix, std::v
 
 struct CHostEntityUpdates::ClassMatch
 {
-	const CNetworkClassRecord* serverClass = nullptr;
+	const ServerClass* serverClass = nullptr;
 	ClientClass* clientClass = nullptr; // null: the class is skipped
 	const std::vector<const SendProp*>* sendProps = nullptr;
 	std::vector<RecvLeaf> leaves; // by the server's leaf number; prop null when unmatched
@@ -252,7 +252,7 @@ void CHostEntityUpdates::StartRecord(int index, int kind)
 	m_currentIndex = kind == kChanged || kind == kEnter ? index : -1;
 }
 
-int CHostEntityUpdates::ClassNumber(const CNetworkClassRecord* serverClass, const std::vector<std::string>* leafPaths,
+int CHostEntityUpdates::ClassNumber(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
 									const std::vector<const SendProp*>* leafProps)
 {
 	auto found = m_classNumbers.find(serverClass);
@@ -267,7 +267,7 @@ int CHostEntityUpdates::ClassNumber(const CNetworkClassRecord* serverClass, cons
 	return number;
 }
 
-void CHostEntityUpdates::EnterEntity(int index, int serial, const CNetworkClassRecord* serverClass,
+void CHostEntityUpdates::EnterEntity(int index, int serial, const ServerClass* serverClass,
 									 const std::vector<std::string>* leafPaths,
 									 const std::vector<const SendProp*>* leafProps)
 {
@@ -362,7 +362,7 @@ const CHostEntityUpdates::ClassMatch* CHostEntityUpdates::MatchFor(int number)
 	if (match)
 		return match.get();
 	match.reset(new ClassMatch);
-	const CNetworkClassRecord* serverClass = m_classes[number];
+	const ServerClass* serverClass = m_classes[number];
 	const ClassLeaves& leaves = m_classLeaves[number];
 	match->serverClass = serverClass;
 	match->sendProps = leaves.props;
@@ -562,7 +562,7 @@ constexpr int kMaxTempEntityBytes = 1024;
 constexpr size_t kMaxQueuedTempEntities = 4096;
 } // namespace
 
-void CHostEntityUpdates::BeginTempEntity(const CNetworkClassRecord* serverClass,
+void CHostEntityUpdates::BeginTempEntity(const ServerClass* serverClass,
 										 const std::vector<std::string>* leafPaths,
 										 const std::vector<const SendProp*>* leafProps, float fireTime)
 {
@@ -603,7 +603,7 @@ void CHostEntityUpdates::EndTempEntity()
 		m_tempEntities.erase(m_tempEntities.begin());
 }
 
-void CHostEntityUpdates::QueueTempEntityBytes(const CNetworkClassRecord* serverClass,
+void CHostEntityUpdates::QueueTempEntityBytes(const ServerClass* serverClass,
 											  const std::vector<std::string>* leafPaths,
 											  const std::vector<const SendProp*>* leafProps, float fireTime,
 											  std::vector<uint8_t> bytes)

@@ -20,7 +20,7 @@ class ClientClass;
 class IClientEntityList;
 class IBaseClientDLL;
 class SendProp;
-class CNetworkClassRecord;
+class ServerClass;
 struct RecvProp;
 struct PropValue;
 
@@ -39,7 +39,7 @@ public:
 
 	// --- the server's side, called while client 1's snapshot is walked ---
 	// leafPaths names the class's leaves as the wire names them ("m_Collision.m_vecMins").
-	void EnterEntity(int index, int serial, const CNetworkClassRecord* serverClass,
+	void EnterEntity(int index, int serial, const ServerClass* serverClass,
 					 const std::vector<std::string>* leafPaths, const std::vector<const SendProp*>* leafProps);
 	void ChangedProperty(int index, int leaf, const SendProp& prop, const uint32_t* words, const std::string& text);
 	void LeaveEntity(int index, bool deleted);
@@ -52,13 +52,13 @@ public:
 
 	// A temporary entity client 1 receives, due at fireTime on the server's clock:
 	// Begin, each sent property, End. A full queue drops the oldest.
-	void BeginTempEntity(const CNetworkClassRecord* serverClass, const std::vector<std::string>* leafPaths,
+	void BeginTempEntity(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
 						 const std::vector<const SendProp*>* leafProps, float fireTime);
 	void TempEntityProperty(int leaf, const SendProp& prop, const uint32_t* words, const std::string& text);
 	void EndTempEntity();
 	size_t QueuedTempEntities() const { return m_tempEntities.size(); }
 	// An event as it came off the wire: its properties' bits as TempEntityProperty writes them.
-	void QueueTempEntityBytes(const CNetworkClassRecord* serverClass, const std::vector<std::string>* leafPaths,
+	void QueueTempEntityBytes(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
 							  const std::vector<const SendProp*>* leafProps, float fireTime,
 							  std::vector<uint8_t> bytes);
 	// The bytes of the last event written.
@@ -88,7 +88,7 @@ private:
 	struct ClassMatch;
 	struct Pending;
 	const ClassMatch* MatchFor(int classNumber);
-	int ClassNumber(const CNetworkClassRecord* serverClass, const std::vector<std::string>* leafPaths,
+	int ClassNumber(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
 					const std::vector<const SendProp*>* leafProps);
 	bool ReadProperties(class CBitBufferReader& reader, int index, const ClassMatch* match, void* base);
 	void StartRecord(int index, int kind);
@@ -100,8 +100,8 @@ private:
 	int m_currentIndex = -1;
 	std::vector<std::vector<uint8_t>> m_packets;
 	std::vector<uint8_t> m_lastPacket;
-	std::vector<const CNetworkClassRecord*> m_classes;
-	std::map<const CNetworkClassRecord*, int> m_classNumbers;
+	std::vector<const ServerClass*> m_classes;
+	std::map<const ServerClass*, int> m_classNumbers;
 	struct ClassLeaves
 	{
 		const std::vector<std::string>* paths;

@@ -352,7 +352,7 @@ CBitBufferWriter* CHostEngineServer::UserMessageBegin(IRecipientFilter* filter, 
 	return m_clients ? m_clients->BeginMessage(filter, messageType) : nullptr;
 }
 
-CBitBufferWriter* CHostEngineServer::EntityMessageBegin(int32_t entityIndex, CNetworkClassRecord*, bool reliable)
+CBitBufferWriter* CHostEngineServer::EntityMessageBegin(int32_t entityIndex, ServerClass*, bool reliable)
 {
 	return m_clients ? m_clients->BeginEntityMessage(entityIndex, reliable) : nullptr;
 }
@@ -1219,20 +1219,20 @@ bool CHostEngineServer::IsMapValid(const char* mapName)
 	return HostFileSystem().FileExists((std::string("maps/") + mapName + ".ent").c_str(), "GAME");
 }
 
-bool CHostEngineServer::GetPlayerPing(int32_t clientIndex, int32_t* ping, int32_t* packetLoss)
+bool CHostEngineServer::GetClientChannelStats(int32_t clientIndex, float* averageLatency, float* averageLoss)
 {
-	if (clientIndex < 1 || !PEntityOfEntIndex(clientIndex))
+	auto found = m_clientChannels.find(clientIndex);
+	if (clientIndex < 1 || !PEntityOfEntIndex(clientIndex) || found == m_clientChannels.end())
 		return false;
-	auto found = m_clientNetInfo.find(clientIndex);
-	*ping = found == m_clientNetInfo.end() ? 0 : found->second.first;
-	*packetLoss = 0;
+	*averageLatency = found->second.first;
+	*averageLoss = found->second.second;
 	return true;
 }
 
 float CHostEngineServer::GetClientLatency(int32_t clientIndex)
 {
-	auto found = m_clientNetInfo.find(clientIndex);
-	return found == m_clientNetInfo.end() ? 0.0f : found->second.second;
+	auto found = m_clientChannels.find(clientIndex);
+	return found == m_clientChannels.end() ? 0.0f : found->second.first;
 }
 
 const CEdictBitSet* CHostEngineServer::GetEntityTransmitBitsForClient(int32_t clientIndex)

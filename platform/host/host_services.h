@@ -140,7 +140,7 @@ public:
 	const char* GetPlayerNetworkIDString(const EdictSlot* edict) override;
 	int32_t GetPlayerUserId(const EdictSlot* edict) override;
 	CBitBufferWriter* UserMessageBegin(IRecipientFilter* filter, int32_t messageType) override;
-	CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, CNetworkClassRecord* entityClass, bool reliable) override;
+	CBitBufferWriter* EntityMessageBegin(int32_t entityIndex, ServerClass* entityClass, bool reliable) override;
 	void MessageEnd() override;
 	void PlaybackTempEntity(IRecipientFilter& filter, float delay, const void* sender, const SendTable* table,
 							int32_t classID) override;
@@ -190,16 +190,18 @@ public:
 	// A level name the host accepts whose maps/NAME.ent exists.
 	bool IsMapValid(const char* mapName) override;
 	bool IsDedicatedServer() override { return false; }
-	// The host's clients answer the ping and latency a test set (none by default).
-	bool GetPlayerPing(int32_t clientIndex, int32_t* ping, int32_t* packetLoss) override;
+	// The host's clients talk to the server in-process: a client has a network
+	// channel only when a test gives it one, with the latency and loss it sets.
+	bool GetClientChannelStats(int32_t clientIndex, float* averageLatency, float* averageLoss) override;
 	float GetClientLatency(int32_t clientIndex) override;
 	const CEdictBitSet* GetEntityTransmitBitsForClient(int32_t clientIndex) override;
 	bool IsRelayClient(const EdictSlot* client) override;
 	int m_relayClient = 0; // the client slot of the broadcast relay's fake client, 0 for none
-	void SetClientNetInfo(int32_t clientIndex, int32_t ping, float latency)
+	void SetClientChannel(int32_t clientIndex, float averageLatency, float averageLoss = 0.0f)
 	{
-		m_clientNetInfo[clientIndex] = {ping, latency};
+		m_clientChannels[clientIndex] = {averageLatency, averageLoss};
 	}
+	void RemoveClientChannel(int32_t clientIndex) { m_clientChannels.erase(clientIndex); }
 	// Light styles are kept per index (printed at developer level 2); static
 	// decals and terrain changes are recorded, one line each.
 	void LightStyle(int32_t style, const char* pattern) override;
@@ -255,7 +257,7 @@ public:
 	};
 	// The change the game asked for during the frame; empty map: none.
 	LevelChange m_levelChange;
-	std::map<int32_t, std::pair<int32_t, float>> m_clientNetInfo; // by client index: ping, latency
+	std::map<int32_t, std::pair<float, float>> m_clientChannels; // by client index: latency, loss
 
 	static constexpr int32_t kMaxEdicts = 2048;
 	std::vector<EdictSlot> m_edicts;

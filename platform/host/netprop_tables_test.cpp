@@ -208,7 +208,7 @@ using NetworkTables = LibraryPairTest;
 TEST_F(NetworkTables, EverySentPropertyIsReceivedAndEveryReceivedOneSentSaveTheListedDifferences)
 {
 	std::vector<const SendTable*> sendTables;
-	for (CNetworkClassRecord* s = host.Server()->GetAllServerClasses(); s; s = s->m_pNext)
+	for (ServerClass* s = host.Server()->GetAllServerClasses(); s; s = s->m_pNext)
 		if (s->m_pTable)
 			sendTables.push_back(s->m_pTable);
 	std::vector<const RecvTable*> recvTables;

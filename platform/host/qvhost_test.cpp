@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/server_game_library.h"
 #include "platform/host/cvar/host_cvar.h"
@@ -348,6 +349,18 @@ TEST(QvHost, MessageOfTheDayIsPublished)
 	// Every game-system call was bracketed by the engine cache.
 	EXPECT_EQ(host.EngineCache().m_depth, 0);
 	EXPECT_GT(host.EngineCache().m_lockCount, 0);
+
+	// A message file that is not there has no size, which the developer is told of.
+	ConVar* motd = HostCvar().FindVar("motdfile");
+	ASSERT_NE(motd, nullptr);
+	motd->SetValueString("absent.txt");
+	SetDeveloperLevel(1);
+	qv::LogCapture log;
+	host.EndLevel();
+	ASSERT_TRUE(host.StartLevel("office1"));
+	SetDeveloperLevel(0);
+	EXPECT_TRUE(log.Contains("Invalid file size for absent.txt\n")) << log.Text();
+	motd->SetValueString("motd.txt");
 }
 
 TEST(QvHost, TheRulesSampleShowsTheInstalledRulesAndSkill)

@@ -1,6 +1,8 @@
 // The NPC's debug overlays, drawn each frame through the host's overlay service.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,6 +176,7 @@ TEST_F(NPCOverlayTest, SquadEnemyAndConditionTextFollowTheNPC)
 
 TEST_F(NPCOverlayTest, GeometryBitsDrawTheirShapesEachFrameWhileDeveloperIsOn)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	struct Case
 	{
 		int bits;
@@ -212,6 +215,7 @@ TEST_F(NPCOverlayTest, GeometryBitsDrawTheirShapesEachFrameWhileDeveloperIsOn)
 
 TEST_F(NPCOverlayTest, TheRouteBitDrawsTheNavigatorsRoute)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	npc->m_debugOverlays = 0x4000;
 	Log().clear();
 	npc->DrawDebugGeometryOverlays();
@@ -226,6 +230,7 @@ TEST_F(NPCOverlayTest, TheRouteBitDrawsTheNavigatorsRoute)
 
 TEST_F(NPCOverlayTest, SquadLeadersAndLonersAreMarkedOnRequest)
 {
+	auto viewer = std::make_unique<OverlayViewer>(); // what the test reads is drawn for a host that sees it
 	ConVar* squads = cvar->FindVar("ai_debug_squads");
 	ConVar* loners = cvar->FindVar("ai_debug_loners");
 	ASSERT_TRUE(squads && loners);
@@ -250,6 +255,7 @@ TEST_F(NPCOverlayTest, SquadLeadersAndLonersAreMarkedOnRequest)
 	leader->DrawSquadDebugMarkers();
 	EXPECT_EQ(Count("line"), 3);
 	squads->SetValueInt(0);
+	viewer.reset();
 
 	// Without a squad, only the loners' switch marks the NPC, in red, across the player's view.
 	ASSERT_TRUE(TestHost().Clients().Connect(1, "Watcher"));
@@ -266,6 +272,7 @@ TEST_F(NPCOverlayTest, SquadLeadersAndLonersAreMarkedOnRequest)
 
 TEST_F(NPCOverlayTest, EnemyLinesAndMemoryMarkers)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	CBaseEntity* enemy = SpawnGenericNPC("intruder", Vector(300, 0, 0));
 	npc->SetEnemy(enemy);
 	npc->UpdateEnemyMemory(enemy, enemy->GetAbsOrigin());
@@ -325,6 +332,7 @@ TEST_F(NPCOverlayTest, TheTextShowsTheBehaviorTheLastInterruptAndFailureAndTheAc
 
 TEST_F(NPCOverlayTest, AnNPCWhoseAIRunsPastTheToleranceGetsARedFork)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	ConVarValue tolerance("ai_show_think_tolerance", "20");
 	CAI_BaseNPC* slow = SpawnGenericNPC("slow", Vector(-200, 0, 0), {}, "test_slow_npc_thinker");
 	RunTicks(2);

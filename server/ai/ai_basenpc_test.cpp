@@ -364,7 +364,7 @@ TEST_F(NPCTest, NPCsStartedTogetherThinkOnDifferentTicksAndTheirAIRunsByEfficien
 TEST_F(NPCTest, AnNPCIsSentWithItsLifeMovementAndCorpseFields)
 {
 	CTestNPC* npc = Spawn("sent");
-	CNetworkClassRecord* serverClass = npc->GetServerClass();
+	ServerClass* serverClass = npc->GetServerClass();
 	ASSERT_NE(serverClass, nullptr);
 	EXPECT_STREQ(npc->GetNetworkClassName(), "CAI_BaseNPC") << "the client draws every NPC class as the base NPC";
 	EXPECT_EQ(serverClass, FindServerClass("CAI_BaseNPC"));

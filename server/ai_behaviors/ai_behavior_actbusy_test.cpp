@@ -928,6 +928,7 @@ TEST_F(ActBusyQueueTest, AMissingPlaceNodeRemovesTheGoalAtActivation)
 
 TEST_F(ActBusyTest, DebugLevelsDrawTheChoiceTheWayAndTheNodesThatAreNotClear)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	std::vector<std::string>& overlay = TestHost().DebugOverlay().m_log;
 	auto has = [&](const std::string& start, const std::string& end) {
 		for (const std::string& line : overlay)

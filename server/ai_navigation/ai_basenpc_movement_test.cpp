@@ -584,6 +584,7 @@ TEST_F(MoveHooksTest, TheClearDistanceLooksPastSeeThroughThingsAndSightPassesThe
 // cross where a wall stopped it.
 TEST_F(MoveHooksTest, GroundTestsDrawTheirStepsWhenAsked)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	CHookNPC* npc = SpawnNPC(Vector(0, 0, 0));
 	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
 	auto count = [&](const std::string& head, const std::string& tail) {

@@ -249,6 +249,7 @@ TEST_F(HintTest, HintTasksFindLockAndReleaseHints)
 }
 TEST_F(HintTest, TheDisplayColoursEachHintByItsState)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	CAI_BaseNPC* npc = User("npc", Vector(0, 100, 0));
 	Hint(5, Vector(10, 0, 0));
 	CAI_Hint* owned = Hint(6, Vector(20, 0, 0));

@@ -214,6 +214,7 @@ TEST_F(MoveProbeTest, TheHeightEpsilonCommandTakesOnlyValuesBelowOne)
 
 TEST_F(MoveProbeTest, VisualizedTracesShowEveryProbeHull)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
 	auto yellow = [&] {
 		int n = 0;

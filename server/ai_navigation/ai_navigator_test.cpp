@@ -771,6 +771,7 @@ TEST_F(NavigatorTest, AFlierAdvancesItsRouteOnlyWhereTheWayIsClear)
 
 TEST_F(NavigatorTest, TheDebugRouteColoursWaypointsByTypeAndLegsByWhatTheyLeadTo)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	CAI_BaseNPC* npc = Spawn("drawn", P(0, 0));
 	CAI_Navigator* navigator = npc->GetNavigator();
 	navigator->GetPath()->SetWaypoints(MakeRoute({{P(10, 0), NAV_GROUND, bits_WP_TO_NODE},

@@ -131,6 +131,7 @@ TEST_F(GraphBuildTest, OfTwoRedundantNeighboursAtOneDistanceTheLaterGoes)
 
 TEST_F(GraphBuildTest, VisualizedTracesShowEachHullsFloorSweep)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	std::vector<std::string>& overlays = TestHost().DebugOverlay().m_log;
 	ConVarValue visualize("r_visualizetraces", "1");
 	overlays.clear();
@@ -166,6 +167,7 @@ TEST_F(GraphBuildTest, TheChosenPairIsTracedAndNoOtherOne)
 
 TEST_F(GraphBuildTest, FloorsBelowAndClearingTheOverlays)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	Wall(P(0, 0, 0), P(40, 40, 30));
 	EXPECT_NEAR(FindFloorBelow(P(100, 100, 1500)), 0.0f, 0.1f);
 	EXPECT_NEAR(FindFloorBelow(P(20, 20, 500)), 30.0f, 0.1f) << "the crate's top";

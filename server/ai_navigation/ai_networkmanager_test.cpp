@@ -300,6 +300,7 @@ TEST_F(NodeGraphLevelTest, TheDisplayPicksWhatTheEyeLooksAtAndShowsWhatConnects)
 		qv::LogCapture quiet;
 		RunLevel();
 	}
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	CAI_NodeEditorData* editor = CAI_NetworkManager::Current()->GetEditorData();
 	const int hull = CAI_NodeDisplay::SelectedHull();
 	const CAI_Node* node = g_pBigAINet->GetNode(0);

@@ -262,9 +262,11 @@ bool NodeEdit_CheckEditor()
 
 void NodeEdit_CreateNode()
 {
+	if (!NodeEdit_CheckEditor())
+		return;
 	CBasePlayer* player = UTIL_GetCommandClient();
 	CAI_NodeEditorData* editor = EditorData();
-	if (!player || !editor || !NodeEdit_CheckEditor())
+	if (!player || !editor)
 		return;
 	// The player's own box must not stop the traces that look for room.
 	const int solidFlags = player->GetSolidFlags();
@@ -303,9 +305,11 @@ void NodeEdit_CreateNode()
 
 void NodeEdit_DestroyNode()
 {
+	if (!NodeEdit_CheckEditor())
+		return;
 	CBasePlayer* player = EditingPlayer();
 	CAI_NodeEditorData* editor = EditorData();
-	if (!player || !editor || !g_pBigAINet || !NodeEdit_CheckEditor())
+	if (!player || !editor || !g_pBigAINet)
 		return;
 	CAI_Node* node = FindNodePlayerLooksAt(player, CAI_NodeDisplay::s_airEdit ? NODE_AIR : NODE_GROUND);
 	if (!node)
@@ -332,9 +336,11 @@ void NodeEdit_DestroyNode()
 
 void NodeEdit_UndoDestroy()
 {
-	CAI_NodeEditorData* editor = EditorData();
+	if (!NodeEdit_CheckEditor())
+		return;
+	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
 	CAI_Node* node = g_pBigAINet ? g_pBigAINet->GetNode(g_edit.lastDestroyedNode) : nullptr;
-	if (!node || !editor)
+	if (!node || !manager)
 		return;
 	const int result = Editor_AddNode(NodeClassName(), EditorIdOf(node->GetId()), node->GetOrigin(), false);
 	if (result == EDITOR_REFUSED)
@@ -342,16 +348,18 @@ void NodeEdit_UndoDestroy()
 	if (result != EDITOR_OK)
 		return;
 	node->SetType(CAI_NodeDisplay::s_airEdit ? NODE_AIR : NODE_GROUND);
-	// Its links come back with the rebuild of the nodes around it.
+	// The manager links the node and those around it again at once.
 	node->SetInfo(node->GetInfo() | bits_NODE_EDITOR_CHANGED);
-	editor->MarkNeedsRebuild();
+	manager->RebuildNow();
 	g_edit.lastDestroyedNode = -1;
 }
 
 void NodeEdit_BlockLink()
 {
+	if (!NodeEdit_CheckEditor())
+		return;
 	CAI_Link* link = LinkInView();
-	if (!link || !NodeEdit_CheckEditor())
+	if (!link)
 		return;
 	const int result = Editor_AddNodeLink(EditorIdOf(link->m_iSrcID), EditorIdOf(link->m_iDestID), false);
 	if (result == EDITOR_REFUSED)
@@ -374,18 +382,23 @@ void NodeEdit_BlockLink()
 
 void NodeEdit_RestoreLink()
 {
+	if (!NodeEdit_CheckEditor())
+		return;
 	CAI_Link* link = LinkInView();
-	if (!link || !link->m_pDynamicLink || !NodeEdit_CheckEditor())
+	if (!link || !(link->m_LinkInfo & bits_LINK_OFF))
 		return;
 	const int result = Editor_RemoveNodeLink(EditorIdOf(link->m_iSrcID), EditorIdOf(link->m_iDestID), false);
 	if (result == EDITOR_REFUSED)
 		Msg("Calvandrem failed on node link creation...\n");
 	if (result != EDITOR_OK)
 		return;
-	CAI_DynamicLink* blocker = link->m_pDynamicLink;
-	link->m_pDynamicLink = nullptr;
 	link->m_LinkInfo &= ~bits_LINK_OFF;
-	UTIL_Remove(blocker);
+	CAI_DynamicLink* blocker = link->m_pDynamicLink;
+	if (!blocker)
+		blocker = CAI_DynamicLink::GetDynamicLink(link->m_iSrcID, link->m_iDestID);
+	link->m_pDynamicLink = nullptr;
+	if (blocker)
+		UTIL_Remove(blocker);
 }
 
 void NodeEdit_UpdateEntity(CBaseEntity* entity)

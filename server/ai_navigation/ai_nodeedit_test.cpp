@@ -16,6 +16,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai_navigation/ai_dynamiclink.h"
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_networkdisplay.h"
 #include "server/ai_navigation/ai_networkmanager.h"
@@ -173,9 +174,14 @@ TEST_F(NodeEditTest, DestroyingAndUndoingANodeAndCommandsOutsideEditMode)
 	Command("yk_destroy");
 	EXPECT_TRUE(SentStartingWith("node_delete ")) << g_sent.back();
 	EXPECT_EQ(node->GetType(), NODE_DELETED);
+	// The rebuild a display would schedule takes the deleted node's links away.
+	CAI_NetworkManager::Current()->RebuildNow();
+	EXPECT_EQ(node->NumLinks(), 0);
 	Command("yk_destroy_undo");
 	EXPECT_EQ(g_sent.back().rfind("node_create info_node ", 0), 0u) << g_sent.back();
 	EXPECT_EQ(node->GetType(), NODE_GROUND);
+	EXPECT_GT(node->NumLinks(), 0) << "the undone node is linked again at once";
+	EXPECT_FALSE(node->GetInfo() & bits_NODE_EDITOR_CHANGED);
 
 	// The air point lies the air distance away measured flat; looking straight down it is that far below the eye.
 	Aim(Vector(0, 0, 0), QAngle(30, 0, 0));
@@ -305,6 +311,17 @@ TEST_F(NodeEditTest, AnEditorHoldingAnotherVersionOfTheMapEndsTheEdit)
 	EXPECT_TRUE(log.Contains("\nAborting map_edit\nYK/Engine map versions different...\n\n")) << log.Text();
 	EXPECT_FALSE(SentStartingWith("node_create"));
 	EXPECT_EQ(g_pBigAINet->NumNodes(), before);
+
+	// The check comes first in every node operation, before there is anything to act on.
+	Command("yk_link_edit");
+	for (const char* command : {"yk_destroy_undo", "yk_create", "yk_destroy"})
+	{
+		SCOPED_TRACE(command);
+		log.Clear();
+		Aim(Vector(5000, 5000, 0), QAngle(-89, 0, 0)); // no link in view
+		Command(command);
+		EXPECT_TRUE(log.Contains("YK/Engine map versions different")) << log.Text();
+	}
 }
 
 TEST_F(NodeEditTest, BlockingAndRestoringTheLinkInViewAndUpdatingAMovedProp)
@@ -327,6 +344,25 @@ TEST_F(NodeEditTest, BlockingAndRestoringTheLinkInViewAndUpdatingAMovedProp)
 	EXPECT_EQ(g_sent.back().rfind("nodelink_delete ", 0), 0u) << g_sent.back();
 	EXPECT_EQ(link->m_pDynamicLink, nullptr);
 	EXPECT_FALSE(link->m_LinkInfo & bits_LINK_OFF);
+
+	// A link the map's own link entity holds open is not blocked: "yk_create" leaves it and its entity be.
+	auto* open = static_cast<CAI_DynamicLink*>(CreateEntityByName("info_node_link"));
+	ASSERT_NE(open, nullptr);
+	open->m_nSrcID = link->m_iSrcID;
+	open->m_nDestID = link->m_iDestID;
+	open->m_bIdsResolved = true;
+	open->m_nLinkState = 1;
+	DispatchSpawn(open);
+	open->SetLinkState();
+	ASSERT_EQ(link->m_pDynamicLink, open);
+	g_sent.clear();
+	Aim(Vector(middle.x, middle.y, 0), QAngle(89.9f, 0, 0));
+	Command("yk_create");
+	EXPECT_FALSE(SentStartingWith("nodelink_delete")) << (g_sent.empty() ? "" : g_sent.back());
+	EXPECT_EQ(link->m_pDynamicLink, open);
+	EXPECT_FALSE(open->IsMarkedForDeletion());
+	UTIL_Remove(open);
+	link->m_pDynamicLink = nullptr;
 
 	// A prop the editor knows is found by where it was, and then knows where it is.
 	CBaseEntity* prop = CreateEntityByName("prop_physics");

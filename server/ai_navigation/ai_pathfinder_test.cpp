@@ -126,6 +126,7 @@ TEST_F(PathfinderTest, LocalRoutesGoStraightOrRoundACrate)
 
 TEST_F(PathfinderTest, TheBypassDisplayShowsEveryDetourLegTried)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
 	auto lines = [&](const char* colour) {
 		int n = 0;

@@ -106,6 +106,7 @@ TEST_F(SteeringTest, AWallAheadTurnsTheWalkerAsideAndAStillGoalIsNotProbed)
 
 TEST_F(SteeringTest, TheSteeringDisplayDrawsWhatIsAvoidedAndBothDirections)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	Wall(Vector(40, -200, 0), Vector(60, 200, 100));
 	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;
 	auto count = [&](const std::string& head, const std::string& tail) {
@@ -258,6 +259,7 @@ protected:
 
 TEST_F(LocalNavigatorTest, TheDirectProbesAreDrawnAndSaidForTheSelectedWalker)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	ConVarValue probes("ai_debug_directnavprobe", "1");
 	ConVarValue noSteer("ai_no_steer", "1");
 	DeveloperLevel developer(1);
@@ -299,6 +301,7 @@ TEST_F(LocalNavigatorTest, TheDirectProbesAreDrawnAndSaidForTheSelectedWalker)
 
 TEST_F(LocalNavigatorTest, ACloseObstructionIsMarkedAndStopsTheWalkShortOfIt)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	ConVarValue probes("ai_debug_directnavprobe", "1");
 	ConVarValue noSteer("ai_no_steer", "1");
 	DeveloperLevel developer(1);

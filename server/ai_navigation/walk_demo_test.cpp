@@ -142,6 +142,7 @@ TEST(WalkDemoStartTest, TheWalkerStandsStillUntilTheNodeGraphIsBuilt)
 // walked path in white go to bin/shots/walk_demo_probes.png.
 TEST_F(WalkDemoTest, TheWalkersProbesShowWhereACrateBlocksTheWay)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	auto* walker = static_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "walker"));
 	ASSERT_NE(walker, nullptr);
 	ConVarValue probes("ai_debug_directnavprobe", "1");

@@ -18,6 +18,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
+#include "server/entry/util_shared.h"
 #include "shared/physics/entity_links.h"
 #include "shared/animation/bone_cache.h"
 #include "shared/animation/bone_ik.h"
@@ -61,14 +62,6 @@ const int kModelTypeStudio = 3;
 const int kDebugSequence = 0x1000;
 const int kDebugText = 0x1;
 
-// The yaw of a direction, 0..360 degrees.
-float YawOf(const Vector& v)
-{
-	if (v.x == 0.0f && v.y == 0.0f)
-		return 0.0f;
-	float yaw = std::atan2(v.y, v.x) * 57.29578f;
-	return yaw < 0.0f ? yaw + 360.0f : yaw;
-}
 } // namespace
 
 CBaseAnimating::CBaseAnimating()
@@ -389,7 +382,7 @@ float CBaseAnimating::SequenceMoveYaw(int sequence)
 {
 	Vector motion;
 	SequenceLinearMotion(sequence, &motion);
-	return motion.Length() > 0.0f ? YawOf(motion) : 99999.0f;
+	return motion.Length() > 0.0f ? UTIL_VecToYaw(motion) : 99999.0f;
 }
 
 float CBaseAnimating::GetIdealSpeed() const { return m_flGroundSpeed; }

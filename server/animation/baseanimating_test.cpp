@@ -397,7 +397,7 @@ TEST_F(AnimatedLevel, LightingOrigins)
 TEST_F(AnimatedLevel, WhatClientsReceiveOfAnAnimatedEntity)
 {
 	CTestAnimating* lit = Find("lit");
-	CNetworkClassRecord* serverClass = lit->GetServerClass();
+	ServerClass* serverClass = lit->GetServerClass();
 	ASSERT_NE(serverClass, nullptr);
 	EXPECT_STREQ(serverClass->GetName(), "CBaseAnimating");
 	const SendTable* table = serverClass->m_pTable;

@@ -269,7 +269,21 @@ void CBaseAnimatingOverlay::FastRemoveLayer(int index)
 		if (other.IsActive() && other.m_nOrder > order)
 			--other.m_nOrder;
 	}
-	m_AnimOverlay[index].Init();
+	// Looping, the blend times and the last event check keep what the layer last played.
+	CAnimationLayer& layer = m_AnimOverlay[index];
+	layer.m_fFlags = 0;
+	layer.m_flWeight = 0.0f;
+	layer.m_flCycle = 0.0f;
+	layer.m_flPrevCycle = 0.0f;
+	layer.m_bSequenceFinished = false;
+	layer.m_nActivity = -1;
+	layer.m_nSequence = 0;
+	layer.m_nPriority = 0;
+	layer.m_nOrder = CAnimationLayer::MAX_OVERLAYS;
+	layer.m_flKillRate = 100.0f;
+	layer.m_flKillDelay = 0.0f;
+	layer.m_flPlaybackRate = 1.0f;
+	layer.m_flLastAccess = Now();
 	NetworkStateChanged();
 }
 

@@ -309,7 +309,7 @@ TEST_F(LayerTest, RestoreDropsLayersItCannotKeep)
 
 TEST(LayerNetworking, TheLayersTravelAsAVectorOfFifteen)
 {
-	CNetworkClassRecord* overlay = FindServerClass("CBaseAnimatingOverlay");
+	ServerClass* overlay = FindServerClass("CBaseAnimatingOverlay");
 	ASSERT_NE(overlay, nullptr);
 	SendTable* table = overlay->m_pTable;
 	EXPECT_STREQ(table->GetName(), "DT_BaseAnimatingOverlay");

@@ -144,7 +144,8 @@ public:
 	CBaseCombatWeapon* GetWeapon(int i) const;
 	CBaseCombatWeapon* GetActiveWeapon() const;
 	void SetActiveWeapon(CBaseCombatWeapon* weapon);
-	void ClearActiveWeapon() { SetActiveWeapon(nullptr); }
+	// No active weapon from now on, without telling OnChangeActiveWeapon.
+	void ClearActiveWeapon();
 	bool Weapon_Detach(CBaseCombatWeapon* weapon);
 	void Weapon_DropAll(bool disallowPickup = false);
 	void RemoveAllWeapons();

@@ -86,13 +86,9 @@ int CBaseCombatCharacter::OnTakeDamage(const CTakeDamageInfo& info)
 			if (IPhysicsObject* physics = VPhysicsGetObject())
 				physics->EnableCollisions(false);
 			OnKilled(info);
-			if (ShouldGib(info))
-			{
-				if (Event_Gibbed(info))
-					return 1;
-			}
-			else
-				Event_Dying();
+			if (ShouldGib(info) && Event_Gibbed(info))
+				return 1;
+			Event_Dying();
 		}
 		return result;
 	}

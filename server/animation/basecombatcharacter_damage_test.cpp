@@ -187,6 +187,19 @@ TEST_F(CombatDeathTest, GibsOrAStillCorpse)
 	}
 	CTestCharacter* robot = Character(13, Vector(0, -200, 0));
 	EXPECT_FALSE(robot->CorpseGib(CTakeDamageInfo())) << "a manhack has no gibs";
+
+	// Killed by a blow that should gib it: dying follows unless the gibs were made.
+	for (bool allowed : {true, false})
+	{
+		SCOPED_TRACE(allowed ? "gibs allowed" : "gibs forbidden");
+		Var("violence_hgibs").SetValueInt(allowed ? 1 : 0);
+		CTestCharacter* body = Character(9, Vector(0, 300, 0));
+		body->m_shouldGib = true;
+		body->SetHealth(10);
+		body->TakeDamage(CTakeDamageInfo(victim, victim, 50.0f, DMG_BLAST));
+		EXPECT_EQ(body->m_dyingCalls, allowed ? 0 : 1);
+	}
+	Var("violence_hgibs").SetValueInt(1);
 }
 
 TEST_F(CombatDeathTest, DissolvingShockAndNoRagdollDeaths)

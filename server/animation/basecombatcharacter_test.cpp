@@ -406,8 +406,10 @@ TEST_F(CombatCharacterTest, DroppingAWeapon)
 	player->m_bPlayer = true;
 	player->SetAbsAngles(QAngle(0, 90, 0));
 
+	const int changes = player->m_activeChanges;
 	Vector fast(1000, 0, 0);
 	player->Weapon_Drop(weapon, nullptr, &fast);
+	EXPECT_EQ(player->m_activeChanges, changes) << "dropping clears the active weapon without a change call";
 	EXPECT_NEAR(weapon->GetAbsVelocity().Length(), 400.0f, 0.01f);
 	EXPECT_NEAR(weapon->GetAbsVelocity().x, 400.0f, 0.01f);
 	EXPECT_EQ(player->GetActiveWeapon(), nullptr);
@@ -443,6 +445,24 @@ TEST_F(CombatCharacterTest, DroppingAWeapon)
 
 	EXPECT_FALSE(npc->Weapon_Detach(weapon)) << "no longer carried";
 	npc->Weapon_Drop(nullptr);
+}
+
+// A weapon made for a character starts where the character stands in the world, also when it rides
+// on a parent.
+TEST_F(CombatCharacterTest, AMadeWeaponStartsAtTheCharactersPlaceInTheWorld)
+{
+	CTestCharacter* carrier = CreateTestCharacter(0, Vector(300, 40, 0));
+	carrier->SetAbsAngles(QAngle(0, 30, 0));
+	npc->SetAbsOrigin(Vector(10, 0, 0));
+	npc->SetParent(carrier);
+	ASSERT_NE(npc->GetLocalOrigin(), npc->GetAbsOrigin());
+	CBaseEntity* made = npc->Weapon_Create("test_weapon");
+	ASSERT_NE(made, nullptr);
+	EXPECT_NEAR(made->GetAbsOrigin().DistTo(npc->GetAbsOrigin()), 0.0f, 1e-3f);
+	EXPECT_NEAR(made->GetAbsAngles().y, npc->GetAbsAngles().y, 1e-3f);
+	EXPECT_EQ(made->GetOwnerEntity(), npc);
+	npc->SetParent(nullptr);
+	UTIL_Remove(made);
 }
 
 TEST_F(CombatCharacterTest, AnNPCLetsGoWhereItsBoneMeetsTheWeaponsBone)
@@ -586,7 +606,7 @@ TEST_F(CombatCharacterTest, CarriedWeaponsGoToTheCharactersOwnClientOnly)
 
 TEST_F(CombatCharacterTest, SendTables)
 {
-	CNetworkClassRecord* serverClass = FindServerClass("CBaseCombatCharacter");
+	ServerClass* serverClass = FindServerClass("CBaseCombatCharacter");
 	ASSERT_NE(serverClass, nullptr);
 	SendTable* table = serverClass->m_pTable;
 	EXPECT_STREQ(table->GetName(), "DT_BaseCombatCharacter");

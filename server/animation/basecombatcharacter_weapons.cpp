@@ -66,6 +66,12 @@ void CBaseCombatCharacter::SetActiveWeapon(CBaseCombatWeapon* weapon)
 	OnChangeActiveWeapon(old, weapon);
 }
 
+void CBaseCombatCharacter::ClearActiveWeapon()
+{
+	m_hActiveWeapon = nullptr;
+	NetworkStateChanged();
+}
+
 int CBaseCombatCharacter::Weapon_TranslateActivity(int activity, bool* required)
 {
 	CBaseCombatWeapon* weapon = GetActiveWeapon();
@@ -185,7 +191,7 @@ bool CBaseCombatCharacter::Weapon_CanUse(CBaseCombatWeapon* weapon)
 
 CBaseEntity* CBaseCombatCharacter::Weapon_Create(const char* className)
 {
-	return CBaseEntity::Create(className, GetLocalOrigin(), GetLocalAngles(), this);
+	return CBaseEntity::Create(className, GetAbsOrigin(), GetAbsAngles(), this);
 }
 
 void CBaseCombatCharacter::Weapon_SetActivity(int activity, float duration)

@@ -106,12 +106,12 @@ bool CBaseFlex::ActivateGestureLayer(ActorSceneEvent_t* info, CChoreoScene* scen
 					}
 				}
 			}
-			if (!event->VerifyTagOrder())
-				DevWarning("out of order tags : %s : (%s:%s:%s)\n", scene->GetFilename(), actor ? actor->GetName() : "",
-						   event->GetName(), event->GetParameters());
 		}
 		values->deleteThis();
 	}
+	if (!event->VerifyTagOrder())
+		DevWarning("out of order tags : %s : (%s:%s:%s)\n", scene->GetFilename(), actor ? actor->GetName() : "",
+				   event->GetName(), event->GetParameters());
 
 	info->m_flWeight = info->m_bIsPosture && IsMoving() ? 0.0f : 1.0f;
 	info->m_iPriority = actor && event->GetChannel() ? actor->FindChannelIndex(event->GetChannel()) : 0;

@@ -219,7 +219,7 @@ TEST_F(FlexTest, WeightsAndTheViewTargetAreSavedAndSent)
 	EXPECT_TRUE(m_actor->PermitResponses(4.0f));
 	m_scene.reset(); // nothing of it was on the restored actor
 
-	CNetworkClassRecord* flex = FindServerClass("CBaseFlex");
+	ServerClass* flex = FindServerClass("CBaseFlex");
 	ASSERT_NE(flex, nullptr);
 	SendTable* table = flex->m_pTable;
 	EXPECT_STREQ(table->GetName(), "DT_BaseFlex");
@@ -366,6 +366,23 @@ TEST_F(FlexTest, APostureFadesWhileTheActorWalks)
 	m_actor->SetLocalVelocity(Vector(0, 0, 0));
 	Frame(1.0f);
 	EXPECT_NEAR(m_actor->GetLayerWeight(record.m_iLayer), 0.104f, 1e-3f) << "back in at 0.2 a frame";
+}
+
+// Tags out of order are reported whether or not the gesture's model says anything of its tags.
+TEST_F(FlexTest, AGestureWithoutModelTagsStillReportsTagsOutOfOrder)
+{
+	CChoreoEvent* nod = Event("nod");
+	nod->AddAbsoluteTag(CChoreoEvent::PLAYBACK, "first", 0.2f);
+	nod->AddAbsoluteTag(CChoreoEvent::PLAYBACK, "second", 0.6f);
+	nod->AddAbsoluteTag(CChoreoEvent::SHIFTED, "second", 0.3f);
+	nod->AddAbsoluteTag(CChoreoEvent::SHIFTED, "first", 0.5f);
+	m_actor->AddSceneEvent(m_scene.get(), nod);
+	qv::LogCapture log;
+	SetDeveloperLevel(1);
+	Frame(0.2f);
+	SetDeveloperLevel(0);
+	EXPECT_TRUE(log.Contains("out of order tags : scenes/face_test.vcd : (Dana:nod:nodding)\n")) << log.Text();
+	m_actor->RemoveSceneEvent(m_scene.get(), nod, true);
 }
 
 TEST_F(FlexTest, GestureProblemsAreReportedOnce)

@@ -167,7 +167,10 @@ TEST_F(GrenadeTest, TheFuseIsSavedByNameAndTheClientPredictsTheNetworkedFields)
 	ASSERT_NE(map->baseMap, nullptr);
 	std::vector<std::string> names;
 	for (int i = 0; i < map->dataNumFields; ++i)
+	{
 		names.push_back(map->dataDesc[i].fieldName);
+		EXPECT_EQ(map->dataDesc[i].flags, FDESC_NETWORKED) << map->dataDesc[i].fieldName << " is a networked field";
+	}
 	EXPECT_EQ(names, (std::vector<std::string>{"m_hThrower", "m_bIsLive", "m_DmgRadius", "m_flDamage", "m_vecVelocity",
 											   "m_flNextAttack"}));
 

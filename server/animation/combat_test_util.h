@@ -17,6 +17,8 @@ public:
 	bool IsNPC() const override { return m_bNPC; }
 	void OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon) override;
 	void OnAmmoArrayChanged() override { ++m_ammoChanges; }
+	bool ShouldGib(const CTakeDamageInfo&) override { return m_shouldGib; }
+	void Event_Dying() override { ++m_dyingCalls; }
 	void Event_KilledOther(CBaseEntity* victim) override { m_lastKilled = victim; }
 	// Notes every interaction that reaches the handler; answers as told, else as the base does.
 	bool HandleInteraction(int interactionType, void* data, CBaseCombatCharacter* source) override
@@ -34,6 +36,8 @@ public:
 	bool m_bNPC = false;
 	int m_activeChanges = 0;
 	int m_ammoChanges = 0;
+	bool m_shouldGib = false;
+	int m_dyingCalls = 0;
 	CBaseEntity* m_lastKilled = nullptr;
 	std::vector<int> m_interactionsHandled;
 	int m_interactionAnswer = -1;

@@ -42,6 +42,10 @@ anim posed
 keyvalues { "key" "value" }
 sequence still
 anim still
+animation short frames 30
+movement 10 10 10 0 1 0 0 10 0 0
+sequence short
+anim short
 )";
 
 TEST(SequenceTiming, WeightedOverTheCorners)
@@ -86,6 +90,9 @@ TEST(SequenceMovement, AtCyclesAndBetweenThem)
 	QAngle angles;
 	EXPECT_TRUE(StudioHdr_SequenceMovement(model, 4, 0.0f, 1.0f, poses, delta, angles));
 	EXPECT_EQ(delta, Vector(0, 0, 0)) << "moves the root without movement records: found, no motion";
+	// Records that stop short of the cycle asked for give no movement, and none is found.
+	EXPECT_FALSE(StudioHdr_SequenceMovement(model, 6, 0.0f, 1.0f, poses, delta, angles));
+	EXPECT_TRUE(StudioHdr_SequenceMovement(model, 6, 0.0f, 0.2f, poses, delta, angles));
 	// Zero-length records move nothing rather than dividing by zero.
 	const StudioAnimDesc* single = StudioHeader_GetAnimDesc(model, 3);
 	ASSERT_TRUE(AnimationMovementAt(single, 0.5f, position, yaw));

@@ -29,14 +29,14 @@ CBaseTempEntity* s_pTempEntities = nullptr;
 SEND_TABLE_BEGIN(CBaseTempEntity, DT_BaseTempEntity)
 SEND_TABLE_END()
 
-CNetworkClassRecord g_CBaseTempEntity_ClassReg("CBaseTempEntity", &REFERENCE_SEND_TABLE(DT_BaseTempEntity));
+ServerClass g_CBaseTempEntity_ClassReg("CBaseTempEntity", &REFERENCE_SEND_TABLE(DT_BaseTempEntity));
 
 CBaseTempEntity::CBaseTempEntity(const char* name) : m_pszName(name), m_pNext(s_pTempEntities)
 {
 	s_pTempEntities = this;
 }
 
-CNetworkClassRecord* CBaseTempEntity::GetServerClass() { return &g_CBaseTempEntity_ClassReg; }
+ServerClass* CBaseTempEntity::GetServerClass() { return &g_CBaseTempEntity_ClassReg; }
 
 const char* CBaseTempEntity::GetNetworkClassName() { return "CBaseTempEntity"; }
 
@@ -55,7 +55,7 @@ void CBaseTempEntity::Test(const Vector&, const QAngle&)
 
 void CBaseTempEntity::Create(IRecipientFilter& filter, float delay)
 {
-	CNetworkClassRecord* serverClass = GetServerClass();
+	ServerClass* serverClass = GetServerClass();
 	if (engine && serverClass)
 		engine->PlaybackTempEntity(filter, delay, this, serverClass->m_pTable, serverClass->m_ClassID);
 }

@@ -18,7 +18,7 @@ public:
 	CBaseTempEntity(const CBaseTempEntity&) = delete;
 	CBaseTempEntity& operator=(const CBaseTempEntity&) = delete;
 
-	virtual CNetworkClassRecord* GetServerClass();
+	virtual ServerClass* GetServerClass();
 	virtual const char* GetNetworkClassName();
 	virtual bool NetworkClassDeclared();
 	// Fills the instance with example values near origin and sends it to everyone.

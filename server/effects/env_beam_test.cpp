@@ -282,6 +282,7 @@ namespace
 {
 TEST_F(EnvBeamTest, RandomStrikesFindSurfacesAndShowTheirTraces)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	// A floor of boxes the strikes can land on, around a source just above it.
 	for (int i = 0; i < 9; ++i)
 	{

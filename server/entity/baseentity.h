@@ -110,7 +110,7 @@ public:
 	string_t GetModelName() const override { return m_ModelName; }
 	void SetModelIndex(int index) override;
 	virtual datadesc_t* GetPredictionDescMap();
-	virtual CNetworkClassRecord* GetServerClass();
+	virtual ServerClass* GetServerClass();
 	virtual const char* GetNetworkClassName();
 	virtual bool NetworkClassDeclared();
 	DATA_DECLARE_ROOT();
@@ -192,8 +192,6 @@ public:
 	virtual bool SpareHookFalse1() const { return false; }
 	virtual IServerVehicle* GetServerVehicle() { return nullptr; }
 	virtual bool IsViewable();
-	// Whether an NPC's sight may take the entity in at all.
-	virtual bool IsSightEligible() const { return true; }
 	virtual void ChangeTeam(int team);
 	virtual void TouchWaterContents(int event, int contents);
 	virtual bool CanStandOnTraceHit(EdictSlot* edict);
@@ -290,6 +288,8 @@ public:
 	virtual void NotifyViewOffsetChange() {}
 	virtual void SetCameraZone(int zone);
 	virtual int GetCameraZone() const { return m_intCameraZone; }
+	// Whether an NPC's sight may take the entity in at all.
+	virtual bool IsSightEligible() const { return true; }
 	// Told of a splash it makes entering water; true when it made its own effect.
 	virtual bool PhysicsSplash(const Vector& centre, const Vector& normal, float rawSpeed, float scaledSpeed)
 	{

@@ -191,7 +191,7 @@ void CBaseEntity::FireBullets(const BulletFireInfo_t& info)
 			hitGlass = surface && surface->game.material == 'Y';
 		}
 
-		if (info.m_iTracerFreq != 0 && (++g_nTracerCount % info.m_iTracerFreq) == 0 && !hitGlass)
+		if (info.m_iTracerFreq != 0 && (g_nTracerCount++ % info.m_iTracerFreq) == 0 && !hitGlass)
 		{
 			Vector tracerStart;
 			ComputeTracerStartPosition(info.m_vecSrc, &tracerStart);

@@ -235,10 +235,10 @@ SendPropInt(SEND_MEMBER(m_flAnimTime), 8, PROPF_UNSIGNED | PROPF_CHANGES_OFTEN, 
 
 		namespace
 {
-	CNetworkClassRecord g_CBaseEntity_ClassReg("CBaseEntity", &REFERENCE_SEND_TABLE(DT_BaseEntity));
+	ServerClass g_CBaseEntity_ClassReg("CBaseEntity", &REFERENCE_SEND_TABLE(DT_BaseEntity));
 } // namespace
 
-CNetworkClassRecord* CBaseEntity::GetServerClass() { return &g_CBaseEntity_ClassReg; }
+ServerClass* CBaseEntity::GetServerClass() { return &g_CBaseEntity_ClassReg; }
 
 const char* CBaseEntity::GetNetworkClassName() { return "CBaseEntity"; }
 

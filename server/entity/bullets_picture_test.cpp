@@ -38,6 +38,7 @@ class BulletPictureTest : public EntityLevelTest
 
 TEST_F(BulletPictureTest, ATwelvePelletShotSpreadsOverARowOfTargets)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	std::ifstream file(qv::SourceDir() + "/game/maps/damage_demo.world");
 	std::stringstream text;
 	text << file.rdbuf();

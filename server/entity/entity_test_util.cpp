@@ -26,6 +26,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 
 QV_ENTITY_FACTORY(test_entity, CTestEntity);
 QV_ENTITY_FACTORY(test_entity_b, CTestEntity);
@@ -90,6 +91,31 @@ CQvHost& TestHost()
 		}
 	}
 	return *g_host;
+}
+
+OverlayViewer::OverlayViewer(CQvHost& host) : m_host(host)
+{
+	if (CBaseEntity::FromEdictIndex(1))
+		return;
+	qv::LogCapture quiet;
+	m_connected = m_host.Clients().Connect(1, "Viewer");
+	CBaseEntity* viewer = CBaseEntity::FromEdictIndex(1);
+	if (!viewer)
+		return;
+	viewer->SetMoveType(MOVETYPE_NONE);
+	viewer->AddFlag(FL_NOTARGET);
+	viewer->AddSolidFlags(SOLIDF_NOT_SOLID);
+	viewer->SetAbsOrigin(Vector(-4096, 0, 0));
+	if (CBasePlayer* player = ToBasePlayer(viewer))
+		player->SnapEyeAngles(QAngle(0, 0, 0));
+}
+
+OverlayViewer::~OverlayViewer()
+{
+	if (!m_connected)
+		return;
+	qv::LogCapture quiet;
+	m_host.Clients().Disconnect(1, "done");
 }
 
 void EntityLevelTest::SetUp()
@@ -275,9 +301,9 @@ float TempEntValue(const std::string& line, const std::string& path, int compone
 	return end == text ? std::nanf("") : value;
 }
 
-CNetworkClassRecord* FindServerClass(const char* networkName)
+ServerClass* FindServerClass(const char* networkName)
 {
-	for (CNetworkClassRecord* c = GetServerClassListHead(); c && networkName; c = c->m_pNext)
+	for (ServerClass* c = GetServerClassListHead(); c && networkName; c = c->m_pNext)
 	{
 		if (CompareNetworkClassNames(c->m_pNetworkName, networkName) == 0)
 			return c;

@@ -10,12 +10,29 @@
 
 class CQvHost;
 struct HostOptions;
-class CNetworkClassRecord;
+class ServerClass;
 
 // Started once for the whole program and shut down after the last test.
 CQvHost& TestHost();
 // What TestHost starts with; a program may change it before the first TestHost.
 HostOptions& TestHostOptions();
+
+// Lines, triangles and world texts drawn for debugging reach only the listen-server host, player 1,
+// and only what it could see. While one lives, player 1 is a host that sees the whole level: far off
+// along -x, looking along +x (where the host's empty commands keep a player looking), standing
+// still, never a target. A player 1 already there stays as it is.
+class OverlayViewer
+{
+public:
+	explicit OverlayViewer(CQvHost& host = TestHost());
+	~OverlayViewer();
+	OverlayViewer(const OverlayViewer&) = delete;
+	OverlayViewer& operator=(const OverlayViewer&) = delete;
+
+private:
+	CQvHost& m_host;
+	bool m_connected = false;
+};
 
 class EntityLevelTest : public ::testing::Test
 {
@@ -80,4 +97,4 @@ public:
 CTestEntity* CreateTestEntity(const char* name = nullptr, const char* className = "test_entity");
 
 // The library's network class of that name, letters compared without regard to case; null when none.
-CNetworkClassRecord* FindServerClass(const char* networkName);
+ServerClass* FindServerClass(const char* networkName);

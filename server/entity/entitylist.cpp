@@ -170,6 +170,14 @@ CHandleBase CBaseEntityList::NextHandle(CHandleBase handle) const
 
 CGlobalEntityList::CGlobalEntityList() : m_names(new CEntityNameIndex) {}
 
+void CGlobalEntityList::MoveToEnd(CHandleBase handle)
+{
+	if (!LookupEntity(handle))
+		return;
+	CBaseEntityList::MoveToEnd(handle);
+	m_names->MoveToEnd(handle.GetEntryIndex());
+}
+
 CGlobalEntityList::~CGlobalEntityList() = default;
 
 void CGlobalEntityList::OnAddEntity(IHandleEntity* handleEntity, CHandleBase handle)

@@ -90,6 +90,8 @@ public:
 	void NotifySpawn(CBaseEntity* entity);
 	int NumberOfEntities() const { return m_iNumEnts; }
 	int NumberOfEdicts() const { return m_iNumEdicts; }
+	// Puts a listed entity last in the list's order, for the name search as for the walk.
+	void MoveToEnd(CHandleBase handle);
 
 	// Keeps the name search's index right; every change of an entity's name goes through here.
 	void EntityNameChanged(CBaseEntity* entity);

@@ -196,6 +196,20 @@ TEST_F(EntityListTest, NameSearchesWithWildcardsAndSpecialNames)
 	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "test_entity_b"), nullptr);
 }
 
+// Moving an entity to the end of the list (as a load does to keep the saved order) moves it for the
+// plain-name search as much as for the walk and the patterns.
+TEST_F(EntityListTest, AnEntityMovedToTheEndIsFoundLastByEverySearch)
+{
+	CTestEntity* first = CreateTestEntity("twin");
+	CTestEntity* second = CreateTestEntity("twin");
+	ASSERT_EQ(gEntList.FindEntityByName(nullptr, "twin"), first);
+	gEntList.MoveToEnd(first->GetRefHandle());
+	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "twin"), second);
+	EXPECT_EQ(gEntList.FindEntityByName(second, "twin"), first);
+	EXPECT_EQ(gEntList.FindEntityByName(first, "twin"), nullptr);
+	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "twi*"), second);
+}
+
 TEST_F(EntityListTest, PositionSearchesPickTheNearestAndTheSphere)
 {
 	// Away from the level's own entities (its player start stands at the origin).

@@ -110,6 +110,19 @@ void CEntityNameIndex::SetName(int slot, const char* name)
 	m_bucketOf[slot] = index;
 }
 
+void CEntityNameIndex::MoveToEnd(int slot)
+{
+	if (slot < 0 || slot >= NUM_ENT_ENTRIES)
+		return;
+	m_order[slot] = ++m_nextOrder;
+	const int index = m_bucketOf[slot];
+	if (index < 0)
+		return;
+	std::vector<int>& slots = m_buckets[static_cast<size_t>(index)]->slots;
+	slots.erase(std::find(slots.begin(), slots.end(), slot));
+	slots.push_back(slot); // latest in the order of all
+}
+
 int CEntityNameIndex::FindNext(const char* name, int afterSlot) const
 {
 	auto found = m_byName.find(std::string_view(name));

@@ -24,6 +24,8 @@ public:
 	void OnRemove(int slot) { SetName(slot, nullptr); }
 	// The slot's entity now bears name; null or empty for none.
 	void SetName(int slot, const char* name);
+	// The slot's entity went to the end of the list order.
+	void MoveToEnd(int slot);
 
 	// The first slot after afterSlot in list order (from the start for -1)
 	// whose entity bears name; -1 when there is none.

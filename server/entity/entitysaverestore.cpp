@@ -407,8 +407,8 @@ CBaseEntity* FindGlobalEntity(string_t className, string_t globalName)
 			continue;
 		if (!entity->ClassMatches(className))
 		{
-			DevMsg("Global entity found %s, wrong class %s [expects class %s]\n", STRING(globalName),
-				   entity->GetClassname(), STRING(className));
+			Msg("Global entity found %s, wrong class %s [expects class %s]\n", STRING(globalName),
+				entity->GetClassname(), STRING(className));
 			return nullptr;
 		}
 		return entity;

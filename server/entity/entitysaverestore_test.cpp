@@ -216,6 +216,15 @@ TEST_F(EntitySaveTest, GlobalStateDecidesWhatARestoredGlobalEntityBecomes)
 	EXPECT_GE(stray, 0);
 	EXPECT_EQ(GlobalEntity_GetState(stray), GLOBAL_ON);
 	ResetGlobalState();
+
+	// A global of another class is refused, and said so at every developer level.
+	CTestEntity* other = CreateTestEntity("other");
+	other->m_iGlobalname = AllocPooledString("shared_global");
+	log.Clear();
+	EXPECT_EQ(FindGlobalEntity(AllocPooledString("prop_door"), AllocPooledString("shared_global")), nullptr);
+	EXPECT_TRUE(log.Contains("Global entity found shared_global, wrong class test_entity [expects class prop_door]\n"))
+		<< log.Text();
+	EXPECT_EQ(FindGlobalEntity(AllocPooledString("test_entity"), AllocPooledString("SHARED_GLOBAL")), other);
 }
 
 TEST_F(EntitySaveTest, CallbacksThinkContextsAndResponseContextsComeBack)

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "brodel1/math/vmatrix.h"
 #include "platform/brodel0/dbg.h"
@@ -18,6 +19,7 @@
 #include "shared/entity/saverecord_test_util.h"
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
+#include "shared/entity/saverestore_fields.h"
 #include "shared/entity/saverestore_ops.h"
 #include "shared/entity/saverestore_utlvector.h"
 #include "server/entry/engine_interfaces.h"
@@ -210,6 +212,14 @@ DATA_END()
 
 namespace
 {
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+	size_t count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+		++count;
+	return count;
+}
+
 template <class T> bool Write(CTestSaveRecord& record, const T& object)
 {
 	CSave save(record.Get());
@@ -381,6 +391,43 @@ TEST(SaveRestoreFields, ElementCountsThatDifferReadWhatFitsAndSkipTheRest)
 	EXPECT_EQ(readFour.m_values[1], 6);
 	EXPECT_EQ(readFour.m_values[2], 0);
 	EXPECT_EQ(readFour.m_values[3], 0);
+}
+
+// A field whose byte size disagrees with its type warns where the save decides to write it and
+// where the restore empties it, and goes on with its declared count, never past its bytes.
+TEST(SaveRestoreFields, AWronglySizedFieldWarnsTwiceAndKeepsItsCount)
+{
+	const char* kWarning = "WARNING! Field m_values is using the wrong FIELD_ type!\nFix this or you'll see a crash.\n";
+	CFour four;
+	for (int i = 0; i < 4; ++i)
+		four.m_values[i] = i + 1;
+	// Declared as two ints over the four ints' bytes.
+	fielddesc_t wrong = CFour::m_DataMap.dataDesc[0];
+	wrong.fieldSize = 2;
+
+	qv::LogCapture log;
+	CTestSaveRecord record;
+	CSave(record.Get()).WriteFields("set", &four, nullptr, &wrong, 1);
+	EXPECT_EQ(Occurrences(log.Warnings(), kWarning), 1u) << "when deciding to save it";
+	record.RewindForReading();
+	CFour back;
+	ASSERT_TRUE(CRestore(record.Get()).ReadFields("set", &back, nullptr, CFour::m_DataMap.dataDesc, 1));
+	EXPECT_EQ(back.m_values[1], 2);
+	EXPECT_EQ(back.m_values[2], 0) << "two elements saved, as declared";
+
+	log.Clear();
+	record.RewindForReading();
+	CFour emptied;
+	emptied.m_values[3] = 9;
+	ASSERT_TRUE(CRestore(record.Get()).ReadFields("set", &emptied, nullptr, &wrong, 1));
+	EXPECT_EQ(Occurrences(log.Warnings(), kWarning), 1u) << "when emptying it before reading";
+	EXPECT_EQ(emptied.m_values[1], 2);
+	EXPECT_EQ(emptied.m_values[3], 9) << "only the declared elements are emptied";
+
+	// Declared larger than its bytes: held to what the bytes hold.
+	wrong = CTwo::m_DataMap.dataDesc[0];
+	wrong.fieldSize = 4;
+	EXPECT_EQ(saverestore::CheckedElementCount(wrong), 2);
 }
 
 TEST(SaveRestoreFields, AMismatchedSetSaysSoAndLeavesTheCursorAtItsHeader)

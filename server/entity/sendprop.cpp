@@ -17,7 +17,7 @@
 
 namespace
 {
-CNetworkClassRecord* g_pServerClassHead = nullptr;
+ServerClass* g_pServerClassHead = nullptr;
 
 // Names, tables and records the builders make live as long as the library.
 struct BuilderStore
@@ -168,18 +168,18 @@ int CompareNetworkClassNames(const char* a, const char* b)
 	}
 }
 
-CNetworkClassRecord::CNetworkClassRecord(const char* networkName, SendTable* table)
+ServerClass::ServerClass(const char* networkName, SendTable* table)
 	: m_pNetworkName(networkName), m_pTable(table), m_pNext(nullptr), m_ClassID(0), m_InstanceBaselineIndex(0xFFFF)
 {
 	// After every class whose name sorts before it or equals it.
-	CNetworkClassRecord** link = &g_pServerClassHead;
+	ServerClass** link = &g_pServerClassHead;
 	while (*link && CompareNetworkClassNames((*link)->m_pNetworkName, networkName) <= 0)
 		link = &(*link)->m_pNext;
 	m_pNext = *link;
 	*link = this;
 }
 
-CNetworkClassRecord* GetServerClassListHead() { return g_pServerClassHead; }
+ServerClass* GetServerClassListHead() { return g_pServerClassHead; }
 
 // --- quantisation ----------------------------------------------------------------------
 

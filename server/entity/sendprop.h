@@ -96,7 +96,7 @@ void SendProxy_PredictableIdToInt(const SendProp*, const void*, const void* data
 // The eight the engine knows by address.
 SendProxyTable* GetStandardSendProxies();
 // The head of the library's network classes, sorted by name without regard to case.
-CNetworkClassRecord* GetServerClassListHead();
+ServerClass* GetServerClassListHead();
 // The order of the class list: bytes compared with A-Z folded to a-z.
 int CompareNetworkClassNames(const char* a, const char* b);
 
@@ -156,8 +156,8 @@ void SendTable_FixupArrays(SendProp* props, int count);
 // The network class record of a class and its three network operations.
 #define QV_SERVER_CLASS_RECORD(className, tableName)                                                                   \
 	EXTERN_SEND_TABLE(tableName);                                                                                      \
-	CNetworkClassRecord g_##className##_ClassReg(#className, &REFERENCE_SEND_TABLE(tableName));                        \
-	CNetworkClassRecord* className::GetServerClass() { return &g_##className##_ClassReg; }                             \
+	ServerClass g_##className##_ClassReg(#className, &REFERENCE_SEND_TABLE(tableName));                                \
+	ServerClass* className::GetServerClass() { return &g_##className##_ClassReg; }                                     \
 	const char* className::GetNetworkClassName() { return #className; }
 #define QV_SERVER_CLASS_IMPL(className, tableName)                                                                     \
 	QV_SERVER_CLASS_RECORD(className, tableName)                                                                       \
@@ -169,6 +169,6 @@ void SendTable_FixupArrays(SendProp* props, int count);
 
 #define QV_SERVER_CLASS()                                                                                              \
 public:                                                                                                                \
-	CNetworkClassRecord* GetServerClass() override;                                                                    \
+	ServerClass* GetServerClass() override;                                                                            \
 	const char* GetNetworkClassName() override;                                                                        \
 	bool NetworkClassDeclared() override;

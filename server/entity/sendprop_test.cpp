@@ -352,7 +352,7 @@ TEST(BaseEntityTables, DT_BaseEntityIsTheTwentySevenPropertiesInOrder)
 TEST(BaseEntityTables, ServerClassesAreSortedByNameWithoutCase)
 {
 	std::vector<std::string> names;
-	for (CNetworkClassRecord* c = GetServerClassListHead(); c; c = c->m_pNext)
+	for (ServerClass* c = GetServerClassListHead(); c; c = c->m_pNext)
 	{
 		names.push_back(c->GetName());
 		EXPECT_EQ(c->m_InstanceBaselineIndex, 0xFFFF);
@@ -370,14 +370,14 @@ TEST(BaseEntityTables, ServerClassesRegisterInNameOrderKeepingEqualNamesInTheirO
 {
 	// Records of this test sort after every real class ("zz"), so they can be taken out again.
 	SendTable* table = FindServerClass("CBaseEntity")->m_pTable;
-	std::vector<std::unique_ptr<CNetworkClassRecord>> records;
+	std::vector<std::unique_ptr<ServerClass>> records;
 	for (const char* name : {"zz_b", "zz_A", "zz_c", "zzCFuncAreaPortalWindow", "zzCFunc_Dust", "zzSame", "ZZsame",
 							 "zzSAME"})
-		records.push_back(std::make_unique<CNetworkClassRecord>(name, table));
+		records.push_back(std::make_unique<ServerClass>(name, table));
 
 	std::vector<std::string> order;
-	CNetworkClassRecord* last = nullptr;
-	for (CNetworkClassRecord* c = GetServerClassListHead(); c; c = c->m_pNext)
+	ServerClass* last = nullptr;
+	for (ServerClass* c = GetServerClassListHead(); c; c = c->m_pNext)
 	{
 		if (CompareNetworkClassNames(c->GetName(), "zz") < 0)
 			last = c;

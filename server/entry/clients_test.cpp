@@ -293,6 +293,42 @@ TEST_F(ClientsTest, SettingsAreReadFromTheClientsOwnValues)
 	EXPECT_FALSE(player->m_bLagCompensation);
 }
 
+// The ping is the channel's latency less half the client's command interval and one and a half
+// ticks; the loss is the channel's, in percent. A client without a channel has neither.
+TEST_F(ClientsTest, ConnectionInfoComesFromTheClientsChannel)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	const float tick = g_engineGlobals->interval_per_tick;
+	int ping = -1, loss = -1;
+	UTIL_GetPlayerConnectionInfo(1, ping, loss);
+	EXPECT_EQ(ping, 0);
+	EXPECT_EQ(loss, 0);
+
+	struct Case
+	{
+		const char* cmdRate;
+		float latency, averageLoss;
+		int ping, loss;
+	} cases[] = {
+		{"30", 0.1005f + 0.5f / 30.0f + 1.5f * tick, 0.25f, 100, 25},
+		{"30", 0.0f, 0.0f, 5, 0},       // below 5 ms is 5
+		{"30", 9.0f, 2.0f, 1000, 100},  // held to 1000 ms and 100 %
+		{"0", 0.6005f + 1.5f * tick, 0.0f, 100, 0}, // a rate that is not positive counts as 1
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.latency);
+		Clients().SetConVar(1, "cl_cmdrate", c.cmdRate);
+		ClientsTestHost().Engine().SetClientChannel(1, c.latency, c.averageLoss);
+		UTIL_GetPlayerConnectionInfo(1, ping, loss);
+		EXPECT_EQ(ping, c.ping);
+		EXPECT_EQ(loss, c.loss);
+	}
+	ClientsTestHost().Engine().RemoveClientChannel(1);
+	Clients().SetConVar(1, "cl_cmdrate", "30");
+}
+
 TEST_F(ClientsTest, ClientCommandsTheGameDoesNotKnowAreAnsweredToTheirSender)
 {
 	CBasePlayer* player = Connect(1);

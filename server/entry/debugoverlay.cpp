@@ -28,12 +28,12 @@ constexpr float kCullDistanceSqr = 90000000.0f;
 int g_debugPlayerIndex = 1;
 
 // True when the host would not see any of the points: all beyond the distance limit, or all behind
-// its view. A server with no host player (run headless, its drawing only recorded) culls nothing.
+// its view. Without a host there is nobody to see them.
 bool CulledForHost(std::initializer_list<Vector> points)
 {
 	CBasePlayer* host = DebugOverlay_HostPlayer();
 	if (!host)
-		return false;
+		return true;
 	const Vector& origin = host->GetAbsOrigin();
 	bool allFar = true;
 	for (const Vector& point : points)
@@ -135,7 +135,7 @@ void DebugOverlay_Text(const Vector& origin, const char* text, bool viewCheck, f
 	if (!debugoverlay || CulledForHost({origin}))
 		return;
 	CBasePlayer* host = DebugOverlay_HostPlayer();
-	if (viewCheck && host)
+	if (viewCheck)
 	{
 		TraceResult trace;
 		UTIL_TraceLine(host->EyePosition(), origin, HITS_OPAQUE, static_cast<const IHandleEntity*>(nullptr), 0,
@@ -262,9 +262,7 @@ void DebugOverlay_TickMarkedLine(const Vector& start, const Vector& end, float t
 	if (!player)
 		return;
 	Vector direction = end - start;
-	const float length = NormalizeVector(direction);
-	if (!(length > 0.0f))
-		return;
+	const float length = NormalizeVector(direction); // a line without length keeps a zero direction
 	Vector view;
 	player->EyeVectors(&view);
 	const Vector side = CrossProduct(direction, view * 4.0f);

@@ -114,7 +114,7 @@ TEST_F(DebugOverlayTest, LinesTrianglesAndTextsOutOfTheHostsSightAreNotSent)
 	EXPECT_EQ(Taken().size(), 1u);
 }
 
-TEST_F(DebugOverlayTest, WithoutTheServiceNothingIsDrawnAndWithoutAHostNothingIsCulled)
+TEST_F(DebugOverlayTest, WithoutTheServiceNothingIsDrawnAndWithoutAHostNothingCulledIs)
 {
 	IDebugOverlay* saved = debugoverlay;
 	debugoverlay = nullptr;
@@ -134,12 +134,17 @@ TEST_F(DebugOverlayTest, WithoutTheServiceNothingIsDrawnAndWithoutAHostNothingIs
 	debugoverlay = saved;
 	EXPECT_TRUE(Log().empty());
 
-	// A server nobody plays on (the headless host's tests) keeps all its drawing.
+	// Without a host nobody sees what is culled: lines, triangles and world texts are not drawn;
+	// boxes are.
 	TestHost().Clients().Disconnect(1, "gone");
 	ASSERT_EQ(DebugOverlay_HostPlayer(), nullptr);
-	DebugOverlay_Line(Vector(-10, 0, 0), Vector(-20, 0, 0), 1, 2, 3, true, 0.0f);
-	DebugOverlay_Text(Vector(20000, 0, 0), "far", true, 0.0f);
-	EXPECT_EQ(Taken().size(), 2u);
+	DebugOverlay_Line(Vector(10, 0, 0), Vector(20, 0, 0), 1, 2, 3, true, 0.0f);
+	DebugOverlay_Triangle(Vector(10, 0, 0), Vector(20, 0, 0), Vector(10, 10, 0), 1, 2, 3, 4, true, 0.0f);
+	DebugOverlay_Text(Vector(20, 0, 0), "near", false, 0.0f);
+	DebugOverlay_Box(Vector(20, 0, 0), Vector(-1, -1, -1), Vector(1, 1, 1), 1, 2, 3, 4, 0.0f);
+	std::vector<std::string> unhosted = Taken();
+	ASSERT_EQ(unhosted.size(), 1u);
+	EXPECT_EQ(unhosted[0].rfind("box ", 0), 0u);
 	ASSERT_TRUE(TestHost().Clients().Connect(1, "Viewer"));
 }
 
@@ -226,11 +231,20 @@ TEST_F(DebugOverlayTest, TickMarkedLinesTickAcrossTheViewAndNumberEveryNth)
 							[](const std::string& line) { return line.find("rgb 1 1 1") != std::string::npos; }),
 			  5);
 
-	// No tick distance: the line alone; no length: nothing at all.
+	// No tick distance: the line alone. No length: the line and tick 0, numbered when every tick is.
 	DebugOverlay_TickMarkedLine(Vector(100, 0, 0), Vector(200, 0, 0), 0.0f, 2, 1, 1, 1, true, 0.0f);
 	EXPECT_EQ(Taken().size(), 1u);
 	DebugOverlay_TickMarkedLine(Vector(100, 0, 0), Vector(100, 0, 0), 10.0f, 2, 1, 1, 1, true, 0.0f);
-	EXPECT_TRUE(Taken().empty());
+	EXPECT_EQ(Taken(), (std::vector<std::string>{
+						   "line (100 0 0) (100 0 0) rgb 1 1 1 nodepth 0",
+						   "line (100 0 0) (100 0 0) rgb 1 1 1 nodepth 0",
+					   }));
+	DebugOverlay_TickMarkedLine(Vector(100, 0, 0), Vector(100, 0, 0), 10.0f, 1, 1, 1, 1, true, 0.0f);
+	EXPECT_EQ(Taken(), (std::vector<std::string>{
+						   "line (100 0 0) (100 0 0) rgb 1 1 1 nodepth 0",
+						   "line (100 0 0) (100 0 0) rgb 255 255 255 nodepth 0",
+						   "text (100 0 8) 0",
+					   }));
 }
 
 TEST_F(DebugOverlayTest, TheGroundCrosshairMarksTheFloorWhereThePlayerLooks)

@@ -45,6 +45,9 @@ struct KRTVHistory
 
 bool KRTVHistoryLess(const KRTVHistory& a, const KRTVHistory& b) { return a.tick < b.tick; }
 
+typedef CUtlSortedTree<KRTVHistory, unsigned short> HistoryTree;
+typedef HistoryTree::IndexType_t HistoryIndex;
+
 int TimeToTicks(float seconds)
 {
 	const float interval = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f;
@@ -189,7 +192,7 @@ public:
 		if (FindActiveCameraman())
 			return;
 		m_nextShotTick = m_directorTick + TimeToTicks(8.0f);
-		for (int i = FirstAtOrAfter(m_directorTick); i != Invalid(); i = m_history.Next(i))
+		for (HistoryIndex i = FirstAtOrAfter(m_directorTick); i != Invalid(); i = m_history.Next(i))
 		{
 			const KRTVHistory& record = m_history.Element(i);
 			if (record.tick >= m_nextShotTick)
@@ -361,7 +364,7 @@ public:
 	// --- the cameraman -------------------------------------------------------------------------
 	virtual bool FindActiveCameraman()
 	{
-		for (int i = FirstAtOrAfter(m_nextShotTick); i != Invalid(); i = m_history.Next(i))
+		for (HistoryIndex i = FirstAtOrAfter(m_nextShotTick); i != Invalid(); i = m_history.Next(i))
 		{
 			const KRTVHistory& record = m_history.Element(i);
 			if (record.tick > m_directorTick)
@@ -379,7 +382,7 @@ public:
 	virtual void TrackCameraman()
 	{
 		m_nextShotTick = m_directorTick + 1;
-		for (int i = FirstAtOrAfter(m_directorTick); i != Invalid(); i = m_history.Next(i))
+		for (HistoryIndex i = FirstAtOrAfter(m_directorTick); i != Invalid(); i = m_history.Next(i))
 		{
 			const KRTVHistory& record = m_history.Element(i);
 			m_nextShotTick = record.tick + 1;
@@ -420,7 +423,7 @@ public:
 		}
 		if (windows > 0)
 		{
-			for (int i = FirstAtOrAfter(m_directorTick); i != Invalid(); i = m_history.Next(i))
+			for (HistoryIndex i = FirstAtOrAfter(m_directorTick); i != Invalid(); i = m_history.Next(i))
 			{
 				const KRTVHistory& record = m_history.Element(i);
 				if (record.tick > windowEnd[windows - 1])
@@ -482,16 +485,16 @@ public:
 	}
 
 private:
-	static int Invalid() { return CUtlSortedTree<KRTVHistory, int>::InvalidIndex(); }
+	static HistoryIndex Invalid() { return HistoryTree::InvalidIndex(); }
 
 	static bool IsEvent(const KRTVHistory& record, const char* name)
 	{
 		return record.event && !Q_strcasecmp(record.event->GetName(), name);
 	}
 
-	int FirstAtOrAfter(int tick) const
+	HistoryIndex FirstAtOrAfter(int tick) const
 	{
-		int i = m_history.First();
+		HistoryIndex i = m_history.First();
 		while (i != Invalid() && m_history.Element(i).tick < tick)
 			i = m_history.Next(i);
 		return i;
@@ -504,7 +507,7 @@ private:
 		float sums[kMaxCameras] = {};
 		float best = -1.0f;
 		int winner = -1;
-		for (int i = FirstAtOrAfter(m_directorTick); i != Invalid(); i = m_history.Next(i))
+		for (HistoryIndex i = FirstAtOrAfter(m_directorTick); i != Invalid(); i = m_history.Next(i))
 		{
 			const KRTVHistory& record = m_history.Element(i);
 			if (record.tick >= m_nextShotTick)
@@ -533,7 +536,7 @@ private:
 
 	void RemoveHistoryBefore(int tick)
 	{
-		for (int i = m_history.First(); i != Invalid() && m_history.Element(i).tick < tick; i = m_history.First())
+		for (HistoryIndex i = m_history.First(); i != Invalid() && m_history.Element(i).tick < tick; i = m_history.First())
 		{
 			if (gameeventmanager)
 				gameeventmanager->FreeEvent(m_history.Element(i).event);
@@ -543,7 +546,7 @@ private:
 
 	void RemoveAllHistory()
 	{
-		for (int i = m_history.First(); i != Invalid(); i = m_history.Next(i))
+		for (HistoryIndex i = m_history.First(); i != Invalid(); i = m_history.Next(i))
 			if (gameeventmanager)
 				gameeventmanager->FreeEvent(m_history.Element(i).event);
 		m_history.RemoveAll();
@@ -563,7 +566,7 @@ private:
 	CBaseEntity* m_cameraTargets[kMaxCameras] = {};
 	int m_playerCount = 0;
 	CBasePlayer* m_players[kMaxPlayers] = {};
-	CUtlSortedTree<KRTVHistory, int> m_history;
+	HistoryTree m_history;
 };
 CKRTVDirector g_KRTVDirector;
 } // namespace

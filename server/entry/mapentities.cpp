@@ -265,10 +265,14 @@ const char* MapEntity_ParseEntity(CBaseEntity*& entity, const char* entData, IMa
 
 void MapEntity_PrecacheEntity(const char* entData)
 {
-	CEntityMapData reader(entData);
+	CEntityMapData reader(entData ? entData : "");
 	char className[MAPKEY_MAXLENGTH];
+	// The text came from the map or a saved game (a template's): a block without a class is skipped, not fatal.
 	if (!reader.ExtractValue("classname", className))
-		Error("classname missing from entity!\n");
+	{
+		Warning("classname missing from entity!\n");
+		return;
+	}
 	CBaseEntity* entity = CreateEntityByName(className);
 	if (!entity)
 		return;

@@ -24,7 +24,7 @@ void CServerNetworkProperty::Init(CBaseEntity* entity)
 
 IHandleEntity* CServerNetworkProperty::GetEntityHandle() { return m_pOuter; }
 
-CNetworkClassRecord* CServerNetworkProperty::GetServerClass()
+ServerClass* CServerNetworkProperty::GetServerClass()
 {
 	return m_pOuter ? m_pOuter->GetServerClass() : nullptr;
 }

@@ -18,7 +18,7 @@ public:
 
 	// IServerNetworkable
 	IHandleEntity* GetEntityHandle() override;
-	CNetworkClassRecord* GetServerClass() override;
+	ServerClass* GetServerClass() override;
 	int GetEFlags() const override;
 	void AddEFlags(int flags) override;
 	EdictSlot* GetEdict() const override { return m_pPev; }

@@ -458,7 +458,7 @@ void CServerGameDLL::PreClientUpdate(bool simulating)
 
 // --- descriptions, tables and messages -------------------------------------------
 
-CNetworkClassRecord* CServerGameDLL::GetAllServerClasses() { return GetServerClassListHead(); }
+ServerClass* CServerGameDLL::GetAllServerClasses() { return GetServerClassListHead(); }
 
 const char* CServerGameDLL::GetGameDescription()
 {
@@ -680,12 +680,12 @@ void CServerGameDLL::LoadMessageOfTheDay()
 {
 	const char* name = motdfile.GetString();
 	FileRef file = filesystem->Open(name, "rb", "GAME");
-	if (!file)
-		return;
-	unsigned int size = filesystem->Size(file);
+	// A file that is not there has no size.
+	unsigned int size = file ? filesystem->Size(file) : 0;
 	if (size < 1 || size > 2046)
 	{
-		filesystem->Close(file);
+		if (file)
+			filesystem->Close(file);
 		DevMsg("Invalid file size for %s\n", name);
 		return;
 	}

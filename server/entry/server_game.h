@@ -19,7 +19,7 @@ public:
 	void GameShutdown() override;
 	void DLLShutdown() override;
 	float GetTickInterval() const override;
-	CNetworkClassRecord* GetAllServerClasses() override;
+	ServerClass* GetAllServerClasses() override;
 	const char* GetGameDescription() override;
 	void CreateNetworkStringTables() override;
 	CSaveRestoreData* SaveInit(int size) override;

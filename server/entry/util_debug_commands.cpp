@@ -126,7 +126,6 @@ void CC_KDTreeTest()
 	if (!g_bTestPointsBuilt)
 		BuildTestPoints(origin);
 	int test = UtilDebugCommandsArgc() > 1 ? atoi(engine->Cmd_Argv(1)) : 0;
-	float start = engine ? engine->Time() : 0.0f;
 	int count = 0;
 	{
 		QV_PROFILE("TraceTotal");
@@ -166,8 +165,7 @@ void CC_KDTreeTest()
 	}
 	if (test == 2 || test == 3)
 		Msg("Count = %d\n", count);
-	float elapsed = engine ? engine->Time() - start : 0.0f;
-	Msg("TraceTotal: %d queries in %.3f ms\n", kTestPoints, elapsed * 1000.0f);
+	ProfileReport(QV_BUDGET_OTHER, false);
 }
 ConCommand kdtree_test("kdtree_test", CC_KDTreeTest, "Tests spatial partition for entities queries.", kDebugFlags);
 } // namespace

@@ -103,26 +103,42 @@ CBasePlayer* UTIL_PlayerByName(const char* name)
 
 CBasePlayer* UTIL_GetListenServerHost()
 {
-	// The host runs the server in the player's own process: a listen server.
+	if (engine && engine->IsDedicatedServer())
+	{
+		Warning("UTIL_GetListenServerHost() called from a dedicated server or single-player game.\n");
+		return nullptr;
+	}
 	return ToBasePlayer(UTIL_PlayerByIndex(1));
 }
 
-bool UTIL_IsCommandIssuedByServerAdmin() { return UTIL_GetCommandClientIndex() < 2; }
+bool UTIL_IsCommandIssuedByServerAdmin()
+{
+	const int issuer = UTIL_GetCommandClientIndex();
+	if (engine && engine->IsDedicatedServer())
+		return issuer == 0;
+	return issuer < 2;
+}
 
 void UTIL_GetPlayerConnectionInfo(int playerIndex, int& ping, int& packetLoss)
 {
 	ping = 0;
 	packetLoss = 0;
 	CBasePlayer* player = ToBasePlayer(UTIL_PlayerByIndex(playerIndex));
-	if (!player || !player->IsConnected() || player->IsFakeClient() || !engine)
+	float latency = 0.0f;
+	float loss = 0.0f;
+	if (!player || !player->IsConnected() || player->IsFakeClient() || !engine ||
+		!engine->GetClientChannelStats(playerIndex, &latency, &loss))
 		return;
-	// The engine measures the channel and answers the ping in milliseconds; 0 means it has no channel.
-	int32_t measured = 0;
-	int32_t loss = 0;
-	if (!engine->GetPlayerPing(playerIndex, &measured, &loss) || measured <= 0)
-		return;
-	ping = std::min(1000, std::max(5, static_cast<int>(measured)));
-	packetLoss = std::min(100, std::max(0, static_cast<int>(loss)));
+	// What the channel measures holds half a command interval and a tick of the client's own.
+	const char* rateText = engine->GetClientConVarValue(playerIndex, "cl_cmdrate");
+	int commandRate = rateText ? atoi(rateText) : 0;
+	if (commandRate <= 0)
+		commandRate = 1;
+	const float interval = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.0f;
+	const float milliseconds =
+		(latency - (0.5f / static_cast<float>(commandRate) + interval) - interval * 0.5f) * 1000.0f;
+	ping = std::isfinite(milliseconds) ? static_cast<int>(std::min(1000.0f, std::max(5.0f, milliseconds))) : 5;
+	packetLoss = std::isfinite(loss) ? static_cast<int>(std::min(100.0f, std::max(0.0f, loss * 100.0f))) : 0;
 }
 
 bool UTIL_TeamsMatch(const char* teamA, const char* teamB)
@@ -230,13 +246,14 @@ void VMatrix::InitFromEntityLocal(CBaseEntity* entity)
 
 void MapEntity_DirectionFromAngles(const QAngle& angles, float yaw, float pitch, Vector& direction)
 {
-	// The two markers are read before a yaw of 0 takes the angles' own.
+	if (yaw == 0.0f)
+		yaw = angles.y;
 	if (yaw == -1.0f)
 		direction.Init(0, 0, 1);
 	else if (yaw == -2.0f)
 		direction.Init(0, 0, -1);
 	else
-		direction = UTIL_YawToVector(yaw == 0.0f ? angles.y : yaw);
+		direction = UTIL_YawToVector(yaw);
 	if (pitch == 0.0f)
 		pitch = angles.x;
 	float radians = pitch * 0.017453292f;

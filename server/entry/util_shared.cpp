@@ -88,19 +88,8 @@ Vector UTIL_YawToVector(float yaw)
 float UTIL_SignedDistanceToSegment(const Vector& p, const Vector& a, const Vector& b, float* projection,
 								   Vector* nearest)
 {
-	Vector d = b - a;
-	float length = d.Length();
-	// A segment without length is its end point; dividing by its length would
-	// turn every answer into NaN.
-	if (length == 0.0f)
-	{
-		if (projection)
-			*projection = 0.0f;
-		if (nearest)
-			*nearest = b;
-		return -(p - b).Length();
-	}
-	Vector unit = d / length;
+	Vector unit = b - a;
+	const float length = NormalizeVector(unit); // a segment without length keeps a zero direction
 	float t = (p - a).Dot(unit);
 	if (projection)
 		*projection = t;

@@ -79,10 +79,10 @@ TEST(SharedUtilities, SignedDistanceToSegment)
 												 &nearest),
 					-5.0f);
 	EXPECT_EQ(nearest, Vector(10, 0, 0));
-	// Equal ends: the end point, never a division by a zero length.
-	float d = UTIL_SignedDistanceToSegment(Vector(3, 4, 0), Vector(0, 0, 0), Vector(0, 0, 0), &projection, &nearest);
-	EXPECT_FLOAT_EQ(d, -5.0f);
-	EXPECT_EQ(nearest, Vector(0, 0, 0));
+	// Equal ends: the direction stays zero, so the point projects onto the start, inside the segment.
+	float d = UTIL_SignedDistanceToSegment(Vector(3, 4, 0), Vector(1, 0, 0), Vector(1, 0, 0), &projection, &nearest);
+	EXPECT_FLOAT_EQ(d, std::sqrt(20.0f));
+	EXPECT_EQ(nearest, Vector(1, 0, 0));
 	EXPECT_EQ(projection, 0.0f);
 }
 
@@ -183,7 +183,7 @@ TEST(SharedUtilities, DecipherTouchesWholeBlocksOnly)
 	unsigned char plain[13] = {'w', 'e', 'a', 'p', 'o', 'n', 's', '!', 't', 'a', 'i', 'l', '.'};
 	unsigned char buffer[13];
 	memcpy(buffer, plain, sizeof(buffer));
-	DecipherScriptBuffer(buffer, sizeof(buffer), "secret!!");
+	UTIL_DecipherBuffer(buffer, sizeof(buffer), "secret!!");
 	EXPECT_NE(memcmp(buffer, plain, 8), 0);
 	EXPECT_EQ(memcmp(buffer + 8, plain + 8, 5), 0);
 	// Enciphering the block again with the same key gives the text back.
@@ -194,8 +194,8 @@ TEST(SharedUtilities, DecipherTouchesWholeBlocksOnly)
 	EXPECT_EQ(memcmp(again, plain, 8), 0);
 	// No key: nothing changes; a buffer shorter than a block stays.
 	memcpy(buffer, plain, sizeof(buffer));
-	DecipherScriptBuffer(buffer, sizeof(buffer), nullptr);
-	DecipherScriptBuffer(buffer, 7, "secret!!");
+	UTIL_DecipherBuffer(buffer, sizeof(buffer), nullptr);
+	UTIL_DecipherBuffer(buffer, 7, "secret!!");
 	EXPECT_EQ(memcmp(buffer, plain, sizeof(buffer)), 0);
 }
 
@@ -235,6 +235,9 @@ TEST(ServerUtilities, VectorHelpers)
 	MapEntity_DirectionFromAngles(QAngle(0, 0, 0), 180.0f, 90.0f, direction);
 	EXPECT_NEAR(direction.z, 1.0f, 1e-6f);
 	EXPECT_NEAR(direction.x, 0.0f, 1e-6f);
+	// A yaw of 0 takes the angles' yaw first, so an angles' yaw of -1 starts from straight up.
+	MapEntity_DirectionFromAngles(QAngle(0, -1, 0), 0.0f, 0.0f, direction);
+	EXPECT_EQ(direction, Vector(0, 0, 0));
 
 	EXPECT_EQ(UTIL_ClosestPointOnLine(Vector(0, 0, 0), Vector(10, 0, 0), Vector(20, 5, 0), true), Vector(10, 0, 0));
 	EXPECT_EQ(UTIL_ClosestPointOnLine(Vector(0, 0, 0), Vector(10, 0, 0), Vector(20, 5, 0), false), Vector(20, 0, 0));
@@ -382,6 +385,9 @@ TEST_F(UtilLevelTest, DebugCommandsNeedPlayerOne)
 	// The player spawned a unit over the level's player start at the origin and has not come down yet.
 	EXPECT_EQ(partition.m_renderLog[2], "playerleafs (-16 -16 1) (16 16 73) for 3s");
 	EXPECT_TRUE(log.Contains("Count = "));
+	// The queries ran in the profiler's "TraceTotal" scope, and its report follows.
+	EXPECT_TRUE(log.Contains("Budget group \"Unaccounted\": ")) << log.Text();
+	EXPECT_TRUE(log.Contains("TraceTotal"));
 
 	TestHost().Clients().Disconnect(1, "gone");
 	log.Clear();

@@ -73,7 +73,7 @@ CTraceFilterSimple::CTraceFilterSimple(const IHandleEntity* passEntity, int coll
 {
 }
 
-void CTraceFilterSimple::SetEntityToSkip(const IHandleEntity* passEntity)
+void CTraceFilterSimple::SetPassEntity(const IHandleEntity* passEntity)
 {
 	m_pPassEnt = passEntity;
 	m_pPassEntity = UTIL_EntityFromHandle(passEntity);
@@ -249,7 +249,7 @@ void UTIL_TraceEntityIgnoreOther(CBaseEntity* entity, const Vector& start, const
 	UTIL_TraceEntityWithFilter(entity, start, end, mask, &filter, trace);
 }
 
-void UTIL_TraceModel(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
+void UTIL_TraceAgainstEntity(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
 					 CBaseEntity* entity, int collisionGroup, TraceResult* trace)
 {
 	if (!entity || !entity->ShouldCollide(collisionGroup, static_cast<int>(HITS_ALL)))

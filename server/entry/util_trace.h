@@ -55,7 +55,7 @@ class CTraceFilterSimple : public CTraceFilter
 public:
 	CTraceFilterSimple(const IHandleEntity* passEntity, int collisionGroup);
 	bool ShouldHitEntity(IHandleEntity* handle, int contentsMask) override;
-	virtual void SetEntityToSkip(const IHandleEntity* passEntity);
+	virtual void SetPassEntity(const IHandleEntity* passEntity);
 	const IHandleEntity* GetPassEntity() const { return m_pPassEnt; }
 	int GetCollisionGroup() const { return m_collisionGroup; }
 
@@ -189,7 +189,7 @@ void UTIL_TraceEntityIgnoreOther(CBaseEntity* entity, const Vector& start, const
 								 const IHandleEntity* ignore, int collisionGroup, TraceResult* trace);
 // A box ray against that one entity's model, all contents, solid or not, when it collides with the
 // group; else a clear trace.
-void UTIL_TraceModel(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
+void UTIL_TraceAgainstEntity(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
 					 CBaseEntity* entity, int collisionGroup, TraceResult* trace);
 // Nothing solid (but the ignored entity) overlaps the box.
 bool UTIL_IsBoxEmpty(const Vector& mins, const Vector& maxs, const IHandleEntity* ignore = nullptr);

@@ -70,8 +70,8 @@ TEST(OfficeCharacterTables, ServerAndClientAgreeFieldForField)
 	for (const char* network : {"QVNpc", "QVGuard"})
 	{
 		SCOPED_TRACE(network);
-		const CNetworkClassRecord* server = nullptr;
-		for (const CNetworkClassRecord* c = host.Server()->GetAllServerClasses(); c && !server; c = c->m_pNext)
+		const ServerClass* server = nullptr;
+		for (const ServerClass* c = host.Server()->GetAllServerClasses(); c && !server; c = c->m_pNext)
 			if (strcmp(c->m_pNetworkName, network) == 0)
 				server = c;
 		const ClientClass* client = nullptr;
@@ -101,8 +101,8 @@ TEST(OfficeCharacterTables, ServerAndClientAgreeFieldForField)
 	}
 
 	// The wire forms: two texts, whole unscaled floats, one bit a flag.
-	const CNetworkClassRecord* guard = nullptr;
-	for (const CNetworkClassRecord* c = host.Server()->GetAllServerClasses(); c; c = c->m_pNext)
+	const ServerClass* guard = nullptr;
+	for (const ServerClass* c = host.Server()->GetAllServerClasses(); c; c = c->m_pNext)
 		if (strcmp(c->m_pNetworkName, "QVGuard") == 0)
 			guard = c;
 	ASSERT_NE(guard, nullptr);

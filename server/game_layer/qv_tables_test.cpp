@@ -119,7 +119,7 @@ TEST(GameLayerTables, EachClassSendsItsFieldsInOrder)
 	};
 	for (const Table& t : tables)
 	{
-		CNetworkClassRecord* serverClass = FindServerClass(t.networkName);
+		ServerClass* serverClass = FindServerClass(t.networkName);
 		ASSERT_NE(serverClass, nullptr) << t.networkName;
 		ExpectTable(serverClass->m_pTable, t.tableName, t.props);
 	}

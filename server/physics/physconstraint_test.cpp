@@ -412,6 +412,7 @@ TEST_F(ConstraintTest, ASavedSystemKeepsItsGroupAndItsConstraintsInIt)
 
 TEST_F(ConstraintTest, OverlaysDrawTheHingeAxisAndTheRope)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	Crate("door", Vector(0, 0, 200));
 	auto* hinge = static_cast<CPhysConstraint*>(
 		Make("phys_hinge", "hinge", {{"attach1", "door"}, {"origin", "0 0 200"}, {"hingeaxis", "0 0 300"}}));

@@ -781,7 +781,7 @@ TEST_F(RagdollTest, ClientsReceiveTheseUnderTheirTables)
 		SCOPED_TRACE(c.className);
 		CBaseEntity* entity = CreateEntityByName(c.className);
 		ASSERT_NE(entity, nullptr);
-		CNetworkClassRecord* serverClass = entity->GetServerClass();
+		ServerClass* serverClass = entity->GetServerClass();
 		ASSERT_NE(serverClass, nullptr);
 		EXPECT_STREQ(serverClass->GetName(), c.serverClass);
 		const SendTable* table = serverClass->m_pTable;

@@ -108,7 +108,7 @@ TEST_F(KR2RulesTest, TheProxyCarriesTheRulesFieldsToEveryClient)
 	CBaseEntity* proxy = CreateEntityByName("kr2_gamerules");
 	DispatchSpawn(proxy);
 	EXPECT_NE(proxy->edict()->m_fStateFlags & FL_EDICT_ALWAYS, 0);
-	CNetworkClassRecord* serverClass = proxy->GetServerClass();
+	ServerClass* serverClass = proxy->GetServerClass();
 	ASSERT_NE(serverClass, nullptr);
 	EXPECT_STREQ(proxy->GetNetworkClassName(), "CKestrune2Proxy");
 	SendTable* table = serverClass->m_pTable;

@@ -35,7 +35,7 @@ protected:
 	void TearDown() override
 	{
 		HostCvar().FindVar("sv_maxunlag")->SetValueString("1.0");
-		ClientsTestHost().Engine().SetClientNetInfo(1, 0, 0.0f);
+		ClientsTestHost().Engine().RemoveClientChannel(1);
 		LagCompensationManager().ClearHistory();
 		ClientsLevelTest::TearDown();
 	}
@@ -146,7 +146,7 @@ TEST_F(LagCompensationTest, AClientWithAnOffClockIsRewoundByItsLatencyAtMostTheL
 	for (int tick = 100; tick <= 200; ++tick)
 		Record(static_cast<float>(tick) * Globals().interval_per_tick, Vector(static_cast<float>(tick - 200), 0, 100));
 	HostCvar().FindVar("sv_maxunlag")->SetValueString("0.2");
-	ClientsTestHost().Engine().SetClientNetInfo(1, 0, 0.3f);
+	ClientsTestHost().Engine().SetClientChannel(1, 0.3f);
 	// The client claims a tick far ahead: the rewind is 0.2 s, 13 ticks, not 0.3 s.
 	Start(200, 400);
 	EXPECT_NEAR(m_target->GetLocalOrigin().x, -13.0f, 1e-3f);

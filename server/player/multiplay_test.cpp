@@ -526,16 +526,16 @@ TEST_F(DeathmatchTest, TheResourceSamplesPingsWithinTheirBoundsAndNoneForABot)
 	const int botIndex = CBaseEntity::FromEdict(bot)->entindex();
 	auto* resource = dynamic_cast<CPlayerResource*>(gEntList.FindEntityByClassname(nullptr, "player_manager"));
 	ASSERT_NE(resource, nullptr);
-	ClientsTestHost().Engine().SetClientNetInfo(1, 3000, 0.0f);
-	ClientsTestHost().Engine().SetClientNetInfo(botIndex, 100, 0.0f);
+	ClientsTestHost().Engine().SetClientChannel(1, 3.0f);
+	ClientsTestHost().Engine().SetClientChannel(botIndex, 0.1f);
 	// The table samples every 2 s of its own think: run to its first sample.
 	const int limit = static_cast<int>(3.0f / Globals().interval_per_tick);
 	for (int i = 0; i < limit && resource->m_iPing[1] == 0; ++i)
 		RunTicks(1);
 	EXPECT_EQ(resource->m_iPing[1], 200) << "0.2 of a ping held to 1000 ms";
 	EXPECT_EQ(resource->m_iPing[botIndex], 0) << "a bot has no connection to measure";
-	ClientsTestHost().Engine().SetClientNetInfo(1, 0, 0.0f);
-	ClientsTestHost().Engine().SetClientNetInfo(botIndex, 0, 0.0f);
+	ClientsTestHost().Engine().RemoveClientChannel(1);
+	ClientsTestHost().Engine().RemoveClientChannel(botIndex);
 }
 
 TEST_F(DeathmatchTest, TheResourceGathersEachSlotAndKeepsALeaversLastFigures)
@@ -555,7 +555,9 @@ TEST_F(DeathmatchTest, TheResourceGathersEachSlotAndKeepsALeaversLastFigures)
 	EXPECT_EQ(resource->m_iScore[0], 0) << "slot 0 is never written";
 
 	// The ping is sampled every 20th refresh: 0.8 of the old value and 0.2 of the measured one.
-	ClientsTestHost().Engine().SetClientNetInfo(1, 100, 0.0f);
+	// A channel whose latency is 100 ms above half the command interval and one and a half ticks.
+	const float interval = Globals().interval_per_tick;
+	ClientsTestHost().Engine().SetClientChannel(1, 0.1005f + 0.5f / 30.0f + 1.5f * interval);
 	resource->m_nUpdateCounter = 20;
 	resource->UpdatePlayerData();
 	EXPECT_EQ(resource->m_iPing[1], 20);
@@ -565,7 +567,7 @@ TEST_F(DeathmatchTest, TheResourceGathersEachSlotAndKeepsALeaversLastFigures)
 	resource->m_nUpdateCounter = 40;
 	resource->UpdatePlayerData();
 	EXPECT_EQ(resource->m_iPing[1], 36);
-	ClientsTestHost().Engine().SetClientNetInfo(1, 0, 0.0f);
+	ClientsTestHost().Engine().RemoveClientChannel(1);
 
 	{
 		qv::LogCapture quiet;

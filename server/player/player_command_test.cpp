@@ -493,6 +493,7 @@ TEST_F(PlayerCommandTest, AStepSoundsAtTheFeetWithTheScriptsLevelForThoseWhoCann
 
 TEST_F(PlayerCommandTest, UseDebuggingDrawsTheViewTraceGreenWhenItFindsAndRedWhenItMisses)
 {
+	OverlayViewer viewer(ClientsTestHost()); // the trace is drawn for a host that sees it
 	ConVar* debug = cvar->FindVar("sv_debug_player_use");
 	ASSERT_NE(debug, nullptr);
 	EXPECT_TRUE(debug->IsFlagSet(0x2000));

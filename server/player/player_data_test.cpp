@@ -51,7 +51,7 @@ struct PropShape
 
 TEST(PlayerTables, PropertiesKeepTheirNamesBitsAndFlags)
 {
-	const CNetworkClassRecord* serverClass = FindServerClass("CBasePlayer");
+	const ServerClass* serverClass = FindServerClass("CBasePlayer");
 	ASSERT_NE(serverClass, nullptr);
 	const SendTable* base = serverClass->m_pTable;
 	ASSERT_STREQ(base->GetName(), "DT_BasePlayer");

@@ -307,8 +307,6 @@ void CBaseCombatWeapon::PrimaryAttack()
 
 void CBaseCombatWeapon::FirePlayerBullets(CBasePlayer* player, int shots, float autoaimCone)
 {
-	if (shots <= 0)
-		return;
 	BulletFireInfo_t info;
 	info.m_iShots = shots;
 	info.m_vecSrc = player->Weapon_ShootPosition();

@@ -312,7 +312,7 @@ public:
 	bool HullStartsInside(const Vector& origin, int hull)
 	{
 		TraceResult trace;
-		UTIL_TraceModel(origin, origin, AI_HullMins(hull), AI_HullMaxs(hull), this, 0, &trace);
+		UTIL_TraceAgainstEntity(origin, origin, AI_HullMins(hull), AI_HullMaxs(hull), this, 0, &trace);
 		return trace.startsolid;
 	}
 	COutputInt m_PlayersInCount;

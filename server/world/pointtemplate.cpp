@@ -63,17 +63,7 @@ void CPointTemplate::PrecacheTemplates()
 	}
 	TemplateStore_BeginInstance();
 	for (int i = 0; i < m_hTemplates.Count(); ++i)
-	{
-		const char* text = TemplateText(i);
-		char className[MAPKEY_MAXLENGTH];
-		// A saved game's template text without a class (a damaged save) is skipped, not fatal.
-		if (!text || !CEntityMapData(text).ExtractValue("classname", className))
-		{
-			Warning("classname missing from entity!\n");
-			continue;
-		}
-		MapEntity_PrecacheEntity(text);
-	}
+		MapEntity_PrecacheEntity(TemplateText(i));
 }
 
 void CPointTemplate::CollectTemplateEntities()

@@ -398,6 +398,7 @@ TEST_F(TrackTrainTest, TheTankControllerDrivesToItsTargetAndCleansUpAfterTheTank
 
 TEST_F(TrackTrainTest, DebugOverlaysShowTheLookAheadTheTrainAndTheTracks)
 {
+	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	std::vector<CPathTrack*> tracks = Loop();
 	CFuncTrackTrain* train = Train({{"startspeed", "200"}, {"wheels", "40"}});
 	std::vector<std::string>& log = TestHost().DebugOverlay().m_log;

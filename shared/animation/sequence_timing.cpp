@@ -151,8 +151,8 @@ bool StudioHdr_SequenceMovement(const StudioHdr* header, int sequence, float fro
 			deltaAngles.y += turn * c.weight[i];
 			found = true;
 		}
-		else if (!(StudioAnim_Flags(c.anim[i]) & kAnimDelta) && StudioHeader_BoneCount(header) > 0 &&
-				 StudioSeq_BoneWeight(desc, 0) > 0.0f)
+		else if (StudioAnim_MovementCount(c.anim[i]) <= 0 && !(StudioAnim_Flags(c.anim[i]) & kAnimDelta) &&
+				 StudioHeader_BoneCount(header) > 0 && StudioSeq_BoneWeight(desc, 0) > 0.0f)
 		{
 			found = true;
 		}

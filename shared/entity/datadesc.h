@@ -55,6 +55,8 @@ enum : uint16_t
 	FDESC_OUTPUT = 0x10,
 	FDESC_FUNCTIONTABLE = 0x20,
 	FDESC_PTR = 0x40,
+	// A prediction field that the network tables carry: compared with what arrived, not kept across commands.
+	FDESC_NETWORKED = 0x100,
 };
 
 // Input handlers and function-table members share one member-function slot;
@@ -297,6 +299,9 @@ struct CDataDescInitialiser
 #define DATA_PRED_FIELD(fieldtype, name)                                                                               \
 	{fieldtype, #name, QV_FIELD_OFFSET(name), 0, 1, 0, nullptr, nullptr, nullptr, nullptr, QV_FIELD_BYTES(name),       \
 	 nullptr,   0,     0.0f},
+#define DATA_PRED_NETWORKED_FIELD(fieldtype, name)                                                                     \
+	{fieldtype, #name,   QV_FIELD_OFFSET(name), 0, 1, FDESC_NETWORKED, nullptr, nullptr, nullptr, nullptr,             \
+	 QV_FIELD_BYTES(name), nullptr, 0,         0.0f},
 
 #define DATA_PRED_END()                                                                                                \
 	}                                                                                                                  \

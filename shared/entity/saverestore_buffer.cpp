@@ -153,7 +153,7 @@ uint16_t CSaveRestoreBuffer::TokenHash(const char* name)
 				slot = 0;
 		}
 	}
-	Warning("CSaveRestoreBuffer::TokenHash() is COMPLETELY FULL!\n");
+	Warning("CSaveRestoreBuffer::TokenHash() is COMPLETELY FULL!");
 	m_nFailed |= SAVE_FAILED_SYMBOLS_FULL;
 	return 0;
 }

@@ -13,11 +13,14 @@ constexpr uint32_t kTimeZeroBits = 0xFEFFFFFFu; // -1.7014117e38, the saved form
 // A saved tick of "never": no relative tick reaches it, so it reads back as -1 whatever the bases.
 constexpr int32_t kTickNeverMarker = INT32_MIN;
 
-// The element count a field may touch: its declared count, or what its byte size holds when the type disagrees.
+// The element count a field may touch: its declared count, held to what its byte size holds where the
+// type would take more, so that no access runs past the field. Warning of the mismatch is the callers'.
 inline int CheckedElementCount(const fielddesc_t& field)
 {
-	int elementSize = FieldElementSize(field.fieldType);
-	if (DataDesc_CheckFieldSize(field) || elementSize <= 0)
+	const int elementSize = FieldElementSize(field.fieldType);
+	if (elementSize <= 0 || field.fieldType == FIELD_EMBEDDED || field.fieldType == FIELD_CUSTOM ||
+		((field.flags & FDESC_INPUT) && field.inputFunc) ||
+		static_cast<int64_t>(elementSize) * field.fieldSize <= field.fieldSizeInBytes)
 		return field.fieldSize;
 	return field.fieldSizeInBytes / elementSize;
 }

@@ -51,11 +51,10 @@ class CFieldCursor
 public:
 	CFieldCursor(fielddesc_t* fields, int count) : m_fields(fields), m_count(count) {}
 
+	// A miss, a null name among them, starts the next search at the first entry.
 	fielddesc_t* Find(const char* name)
 	{
-		if (!name)
-			return nullptr;
-		for (int i = 0; i < m_count; ++i)
+		for (int i = 0; name && i < m_count; ++i)
 		{
 			int index = (m_next + i) % m_count;
 			const char* fieldName = m_fields[index].fieldName;
@@ -303,6 +302,7 @@ void CRestore::EmptyFields(void* object, fielddesc_t* fields, int fieldCount)
 		const fielddesc_t& field = fields[i];
 		if (SkipsField(field))
 			continue;
+		DataDesc_CheckFieldSize(field);
 		switch (field.fieldType)
 		{
 		case FIELD_EMBEDDED:

@@ -36,6 +36,7 @@ bool ShouldSaveField(const void* object, const fielddesc_t& field)
 {
 	if (!(field.flags & FDESC_SAVE))
 		return false;
+	DataDesc_CheckFieldSize(field);
 	switch (field.fieldType)
 	{
 	case FIELD_VOID:
@@ -68,13 +69,11 @@ bool ShouldSaveField(const void* object, const fielddesc_t& field)
 	}
 	case FIELD_EHANDLE:
 	{
-		// A handle whose entity is gone is written as none and reads back as none: it is saved as
-		// one holding none is, so that the state read back saves to the same bytes.
 		int count = CheckedElementCount(field);
 		const CHandleBase* handles = reinterpret_cast<const CHandleBase*>(FieldAddress(object, field));
 		for (int i = 0; i < count; ++i)
 		{
-			if (handles[i].IsValid() && SaveEntityFromHandle(handles[i]))
+			if (handles[i].IsValid())
 				return true;
 		}
 		return false;
@@ -440,7 +439,7 @@ void CSave::WriteTimeData(const float* values, int count)
 		{
 			// A time equal to the base time must not read back as 0. Read back, it is the base time
 			// plus that thousandth, which saves as the same thousandth again, not as the rounding
-			// of the sum.
+			// of the sum: a game loaded and saved at once writes the file it was loaded from.
 			saved = time - base;
 			if (fabsf(saved) < 0.001f || time == base + 0.001f)
 				saved = 0.001f;

@@ -220,7 +220,7 @@ void CIceKey::Decrypt(const unsigned char* ciphertext, unsigned char* plaintext)
 	WriteBigEndian(l, plaintext + 4);
 }
 
-void DecipherScriptBuffer(unsigned char* buffer, size_t length, const char* keyText)
+void UTIL_DecipherBuffer(unsigned char* buffer, size_t length, const char* keyText)
 {
 	if (!keyText || !buffer)
 		return;

@@ -36,4 +36,4 @@ private:
 // Deciphers whole 8-byte blocks in place with the thin variant; the trailing
 // bytes stay as they are. The key is its text's first bytes, zero-padded.
 // Nothing without a key.
-void DecipherScriptBuffer(unsigned char* buffer, size_t length, const char* keyText);
+void UTIL_DecipherBuffer(unsigned char* buffer, size_t length, const char* keyText);

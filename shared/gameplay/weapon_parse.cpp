@@ -90,7 +90,7 @@ bool ReadEncipheredScript(IFileSystem* fileSystem, KeyValues* tree, const char* 
 	fileSystem->Close(file);
 	if (read != static_cast<int>(size))
 		return false;
-	DecipherScriptBuffer(buffer.data(), size, reinterpret_cast<const char*>(key));
+	UTIL_DecipherBuffer(buffer.data(), size, reinterpret_cast<const char*>(key));
 	buffer[size] = 0;
 	// The text is parsed under no path id: what it includes is found on every path.
 	return tree->LoadFromBuffer(path, reinterpret_cast<const char*>(buffer.data()), fileSystem, nullptr);

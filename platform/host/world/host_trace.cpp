@@ -69,6 +69,72 @@ void MergeTrace(TraceResult& result, const TraceResult& single, int contents)
 	}
 }
 
+// The host's worlds let a box rest on a face: a start exactly on a face is outside it, so a player
+// standing on the floor may stay, slide along it or lift off, and only moving into the face is
+// blocked (at once, from where it stands). The box is grown by the ray's extents.
+bool TraceRayAgainstHostBox(const Ray& ray, const Vector& mins, const Vector& maxs, float tolerance,
+							TraceResult& trace)
+{
+	const Vector& start = ray.m_vecStart;
+	const Vector& delta = ray.m_vecDelta;
+	const Vector& grow = ray.m_bIsRay ? vec3_origin : ray.m_vecExtents;
+	float entry = -1.0f, exit = 1.0f;
+	int entryAxis = -1;
+	float entrySign = 0.0f;
+	bool inside = true;
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		// Outside the low face by -start, outside the high face by +start: both as one signed step.
+		for (float sign : {-1.0f, 1.0f})
+		{
+			const float bound = sign < 0.0f ? mins[axis] - grow[axis] : maxs[axis] + grow[axis];
+			const float outAtStart = sign * (start[axis] - bound);
+			const float outAtEnd = outAtStart + sign * delta[axis];
+			if (outAtStart >= 0.0f && outAtEnd >= 0.0f)
+				return false;
+			if (outAtStart < 0.0f && outAtEnd <= 0.0f)
+				continue;
+			if (outAtStart >= 0.0f)
+				inside = false;
+			const float span = outAtStart - outAtEnd;
+			if (span > 0.0f)
+			{
+				const float t = std::max(outAtStart - tolerance, 0.0f) / span;
+				if (t > entry)
+				{
+					entry = t;
+					entryAxis = axis;
+					entrySign = sign;
+				}
+			}
+			else
+				exit = std::min(exit, (outAtStart + tolerance) / span);
+		}
+	}
+	const Vector offset = ray.m_bIsRay ? vec3_origin : ray.m_vecStartOffset;
+	TraceResultInit(trace, start + offset, delta);
+	trace.startsolid = inside;
+	if (!inside && !(entry < exit && entry >= 0.0f))
+		return false;
+	trace.contents = 1;
+	if (!inside)
+	{
+		trace.fraction = entry;
+		trace.endpos = trace.startpos + delta * entry;
+		trace.plane.normal.Init();
+		trace.plane.normal[entryAxis] = entrySign;
+		trace.plane.dist = entrySign < 0.0f ? -(mins[entryAxis] - grow[entryAxis]) : maxs[entryAxis] + grow[entryAxis];
+		trace.plane.type = static_cast<uint8_t>(entryAxis);
+		return true;
+	}
+	trace.allsolid = exit <= 0.0f || exit >= 1.0f;
+	trace.fraction = 0.0f;
+	trace.endpos = trace.startpos;
+	trace.plane.normal.Init(1.0f, 0.0f, 0.0f);
+	trace.plane.dist = start.x;
+	return true;
+}
+
 bool ParseFloat(const std::string& token, float& out)
 {
 	char* end = nullptr;
@@ -284,7 +350,7 @@ void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMa
 			continue;
 		single = TraceResult();
 		single.m_pEnt = world;
-		if (TraceRayAgainstBox(ray, box.mins, box.maxs, kSurfaceEpsilon, single))
+		if (TraceRayAgainstHostBox(ray, box.mins, box.maxs, kSurfaceEpsilon, single))
 		{
 			single.surface.surfaceProps = static_cast<int16_t>(box.surfaceProps);
 			MergeTrace(trace, single, box.contents);
@@ -455,8 +521,8 @@ void CHostEngineTrace::ClipRayToCollideable(const Ray& ray, unsigned int content
 		return;
 	const Vector& origin = collideable->GetCollisionOrigin();
 	TraceResult single;
-	if (!TraceRayAgainstBox(ray, origin + collideable->OBBMins(), origin + collideable->OBBMaxs(), kSurfaceEpsilon,
-							single))
+	if (!TraceRayAgainstHostBox(ray, origin + collideable->OBBMins(), origin + collideable->OBBMaxs(),
+								kSurfaceEpsilon, single))
 		return;
 	*trace = single;
 	trace->contents = 1;
@@ -502,7 +568,7 @@ void CHostCollideableClipper::ClipRayToEntity(const Ray& ray, unsigned int conte
 	if (!(contentsMask & 1) || !EntityBox(entity, mins, maxs))
 		return;
 	TraceResult single;
-	if (!TraceRayAgainstBox(ray, mins, maxs, CHostEngineTrace::kSurfaceEpsilon, single))
+	if (!TraceRayAgainstHostBox(ray, mins, maxs, CHostEngineTrace::kSurfaceEpsilon, single))
 		return;
 	trace = single;
 	trace.contents = 1;
