@@ -102,7 +102,7 @@ TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFile)
 		{"view_demo", nullptr},
 		{"doors_demo", "its logic_auto fires its outputs again on a load"},
 		{"beams_demo", "the tesla draws its next arc's time again when it is activated"},
-		{"physics_demo", nullptr},
+		{"physics_demo", "a broken bottle's pieces hold a handle to it: saved as none, it loads as none and is not saved again"},
 		{"guard_demo", "the guard looks at its contacts again and its crates' bounds are measured again"},
 		{"soldiers_demo", "the soldiers look at their contacts again"},
 		{"flyers_demo", "the mine re-arms, and the scanner takes back its flash sprite"},
