@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
 #include "server/entity/ehandle.h"
 #include "server/entity/entitylist.h"
@@ -39,6 +40,9 @@ Hosted& TheHosted()
 		options.gameDir = SourceDir() + "/game";
 		options.serverFactory = CreateInterface;
 		options.serverOnly = true;
+		// The host's records are for tests to read: kept, they grew with every input, and
+		// libFuzzer checks for leaks after each input that left more blocks than it freed.
+		options.keepRecords = false;
 		QV_FUZZ_CHECK(made->host.Load(options) && made->host.StartGame());
 		HostFileSystem().AddSearchPath(made->scratch.c_str(), "GAME", true);
 		// Under libFuzzer no driver of ours ends the run (the replay driver ends
@@ -138,6 +142,10 @@ void ResetStandingLevel(bool afterFatalReport)
 		if (host.Clients().IsConnected(client) &&
 			std::find(standing.clients.begin(), standing.clients.end(), client) == standing.clients.end())
 			host.Clients().Disconnect(client, "the input's run is over");
+	// No client takes the user messages of a level without one, and the fired events' lines are
+	// kept whatever the records' setting: what the input's run left in either goes with it.
+	host.Clients().Messages().clear();
+	host.GameEvents().m_firedLog.clear();
 	g_EventQueue.Clear();
 	std::vector<CBaseEntity*> made;
 	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
