@@ -19,7 +19,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
-#include "server/weapons/weapon_testgun.h"
+#include "server/weapons/weapon_smg1.h"
 
 namespace ai_bench
 {
@@ -46,10 +46,10 @@ public:
 	}
 };
 
-class CChasingGun : public CWeaponTestGun
+class CChasingGun : public CWeaponSMG1
 {
 public:
-	QV_CLASS(CChasingGun, CWeaponTestGun);
+	QV_CLASS(CChasingGun, CWeaponSMG1);
 	const acttable_t* ActivityList() override
 	{
 		static const acttable_t table[] = {{ACT_IDLE, ACT_IDLE_ANGRY, true}, {ACT_RANGE_ATTACK1, ACT_RANGE_ATTACK_SMG1, true}};

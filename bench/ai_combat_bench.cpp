@@ -39,7 +39,7 @@ void BM_GetActualShootTrajectoryWithSpreadAndBias(benchmark::State& state)
 	host.EngineTrace().LoadWorld("maps/ai_combat_bench.world", "-2048 -2048 -16  2048 2048 0  1\n");
 	CAI_BaseNPC* shooter = SpawnNPC(Vector(0, 0, 0));
 	CAI_BaseNPC* enemy = SpawnNPC(Vector(600, 200, 0));
-	auto* gun = static_cast<CBaseCombatWeapon*>(CreateEntityByName("weapon_testgun"));
+	auto* gun = static_cast<CBaseCombatWeapon*>(CreateEntityByName("weapon_smg1"));
 	DispatchSpawn(gun);
 	shooter->Weapon_Equip(gun);
 	host.RunTicks(2);

@@ -1,5 +1,5 @@
-// The local player's weapon on the client: the predicted item frame of the held
-// test gun (bullets left out: their traces are the bullets' own benchmark), and
+// The local player's weapon on the client: the predicted item frame of a held SMG1
+// (bullets left out: their traces are the bullets' own benchmark), and
 // the view model's placement with its lag plus its interpolation, once a frame, and a
 // base-game weapon's view-model bob.
 #include <benchmark/benchmark.h>
@@ -19,25 +19,27 @@ namespace client_weapon_bench
 {
 CQvHost* WeaponHost()
 {
-	// The map's command script gives the test gun on tick 8, which precaches its models.
+	// The map's command script gives the SMG1 on tick 8, which precaches its models.
 	static CQvHost* host = ClientBenchHostOn("weapon_client_demo", 40);
 	return host;
 }
 
-class QuietTestGun : public C_BaseCombatWeapon
+// The SMG1's script and fire rate on the base weapon, predicted so that its frame runs on the
+// client, and firing no bullets.
+class QuietSMG1 : public C_BaseCombatWeapon
 {
 public:
-	QuietTestGun()
+	QuietSMG1()
 	{
-		m_szClassName = "weapon_testgun";
+		m_szClassName = "weapon_smg1";
 		InitializeAsClientEntity(nullptr, 0);
 	}
 	bool IsPredicted() const override { return true; }
-	float GetFireRate() override { return 0.1f; }
+	float GetFireRate() override { return 0.075f; }
 	void FireWeaponBullets(C_BasePlayer*, const BulletFireInfo_t&) override {}
 };
 
-void BM_TestGunItemPostFrame(benchmark::State& state)
+void BM_SMG1ItemPostFrame(benchmark::State& state)
 {
 	BenchTarget(state, "time < 2 us");
 	CQvHost* host = WeaponHost();
@@ -48,7 +50,7 @@ void BM_TestGunItemPostFrame(benchmark::State& state)
 		return;
 	}
 	host->ClientEngineSound().m_record = false;
-	QuietTestGun* gun = new QuietTestGun;
+	QuietSMG1* gun = new QuietSMG1;
 	gun->Spawn();
 	gun->SetOwner(player);
 	gun->SetModel(gun->GetViewModel());
@@ -58,13 +60,13 @@ void BM_TestGunItemPostFrame(benchmark::State& state)
 	gun->m_flNextPrimaryAttack = now;
 	for (auto _ : state)
 	{
-		// A command every tick; a shot every seventh, as at ten a second.
+		// A command every tick; a shot every fifth, as at 0.075 s a shot.
 		now += 0.015f;
 		g_engineGlobals->curtime = now;
 		g_engineGlobals->frametime = 0.015f;
 		gun->ItemPostFrame();
 		if (gun->m_iClip1 <= 0)
-			gun->m_iClip1 = 30;
+			gun->m_iClip1 = gun->GetMaxClip1();
 	}
 	host->ClientEngineSound().m_record = true;
 	player->m_nButtons = 0;
@@ -73,7 +75,7 @@ void BM_TestGunItemPostFrame(benchmark::State& state)
 	// after the client it belongs to.
 	gun->Release();
 }
-BENCHMARK(BM_TestGunItemPostFrame);
+BENCHMARK(BM_SMG1ItemPostFrame);
 
 void BM_PlaceViewModelWithLagAndInterpolate(benchmark::State& state)
 {
@@ -85,7 +87,7 @@ void BM_PlaceViewModelWithLagAndInterpolate(benchmark::State& state)
 		state.SkipWithError("no host");
 		return;
 	}
-	QuietTestGun* gun = new QuietTestGun;
+	QuietSMG1* gun = new QuietSMG1;
 	gun->Spawn();
 	C_BaseViewModel* viewModel = new C_BaseViewModel;
 	viewModel->InitializeAsClientEntity(nullptr, 0);

@@ -39,7 +39,7 @@ class PlacedWeapon : public C_BaseCombatWeapon
 public:
 	PlacedWeapon(int bucket, int position) : m_bucket(bucket), m_position(position)
 	{
-		m_szClassName = "weapon_testgun";
+		m_szClassName = "weapon_smg1";
 		InitializeAsClientEntity(nullptr, 0);
 		Spawn();
 	}

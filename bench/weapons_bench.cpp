@@ -21,7 +21,7 @@
 
 namespace
 {
-// The movement sample with its player holding the test gun (one host per process).
+// The movement sample with its player holding the SMG1 (one host per process).
 CQvHost* WeaponsHost()
 {
 	static CQvHost* host = StartBenchHost("movement_demo", true, 1);
@@ -34,7 +34,7 @@ CBasePlayer* ArmedPlayer(CBaseCombatWeapon** gun)
 	CBasePlayer* player = host ? ToBasePlayer(CBaseEntity::FromEdictIndex(1)) : nullptr;
 	if (!player)
 		return nullptr;
-	*gun = dynamic_cast<CBaseCombatWeapon*>(player->GiveNamedItem("weapon_testgun"));
+	*gun = dynamic_cast<CBaseCombatWeapon*>(player->GiveNamedItem("weapon_smg1"));
 	if (!*gun)
 		*gun = player->GetActiveWeapon();
 	return *gun ? player : nullptr;
@@ -47,12 +47,12 @@ void HeldAttack(benchmark::State& state, bool due)
 	CBaseCombatWeapon* gun = nullptr;
 	CBasePlayer* player = ArmedPlayer(&gun);
 	if (!player)
-		return state.SkipWithError("host or test gun");
+		return state.SkipWithError("host or SMG1");
 	player->m_nButtons = BUTTON_ATTACK;
 	player->m_afButtonPressed = 0;
 	for (auto _ : state)
 	{
-		gun->m_iClip1 = 30;
+		gun->m_iClip1 = gun->GetMaxClip1();
 		gun->m_flNextPrimaryAttack = g_engineGlobals->curtime + (due ? 0.0f : 1.0f);
 		gun->ItemPostFrame();
 		benchmark::DoNotOptimize(gun->m_iClip1);
@@ -83,9 +83,9 @@ void BM_WeaponsInBox1000(benchmark::State& state)
 	{
 		for (int i = 0; i < 1000; ++i)
 		{
-			CBaseEntity* weapon = CreateEntityByName("weapon_testgun");
+			CBaseEntity* weapon = CreateEntityByName("weapon_smg1");
 			if (!weapon)
-				return state.SkipWithError("test gun");
+				return state.SkipWithError("SMG1");
 			weapon->SetAbsOrigin(Vector(-1000.0f + 2.0f * static_cast<float>(i), 500.0f, 0.0f));
 		}
 		made = true;

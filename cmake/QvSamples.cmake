@@ -32,6 +32,10 @@ foreach(sample sample_ragdoll_demo sample_ragdoll_draws sample_ragdoll_save)
     set_property(TEST ${sample} APPEND PROPERTY RESOURCE_LOCK ragdoll_demo_graph)
   endif()
 endforeach()
+# The guard sample reads the graph file the save-game test may be writing.
+if(TEST sample_antlion_guard)
+  set_property(TEST sample_antlion_guard APPEND PROPERTY RESOURCE_LOCK guard_demo_graph)
+endif()
 # The navigation sample and the mesh tests write the same mesh file.
 if(TEST sample_nav_demo)
   set_property(TEST sample_nav_demo APPEND PROPERTY RESOURCE_LOCK nav_demo_mesh)

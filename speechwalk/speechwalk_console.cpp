@@ -221,6 +221,7 @@ int SpeechwalkConsole::Run(int argc, const char* const* argv)
 	if (argc < 2)
 	{
 		Print("No filename argument given\n");
+		// A script that runs the tester learns from the status that nothing was walked.
 		return 2;
 	}
 	Install(tree);
@@ -250,6 +251,7 @@ int SpeechwalkConsole::Run(int argc, const char* const* argv)
 			const std::string& message = m_loadMessages[i];
 			m_err << SpeechwalkPrintable(message.substr(0, message.find_last_not_of('\n') + 1)) << "\n";
 		}
+		// A file that cannot be read is named and ends the run with a failing status, not an empty walk.
 		if (!tree.DidOpenFile())
 			return 1;
 		// Nothing of a file that does not parse is worth walking.

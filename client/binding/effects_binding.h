@@ -7,6 +7,12 @@
 
 class C_BaseEntity;
 using CPredictionHost = C_BaseEntity;
+class IPredictionSystem;
+
+class IEffects;
+extern IEffects* g_pEffects;
+// The library's effects interface, as shared code asks it.
+inline IEffects* EffectsInterface() { return g_pEffects; }
 
 class CPredictionSystemState
 {
@@ -21,8 +27,13 @@ public:
 	bool IsSuppressEvent() const { return m_bSuppressEvent; }
 	void SetSuppressEvent(bool suppress) { m_bSuppressEvent = suppress; }
 	CPredictionHost* GetSuppressHost() const { return m_pSuppressHost; }
+	void SetSuppressHost(CPredictionHost* player) { m_pSuppressHost = player; }
 
 protected:
+	// The link to the next system of the library's list.
+	IPredictionSystem*& NextSystemLink() { return m_pNextSystem; }
+
+	IPredictionSystem* m_pNextSystem = nullptr;
 	bool m_bSuppressEvent = false;
 	CPredictionHost* m_pSuppressHost = nullptr;
 	int m_nStatusPushed = 0;

@@ -44,12 +44,10 @@ inline CMoveHandle MoveHandleOf(CMoveEntity* entity) { return EntityHandle(entit
 inline CMoveEntity* MoveEntityFromHandle(const CMoveHandle& handle) { return ClientEntityFromHandle(handle); }
 inline void SetMoveCollideDefault(CMovePlayer* player) { player->SetMoveType(player->GetMoveType(), 0); }
 inline void SetMoveSolidType(CMovePlayer* player, int solid) { player->SetSolid(solid); }
-// The slide's goal is held by the server's box; the client only tests that the player fits.
-bool PlayerHullFitsAt(const IHandleEntity* owner, const Vector& goal, const Vector& mins, const Vector& maxs);
-inline CMoveEntity* ReservePlayerSpot(CMovePlayer* owner, const Vector& goal, const Vector& mins, const Vector& maxs,
-									  bool& valid)
+// The slide's goal is held by the server's box; the client's slide always starts.
+inline CMoveEntity* ReservePlayerSpot(CMovePlayer*, const Vector&, const Vector&, const Vector&, bool& valid)
 {
-	valid = PlayerHullFitsAt(owner, goal, mins, maxs);
+	valid = true;
 	return nullptr;
 }
 inline void RemoveReservedSpot(CMoveEntity*) {}
@@ -72,4 +70,6 @@ inline void MoveLadderGotOff(CMoveLadder*, CMovePlayer*) {}
 inline int MoveLadderDismountCount(const CMoveLadder* ladder) { return ladder->DismountCount(); }
 inline CMoveEntity* MoveLadderDismountAt(const CMoveLadder* ladder, int index) { return ladder->DismountAt(index); }
 
-constexpr MovementLibraryRules kMovementRules = {"client", 0, 1, 350.0f, 580.0f, false, false, true, true, false, true};
+// The client's player lets go of a ladder 36 units from its line.
+constexpr MovementLibraryRules kMovementRules = {"client", 0,    1,    350.0f, 580.0f, false,
+												 false,    true, true, false,  true,   36.0f * 36.0f};

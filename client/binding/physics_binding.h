@@ -21,11 +21,34 @@
 // Where fly moves read a surface's friction and elasticity.
 inline IPhysicsSurfaceTable* SharedSurfaceProps() { return g_SurfaceProps; }
 inline float SharedFrameTime() { return ClientFrameTime(); }
-// The client keeps no trigger volumes of its own to cross.
-inline void SharedTouchTriggersAfterMove(C_BaseEntity*, const Vector&) {}
+inline void SharedBeforePush(C_BaseEntity*) {}
+// A client entity is swept whatever its parent and solidity.
+inline bool SharedParentedNonSolidStaysPut() { return false; }
+// The client keeps no trigger volumes of its own to cross; where the client moved an entity is
+// where it is networked from now, so that falling back on the network origin keeps the move.
+inline void SharedAfterSweepMove(C_BaseEntity* entity, const Vector&)
+{
+	entity->m_vecNetworkOrigin = entity->GetLocalOrigin();
+	entity->m_angNetworkAngles = entity->GetLocalAngles();
+}
+inline void SharedEnterCustomMove() {}
 // Client entities have no physics shadow to carry along.
 inline void SharedFollowFlyMove(C_BaseEntity*, float) {}
-inline bool SharedEntityGone(const C_BaseEntity* entity) { return entity->IsMarkedForDeletion(); }
+// A client entity that its impact removed is deleted at once: the move stops there, by handle.
+class SharedMoveWatch
+{
+public:
+	explicit SharedMoveWatch(const C_BaseEntity* entity)
+		: m_handle(entity->GetRefEHandle()), m_listed(ClientEntityFromHandle(m_handle) == entity)
+	{
+	}
+	bool Gone() const { return Freed(); }
+	bool Freed() const { return m_listed && !ClientEntityFromHandle(m_handle); }
+
+private:
+	CHandleBase m_handle;
+	bool m_listed;
+};
 // A sound of the sound scripts from the entity (client/physics/c_physics_simulate.cpp).
 void SharedEmitSound(C_BaseEntity* entity, const char* soundName);
 // The physics the shared setup creates objects in and parses collision key text with.
@@ -51,6 +74,13 @@ inline void SharedNoteBox(const Vector& mins, const Vector& maxs, PhysicsShape* 
 }
 inline void SharedForgetModel(IPhysicsObject* object) { g_pPhysSaveRestoreManager->ForgetModel(object); }
 inline IPhysicsPairSet* SharedPairHash() { return g_PhysicsPairHash; }
+// Starting a ragdoll frees each element to move; only a forced start wakes them, the group's activation does not.
+inline void SharedSwitchOnRagdollElement(IPhysicsObject* object) { object->EnableMotion(true); }
+inline bool SharedRagdollGroupWakesElements() { return false; }
+// A static model object is always made from the model's first collision piece.
+inline int SharedStaticModelPiece(int) { return 0; }
+// When the world's first piece makes no object, the first solid block's object is the world's.
+inline bool SharedWorldFallsBackToFirstSolid() { return true; }
 // The client's touch and ground link pools take another 512 and 2048 links each time they fill.
 inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_SLOW; }
 

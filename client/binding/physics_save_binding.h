@@ -28,5 +28,12 @@ inline void PhysSaveOwnerNotRestored(C_BaseEntity*) {}
 inline IPhysicsObject* PhysSaveWorldObject() { return g_PhysicsWorldObject; }
 inline IPhysicsGameTrace* PhysSaveGameTrace() { return PhysGetGameTrace(); }
 inline IModelInfo* PhysSaveModelInfo() { return modelinfo; }
+// A saved model's index is the named model's.
+inline int PhysSaveModelIndex(C_BaseEntity*, const char* modelName)
+{
+	return modelinfo ? modelinfo->GetModelIndex(modelName) : -1;
+}
+// A field of several objects comes back element by element from the engine's own records.
+inline bool PhysSaveRestoresObjectArrays() { return true; }
 // A client entity's pending fields are kept by handle, which stops resolving when it is deleted.
 inline void PhysSaveListenForDeletions(void (*)(C_BaseEntity*)) {}

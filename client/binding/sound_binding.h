@@ -15,9 +15,9 @@
 #include "sound_types_binding.h"
 
 // Patches move once a drawn frame.
-// The server plays no sound of its own, such as the wind's.
-constexpr bool kSoundRunsOnServer = false;
 constexpr bool kSoundPatchesMoveEachFrame = true;
+// A restored patch keeps its queued commands whether or not it was playing.
+constexpr bool kSoundRestoresCommandsOfStoppedPatches = true;
 // A fade-out that destroys its patch ends at once only at exactly no time.
 inline bool SoundFadeOutEndsAtOnce(float deltaTime) { return deltaTime == 0.0f; }
 

@@ -170,12 +170,12 @@ C_Hairball::C_Hairball()
 	}
 }
 
-void C_Hairball::CHairballDelegate::GetNodeForces(SimpleNode_t*, int, Vector* acceleration)
+void C_Hairball::CHairballDelegate::ComputeNodeAcceleration(SimpleNode_t*, int, Vector* acceleration)
 {
 	*acceleration = Vector(0, 0, -1500.0f);
 }
 
-void C_Hairball::CHairballDelegate::ApplyConstraints(SimpleNode_t* nodes, int)
+void C_Hairball::CHairballDelegate::EnforceNodeConstraints(SimpleNode_t* nodes, int)
 {
 	C_Hairball* ball = m_pParent;
 	for (int hair = 0; hair < ball->m_nHairs; ++hair)

@@ -49,8 +49,8 @@ public:
 	class CHairballDelegate final : public CSimplePhysics::IHelper
 	{
 	public:
-		void GetNodeForces(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration) override;
-		void ApplyConstraints(SimpleNode_t* nodes, int nodeCount) override;
+		void ComputeNodeAcceleration(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration) override;
+		void EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount) override;
 		C_Hairball* m_pParent = nullptr;
 	};
 

@@ -391,7 +391,7 @@ bool C_RopeKeyframe::IsAtRest()
 	return !rope_shake.GetInt();
 }
 
-void C_RopeKeyframe::CPhysicsDelegate::GetNodeForces(SimpleNode_t*, int nodeIndex, Vector* force)
+void C_RopeKeyframe::CPhysicsDelegate::ComputeNodeAcceleration(SimpleNode_t*, int nodeIndex, Vector* force)
 {
 	C_RopeKeyframe* rope = m_pKeyframe;
 	*force = (rope->m_RopeFlags & ROPE_NO_GRAVITY) ? Vector(0, 0, 0) : Vector(0, 0, kGravity);
@@ -411,7 +411,7 @@ void C_RopeKeyframe::CPhysicsDelegate::GetNodeForces(SimpleNode_t*, int nodeInde
 	rope->m_vShakeImpulse *= 0.95f;
 }
 
-void C_RopeKeyframe::CPhysicsDelegate::ApplyConstraints(SimpleNode_t* nodes, int nodeCount)
+void C_RopeKeyframe::CPhysicsDelegate::EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount)
 {
 	QV_PROFILE_BUDGET("CPhysicsDelegate::ApplyConstraints", "Ropes");
 	C_RopeKeyframe* rope = m_pKeyframe;

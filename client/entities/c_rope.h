@@ -63,8 +63,8 @@ public:
 	class CPhysicsDelegate final : public CSimplePhysics::IHelper
 	{
 	public:
-		void GetNodeForces(SimpleNode_t* nodes, int nodeIndex, Vector* force) override;
-		void ApplyConstraints(SimpleNode_t* nodes, int nodeCount) override;
+		void ComputeNodeAcceleration(SimpleNode_t* nodes, int nodeIndex, Vector* force) override;
+		void EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount) override;
 
 		C_RopeKeyframe* m_pKeyframe = nullptr;
 	};

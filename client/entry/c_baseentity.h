@@ -310,10 +310,8 @@ public:
 	void InitPredictable();
 	void StopPredicting();
 	void SetPredicted(bool predicted);
-	// Starts predicting an entity that should be (the local player, his predicted weapons) once
-	// it may be predicted.
+	// Starts predicting the local player once it may be predicted.
 	void UpdatePredictionState(const char* context);
-	virtual bool ShouldPredict() { return IsLocalPlayer(); }
 	// The material proxies' random value of a newly arrived entity: a draw from the engine's stream.
 	virtual float ProxyRandomValue();
 	bool GetPredictable() const { return m_bIsPredicted; }
@@ -941,6 +939,10 @@ float TickTimeFromWire(int value, int tickCount, float tickInterval);
 
 // The entity at a handle, null when it is gone.
 C_BaseEntity* ClientEntityFromHandle(CHandleBase handle);
+
+struct RecvProxyInput;
+// The entity base's velocity receive step: a received vector becomes the entity's local velocity.
+void RecvProxy_LocalVelocity(const RecvProxyInput* data, void* object, void* out);
 
 // What a client class's create function does: a zero-filled entity, initialised
 // for the slot, or null when it cannot be made.

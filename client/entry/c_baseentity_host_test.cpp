@@ -26,7 +26,7 @@
 namespace
 {
 // client_demo's chain: root, arm and tip, then the handle test.
-constexpr int kRoot = 7, kArm = 8, kTip = 9, kHandles = 11;
+constexpr int kRoot = 8, kArm = 9, kTip = 10, kHandles = 12;
 
 class CLevelStartWatch final : public CBaseGameSystem
 {
@@ -159,9 +159,9 @@ TEST(ClientEntities, IdentityTeamsAndPriorValuesOfNetworkedEntities)
 
 TEST(ClientEntities, TransmissionStopsAndStartsWithoutReleasingTheEntity)
 {
-	// net_demo: the handle test (5, after the map's player start and the player's view model) sends its
-	// dummy (6) on every other command.
-	constexpr int kHandleTest = 10, kDummy = 11;
+	// net_demo: the handle test (11, after the map's player start and the player's view model) sends its
+	// dummy (12) on every other command.
+	constexpr int kHandleTest = 11, kDummy = 12;
 	CQvHost& host = ClientTestHost();
 	ClientLevel level("net_demo");
 	IClientEntityList* list = host.ClientEntityList();

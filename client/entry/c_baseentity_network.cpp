@@ -35,6 +35,12 @@ float TickTimeFromWire(int value, int tickCount, float tickInterval)
 	return static_cast<float>(tick) * tickInterval;
 }
 
+void RecvProxy_LocalVelocity(const RecvProxyInput* data, void* object, void*)
+{
+	static_cast<C_BaseEntity*>(object)->SetLocalVelocity(
+		Vector(data->m_Value.m_Vector[0], data->m_Value.m_Vector[1], data->m_Value.m_Vector[2]));
+}
+
 namespace
 {
 void RecvProxy_TickTime(const RecvProxyInput* data, void*, void* out)

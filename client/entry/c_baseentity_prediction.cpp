@@ -115,9 +115,7 @@ void C_BaseEntity::UpdatePredictionState(const char*)
 			return;
 		m_bMayPredict = true;
 	}
-	// The local player, and a weapon it carries whose class is predicted (its prediction table is
-	// what its firing is compared by): ShouldPredict answers for both.
-	if (!IsClientCreated() && ShouldPredict() && !HasPredictionStorage())
+	if (!IsClientCreated() && IsLocalPlayer() && !HasPredictionStorage())
 		InitPredictable();
 }
 

@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "brodel1/interface/interface.h"
+#include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
+#include "shared/gameplay/weapon_parse_test_util.h"
 
 namespace
 {
@@ -46,6 +48,8 @@ CQvHost* NewClientHost(const char* inputScript, int clientFrames)
 	qv::LogCapture quiet;
 	if (!host->Load(options) || !host->StartGame())
 		ADD_FAILURE() << "host: " << host->LastError();
+	// The tests' own weapon scripts (the tests' gun) live beside the tests, not in the sample game.
+	HostFileSystem().AddSearchPath((qv::SourceDir() + "/" + kTestWeaponScriptRoot).c_str(), "GAME");
 	return host;
 }
 

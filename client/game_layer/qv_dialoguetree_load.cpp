@@ -301,6 +301,7 @@ bool QVDialogueTree::LoadMinigame(const std::string& name)
 	std::string path = (m_MinigameFolder.empty() ? m_DialogueFolder : m_MinigameFolder) + file;
 	QVTextFileParser p;
 	ConfigureParser(p);
+	// A name in the file reaches no further than the dialogue file's own folder.
 	bool allowed = QVIsNameInsideFolder(file);
 	if (!allowed && m_pfnError)
 		m_pfnError(("Minigame file name \"" + file + "\" refused: it must name a file in the dialogue file's folder\n")

@@ -13,7 +13,6 @@ QVFrame::QVFrame(panex::Panel* parent, const char* name) : panex::Frame(parent, 
 	SetMinimumSize(0, 0);
 	// The windows clear the frame's two byte options, which the toolkit's frame has not: no title bar.
 	SetTitleBarVisible(false);
-	SetPaintBackgroundEnabled(false);
 }
 
 void QVFrame::InitGameLayerPanel(int tickMilliseconds)

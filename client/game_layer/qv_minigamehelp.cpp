@@ -20,6 +20,7 @@ CQVMinigameHelp::CQVMinigameHelp(panex::Panel* parent) : QVFrame(parent, "miniga
 	InitGameLayerPanel(100);
 	SetTitle("", false);
 	SetVisible(true);
+	SetPaintBackgroundEnabled(true);
 	m_pScoreText = new panex::TextImage("");
 	m_pScoreText->SetHorizontalAlignment(panex::TextImage::kAlignCenter);
 	m_pHelpText = new panex::TextImage("");

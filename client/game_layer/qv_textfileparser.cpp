@@ -101,6 +101,7 @@ bool QVTextFileParser::LoadFile(const char* path, bool skipWhitespace, bool keep
 		ReportTooLarge(name.c_str());
 		return false;
 	default:
+		// Named, so that an author knows which of the files a dialogue reaches is missing.
 		ReportError(("Error loading file, cannot find filename: " + name + "\n").c_str());
 		return false;
 	}

@@ -179,6 +179,16 @@ TEST_F(UIControllerTest, EveryPanelAndControlUnderTheControllerHasTheBlankCursor
 	EXPECT_GT(checked, 20) << "the nine panels and their controls";
 }
 
+// A game-layer window paints its background unless it turns that off itself: the controller (which
+// paints only its messages and cursor) and the score panel (whose button draws its picture) do.
+TEST_F(UIControllerTest, EachWindowPaintsItsBackgroundUnlessItTurnsThatOff)
+{
+	EXPECT_FALSE(Controller().IsPaintBackgroundEnabled());
+	ASSERT_EQ(Controller().Panels().size(), 9u);
+	for (const auto& [panel, bit] : Controller().Panels())
+		EXPECT_EQ(panel->IsPaintBackgroundEnabled(), bit != kQVPanelScore) << panel->GetName();
+}
+
 // The controller is a frame, but not one a press can size or move: at its edges, its corners and
 // along its top, where no game-layer panel lies, a press and a drag reach the controller itself.
 TEST_F(UIControllerTest, PressesAtTheScreensEdgesReachTheControllerAndDragNothing)

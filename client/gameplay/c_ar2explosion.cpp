@@ -99,21 +99,18 @@ void C_AR2Explosion::Start(CParticleMgr* particleMgr, IPrototypeArgAccess*)
 		surfaceCount =
 			std::min(engine->GetIntersectingSurfaces(origin, kRadius, true, surfaces, kMaxSurfaces), kMaxSurfaces);
 
-	auto newParticle = [&](const Vector& at, const Vector& velocity, float distance, float roll, float rollSpeed,
-						   float dieTime) -> bool
+	// A particle's roll, spin and life are drawn only once the binding has given it.
+	auto newParticle = [&](const Vector& at, const Vector& velocity, float distance) -> AR2ExplosionParticle*
 	{
 		auto* p = static_cast<AR2ExplosionParticle*>(
 			m_ParticleEffect.AddParticle(static_cast<int>(sizeof(AR2ExplosionParticle)), m_MaterialHandle));
 		if (!p)
-			return false;
+			return nullptr;
 		p->m_Pos = p->m_StartPos = at;
 		p->m_flSize = 8.0f;
 		p->m_Velocity = velocity;
 		p->m_flLifetime = -(0.1f + 0.00007673714f * distance); // farther ones appear later
-		p->m_flRoll = roll;
-		p->m_flRollSpeed = rollSpeed;
-		p->m_flDieTime = dieTime;
-		return true;
+		return p;
 	};
 
 	m_nSurfaceParticles = 0;
@@ -137,11 +134,12 @@ void C_AR2Explosion::Start(CParticleMgr* particleMgr, IPrototypeArgAccess*)
 				NormalizeVector(t);
 				const Vector reflected = t - n * (2.0f * DotProduct(t, n));
 				const float falloff = 1.0f - distance / kRadius;
-				const float roll = 2.0f * static_cast<float>(M_PI) * Unit();
-				const float rollSpeed = 0.4f * (2.0f * Unit() - 1.0f);
-				if (!newParticle(hits[chosen], reflected * (10000.0f * falloff * falloff), distance, roll, rollSpeed,
-								 Helper_RandomFloat(0.0f, 6.0f) + 4.0f))
+				AR2ExplosionParticle* p = newParticle(hits[chosen], reflected * (10000.0f * falloff * falloff), distance);
+				if (!p)
 					continue;
+				p->m_flRoll = 2.0f * static_cast<float>(M_PI) * Unit();
+				p->m_flRollSpeed = 0.4f * (2.0f * Unit() - 1.0f);
+				p->m_flDieTime = Helper_RandomFloat(0.0f, 6.0f) + 4.0f;
 				++m_nSurfaceParticles;
 				break;
 			}
@@ -152,11 +150,12 @@ void C_AR2Explosion::Start(CParticleMgr* particleMgr, IPrototypeArgAccess*)
 		const Vector u = RandomDirection();
 		const float distance = std::min(60.0f + Helper_RandomFloat(0.0f, 60.0f), kRadius);
 		const float falloff = 1.0f - distance / 120.0f;
-		const float roll = 2.0f * static_cast<float>(M_PI) * Unit();
-		const float rollSpeed = 4.0f * (2.0f * Unit() - 1.0f);
-		if (!newParticle(origin + u * 60.0f, u * (10000.0f * falloff * falloff), distance, roll, rollSpeed,
-						 (Helper_RandomFloat(0.0f, 6.0f) + 4.0f) * 0.5f))
-			break;
+		AR2ExplosionParticle* p = newParticle(origin + u * 60.0f, u * (10000.0f * falloff * falloff), distance);
+		if (!p)
+			continue;
+		p->m_flRoll = 2.0f * static_cast<float>(M_PI) * Unit();
+		p->m_flRollSpeed = 4.0f * (2.0f * Unit() - 1.0f);
+		p->m_flDieTime = (Helper_RandomFloat(0.0f, 6.0f) + 4.0f) * 0.5f;
 	}
 }
 

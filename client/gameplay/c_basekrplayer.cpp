@@ -231,9 +231,6 @@ datadesc_t* KR2LocalPredictionMap()
 		fields, static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])), "C_KR2PlayerLocalData", nullptr, 0, 0, 0};
 	return &map;
 }
-
-// The game's player is the map's "player", as the base player is (named so in prediction's lists).
-const bool s_playerMapName = (GetClassMap().Add("player", "C_BaseKRPlayer", sizeof(C_BaseKRPlayer)), true);
 } // namespace
 
 datadesc_t* C_KR2PlayerLocalData::GetPredictionDescMap() { return KR2LocalPredictionMap(); }

@@ -169,9 +169,10 @@ int C_GunshipFX::DrawModel(int)
 		const uint8_t colour[4] = {bright, bright, bright, CannonByte(s[1])};
 		if (materials)
 			materials->Bind(CannonMaterial("effects/blueblackflash"), static_cast<IClientRenderable*>(this));
+		// Asked without a query of its own: the line of sight answers at once, 1 or 0.
 		PixelVisQueryParams params;
 		params.Init(m_vecRenderOrigin, 2.0f);
-		if (PixelVis_FractionVisible(params, &m_hFlashVisibility) > 0.0f)
+		if (PixelVis_FractionVisible(params, nullptr) > 0.0f)
 			DrawViewFacingQuad(m_vecRenderOrigin, size, size, colour);
 	}
 	if (s.valid[8])

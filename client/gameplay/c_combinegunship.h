@@ -23,7 +23,6 @@ public:
 
 	Vector m_vecTargetPosition{0.0f, 0.0f, 0.0f};
 	Vector m_vecBeamStart{0.0f, 0.0f, 0.0f};
-	PixelVisHandle m_hFlashVisibility = 0;
 };
 
 class C_CombineGunship : public C_BaseHelicopter

@@ -15,6 +15,7 @@
 #include "client/effects/fx_line.h"
 #include "client/effects/fx_sparks.h"
 #include "client/effects/particles_test_util.h"
+#include "client/effects/pixelvisibility.h"
 #include "client/effects/viewrenderbeams.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -207,6 +208,25 @@ TEST_F(CreaturesTest, GunshipCannonFollowsItsTimeline)
 	gunship->Release();
 }
 
+TEST_F(CreaturesTest, GunshipFlashIsSeenByTheLineOfSightFromItsFirstFrame)
+{
+	// Occlusion queries on: the flash still asks only whether its spot is in sight, so the first
+	// frame of a charge in view already shows it (a query would answer nothing that frame).
+	m_level.reset();
+	cvar->FindVar("r_dopixelvisibility")->SetValueInt(1);
+	m_level.reset(new ClientLevel("tempents_demo"));
+	ASSERT_TRUE(PixelVis_IsAvailable());
+	for (bool occluded : {false, true})
+	{
+		auto* gunship = new C_CombineGunship;
+		ASSERT_TRUE(gunship->InitializeAsClientEntity(nullptr, 0));
+		Send(gunship, 2, occluded ? Vector(400, 0, 64) : Vector(100, 0, 64));
+		Draw(gunship->m_cannonFX, 0.1f);
+		EXPECT_EQ(DrawsOf("effects/blueblackflash"), occluded ? 0 : 1) << occluded;
+		gunship->Release();
+	}
+}
+
 TEST_F(CreaturesTest, GunshipEffectKeepsItsOriginWhenTheEntityIsGone)
 {
 	C_GunshipFX fx;
@@ -396,32 +416,32 @@ TEST_F(CreaturesTest, StriderBloodStaysNearItsOrigin)
 	}
 }
 
-TEST_F(CreaturesTest, StriderBloodSplashesOffTheFloorInsteadOfFallingThrough)
+TEST_F(CreaturesTest, StriderBloodGathersNoPlanesSoItsStreaksPassTheFloor)
 {
-	// Sprayed at the floor (top 0) from 24 units above it: without the floor's plane the
-	// fastest streaks would be hundreds of units under it within a frame or two.
+	// Sprayed at the floor (top 0) from 24 units above it: the emitter keeps planes but gathers
+	// none, so the streaks fly on through the floor.
 	FX_StriderBlood(Vector(0, 0, 24), Vector(0, 0, -1), 8.0f);
 	CParticleEffectBinding* splash = nullptr;
+	CTrailParticles* emitter = nullptr;
 	g_ParticleMgr.ForEachBinding(
 		[&](CParticleEffectBinding* binding)
 		{
 			auto* effect = dynamic_cast<CParticleEffect*>(binding->GetEffect());
 			if (effect && effect->GetDebugName() && std::string(effect->GetDebugName()) == "splash")
+			{
 				splash = binding;
+				emitter = dynamic_cast<CTrailParticles*>(effect);
+			}
 		});
 	ASSERT_NE(splash, nullptr);
+	ASSERT_NE(emitter, nullptr);
+	EXPECT_EQ(emitter->m_ParticleCollision.ActivePlaneCount(), 0);
 	for (int step = 0; step < 10; ++step)
 		splash->SimulateParticles(0.05f);
-	int overFloor = 0;
+	int underFloor = 0;
 	for (const Particle* p : LiveParticlesNamed("splash"))
-	{
-		// The level's floor ends 256 out: past it a streak falls, as it should.
-		if (std::fabs(p->m_Pos.x) >= 256.0f || std::fabs(p->m_Pos.y) >= 256.0f)
-			continue;
-		++overFloor;
-		EXPECT_GE(p->m_Pos.z, -0.5f) << p->m_Pos.x << " " << p->m_Pos.y;
-	}
-	EXPECT_GT(overFloor, 16);
+		underFloor += p->m_Pos.z < -16.0f;
+	EXPECT_GT(underFloor, 16);
 }
 
 TEST_F(CreaturesTest, BarnacleTongueHangsAndChasesTheTip)

@@ -98,12 +98,12 @@ void C_NPC_Barnacle::ClientThink()
 	m_vecTipDrawn = ComputeTongueTip();
 }
 
-void C_NPC_Barnacle::CBarnaclePhysicsDelegate::GetNodeForces(SimpleNode_t*, int, Vector* acceleration)
+void C_NPC_Barnacle::CBarnaclePhysicsDelegate::ComputeNodeAcceleration(SimpleNode_t*, int, Vector* acceleration)
 {
 	*acceleration = Vector(0.0f, 0.0f, -1000.0f);
 }
 
-void C_NPC_Barnacle::CBarnaclePhysicsDelegate::ApplyConstraints(SimpleNode_t* nodes, int nodeCount)
+void C_NPC_Barnacle::CBarnaclePhysicsDelegate::EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount)
 {
 	if (nodeCount <= 0)
 		return;

@@ -32,8 +32,8 @@ public:
 	class CBarnaclePhysicsDelegate : public CSimplePhysics::IHelper
 	{
 	public:
-		void GetNodeForces(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration) override;
-		void ApplyConstraints(SimpleNode_t* nodes, int nodeCount) override;
+		void ComputeNodeAcceleration(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration) override;
+		void EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount) override;
 		C_NPC_Barnacle* m_pBarnacle = nullptr;
 	};
 

@@ -5,6 +5,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
+#include "client/effects/particles_simple.h"
 #include "client/entry/c_descfield.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
@@ -14,7 +15,6 @@
 #include "client/hud/hud.h"
 #include "client/view/flashlighteffect.h"
 #include "platform/engine/engine_client.h"
-#include "platform/quenlib/random.h"
 #include "shared/entry/usercmd.h"
 #include "shared/gameplay/ammodef.h"
 
@@ -139,10 +139,20 @@ void C_PropAirboat::SampleWake(float now, float frameTime)
 		++m_nWakeCount;
 		added.pos = Vector(point.x, point.y, point.z + 2.0f);
 		added.flExpireTime = now + kWakeLife;
-		added.flWidthJitter = RandomFloat(-16.0f, 16.0f);
+		added.flWidthJitter = Helper_RandomFloat(-16.0f, 16.0f);
 		added.flTexCoord = texCoord;
 	}
 	m_flNextWakeSample = now + kWakeSampleInterval;
+}
+
+InterpVarMap* C_PropAirboat::GetVarMapping()
+{
+	if (!m_AirboatVarMap.m_bInitialized)
+	{
+		m_AirboatVarMap.m_bInitialized = true;
+		m_AirboatVarMap.m_pBaseClassVarMapping = C_PropVehicleDriveable::GetVarMapping();
+	}
+	return &m_AirboatVarMap;
 }
 
 int C_PropAirboat::StepSplashClock(float frameTime, float interval, float& timeLeft)

@@ -29,6 +29,8 @@ public:
 	~C_PropAirboat() override;
 
 	datadesc_t* GetDataDescMap() override;
+	// Its own list of interpolated variables (none), chained to the driveable's.
+	InterpVarMap* GetVarMapping() override;
 	// The headlight, then the wake sample, then the animating entity's own step.
 	bool Simulate() override;
 	// The model, then, when it drew, the water effects.
@@ -69,6 +71,7 @@ public:
 	float m_flSplashInterval = 1.0f / 60.0f;
 	float m_flSplashTimeLeft = 0.0f;
 	Vector m_vecPhysVelocity;
+	InterpVarMap m_AirboatVarMap;
 
 	const AirboatWakePoint& WakePoint(int age) const
 	{

@@ -6,9 +6,12 @@
 #include <cmath>
 
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_prop_airboat.h"
 #include "client/gameplay/vehicle_eye_spring.h"
+#include "platform/engine/random.h"
 #include "platform/host/qvhost.h"
+#include "platform/quenlib/random.h"
 #include "shared/gameplay/ammodef.h"
 
 namespace
@@ -121,6 +124,25 @@ TEST(AirboatWake, RingOfSixteenAlongThePath)
 	EXPECT_NEAR(boat->WakePoint(15).pos.x, 31.5f, 1e-4f);
 	for (int age = 0; age < 16; ++age)
 		EXPECT_NEAR(boat->WakePoint(age).flTexCoord, age % 2 ? 0.5f : 0.0f, 1e-3f) << age;
+}
+
+// A wake point's width jitter is the engine's random draw; the library's own stream is left alone.
+TEST(AirboatWake, TheJitterComesFromTheEnginesStream)
+{
+	ClientTestHost();
+	ClientLevel level("jeep_demo");
+	ASSERT_TRUE(level.Started());
+	LooseBoat boat;
+	enginerandom->SetSeed(77);
+	const float expected = enginerandom->RandomFloat(-16.0f, 16.0f);
+	enginerandom->SetSeed(77);
+	RandomSeed(5);
+	const float libraryNext = RandomFloat();
+	RandomSeed(5);
+	boat->SampleWake(100.0f, 0.02f);
+	ASSERT_EQ(boat->m_nWakeCount, 1);
+	EXPECT_EQ(boat->WakePoint(0).flWidthJitter, expected);
+	EXPECT_EQ(RandomFloat(), libraryNext) << "the library's stream did not move";
 }
 
 // A negative ammunition count hides the gun's ammunition; 0 or more shows its one count.

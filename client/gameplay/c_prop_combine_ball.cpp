@@ -30,15 +30,6 @@ CLIENTEFFECT_GROUP(PrecacheEffectCombineBall, "effects/ar2_altfire1", "effects/a
 EXTERN_RECV_TABLE(DT_BaseEntity);
 EXTERN_RECV_TABLE(DT_BaseAnimating);
 
-namespace
-{
-void RecvProxy_NodeVelocity(const RecvProxyInput* data, void* object, void*)
-{
-	static_cast<C_PlasmaBeamNode*>(object)->SetLocalVelocity(
-		Vector(data->m_Value.m_Vector[0], data->m_Value.m_Vector[1], data->m_Value.m_Vector[2]));
-}
-} // namespace
-
 QV_CLIENT_CLASS_IMPL(C_PropCombineBall, DT_PropCombineBall, CPropCombineBall);
 RECV_TABLE_BEGIN(C_PropCombineBall, DT_PropCombineBall)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)), RecvPropInt(RECV_MEMBER(m_bEmit)),
@@ -48,7 +39,7 @@ RECV_TABLE_END()
 QV_CLIENT_CLASS_IMPL(C_PlasmaBeamNode, DT_PlasmaBeamNode, CPlasmaBeamNode);
 RECV_TABLE_BEGIN(C_PlasmaBeamNode, DT_PlasmaBeamNode)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
-	RecvPropVector("m_vecVelocity", 0, sizeof(Vector), 0, RecvProxy_NodeVelocity), RecvPropInt(RECV_MEMBER(m_bSprayOn)),
+	RecvPropVector("m_vecVelocity", 0, sizeof(Vector), 0, RecvProxy_LocalVelocity), RecvPropInt(RECV_MEMBER(m_bSprayOn)),
 RECV_TABLE_END()
 
 namespace

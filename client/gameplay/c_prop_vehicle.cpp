@@ -125,7 +125,7 @@ void C_PropVehicleDriveable::OnDataChanged(DataUpdateKind updateType)
 void C_PropVehicleDriveable::ClientThink()
 {
 	// A driven vehicle moves every frame: its shadow's texture must follow.
-	ClientShadowMgr()->MarkEntityShadowDirty(this, false);
+	ClientShadowMgr()->MarkEntityShadowDirty(this, true);
 }
 
 C_BasePlayer* C_PropVehicleDriveable::PassengerForRole(int role)

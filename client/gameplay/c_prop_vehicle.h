@@ -61,7 +61,6 @@ public:
 	int VehicleAmmoClip() override { return -1; }
 	bool VehicleAmmoUsesClips() override { return false; }
 	int VehicleAmmoCount() override { return -1; }
-	bool IsEnterOrExitAnimationOn() override { return m_bEnterAnimOn || m_bExitAnimOn; }
 
 	// The driver's eyes on the model, or false (and the vehicle's own origin and
 	// angles) when the model has no such attachment.

@@ -21,7 +21,10 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/host/qvhost.h"
+#include "shared/entity/datadesc.h"
 #include "shared/entity/entity_consts.h"
+#include "shared/entity/saverecord_test_util.h"
+#include "shared/entity/saverestore.h"
 #include "shared/entry/usercmd.h"
 
 extern ConVar r_VehicleViewClamp;
@@ -488,6 +491,45 @@ TEST_F(VehicleSeats, ADrivenVehicleThinksUntilItsDriverLeaves)
 	car->m_hPlayer.Term();
 	car->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(car->GetThinkHandle(), INVALID_THINK_HANDLE);
+}
+
+// A game saved in any seat keeps the seat's enter/exit blend: each writes its view record with
+// its own fields and reads it back into a fresh seat of its kind.
+template <class T> void ExpectSeatKeepsItsBlend(const char* className)
+{
+	Loose<T> saved, restored;
+	ASSERT_NE(saved->GetDataDescMap(), nullptr);
+	EXPECT_STREQ(saved->GetDataDescMap()->dataClassName, className);
+	ViewSmoothingData_t& data = saved->m_ViewSmoothingData;
+	data.bRunningEnterExit = true;
+	data.bWasRunningAnim = true;
+	data.flAnimTimeElapsed = 0.25f;
+	data.flEnterExitDuration = 1.5f;
+	data.vecAnglesSaved = QAngle(10, 20, 30);
+	data.vecOriginSaved = Vector(1, 2, 3);
+	CTestSaveRecord record(64 * 1024);
+	{
+		CSave save(record.Get());
+		ASSERT_TRUE(saved->Save(save)) << className;
+	}
+	record.RewindForReading();
+	CRestore restore(record.Get());
+	ASSERT_TRUE(restored->Restore(restore)) << className;
+	const ViewSmoothingData_t& back = restored->m_ViewSmoothingData;
+	EXPECT_TRUE(back.bRunningEnterExit) << className;
+	EXPECT_TRUE(back.bWasRunningAnim) << className;
+	EXPECT_EQ(back.flAnimTimeElapsed, 0.25f) << className;
+	EXPECT_EQ(back.flEnterExitDuration, 1.5f) << className;
+	EXPECT_EQ(back.vecAnglesSaved, QAngle(10, 20, 30)) << className;
+	EXPECT_EQ(back.vecOriginSaved, Vector(1, 2, 3)) << className;
+}
+
+TEST_F(VehicleSeats, EverySeatSavesItsViewBlend)
+{
+	ExpectSeatKeepsItsBlend<C_PropVehicleDriveable>("C_PropVehicleDriveable");
+	ExpectSeatKeepsItsBlend<C_PropCannon>("C_PropCannon");
+	ExpectSeatKeepsItsBlend<C_PropCrane>("C_PropCrane");
+	ExpectSeatKeepsItsBlend<C_PropVehiclePrisonerPod>("C_PropVehiclePrisonerPod");
 }
 
 // The crane's cab: while driven the shadows fall straight down, and leaving

@@ -1,5 +1,8 @@
 #include "client/gameplay/c_prop_vehicle_seats.h"
 
+#include <cstddef>
+
+#include "client/entry/c_descfield.h"
 #include "client/entry/dt_recv.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/clientshadowmgr.h"
@@ -11,7 +14,34 @@ namespace
 constexpr float kTallReach = 660.0f;
 
 C_BasePlayer* PropVehicleSeatsPlayerFromHandle(CHandleBase handle) { return dynamic_cast<C_BasePlayer*>(ClientEntityFromHandle(handle)); }
+
+// A seat's own description: the view record, embedded, over its base's.
+_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
+template <class Seat> datadesc_t* SeatDataDescMap(const char* className, datadesc_t* baseMap)
+{
+	static fielddesc_t fields[] = {
+		DescField(FIELD_EMBEDDED, "m_ViewSmoothingData", static_cast<int>(offsetof(Seat, m_ViewSmoothingData)), 1,
+				  FDESC_SAVE, static_cast<int>(sizeof(ViewSmoothingData_t)), 0.0f,
+				  ViewSmoothingData_t::GetDataDescMap()),
+	};
+	static datadesc_t map = {fields, 1, className, baseMap, 0, 0, 0};
+	return &map;
+}
+_Pragma("GCC diagnostic pop")
 } // namespace
+
+datadesc_t* C_PropCannon::GetDataDescMap()
+{
+	return SeatDataDescMap<C_PropCannon>("C_PropCannon", C_BaseAnimating::GetDataDescMap());
+}
+datadesc_t* C_PropCrane::GetDataDescMap()
+{
+	return SeatDataDescMap<C_PropCrane>("C_PropCrane", C_BaseAnimating::GetDataDescMap());
+}
+datadesc_t* C_PropVehiclePrisonerPod::GetDataDescMap()
+{
+	return SeatDataDescMap<C_PropVehiclePrisonerPod>("C_PropVehiclePrisonerPod", C_PhysicsProp::GetDataDescMap());
+}
 
 template <class Base> C_BasePlayer* C_SeatVehicle<Base>::PassengerForRole(int role)
 {

@@ -61,6 +61,8 @@ public:
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_PropCannon);
 	C_PropCannon();
+	// Saved with the entity: the seat's view record, the enter and exit blend with it.
+	datadesc_t* GetDataDescMap() override;
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 };
 
@@ -70,6 +72,8 @@ public:
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_PropCrane);
 	C_PropCrane();
+	// Saved with the entity: the seat's view record, the enter and exit blend with it.
+	datadesc_t* GetDataDescMap() override;
 	void PostDataUpdate(DataUpdateKind updateType) override;
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
 
@@ -83,6 +87,8 @@ public:
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_PropVehiclePrisonerPod);
 	C_PropVehiclePrisonerPod();
+	// Saved with the entity: the seat's view record, the enter and exit blend with it.
+	datadesc_t* GetDataDescMap() override;
 	void PostDataUpdate(DataUpdateKind updateType) override;
 	void SeatFieldOfView(float& fov) override { fov = m_flVehicleFOV; }
 	// The pod keeps the look within 60 degrees either side and -90..+38 up and down.

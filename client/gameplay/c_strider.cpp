@@ -332,8 +332,7 @@ void C_Strider::ClientThink()
 			}
 		}
 	}
-	if (GetShadowHandle() != SHADOW_HANDLE_INVALID)
-		ClientShadowMgr()->RefreshShadow(GetShadowHandle(), true);
+	ClientShadowMgr()->MarkEntityShadowDirty(this, true);
 }
 
 void C_Strider::GetRenderBounds(Vector& mins, Vector& maxs)
@@ -446,10 +445,8 @@ void FX_StriderBlood(const Vector& origin, const Vector& normal, float scale)
 	emitter->SetGravity(800.0f);
 	emitter->SetFlag(TRAILFLAG_DAMPEN_VELOCITY);
 	emitter->SetVelocityDampen(2.0f);
-	// The slime splashes off what is around the wound: the planes near it are found once, at the
-	// streaks' mean speed, and kept for their flight.
+	// Collisions on, but nothing probes for planes: the streaks fly through what is around the wound.
 	emitter->SetFlag(TRAILFLAG_KEEP_PLANES);
-	emitter->m_ParticleCollision.Setup(origin, 1280.0f * s, 800.0f);
 	for (int i = 0; i < 64; ++i)
 	{
 		const Vector at =

@@ -385,7 +385,8 @@ void FX_PlayerAR2Tracer(const Vector& start, const CEffectData& data)
 	const float first = Helper_RandomFloat(256.0f, 1024.0f);
 	const float length = first > distance ? distance : Helper_RandomFloat(256.0f, 1024.0f);
 	const Vector end = begin + direction * length;
-	FX_AddStaticLine(begin, end, Helper_RandomFloat(6.0f, 12.0f), 0.01f, "effects/gunshiptracer", 0);
+	const float scale = Helper_RandomFloat(6.0f, 12.0f);
+	g_pEffectsList->AddEffect(new CFXStaticLine("Tracer", begin, end, scale, 0.01f, "effects/gunshiptracer", 0));
 }
 
 void MuzzleFlash_Airboat(int entityIndex, int attachment)

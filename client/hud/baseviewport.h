@@ -40,6 +40,9 @@ public:
 	// With a file, that scheme first becomes the HUD's; then the animation
 	// script, the layout and the HUD's icons are read again and the HUD reset.
 	virtual void ReloadScheme(const char* fromFile);
+	// Two hooks a derived viewport may fill; this one does nothing at either.
+	virtual void SpareHookA() {}
+	virtual void SpareHookB() {}
 	virtual bool HasNoActivePanel() { return m_pActivePanel == nullptr; }
 	virtual panex::HScheme GetBackgroundScheme();
 	virtual panex::PanelHandle GetBackgroundParent();

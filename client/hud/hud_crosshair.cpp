@@ -1,5 +1,6 @@
 #include "client/hud/hud_crosshair.h"
 
+#include "client/gameplay/c_prop_vehicle.h"
 #include "client/panex/toolkit.h"
 #include "client/player/c_basecombatweapon.h"
 #include "client/player/c_baseplayer.h"
@@ -95,10 +96,10 @@ bool CHudVehicle::ShouldDraw()
 	IClientVehicle* vehicle = player ? player->GetVehicle() : nullptr;
 	if (!vehicle)
 		return false;
-	// While the player climbs in or out the vehicle's HUD stays away. The
-	// driveable vehicle answers from its enter and exit animation flags.
-	if (vehicle->IsEnterOrExitAnimationOn())
-		return false;
+	// While the player climbs in or out of a driveable vehicle its HUD stays away.
+	if (auto* driveable = dynamic_cast<C_PropVehicleDriveable*>(vehicle->GetVehicleEntity()))
+		if (driveable->m_bEnterAnimOn || driveable->m_bExitAnimOn)
+			return false;
 	return CHudElement::ShouldDraw();
 }
 

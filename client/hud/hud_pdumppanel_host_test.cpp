@@ -97,7 +97,8 @@ TEST_F(PDumpTest, TheConsoleVariableDumpsThePlayersFieldsWithOneHeaderAGroup)
 
 	std::vector<HudDrawnText> texts = DumpTexts(panel);
 	ASSERT_FALSE(texts.empty());
-	EXPECT_EQ(texts[0].text, "entity # 1: class player");
+	// The game's player registers no map class of its own: the title names its network class.
+	EXPECT_EQ(texts[0].text, "entity # 1: QVplayer (classmap missing)");
 	// Group headers are green; one for each run of entries of one group.
 	int runs = 0;
 	std::string last;

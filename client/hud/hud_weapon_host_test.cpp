@@ -15,6 +15,7 @@
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_basekrplayer.h"
+#include "client/gameplay/c_prop_vehicle.h"
 #include "client/gameplay/c_prop_vehicle_seats.h"
 #include "client/hud/hud.h"
 #include "client/hud/hud_ammo.h"
@@ -263,34 +264,18 @@ TEST_F(WeaponHudTest, TheCrosshairStartsEmptyAndComesBackAsTheDefaultInWhite)
 	EXPECT_FALSE(weaponHud->ShouldDraw());
 }
 
-// A vehicle for the HUD: its ammunition and animation flags set by the test.
-class TestVehicle final : public C_BaseEntity, public IClientVehicle
+// A driveable vehicle for the HUD: its ammunition and animation flags set by the test.
+class TestVehicle final : public C_PropVehicleDriveable
 {
 public:
 	TestVehicle() { InitializeAsClientEntity(nullptr, 0); }
-	IClientVehicle* GetClientVehicle() override { return this; }
-	C_BasePlayer* PassengerForRole(int) override { return nullptr; }
-	int RoleOfPassenger(C_BasePlayer*) override { return 0; }
-	void SeatViewPosition(int, Vector*, QAngle*) override {}
-	bool PassengerUsesOwnWeapons(int) override { return false; }
-	void SetupMove(C_BasePlayer*, CUserCmd*, IMoveHelper*, PlayerMoveData*) override {}
-	void ProcessMovement(C_BasePlayer*, PlayerMoveData*) override {}
-	void FinishMove(C_BasePlayer*, CUserCmd*, PlayerMoveData*) override {}
-	void ItemPostFrame(C_BasePlayer*) override {}
-	void SeatFieldOfView(float&) override {}
-	void AdjustCommandView(int, CUserCmd*) override {}
 	void DrawVehicleHud() override { ++hudDraws; }
-	bool RunsItemPostFrame() override { return false; }
-	C_BaseEntity* GetVehicleEntity() override { return this; }
-	void GetClipPlanes(float&, float&) override {}
 	int VehicleAmmoType() override { return ammoType; }
 	int VehicleAmmoClip() override { return clip; }
 	bool VehicleAmmoUsesClips() override { return clip >= 0; }
 	int VehicleAmmoCount() override { return carried; }
-	bool IsEnterOrExitAnimationOn() override { return entering || exiting; }
 	int hudDraws = 0;
 	int ammoType = 1, clip = 5, carried = 40;
-	bool entering = false, exiting = false;
 };
 
 TEST_F(WeaponHudTest, TheVehicleHudWaitsForTheEnterAndExitAnimations)
@@ -306,8 +291,8 @@ TEST_F(WeaponHudTest, TheVehicleHudWaitsForTheEnterAndExitAnimations)
 	} rows[] = {{true, false, false}, {false, true, false}, {true, true, false}, {false, false, true}};
 	for (const Row& row : rows)
 	{
-		vehicle->entering = row.entering;
-		vehicle->exiting = row.exiting;
+		vehicle->m_bEnterAnimOn = row.entering;
+		vehicle->m_bExitAnimOn = row.exiting;
 		EXPECT_EQ(vehicleHud->ShouldDraw(), row.draws) << row.entering << row.exiting;
 	}
 	vehicleHud->Paint();

@@ -155,6 +155,7 @@ void CMapOverview::ResetTeams()
 		m_TeamIcons[i] = 0;
 		m_TeamColors[i] = Color(0, 0, 0, 0);
 	}
+	std::memset(m_TeamSpare, 0, sizeof(m_TeamSpare));
 	m_TextureIDs.clear();
 }
 

@@ -2,6 +2,7 @@
 // A top-down picture of the level ("overview") with the players on it (icon,
 // name, health bar and recent track) and free objects: a small window that
 // follows the watched player, or the whole map on screen.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,8 @@ private:
 	panex::HFont m_hIconFont = 0;
 	int m_TeamIcons[kMaxTeams] = {};
 	Color m_TeamColors[kMaxTeams];
+	// Room kept beside the team tables for a derived overview; cleared with them, read by nothing here.
+	uint8_t m_TeamSpare[256] = {};
 	std::vector<std::pair<std::string, int>> m_TextureIDs;
 	MapPlayer m_Players[kMaxPlayers];
 	std::vector<MapObject> m_Objects;

@@ -71,10 +71,17 @@ TEST(DxtFuzz, ArbitraryBlocksDecodeInsideTheirDestinations)
 
 						 if (ok && destination == IMAGE_FORMAT_BGRA8888)
 						 {
-							 // DXT1 blocks carry no alpha, and the block decoder leaves the destination's.
+							 // DXT1 blocks carry no alpha, and the block decoder leaves the destination's; a DXT5
+							 // alpha the converter truncates where the decoder rounds, at most 1 below it.
 							 for (size_t p = 0; p < size_t(width) * size_t(height); ++p)
-								 ASSERT_EQ(source == IMAGE_FORMAT_DXT1 ? 0xA5 : converted[p * 4 + 3], decoded[p * 4 + 3])
-									 << "alpha of pixel " << p;
+							 {
+								 const int alpha = decoded[p * 4 + 3];
+								 if (source == IMAGE_FORMAT_DXT1)
+									 ASSERT_EQ(0xA5, alpha) << "alpha of pixel " << p;
+								 else
+									 ASSERT_TRUE(converted[p * 4 + 3] <= alpha && alpha - converted[p * 4 + 3] <= 1)
+										 << "alpha of pixel " << p;
+							 }
 						 }
 					 });
 	EXPECT_GT(inputs, qvfuzz::Iterations(3000));

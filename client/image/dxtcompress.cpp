@@ -1077,8 +1077,15 @@ bool CompressBlocks(const DxtSurfaceDesc* input, const uint8_t* palette, DxtSurf
 	output->pixelFormat.size = sizeof(DxtPixelFormat);
 	output->pixelFormat.flags = DXTPF_FOURCC;
 	output->pixelFormat.fourCC = DXT_BLOCK_FOURCC;
-	output->pixelFormat.rgbBitCount = alphaMode;
+	output->pixelFormat.rgbBitCount = flags;
 	return true;
+}
+
+int CompressBlocks(const DxtSurfaceDesc* input, DxtSurfaceDesc* output, void* destination, uint32_t flags,
+				   const float weights[3])
+{
+	CompressBlocks(input, nullptr, output, destination, flags, weights);
+	return 0;
 }
 
 int64_t UncompressedImageSize(const DxtSurfaceDesc* desc) { return int64_t(desc->width) * desc->height * 4; }

@@ -35,7 +35,7 @@ struct DxtPixelFormat
 	uint32_t size;
 	uint32_t flags;
 	uint32_t fourCC;
-	uint32_t rgbBitCount; // for block surfaces: the encoder flags
+	uint32_t rgbBitCount; // for block surfaces: the encoder flags, whole
 	uint32_t redMask;
 	uint32_t greenMask;
 	uint32_t blueMask;
@@ -66,6 +66,9 @@ void SetAlphaReference(int value);
 // False, writing nothing, for a descriptor it cannot read.
 bool CompressBlocks(const DxtSurfaceDesc* input, const uint8_t* palette, DxtSurfaceDesc* output, void* destination,
 					uint32_t flags, const float weights[3]);
+// The same for a surface without a palette, answering 0 whatever happened.
+int CompressBlocks(const DxtSurfaceDesc* input, DxtSurfaceDesc* output, void* destination, uint32_t flags,
+				   const float weights[3]);
 
 // Bytes of the 32-bit image a block surface decodes to.
 int64_t UncompressedImageSize(const DxtSurfaceDesc* desc);

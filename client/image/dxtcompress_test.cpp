@@ -213,13 +213,17 @@ TEST(DxtCompress, RoundTripErrorStaysBounded)
 			// The search must do better than plain bounding-box endpoints.
 			const Bytes naive = Decompress(NaiveDxt1(img.rgba, img.w, img.h), img.w, img.h, IMAGE_FORMAT_DXT1);
 			EXPECT_LT(WeightedError(img.rgba, back), WeightedError(img.rgba, naive));
-			// The format converter's decoder reads the blocks the same way.
+			// The format converter reads the same palette entries, only expanded by shifting and blended
+			// truncating: never above the decoder's value, and at most 8 below it.
 			if (fmt.f != IMAGE_FORMAT_DXT3)
 			{
 				Bytes viaConvert(img.rgba.size());
 				ASSERT_TRUE(
 					ConvertPixelFormat(blocks.data(), fmt.f, viaConvert.data(), IMAGE_FORMAT_RGBA8888, img.w, img.h));
-				EXPECT_EQ(back, viaConvert);
+				int outside = 0;
+				for (size_t i = 0; i < back.size(); ++i)
+					outside += viaConvert[i] > back[i] || back[i] - viaConvert[i] > 8;
+				EXPECT_EQ(outside, 0);
 			}
 		}
 	}
@@ -360,6 +364,7 @@ TEST(DxtCompress, AlphaReferenceLeavesPixelsOut)
 	ASSERT_TRUE(CompressBlocks(&in, nullptr, &out, block, DXT_ENCODE_ALPHA_REFERENCE, weights));
 	SetAlphaReference(0);
 	EXPECT_EQ(DXT_BLOCK_FOURCC, out.pixelFormat.fourCC);
+	EXPECT_EQ(uint32_t(DXT_ENCODE_ALPHA_REFERENCE), out.pixelFormat.rgbBitCount) << "the encoder flags, whole";
 	EXPECT_EQ(4u, out.width);
 	EXPECT_LE(block[0] | (block[1] << 8), block[2] | (block[3] << 8));
 	EXPECT_EQ((Bytes{0xFF, 0xFF}), Bytes(block + 4, block + 6));

@@ -317,9 +317,9 @@ bool DecodeBlocks(const uint8_t* src, ImageFormat srcFormat, uint8_t* dst, Image
 		for (int bx = 0; bx < blocksX; ++bx)
 		{
 			const uint8_t* block = src + (int64_t(by) * blocksX + bx) * blockBytes;
-			dxtblock::DecodeColors(block, flags, pixels, transparent);
+			dxtblock::DecodeColors(block, flags, pixels, transparent, dxtblock::kPaletteShifted);
 			if (blockAlpha)
-				dxtblock::DecodeAlphas(block, flags, alphas);
+				dxtblock::DecodeAlphas(block, flags, alphas, dxtblock::kPaletteShifted);
 			const int cols = width - bx * 4 < 4 ? width - bx * 4 : 4;
 			for (int r = 0; r < 4 && by * 4 + r < height; ++r)
 			{

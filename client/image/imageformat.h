@@ -91,8 +91,9 @@ bool ConvertPixelFormat(const uint8_t* src, ImageFormat srcFormat, uint8_t* dst,
 
 // One mipmap level down: a destination of half the source's size (never below 1)
 // averages each 2x2 square; 4-byte and 1-byte formats also take other sizes, each
-// pixel from the 2x2 square at its scaled place. Fails for formats that cannot be
-// averaged byte by byte, rather than leave the destination unwritten.
+// pixel from the 2x2 square at its scaled place. Some formats have a halving that
+// leaves the destination as it is and reports success; palettes, blocks and
+// 16-bit channels have none and fail.
 bool HalveImage(const uint8_t* src, uint8_t* dst, ImageFormat format, int srcWidth, int srcHeight, int dstWidth,
 				int dstHeight);
 

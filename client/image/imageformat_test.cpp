@@ -166,12 +166,13 @@ TEST(ImageFormat, DecodesDxtBlocksIntoEveryLayout)
 	const Bytes block = {0x00, 0xF8, 0x00, 0xF8, 0xE4, 0x00, 0x00, 0x00};
 	Bytes rgba(16 * 4, 0);
 	ASSERT_TRUE(ConvertPixelFormat(block.data(), IMAGE_FORMAT_DXT1, rgba.data(), IMAGE_FORMAT_RGBA8888, 4, 4));
-	EXPECT_EQ((Bytes{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 255, 0}),
+	// The converter expands by shifting only: red 31 is 248.
+	EXPECT_EQ((Bytes{248, 0, 0, 255, 248, 0, 0, 255, 248, 0, 0, 255, 0, 255, 255, 0}),
 			  Bytes(rgba.begin(), rgba.begin() + 16));
 
 	Bytes rgb(16 * 3);
 	ASSERT_TRUE(ConvertPixelFormat(block.data(), IMAGE_FORMAT_DXT1, rgb.data(), IMAGE_FORMAT_RGB888, 4, 4));
-	EXPECT_EQ((Bytes{255, 0, 0, 0, 255, 255}), Bytes(rgb.begin() + 6, rgb.begin() + 12));
+	EXPECT_EQ((Bytes{248, 0, 0, 0, 255, 255}), Bytes(rgb.begin() + 6, rgb.begin() + 12));
 
 	Bytes p565(16 * 2);
 	ASSERT_TRUE(ConvertPixelFormat(block.data(), IMAGE_FORMAT_DXT1, p565.data(), IMAGE_FORMAT_BGR565, 4, 4));
@@ -181,7 +182,7 @@ TEST(ImageFormat, DecodesDxtBlocksIntoEveryLayout)
 	const Bytes dxt5 = {255, 0, 0x01, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x00, 0x00, 0, 0, 0, 0};
 	Bytes bgra(16 * 4);
 	ASSERT_TRUE(ConvertPixelFormat(dxt5.data(), IMAGE_FORMAT_DXT5, bgra.data(), IMAGE_FORMAT_BGRA8888, 4, 4));
-	EXPECT_EQ((Bytes{255, 255, 255, 0, 255, 255, 255, 255}), Bytes(bgra.begin(), bgra.begin() + 8));
+	EXPECT_EQ((Bytes{248, 252, 248, 0, 248, 252, 248, 255}), Bytes(bgra.begin(), bgra.begin() + 8));
 	Bytes p4444(16 * 2);
 	ASSERT_TRUE(ConvertPixelFormat(dxt5.data(), IMAGE_FORMAT_DXT5, p4444.data(), IMAGE_FORMAT_BGRA4444, 4, 4));
 	EXPECT_EQ((Bytes{0xFF, 0x0F, 0xFF, 0xFF}), Bytes(p4444.begin(), p4444.begin() + 4));
@@ -189,7 +190,7 @@ TEST(ImageFormat, DecodesDxtBlocksIntoEveryLayout)
 	// A 2x2 texture writes exactly its four pixels; a 5x5 one reads its four blocks.
 	Bytes small(4 * 4 + 4, 0xAB);
 	ASSERT_TRUE(ConvertPixelFormat(block.data(), IMAGE_FORMAT_DXT1, small.data(), IMAGE_FORMAT_RGBA8888, 2, 2));
-	EXPECT_EQ((Bytes{255, 0, 0, 255}), Bytes(small.begin() + 8, small.begin() + 12));
+	EXPECT_EQ((Bytes{248, 0, 0, 255}), Bytes(small.begin() + 8, small.begin() + 12));
 	EXPECT_EQ(Bytes(4, 0xAB), Bytes(small.begin() + 16, small.end()));
 	Bytes four(32, 0);
 	for (int b = 0; b < 4; ++b)
@@ -197,8 +198,8 @@ TEST(ImageFormat, DecodesDxtBlocksIntoEveryLayout)
 	Bytes five(25 * 4 + 4, 0xAB);
 	ASSERT_TRUE(ConvertPixelFormat(four.data(), IMAGE_FORMAT_DXT1, five.data(), IMAGE_FORMAT_RGBA8888, 5, 5));
 	EXPECT_EQ(0x10, five[0]);               // first block: red 2
-	EXPECT_EQ(0x21, five[(0 * 5 + 4) * 4]); // top-right pixel from the second block: red 4
-	EXPECT_EQ(0x42, five[(4 * 5 + 4) * 4]); // bottom-right pixel from the fourth block: red 8
+	EXPECT_EQ(0x20, five[(0 * 5 + 4) * 4]); // top-right pixel from the second block: red 4
+	EXPECT_EQ(0x40, five[(4 * 5 + 4) * 4]); // bottom-right pixel from the fourth block: red 8
 	EXPECT_EQ(Bytes(4, 0xAB), Bytes(five.end() - 4, five.end()));
 }
 
@@ -298,20 +299,33 @@ TEST(ImageFormat, HalvingChecksSizesAndFormats)
 	Bytes scaled(9, 0);
 	ASSERT_TRUE(HalveImage(grid.data(), scaled.data(), IMAGE_FORMAT_I8, 4, 4, 3, 3));
 	EXPECT_EQ((Bytes{25, 35, 45, 65, 75, 85, 105, 115, 125}), scaled);
+	// A row of one pixel: each output is the mean of the two at twice its place (the edge repeating).
 	const Bytes pair = {10, 30};
 	Bytes wider(3, 0);
 	ASSERT_TRUE(HalveImage(pair.data(), wider.data(), IMAGE_FORMAT_I8, 2, 1, 3, 1));
-	EXPECT_EQ((Bytes{20, 20, 30}), wider);
+	EXPECT_EQ((Bytes{20, 30, 30}), wider);
 
-	Bytes untouched(64, 0x33);
-	EXPECT_FALSE(HalveImage(src.data(), untouched.data(), IMAGE_FORMAT_RGB888, 4, 2, 3, 1));
-	EXPECT_FALSE(HalveImage(src.data(), untouched.data(), IMAGE_FORMAT_BGR565, 4, 2, 2, 1));
-	EXPECT_FALSE(HalveImage(src.data(), untouched.data(), IMAGE_FORMAT_DXT1, 4, 4, 2, 2));
-	EXPECT_EQ(Bytes(64, 0x33), untouched);
-	Bytes ia(2, 0);
-	const Bytes iaSrc = {10, 200, 20, 100, 30, 0, 40, 0};
-	ASSERT_TRUE(HalveImage(iaSrc.data(), ia.data(), IMAGE_FORMAT_IA88, 2, 2, 1, 1));
-	EXPECT_EQ((Bytes{25, 75}), ia);
+	// The 3-byte halving takes the square at twice the place at any size.
+	const Bytes rgbRow = {0, 0, 0, 20, 20, 20, 40, 40, 40, 60, 60, 60, 80, 80, 80, 100, 100, 100};
+	Bytes rgbOut(2 * 3, 0);
+	ASSERT_TRUE(HalveImage(rgbRow.data(), rgbOut.data(), IMAGE_FORMAT_RGB888, 3, 2, 2, 1));
+	EXPECT_EQ((Bytes{40, 40, 40, 70, 70, 70}), rgbOut);
+
+	// Formats whose halving does nothing report success and leave the destination; the others fail.
+	for (ImageFormat format : {IMAGE_FORMAT_ABGR8888, IMAGE_FORMAT_BGR888, IMAGE_FORMAT_BGR888_BLUESCREEN,
+							   IMAGE_FORMAT_RGB565, IMAGE_FORMAT_IA88, IMAGE_FORMAT_A8, IMAGE_FORMAT_BGR565,
+							   IMAGE_FORMAT_BGRX5551, IMAGE_FORMAT_BGRA4444, IMAGE_FORMAT_BGRA5551})
+	{
+		Bytes untouched(64, 0x33);
+		EXPECT_TRUE(HalveImage(src.data(), untouched.data(), format, 4, 2, 2, 1)) << int(format);
+		EXPECT_EQ(Bytes(64, 0x33), untouched) << int(format);
+	}
+	for (ImageFormat format : {IMAGE_FORMAT_DXT1, IMAGE_FORMAT_P8, IMAGE_FORMAT_RGBA16161616F})
+	{
+		Bytes untouched(64, 0x33);
+		EXPECT_FALSE(HalveImage(src.data(), untouched.data(), format, 4, 4, 2, 2)) << int(format);
+		EXPECT_EQ(Bytes(64, 0x33), untouched) << int(format);
+	}
 }
 
 TEST(ImageFormat, RotationsAndFlipsOfSquares)

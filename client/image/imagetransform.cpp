@@ -8,13 +8,19 @@
 
 namespace
 {
-// Bytes a pixel that can be averaged channel by channel, or 0.
+// The halving a format gets: averaging channel by channel with pixels of 1 to 4 bytes, one that
+// leaves the destination as it is (and reports success), or none.
+enum HalvingKind
+{
+	kNoHalving = -1,
+	kHalvingDoesNothing = 0,
+};
+
 int HalvingBytesOf(ImageFormat format)
 {
 	switch (format)
 	{
 	case IMAGE_FORMAT_RGBA8888:
-	case IMAGE_FORMAT_ABGR8888:
 	case IMAGE_FORMAT_ARGB8888:
 	case IMAGE_FORMAT_BGRA8888:
 	case IMAGE_FORMAT_BGRX8888:
@@ -22,19 +28,26 @@ int HalvingBytesOf(ImageFormat format)
 	case IMAGE_FORMAT_UVLX8888:
 		return 4;
 	case IMAGE_FORMAT_RGB888:
-	case IMAGE_FORMAT_BGR888:
 	case IMAGE_FORMAT_RGB888_BLUESCREEN:
-	case IMAGE_FORMAT_BGR888_BLUESCREEN:
 		return 3;
 	case IMAGE_FORMAT_UV88:
-	case IMAGE_FORMAT_IA88:
 		return 2;
 	case IMAGE_FORMAT_I8:
-	case IMAGE_FORMAT_A8:
 		return 1;
+	case IMAGE_FORMAT_ABGR8888:
+	case IMAGE_FORMAT_BGR888:
+	case IMAGE_FORMAT_BGR888_BLUESCREEN:
+	case IMAGE_FORMAT_RGB565:
+	case IMAGE_FORMAT_IA88:
+	case IMAGE_FORMAT_A8:
+	case IMAGE_FORMAT_BGR565:
+	case IMAGE_FORMAT_BGRX5551:
+	case IMAGE_FORMAT_BGRA4444:
+	case IMAGE_FORMAT_BGRA5551:
+		return kHalvingDoesNothing;
 	default:
-		// Packed 16-bit fields, palettes, blocks and 16-bit channels do not average bytewise.
-		return 0;
+		// Palettes, blocks and 16-bit channels.
+		return kNoHalving;
 	}
 }
 
@@ -74,33 +87,49 @@ bool HalveImage(const uint8_t* src, uint8_t* dst, ImageFormat format, int srcWid
 	if (format < 0 || format >= NUM_IMAGE_FORMATS)
 		return false;
 	const int bpp = HalvingBytesOf(format);
-	if (bpp == 0 || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
+	if (bpp == kNoHalving)
 		return false;
-	const bool exactHalf = dstWidth == HalfOf(srcWidth) && dstHeight == HalfOf(srcHeight);
-	// Other sizes take, for each destination pixel, the 2x2 square at the scaled place;
-	// only the 4-byte and 1-byte halvings know how, the others average exact halves alone.
-	if (!exactHalf && bpp != 4 && bpp != 1)
+	if (bpp == kHalvingDoesNothing)
+		return true;
+	if (srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
 		return false;
-	const float stepY = float(srcHeight) / float(dstHeight), stepX = float(srcWidth) / float(dstWidth);
-	// A source dimension of 1 (or a square at its last row or column) repeats its edge, so
-	// every read stays inside the source.
+	// Every read stays inside the source: a pixel past an edge (an odd size, or a destination more
+	// than half the source) repeats the edge's.
 	auto clampTo = [](int v, int size) { return v < size ? v : size - 1; };
+	auto pixel = [&](int x, int y)
+	{ return src + (int64_t(clampTo(y, srcHeight)) * srcWidth + clampTo(x, srcWidth)) * bpp; };
+	// A column or a row of one pixel: each output is the mean of two.
+	if ((srcWidth == 1 && dstWidth == 1) || (srcHeight == 1 && dstHeight == 1))
+	{
+		const bool column = srcWidth == 1 && dstWidth == 1;
+		const int count = column ? dstHeight : dstWidth;
+		for (int i = 0; i < count; ++i)
+		{
+			const uint8_t* a = column ? pixel(0, 2 * i) : pixel(2 * i, 0);
+			const uint8_t* b = column ? pixel(0, 2 * i + 1) : pixel(2 * i + 1, 0);
+			for (int c = 0; c < bpp; ++c)
+				dst[int64_t(i) * bpp + c] = uint8_t((a[c] + b[c]) >> 1);
+		}
+		return true;
+	}
+	// The exact half takes the 2x2 square at twice the place; so do the 3-byte and 2-byte halvings
+	// at any size. The others take the square whose corner is at the scaled place.
+	const bool exactHalf = dstWidth == HalfOf(srcWidth) && dstHeight == HalfOf(srcHeight);
+	const bool scaled = !exactHalf && (bpp == 4 || bpp == 1);
+	const float stepY = float(srcHeight) / float(dstHeight), stepX = float(srcWidth) / float(dstWidth);
 	for (int i = 0; i < dstHeight; ++i)
 	{
-		const int y0 = clampTo(exactHalf ? 2 * i : int(stepY * float(i)), srcHeight);
-		const int y1 = clampTo(y0 + 1, srcHeight);
-		const uint8_t* row0 = src + int64_t(y0) * srcWidth * bpp;
-		const uint8_t* row1 = src + int64_t(y1) * srcWidth * bpp;
+		const int y0 = scaled ? int(stepY * float(i)) : 2 * i;
 		uint8_t* out = dst + int64_t(i) * dstWidth * bpp;
 		for (int j = 0; j < dstWidth; ++j)
 		{
-			const int x0 = clampTo(exactHalf ? 2 * j : int(stepX * float(j)), srcWidth);
-			const int x1 = clampTo(x0 + 1, srcWidth);
+			const int x0 = scaled ? int(stepX * float(j)) : 2 * j;
+			const uint8_t* p00 = pixel(x0, y0);
+			const uint8_t* p01 = pixel(x0 + 1, y0);
+			const uint8_t* p10 = pixel(x0, y0 + 1);
+			const uint8_t* p11 = pixel(x0 + 1, y0 + 1);
 			for (int c = 0; c < bpp; ++c)
-			{
-				const int sum = row0[x0 * bpp + c] + row0[x1 * bpp + c] + row1[x0 * bpp + c] + row1[x1 * bpp + c];
-				out[j * bpp + c] = uint8_t(sum >> 2);
-			}
+				out[j * bpp + c] = uint8_t((p00[c] + p01[c] + p10[c] + p11[c]) >> 2);
 		}
 	}
 	return true;

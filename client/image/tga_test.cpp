@@ -399,6 +399,10 @@ TEST(TgaWriter, RejectsWhatItCannotWriteWhole)
 	EXPECT_FALSE(WriteTgaToBuffer(rgba.data(), owned, 4, 4, IMAGE_FORMAT_BGRA8888, IMAGE_FORMAT_BGRA8888));
 	EXPECT_FALSE(WriteTgaToBuffer(rgba.data(), owned, 70000, 1, IMAGE_FORMAT_I8, IMAGE_FORMAT_I8));
 	EXPECT_EQ(0, owned.TellPut());
+	// An image of no pixels is its header alone.
+	EXPECT_TRUE(WriteTgaToBuffer(rgba.data(), owned, 0, 4, IMAGE_FORMAT_I8, IMAGE_FORMAT_I8));
+	EXPECT_EQ(18, owned.TellPut());
+	owned.Clear();
 
 	// An external buffer one byte short takes nothing and reports failure.
 	Bytes memory(18 + 16 * 4 - 1);
@@ -485,12 +489,12 @@ TEST(TgaFiles, ThroughTheBaseFileSystem)
 		}
 	}
 
-	// A write that falls short is a failure.
+	// A write that falls short is a failure, and the writer says nothing of it.
 	g_TestFileSystem.shortWrites = true;
 	{
 		qv::LogCapture log;
 		EXPECT_FALSE(WriteTgaFile(rgba.data(), "short.tga", 5, 3, IMAGE_FORMAT_RGBA8888, IMAGE_FORMAT_RGBA8888));
-		EXPECT_TRUE(log.Contains("could not be written"));
+		EXPECT_FALSE(log.Contains("could not be written"));
 	}
 	g_TestFileSystem.shortWrites = false;
 

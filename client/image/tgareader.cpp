@@ -288,6 +288,7 @@ bool DecodeFromMemory(uint8_t* destination, const uint8_t* data, size_t size, in
 	std::vector<uint8_t> pixels(size_t(decoder.PixelCount()) * 4);
 	if (!decoder.DecodePixels(pixels.data()))
 		return false;
+	// A chain that could not be built left the destination unwritten: that is no image read.
 	if (!BuildMipChain(pixels.data(), destination, h.width, h.height, format, 2.2f, destinationGamma,
 					   withMipmaps ? 0 : 1))
 		return false;

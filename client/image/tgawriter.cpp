@@ -4,7 +4,6 @@
 
 #include "brodel1/buffer/bytebuffer.h"
 #include "client/image/tga.h"
-#include "platform/brodel0/dbg.h"
 #include "platform/engine/ibasefilesystem.h"
 
 namespace
@@ -45,8 +44,8 @@ bool WriteTgaToBuffer(const uint8_t* pixels, CByteBuffer& buffer, int width, int
 	default:
 		return false;
 	}
-	// The header holds 16-bit sizes.
-	if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
+	// The header holds 16-bit sizes; a negative one has no rows to write.
+	if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF)
 		return false;
 	const int bpp = depth / 8;
 	const int64_t total = 18 + int64_t(width) * height * bpp;
@@ -109,12 +108,9 @@ bool WriteTgaFile(const uint8_t* pixels, const char* fileName, int width, int he
 	const int64_t capacity = int64_t(width) * height * 4 + 20;
 	CByteBuffer buffer(0, capacity > 0 && capacity < INT32_MAX ? int(capacity) : 0);
 	bool ok = WriteTgaToBuffer(pixels, buffer, width, height, sourceFormat, destinationFormat);
+	// A short write is no success.
 	if (ok)
-	{
 		ok = g_pWriterFileSystem->Write(buffer.Base(), buffer.TellPut(), file) == buffer.TellPut();
-		if (!ok)
-			Warning("TGA %s: the file could not be written\n", fileName);
-	}
 	g_pWriterFileSystem->Close(file);
 	return ok;
 }

@@ -29,11 +29,7 @@ int PointContents(const Vector& point) { return enginetrace ? enginetrace->GetPo
 
 // The client's movers of the shared dispatch: it steps, pushes and noclips
 // nothing itself, so those only think; no conveyor carries a client entity.
-void C_BaseEntity::PhysicsNone()
-{
-	QV_PROFILE("CBaseEntity::PhysicsNone");
-	RunThinkFunctions(0);
-}
+void C_BaseEntity::PhysicsNone() { RunThinkFunctions(0); }
 
 void C_BaseEntity::PhysicsStepMove()
 {
@@ -98,19 +94,17 @@ void C_BaseEntity::UpdateWaterState()
 {
 	m_nWaterLevel = 0;
 	m_nWaterType = 0;
-	Vector mins = m_Collision.m_vecMins;
-	Vector maxs = m_Collision.m_vecMaxs;
-	const Vector& origin = GetAbsOrigin();
-	Vector feet = origin + Vector((mins.x + maxs.x) * 0.5f, (mins.y + maxs.y) * 0.5f, mins.z);
+	// The box's own bottom centre and centre, turned with it when it turns with the entity.
+	const Vector feet = m_Collision.NormalizedToWorldSpace(Vector(0.5f, 0.5f, 0.0f));
 	int contents = PointContents(feet);
 	if (!(contents & kContentsLiquid))
 		return;
 	m_nWaterType = contents;
 	m_nWaterLevel = 1;
-	// A point entity is only ever in to its feet.
-	if (mins == maxs)
+	// A point entity (a box of radius 0) is only ever in to its feet.
+	if (m_Collision.m_vecMins == m_Collision.m_vecMaxs)
 		return;
-	Vector centre = origin + (mins + maxs) * 0.5f;
+	const Vector centre = m_Collision.NormalizedToWorldSpace(Vector(0.5f, 0.5f, 0.5f));
 	if (!(PointContents(centre) & kContentsLiquid))
 		return;
 	m_nWaterLevel = 2;

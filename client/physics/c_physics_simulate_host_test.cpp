@@ -218,6 +218,8 @@ TEST_F(ClientSimulation, GravityScaleZeroMeansFullGravity)
 	flyer->PhysicsSimulate();
 	EXPECT_EQ(flyer->GetAbsVelocity(), Vector(10, 0, 0));
 	EXPECT_NEAR(flyer->GetAbsOrigin().x, 0.15f, 1e-4f);
+	// Where the client moved it is where it is networked from now.
+	EXPECT_EQ(flyer->GetNetworkOrigin(), flyer->GetLocalOrigin());
 }
 
 TEST_F(ClientSimulation, ASlowBounceOnTheFloorLandsAndAFastOneRisesAgain)

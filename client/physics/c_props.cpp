@@ -175,9 +175,7 @@ void C_PhysPropClientside::Spawn()
 {
 	m_flDmgModBullet = m_flDmgModClub = m_flDmgModExplosive = 1.0f;
 	C_BreakableProp::Spawn();
-	std::vector<breakpiece_t> pieces;
-	BuildBreakPieceList(pieces, GetModelIndex(), 0.0f, 0);
-	m_iNumBreakPieces = static_cast<int>(pieces.size());
+	m_iNumBreakPieces = CountBreakPieces(GetModelIndex());
 	LoadModelPropData(this);
 	if (m_iNumBreakPieces == 0 && m_iszBreakableModel != STRING_NONE && m_iBreakableCount != 0)
 		m_iNumBreakPieces = m_iBreakableCount;
@@ -388,7 +386,6 @@ void C_PhysPropClientside::RecreateAll()
 	if (cl_phys_props_enable.GetInt() == 0 || !engine)
 		return;
 	MapEntity_ParseAllEntities(engine->GetMapEntitiesString());
-	DevMsg(2, "client props: %d made from the map\n", s_props.Count());
 }
 
 void C_PhysPropClientside::DestroyAll()

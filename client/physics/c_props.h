@@ -112,6 +112,13 @@ private:
 
 extern ConVar cl_phys_props_max;
 
+// How many "break" blocks the model's collision text has.
+int CountBreakPieces(int modelIndex);
+// A break from its parameters one by one: every piece the model lists, under the usual piece limit.
+void PropBreakableCreateAllAt(int modelIndex, IPhysicsObject* physics, const Vector& origin, const QAngle& angles,
+							  const Vector& velocity, const Vector& angularVelocity, float impactEnergyScale,
+							  float defaultBurstScale, int defaultCollisionGroup, C_BaseEntity* entity);
+
 // One piece of a breaking prop as a client-side prop; null when none could be made.
 C_PhysPropClientside* BreakModelCreateSingle(C_BaseEntity* owner, const breakpiece_t& piece, const Vector& position,
 											 const QAngle& angles, const Vector& velocity,

@@ -100,10 +100,10 @@ void CreateChunks(C_BaseEntity* entity, IBreakableWithPropData* propData, int ma
 								   Vector(), propData->GetBreakableSkin(), params);
 		if (!created)
 		{
-			// A full prop list refuses every later chunk too: a huge chunk count would only spin.
+			DevWarning("PropBreakableCreateAll: Could not create model %s\n", chunk.modelName);
+			// A full prop list refuses every later chunk too: a huge chunk count of the model's data would only spin.
 			if (C_PhysPropClientside::Count() >= cl_phys_props_max.GetInt())
 				break;
-			DevWarning("PropBreakableCreateAll: Could not create model %s\n", chunk.modelName);
 			continue;
 		}
 		PropAlignChunk(created, entity);
@@ -171,6 +171,24 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 		if (propData && propData->GetBreakableModel() != STRING_NONE && propData->GetBreakableCount() > 0)
 			CreateChunks(entity, propData, maxPieces, params);
 	}
+}
+
+int CountBreakPieces(int modelIndex)
+{
+	std::vector<breakpiece_t> list;
+	BuildBreakPieceList(list, modelIndex, 0.0f, 0);
+	return static_cast<int>(list.size());
+}
+
+void PropBreakableCreateAllAt(int modelIndex, IPhysicsObject* physics, const Vector& origin, const QAngle& angles,
+							  const Vector& velocity, const Vector& angularVelocity, float impactEnergyScale,
+							  float defaultBurstScale, int defaultCollisionGroup, C_BaseEntity* entity)
+{
+	breakpieceparams_t params(origin, angles, velocity, angularVelocity);
+	params.impactEnergyScale = impactEnergyScale;
+	params.defaultBurstScale = defaultBurstScale;
+	params.defaultCollisionGroup = defaultCollisionGroup;
+	PropBreakableCreateAll(modelIndex, physics, params, entity, -1, false);
 }
 
 C_PhysPropClientside* BreakModelCreateSingle(C_BaseEntity* owner, const breakpiece_t& piece, const Vector& position,

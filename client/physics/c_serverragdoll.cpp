@@ -124,8 +124,11 @@ void C_ServerRagdoll::BuildTransformations(const StudioHdr* header, Vector pos[]
 	if (!header || !bones)
 		return;
 	const StudioSeqDesc* overlay = OverlaySequence(header);
-	const int boneCount = CachedBoneCount() < StudioHeader_BoneCount(header) ? CachedBoneCount()
-																			  : StudioHeader_BoneCount(header);
+	int boneCount = CachedBoneCount() < StudioHeader_BoneCount(header) ? CachedBoneCount()
+																	   : StudioHeader_BoneCount(header);
+	if (boneCount > STUDIO_MAX_BONES)
+		boneCount = STUDIO_MAX_BONES;
+	bool taken[STUDIO_MAX_BONES] = {};
 	for (int i = 0; i < m_elementCount; ++i)
 	{
 		const int bone = m_elementBones[i];
@@ -134,10 +137,22 @@ void C_ServerRagdoll::BuildTransformations(const StudioHdr* header, Vector pos[]
 		// An overlay that moves the bone drives it; otherwise the network's pose does.
 		if (m_blendWeightNow != 0.0f && overlay && StudioSeq_BoneWeight(overlay, bone) != 0.0f)
 			continue;
+		taken[bone] = true;
 		AnglesToMatrixWithPosition(m_ragAngles[i], m_ragPos[i], bones[bone]);
 		computed.Set(bone);
 	}
-	C_BaseAnimating::BuildTransformations(header, pos, q, rootTransform, boneMask, computed);
+	// The bones the network does not pose hang from their parents as animated.
+	for (int b = 0; b < boneCount; ++b)
+	{
+		const StudioBone* bone = StudioHeader_Bone(header, b);
+		if (!(StudioBone_Flags(bone) & boneMask) || taken[b] || ComputeProceduralBone(header, b, bones) ||
+			computed.IsSet(b))
+			continue;
+		Matrix3x4 local;
+		QuaternionToMatrixWithPosition(q[b], pos[b], local);
+		const int parent = StudioBone_Parent(bone);
+		ConcatTransforms(parent >= 0 && parent < b ? bones[parent] : rootTransform, local, bones[b]);
+	}
 }
 
 int C_ServerRagdoll::InternalDrawModel(int flags)

@@ -153,6 +153,20 @@ TEST_F(ServerRagdollOnClient, BonesFollowTheNetworkUnlessAWeightedOverlayDrivesT
 	}
 }
 
+TEST_F(ServerRagdollOnClient, TheNetworksPoseIsTakenAsItIsWithoutTheModelsOwnBoneTouches)
+{
+	// A model drawn wider widens its animated root bone; a root bone the network poses stays as sent.
+	auto* ragdoll = Make<C_ServerRagdoll>("models/tests/ragdoll3_hanging.mdl");
+	NetworkPose(ragdoll);
+	ragdoll->SetModelWidthScale(2.0f);
+	std::vector<Matrix3x4> bones = Bones(ragdoll);
+	Matrix3x4 sent;
+	AnglesToMatrixWithPosition(ragdoll->m_ragAngles[0], ragdoll->m_ragPos[0], sent);
+	for (int row = 0; row < 3; ++row)
+		for (int column = 0; column < 4; ++column)
+			EXPECT_NEAR(bones[0][row][column], sent[row][column], 1e-4f) << row << ", " << column;
+}
+
 TEST_F(ServerRagdollOnClient, AnAttachedRagdollHangsOnItsParentAndEasesAwayAfterLettingGo)
 {
 	auto* parent = Make<C_BaseAnimating>("models/tests/ragdoll3.mdl");

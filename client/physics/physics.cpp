@@ -432,7 +432,9 @@ void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidContr
 	for (const Vector& corner : corners)
 	{
 		// Each corner wanders up to 32 units across the surface.
-		const Vector jittered(corner.x + random(-32.0f, 32.0f), corner.y + random(-32.0f, 32.0f), corner.z);
+		const float jitterX = random(-32.0f, 32.0f);
+		const float jitterY = random(-32.0f, 32.0f);
+		const Vector jittered(corner.x + jitterX, corner.y + jitterY, corner.z);
 		if (fast)
 			splashAt(random(4.0f, 6.0f));
 		else if (!slime)

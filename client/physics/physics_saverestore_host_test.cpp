@@ -209,12 +209,19 @@ TEST_F(ClientPhysicsSave, ABlockOfAnotherVersionRestoresNoObject)
 	size_t at = 0;
 	ASSERT_TRUE(ReadHostSaveFile(bytes, save, what, at)) << what;
 	ASSERT_TRUE(save.client.present);
-	// The block's headers: the version (a bare 16-bit 5), then "nSaved" as a 4-byte record.
+	// The block's headers: the version (a bare 16-bit 5), then the whole block header record, whose
+	// field count leads as a 4-byte record named by the record's description.
 	uint16_t nSaved = 0xFFFF;
+	bool itemRecords = false;
 	for (const auto& symbol : save.client.symbols)
-		if (symbol.second == "nSaved")
+	{
+		if (symbol.second == "PhysBlockHeader_t")
 			nSaved = symbol.first;
+		// Each item's header is a whole record of its own description too.
+		itemRecords = itemRecords || symbol.second == "PhysObjectHeader_t";
+	}
 	ASSERT_NE(nSaved, 0xFFFF);
+	EXPECT_TRUE(itemRecords);
 	std::vector<char>& buffer = save.client.buffer;
 	size_t versionAt = 0;
 	for (size_t i = static_cast<size_t>(save.client.headersAt) + 2; !versionAt && i + 4 <= buffer.size(); ++i)
@@ -288,7 +295,8 @@ TEST_F(ClientPhysicsSave, ACollideIndexOutsideTheModelRestoresNoObject)
 				++records;
 			}
 		}
-		ASSERT_EQ(records, 6) << "three objects, two joints and the group";
+		// A field at zero is not written: the first piece's object carries no index.
+		ASSERT_EQ(records, 2) << "the objects of the second and third pieces";
 		qv::LogCapture log;
 		cvar->FindVar("developer")->SetValueInt(1);
 		ASSERT_TRUE(host.LoadGameFrom(WriteHostSaveFile(changed), "client_physics_collide")) << host.LastError();

@@ -6,7 +6,6 @@
 #include "client/effects/c_fire_smoke.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
-#include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_client.h"
 
 namespace
@@ -44,7 +43,6 @@ C_EntityDissolve* CreateRagdollDissolve(C_BaseEntity* ragdoll, float startTime)
 	dissolve->m_nMagnitude = 0;
 	dissolve->m_bCoreExplode = 0;
 	ragdoll->m_hEffectEntity = dissolve->GetRefEHandle();
-	DevMsg(2, "client: dissolve on %s from %.2f\n", ragdoll->GetClassname(), static_cast<double>(startTime));
 	return dissolve;
 }
 
@@ -76,7 +74,6 @@ C_EntityFlame* CreateRagdollFlame(C_BaseEntity* ragdoll, const float* firstValue
 	}
 	// The ragdoll's flames burn seven seconds, then fade.
 	flame->SetNextClientThink(ClientCurTime() + 7.0f);
-	DevMsg(2, "client: flame on %s\n", ragdoll->GetClassname());
 	return flame;
 }
 

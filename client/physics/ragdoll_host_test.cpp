@@ -256,9 +256,11 @@ TEST_F(ClientRagdoll, CollisionRulesComeFromTheModelOrTheDefault)
 	} cases[] = {
 		// Without a block: every pair but each element with its parent.
 		{"models/tests/ragdoll3.mdl", false, false, true},
-		// A block's pairs add to the engine's new set and nothing is disabled; pairs naming
+		// A new set enables no pair: a block's pairs are the only ones that collide; pairs naming
 		// elements outside the three are ignored.
-		{"models/tests/ragdoll3_rules_pair.mdl", true, true, true},
+		{"models/tests/ragdoll3_rules_pair.mdl", false, false, true},
+		// Self-collision switched off before the pair: no pair at all.
+		{"models/tests/ragdoll3_rules_self.mdl", false, false, false},
 	};
 	const std::vector<Matrix3x4> pose = Column(Vector(0, 0, 100));
 	for (const Case& c : cases)

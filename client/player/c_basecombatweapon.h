@@ -48,8 +48,6 @@ public:
 	ShadowKind GetShadowCastType() override;
 	bool ShouldDraw() override;
 	int DrawModel(int flags) override;
-	// A carried weapon of the local player is predicted when its class predicts.
-	bool ShouldPredict() override;
 	// The muzzle ("muzzle" attachment) of the model that shows the weapon; false and the
 	// render origin when there is none.
 	bool GetShootPosition(Vector& origin, QAngle& angles);

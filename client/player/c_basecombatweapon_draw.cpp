@@ -37,8 +37,6 @@ bool C_BaseCombatWeapon::IsCarriedByLocalPlayer()
 
 bool C_BaseCombatWeapon::IsActiveByLocalPlayer() { return IsCarriedByLocalPlayer() && m_iState == WEAPON_IS_ACTIVE; }
 
-bool C_BaseCombatWeapon::ShouldPredict() { return IsPredicted() && IsCarriedByLocalPlayer(); }
-
 void C_BaseCombatWeapon::Redraw()
 {
 	if (g_pClientMode && g_pClientMode->ShouldDrawCrosshair())
@@ -161,16 +159,6 @@ void C_BaseCombatWeapon::OnDataChanged(DataUpdateKind updateType)
 			SetModelIndex(GetWorldModelIndex());
 		UpdateVisibility();
 		m_iPreviousState = m_iState;
-	}
-	// A weapon the local player holds runs in his predicted commands.
-	if (ShouldPredict())
-	{
-		SetPredictionEligible(true);
-		UpdatePredictionState("OnDataChanged");
-	}
-	else if (GetPredictable())
-	{
-		StopPredicting();
 	}
 }
 

@@ -1,5 +1,6 @@
 // The client weapon and view model under the host, on weapon_client_demo once
-// the server has given its player the test gun: the weapon's steps on the host
+// the server has given its player the SMG1, with the tests' own gun made on the
+// client (the tests' script, predicted): the weapon's steps on the host
 // clock, its receive tables, what draws and what the HUD is told for local,
 // remote and NPC owners, and the view model's lag, parity, cycle, events and
 // drawing (with the picture of a quick turn).
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/effects.h"
@@ -27,6 +29,7 @@
 #include "client/player/c_baseviewmodel.h"
 #include "client/view/clientleafsystem.h"
 #include "platform/engine/engine_client.h"
+#include "platform/host/cvar/host_cvar.h"
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_services.h"
@@ -95,11 +98,14 @@ protected:
 	void SetUp() override
 	{
 		ASSERT_TRUE(s_level && s_level->Started());
-		// The server gives the gun (and so precaches its models) on tick 8.
+		// The server gives the player the SMG1 on tick 8; the tests' gun, which no server has,
+		// has its models loaded here.
 		if (!s_ticked)
 		{
 			qv::LogCapture quiet;
 			ClientTestHost().RunTicks(40);
+			for (const char* model : {"models/weapons/v_testgun.mdl", "models/weapons/w_testgun.mdl"})
+				ClientTestHost().Engine().PrecacheModel(model, true);
 			s_ticked = true;
 		}
 		m_player = C_BasePlayer::GetLocalPlayer();
@@ -505,6 +511,24 @@ TEST_F(WeaponTest, APickupNoticeOnlyForAChangeFromNotCarried)
 	m_gun->m_iState = WEAPON_IS_ONTARGET;
 	m_gun->NotifyShouldTransmit(TRANSMIT_CHANGE_END);
 	EXPECT_EQ(m_gun->m_iState, WEAPON_IS_ONTARGET);
+}
+
+// The client predicts its player alone: a weapon of a predicted class in his hands, eligible
+// as a networked entity becomes, goes on as the server sends it.
+TEST_F(WeaponTest, APredictedWeaponInTheLocalPlayersHandsIsNotPredicted)
+{
+	ConVar* predict = HostCvar().FindVar("cl_predict");
+	ASSERT_NE(predict, nullptr);
+	predict->SetValueString("1");
+	m_gun->m_hOwner = m_player->GetRefEHandle();
+	ASSERT_TRUE(m_gun->IsCarriedByLocalPlayer() && m_gun->IsPredicted());
+	m_gun->SetPredictionEligible(true);
+	m_gun->OnDataChanged(UPDATE_KIND_CHANGED);
+	m_gun->UpdatePredictionState("PostDataUpdate");
+	EXPECT_FALSE(m_gun->GetPredictable());
+	EXPECT_EQ(m_gun->GetPredictionSlot(0), nullptr) << "no prediction storage";
+	m_gun->m_hOwner.Term();
+	predict->ResetToDefault();
 }
 
 TEST_F(WeaponTest, UntrustedIndexesSelectNothing)

@@ -1,6 +1,7 @@
-// The test gun predicted against the server's: client 1 fires by its own input
-// (maps/weapon_client_demo.input) on weapon_client_demo, and its weapon must
-// agree with every acknowledged command the server sends back.
+// The local player's SMG1 fired by client 1's own input (maps/weapon_client_demo.input)
+// on weapon_client_demo while the client predicts: the client predicts the player
+// alone, so the weapon's shots, click and reload are the server's, and the client's
+// copy shows each state the server acknowledges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,7 +58,18 @@ int ClientPlays(size_t from, const char* wavePart)
 	return count;
 }
 
-TEST(PredictedTestGun, BurstEmptyClickAndReloadAgreeWithTheServer)
+// Plays of a wave (by part of its path) the server made for client 1 since the mark.
+int ServerPlaysTo1(size_t from, const char* wavePart)
+{
+	const auto& plays = g_host->EngineSound().m_plays;
+	int count = 0;
+	for (size_t i = from; i < plays.size(); ++i)
+		count += plays[i].wave.find(wavePart) != std::string::npos &&
+				 std::find(plays[i].recipients.begin(), plays[i].recipients.end(), 1) != plays[i].recipients.end();
+	return count;
+}
+
+TEST(LocalPlayersWeapon, BurstEmptyClickAndReloadFollowTheServer)
 {
 	ASSERT_TRUE(g_host);
 	qv::LogCapture log;
@@ -72,38 +84,41 @@ TEST(PredictedTestGun, BurstEmptyClickAndReloadAgreeWithTheServer)
 	ASSERT_NE(player, nullptr);
 	C_BaseCombatWeapon* gun = player->GetActiveWeapon();
 	ASSERT_NE(gun, nullptr);
-	EXPECT_STREQ(gun->GetWeaponClassName(), "weapon_testgun");
-	EXPECT_TRUE(gun->GetPredictable()) << "the local player's test gun runs in his commands";
-	EXPECT_EQ(gun->m_iClip1, 30);
+	EXPECT_STREQ(gun->GetWeaponClassName(), "weapon_smg1");
+	EXPECT_TRUE(player->GetPredictable());
+	EXPECT_FALSE(gun->GetPredictable()) << "the client predicts its player, not what he carries";
+	EXPECT_EQ(gun->m_iClip1, 45);
 	EXPECT_EQ(gun->GetState(), WEAPON_IS_ACTIVE);
 	const int carried = player->GetAmmoCount(gun->GetPrimaryAmmoType());
 	EXPECT_GE(carried, 45) << "the box given on tick 10";
-	// What the weapon's first update compares is the state it was first predicted from.
 	log.Clear();
 
-	// One second of held attack (ticks 100-166): ten rounds, the client's count
-	// the server's, and no field of the weapon predicted wrong.
+	// One second of held attack (ticks 100-166): thirteen rounds at 0.075 s, the
+	// client's count the server's.
 	const size_t mark = g_host->ClientEngineSound().m_plays.size();
+	const size_t serverMark = g_host->EngineSound().m_plays.size();
 	g_host->RunTicks(75);
-	EXPECT_NEAR(gun->m_iClip1, 20, 1);
+	EXPECT_NEAR(gun->m_iClip1, 32, 1);
 	const std::string server = g_host->Clients().Value(1, gun->entindex(), "LocalWeaponData.m_iClip1");
 	EXPECT_EQ(server, std::to_string(gun->m_iClip1 + 1)) << "the wire carries the clip plus one";
-	EXPECT_NEAR(ClientPlays(mark, "testgun/fire"), 10, 1) << "each shot heard once, at once";
-	EXPECT_NEAR(ClientPlays(mark, "testgun/bolt"), 10, 1) << "the view model's sound event";
+	const int shots = ServerPlaysTo1(serverMark, "smg1/rattle");
+	EXPECT_NEAR(shots, 13, 1) << "each shot the server's, heard by its shooter too";
+	EXPECT_EQ(ClientPlays(mark, "smg1/rattle"), 0) << "the client fires nothing of its own";
+	EXPECT_NEAR(ClientPlays(mark, "smg1/bolt"), shots, 1) << "the view model's sound event of each shot";
 	C_BaseViewModel* viewModel = dynamic_cast<C_BaseViewModel*>(player->GetViewModel(0));
 	ASSERT_NE(viewModel, nullptr);
 	EXPECT_EQ(viewModel->GetShownWeapon(), gun);
 
-	// The rest of the clip (ticks 330-560): a click on the empty gun, the reload from
-	// the box given on tick 10, and on firing.
-	g_host->RunTicks(420);
-	EXPECT_EQ(ClientPlays(mark, "testgun/empty"), 1);
-	EXPECT_EQ(ClientPlays(mark, "testgun/reload"), 1);
+	// The rest of the clip (ticks 330-560): a click on the empty gun and the reload
+	// from the box given on tick 10, a second and a half.
+	g_host->RunTicks(450);
+	EXPECT_EQ(ServerPlaysTo1(serverMark, "smg1/click"), 1);
+	EXPECT_EQ(ServerPlaysTo1(serverMark, "smg1/magazine"), 1);
+	EXPECT_EQ(gun->m_iClip1, 45);
 	EXPECT_EQ(std::to_string(gun->m_iClip1 + 1), g_host->Clients().Value(1, gun->entindex(), "LocalWeaponData.m_iClip1"));
-	EXPECT_LT(gun->m_iClip1, 30);
-	EXPECT_EQ(player->GetAmmoCount(gun->GetPrimaryAmmoType()), carried - 30) << "a full clip taken from what it carries";
+	EXPECT_EQ(player->GetAmmoCount(gun->GetPrimaryAmmoType()), carried - 45) << "a full clip taken from what it carries";
 
-	EXPECT_EQ(CountLines(log.Text(), "CBaseCombatWeapon::"), 0) << log.Text();
+	EXPECT_EQ(CountLines(log.Text(), "CBaseCombatWeapon::"), 0) << "no field of the weapon is compared";
 	g_host->EndLevel();
 	HostCvar().FindVar("cl_showerror")->ResetToDefault();
 	HostCvar().FindVar("developer")->ResetToDefault();

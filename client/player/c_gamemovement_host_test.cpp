@@ -561,6 +561,34 @@ TEST_F(ClientLadderRulesTest, WhatLetsGoOfTheLadder)
 	HoldOn(fake, 400.0f);
 	Command(0.0f, 0.0f, BUTTON_FORWARD);
 	EXPECT_FALSE(OnLadder()) << "a fake ladder is let go of";
+
+	// Drifted off the ladder's line: up to 36 units the climb goes on, farther the player lets go.
+	for (float off : {10.0f, 30.0f, 40.0f})
+	{
+		C_FuncLadder* upright = Ladder(Vector(5700, 5000, 300), 200.0f);
+		HoldOn(upright, 400.0f);
+		m_mover.m_origin.x += off;
+		Command(0.0f, 0.0f, BUTTON_FORWARD);
+		EXPECT_EQ(OnLadder(), off < 36.0f) << off << " units off the line";
+		m_ladders.back()->Release();
+		m_ladders.pop_back();
+	}
+}
+
+TEST_F(ClientLadderRulesTest, TheSlideOntoALadderStartsWhereverItsGoalIs)
+{
+	// A beam over the mount point: the player's hull would not fit there, and the slide starts anyway
+	// (only the server holds a spot for the goal).
+	ClientTestHost().EngineTrace().AddWorldBox(Vector(5090, 4990, 40), Vector(5110, 5010, 50), 1);
+	Ladder(Vector(5100, 5000, 0), 200.0f);
+	m_mover->SetMoveType(MOVETYPE_WALK);
+	m_mover->SetSolid(2);
+	m_mover.m_origin.Init(5080, 5000, 0.03125f);
+	m_mover.m_velocity.Init();
+	Run(1);
+	Command(0.0f, 150.0f, BUTTON_FORWARD);
+	EXPECT_TRUE(Player()->m_KR2Local.m_LadderMove.m_bForceLadderMove);
+	EXPECT_TRUE(OnLadder());
 }
 
 TEST_F(ClientLadderRulesTest, WalkingAtALadderMountsItButUseNeverDoesOnTheClient)

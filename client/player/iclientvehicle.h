@@ -11,10 +11,11 @@ class PlayerMoveData;
 struct Vector;
 struct QAngle;
 
-class IClientVehicle
+// What every vehicle answers, the server's in its own terms too: who sits where, the seats' eyes,
+// their weapons and the movement hooks.
+class IVehicle
 {
 public:
-	// --- shared with the server's vehicles ---
 	virtual C_BasePlayer* PassengerForRole(int role) = 0;
 	// 0 for the driver, -1 for a player not aboard.
 	virtual int RoleOfPassenger(C_BasePlayer* player) = 0;
@@ -25,7 +26,13 @@ public:
 	virtual void FinishMove(C_BasePlayer* player, CUserCmd* cmd, PlayerMoveData* move) = 0;
 	virtual void ItemPostFrame(C_BasePlayer* player) = 0;
 
-	// --- the client's own ---
+protected:
+	~IVehicle() = default;
+};
+
+class IClientVehicle : public IVehicle
+{
+public:
 	virtual void SeatFieldOfView(float& fov) = 0;
 	virtual void AdjustCommandView(int role, CUserCmd* cmd) = 0;
 	virtual void DrawVehicleHud() = 0;
@@ -37,9 +44,6 @@ public:
 	virtual int VehicleAmmoClip() = 0;
 	virtual bool VehicleAmmoUsesClips() = 0;
 	virtual int VehicleAmmoCount() = 0;
-	// A driveable vehicle's enter or exit animation plays; its HUD waits meanwhile. A seat's
-	// animations keep nothing waiting.
-	virtual bool IsEnterOrExitAnimationOn() { return false; }
 
 protected:
 	~IClientVehicle() = default;

@@ -1,8 +1,9 @@
 // Compressed texture blocks as a texture file holds them. The first bytes choose
 // the block format (DXT1, DXT3, DXT5), the size (1 to 13 each way) and the format
 // converted to; the rest are the blocks, repeated to fill the size. Decoding and
-// converting stay inside their destinations, and both ways give the same alpha
-// (the block decoder leaves the destination's alpha for DXT1).
+// converting stay inside their destinations, and both ways give the same alpha up
+// to the converter's truncation (at most 1 below the decoder's rounding; the block
+// decoder leaves the destination's alpha for DXT1).
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -58,7 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (ok && destination == IMAGE_FORMAT_BGRA8888)
 	{
 		for (size_t p = 0; p < size_t(width) * size_t(height); ++p)
-			QV_FUZZ_CHECK((source == IMAGE_FORMAT_DXT1 ? 0xA5 : converted[p * 4 + 3]) == decoded[p * 4 + 3]);
+		{
+			const int alpha = decoded[p * 4 + 3];
+			if (source == IMAGE_FORMAT_DXT1)
+				QV_FUZZ_CHECK(alpha == 0xA5);
+			else
+				QV_FUZZ_CHECK(converted[p * 4 + 3] <= alpha && alpha - converted[p * 4 + 3] <= 1);
+		}
 	}
 	return 0;
 }

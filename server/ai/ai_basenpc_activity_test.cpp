@@ -12,7 +12,7 @@
 #include "server/ai/ai_class_schedules.h"
 #include "server/ai/ai_test_util.h"
 #include "server/animation/basecombatweapon.h"
-#include "server/weapons/weapon_testgun.h"
+#include "server/weapons/weapon_testgun_test_util.h"
 
 namespace
 {

@@ -29,7 +29,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
-#include "server/weapons/weapon_testgun.h"
+#include "server/weapons/weapon_testgun_test_util.h"
 #include "shared/gameplay/ammodef.h"
 
 namespace

@@ -23,7 +23,7 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
-#include "server/weapons/weapon_testgun.h"
+#include "server/weapons/weapon_testgun_test_util.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/eventlist.h"
 #include "shared/animation/studio_queries.h"

@@ -13,6 +13,7 @@
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_los.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
@@ -36,7 +37,6 @@
 #include "shared/entity/entity_consts.h"
 
 extern ConVar sv_stepsize;
-extern ConVar ai_LOS_mode;
 ConVar ai_auto_contact_solver("ai_auto_contact_solver", "1");
 
 namespace
@@ -639,13 +639,7 @@ bool CAI_BaseNPC::ScheduledFollowPath(int schedule, CBaseEntity* pathEntity, int
 void CAI_BaseNPC::AI_TraceLOS(const Vector& start, const Vector& end, CBaseEntity* ignore, TraceResult* trace,
 							  ITraceFilter* filter)
 {
-	if (ai_LOS_mode.GetBool())
-	{
-		UTIL_TraceLine(start, end, 0x4081, ignore, 0, trace);
-		return;
-	}
-	CTraceFilterLOS own(ignore, 0);
-	UTIL_TraceLine(start, end, 0x2004081, filter ? filter : &own, trace);
+	AI_LineOfSightTrace(start, end, ignore, trace, filter);
 }
 
 bool CAI_BaseNPC::IsNodeOutsideHintGroup(int, CAI_Hint* hint) const

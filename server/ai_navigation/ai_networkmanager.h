@@ -60,11 +60,10 @@ private:
 	CAI_Network* m_pNetwork;
 };
 
-// Stands apart from the networked entities: the level's entity indices stay what the map gives them.
-class CAI_NetworkManager : public CServerOnlyPointEntity
+class CAI_NetworkManager : public CPointEntity
 {
 public:
-	QV_CLASS(CAI_NetworkManager, CServerOnlyPointEntity);
+	QV_CLASS(CAI_NetworkManager, CPointEntity);
 	DATA_DECLARE();
 
 	CAI_NetworkManager();

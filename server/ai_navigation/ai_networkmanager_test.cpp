@@ -82,6 +82,8 @@ TEST_F(NodeGraphLevelTest, TheFirstRunBuildsAndWritesTheSecondLoads)
 		EXPECT_TRUE(log.Contains("Building AI node graph...\n")) << log.Text();
 	}
 	ASSERT_NE(g_pBigAINet, nullptr);
+	ASSERT_NE(CAI_NetworkManager::Current(), nullptr);
+	EXPECT_NE(CAI_NetworkManager::Current()->edict(), nullptr) << "a point entity of the level, with its slot";
 	EXPECT_EQ(g_pBigAINet->NumNodes(), kPlacedNodes);
 	EXPECT_GT(CountLinks(), kPlacedNodes);
 	EXPECT_TRUE(filesystem->FileExists(kGraphFile, "MOD"));

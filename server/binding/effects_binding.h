@@ -6,17 +6,28 @@
 class CBaseEntity;
 using CPredictionHost = CBaseEntity;
 
+class IEffects;
+extern IEffects* g_pEffectsInterface;
+// The library's effects interface, as shared code asks it.
+inline IEffects* EffectsInterface() { return g_pEffectsInterface; }
+
+class IPredictionSystem;
+
 class CPredictionSystemState
 {
 public:
 	// None while suppression is lifted.
-	CPredictionHost* GetSuppressHost() const { return m_nStatusPushed > 0 ? nullptr : m_pSuppressHost; }
+	CPredictionHost* GetSuppressHost() const { return m_nStatusPushed > 0 ? nullptr : m_pPredictingHost; }
 	// This system alone, whatever the push depth: for code that lifts the
 	// suppression around one call and puts it back.
-	CPredictionHost* GetRawSuppressHost() const { return m_pSuppressHost; }
-	void SetSuppressHost(CPredictionHost* player) { m_pSuppressHost = player; }
+	CPredictionHost* GetRawSuppressHost() const { return m_pPredictingHost; }
+	void SetSuppressHost(CPredictionHost* player) { m_pPredictingHost = player; }
 
 protected:
-	CPredictionHost* m_pSuppressHost = nullptr;
+	// The link to the next system of the library's list.
+	IPredictionSystem*& NextSystemLink() { return m_pNextInList; }
+
+	IPredictionSystem* m_pNextInList = nullptr;
+	CPredictionHost* m_pPredictingHost = nullptr;
 	int m_nStatusPushed = 0;
 };

@@ -12,25 +12,47 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util_trace.h"
+#include "platform/brodel0/dbg.h"
+#include "platform/brodel0/profile.h"
 #include "server/physics/physics_hook.h"
 #include "server/physics/physics_solids.h"
 
 // Where fly moves read a surface's friction and elasticity.
 inline IPhysicsSurfaceTable* SharedSurfaceProps() { return physprops; }
 inline float SharedFrameTime() { return g_engineGlobals ? g_engineGlobals->frametime : 0.0f; }
+// Before a push: a parented entity is not meant to be pushed, and says so.
+inline void SharedBeforePush(CBaseEntity* entity)
+{
+	QV_PROFILE("CBaseEntity::PhysicsPushEntity");
+	if (entity->GetMoveParent())
+		Warning("pushing entity (%s) that has m_pMoveParent!\n", entity->GetClassname());
+}
+// A parented entity that is not solid is not swept at all.
+inline bool SharedParentedNonSolidStaysPut() { return true; }
 // After a swept move: the triggers the entity passed through are touched.
-inline void SharedTouchTriggersAfterMove(CBaseEntity* entity, const Vector& previousOrigin)
+inline void SharedAfterSweepMove(CBaseEntity* entity, const Vector& previousOrigin)
 {
 	entity->TouchTriggersAfterMove(&previousOrigin);
 }
+inline void SharedEnterCustomMove() { QV_PROFILE("CBaseEntity::PhysicsCustom"); }
 // After a fly move: a physics shadow follows the entity.
 inline void SharedFollowFlyMove(CBaseEntity* entity, float frameTime)
 {
 	if (IPhysicsObject* physics = entity->VPhysicsGetObject())
 		physics->UpdateShadow(entity->GetAbsOrigin(), QAngle(0, 0, 0), true, frameTime);
 }
-// An entity whose edict was freed moves no further; one only marked for removal ends its move.
-inline bool SharedEntityGone(const CBaseEntity* entity) { return !entity->edict(); }
+// An entity whose edict was freed moves no further; one only marked for removal ends its move. Its
+// object outlives the tick.
+class SharedMoveWatch
+{
+public:
+	explicit SharedMoveWatch(const CBaseEntity* entity) : m_entity(entity) {}
+	bool Gone() const { return !m_entity->edict(); }
+	bool Freed() const { return false; }
+
+private:
+	const CBaseEntity* m_entity;
+};
 // A sound of the sound scripts from the entity.
 inline void SharedEmitSound(CBaseEntity* entity, const char* soundName) { entity->EmitSound(soundName); }
 // The physics the shared setup creates objects in and parses collision key text with.
@@ -54,6 +76,13 @@ inline void SharedNoteBox(const Vector& mins, const Vector& maxs, PhysicsShape* 
 }
 inline void SharedForgetModel(IPhysicsObject* object) { g_pPhysSaveRestoreManager->ForgetModel(object); }
 inline IPhysicsPairSet* SharedPairHash() { return g_EntityCollisionHash; }
+// Starting a ragdoll switches each element's collisions on; activating its group wakes them all.
+inline void SharedSwitchOnRagdollElement(IPhysicsObject* object) { object->EnableCollisions(true); }
+inline bool SharedRagdollGroupWakesElements() { return true; }
+// A static model object is made from the piece its solid block names.
+inline int SharedStaticModelPiece(int solidIndex) { return solidIndex; }
+// The world's object is the one made from its first piece, or none.
+inline bool SharedWorldFallsBackToFirstSolid() { return false; }
 // The server's touch and ground link pools hold 512 and 2048 links and never grow.
 inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_NONE; }
 

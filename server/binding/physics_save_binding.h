@@ -22,6 +22,15 @@ inline void PhysSaveOwnerNotRestored(CBaseEntity* entity) { entity->CreateVPhysi
 inline IPhysicsObject* PhysSaveWorldObject() { return g_PhysWorldObject; }
 inline IPhysicsGameTrace* PhysSaveGameTrace() { return PhysGetGameTrace(); }
 inline IModelInfo* PhysSaveModelInfo() { return modelinfo; }
+// A saved model's index: the entity's own when it has a model, else the named one's.
+inline int PhysSaveModelIndex(CBaseEntity* entity, const char* modelName)
+{
+	if (entity->GetModelIndex() > 0 || !modelinfo)
+		return entity->GetModelIndex();
+	return modelinfo->GetModelIndex(modelName);
+}
+// A field of several objects is not made again from models: the owner makes it anew.
+inline bool PhysSaveRestoresObjectArrays() { return false; }
 // While a restore runs the physics block hears of each entity deleted; null stops it hearing.
 inline void PhysSaveListenForDeletions(void (*onDeleted)(CBaseEntity*))
 {

@@ -15,9 +15,9 @@
 #include "sound_types_binding.h"
 
 // Patches move once a tick, before the clients' updates are sent.
-// The server plays no sound of its own, such as the wind's.
-constexpr bool kSoundRunsOnServer = true;
 constexpr bool kSoundPatchesMoveEachFrame = false;
+// A restored patch that was not playing comes back without its queued commands.
+constexpr bool kSoundRestoresCommandsOfStoppedPatches = false;
 // A fade-out that destroys its patch ends at once at no time or less.
 inline bool SoundFadeOutEndsAtOnce(float deltaTime) { return deltaTime <= 0.0f; }
 

@@ -224,19 +224,23 @@ void CBeam::PointEntInit(const Vector& start, CBaseEntity* endEntity)
 
 void CBeam::EntsInit(CBaseEntity* startEntity, CBaseEntity* endEntity)
 {
-	SetType(BEAM_TYPE_ENTITIES);
+	TwoEntitiesInit(BEAM_TYPE_ENTITIES, startEntity, endEntity);
+}
+
+void CBeam::LaserInit(CBaseEntity* startEntity, CBaseEntity* endEntity)
+{
+	TwoEntitiesInit(BEAM_TYPE_LASER, startEntity, endEntity);
+}
+
+void CBeam::TwoEntitiesInit(int type, CBaseEntity* startEntity, CBaseEntity* endEntity)
+{
+	SetType(type);
 	SetNumBeamEnts(2);
 	SetStartEntity(startEntity);
 	SetEndEntity(endEntity);
 	SetStartAttachment(0);
 	SetEndAttachment(0);
 	RelinkBeam();
-}
-
-void CBeam::LaserInit(CBaseEntity* startEntity, CBaseEntity* endEntity)
-{
-	EntsInit(startEntity, endEntity);
-	SetType(BEAM_TYPE_LASER);
 }
 
 void CBeam::SplineInit(int count, CBaseEntity** entities, const int* attachments)
@@ -438,8 +442,9 @@ void CBeam::SetTransmit(TransmitCheck* info, bool always)
 	if (info->m_pTransmitEdict->Get(entindex()))
 		return;
 	BaseClass::SetTransmit(info, always);
-	// What the beam is attached to reaches every client that gets the beam.
-	for (int i = 0; i < std::min(m_nNumBeamEnts, kMaxBeamEnts); ++i)
+	// What the beam is attached to reaches every client that gets the beam, in
+	// every slot: an owner set as start entity before the beam was given its ends counts too.
+	for (int i = 0; i < kMaxBeamEnts; ++i)
 	{
 		if (CBaseEntity* attached = m_hAttachEntity[i].Get())
 			attached->SetTransmit(info, always);

@@ -142,6 +142,10 @@ public:
 
 protected:
 	Vector WorldToBeamSpace(const Vector& position) const;
+
+private:
+	// The set-up of the kinds that join a start and an end entity.
+	void TwoEntitiesInit(int type, CBaseEntity* startEntity, CBaseEntity* endEntity);
 };
 
 // No move parent, and no model or a class of fixed marks ("info_target", "info_landmark", "path_corner").

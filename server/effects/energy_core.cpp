@@ -198,8 +198,8 @@ public:
 		}
 		Vector direction = GetAbsOrigin() - target->GetAbsOrigin();
 		NormalizeVector(direction);
-		const Vector scatter(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f),
-							 EngineRandomFloat(-1.0f, 1.0f));
+		Vector scatter;
+		RandomVectorInRange(&scatter, Vector(-1.0f, -1.0f, -1.0f), Vector(1.0f, 1.0f, 1.0f));
 		CPVSFilter filter(target->GetAbsOrigin());
 		g_pTempEntsSystem->GaussExplosion(filter, 0.0f, target->GetAbsOrigin() - direction * 4.0f, scatter, 0);
 	}

@@ -15,6 +15,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
 #include "server/physics/ragdoll_gibs.h"
+#include "server/physics/ragdoll_prop.h"
 #include "server/player/player.h"
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
@@ -30,7 +31,8 @@ constexpr int kCollisionDissolving = 16;
 constexpr int kRagdollCollisionGroup = 1;
 
 bool Electrical(int type) { return type == 1 || type == 2; }
-bool IsRagdollProp(CBaseEntity* entity) { return entity && entity->ClassMatches("prop_ragdoll"); }
+// Any ragdoll prop, attached ones too.
+bool IsRagdollProp(CBaseEntity* entity) { return dynamic_cast<CRagdollProp*>(entity) != nullptr; }
 
 // Who the final blow is dealt by: the first player, or the dissolver itself
 // when that slot holds nobody, so the damage always names someone.
@@ -225,7 +227,7 @@ void CEntityDissolve::ElectrocuteThink()
 	const int count = ragdoll->VPhysicsGetObjectList(elements, 32);
 	for (int i = 0; i < count; ++i)
 	{
-		const Vector push(EngineRandomFloat(-2400, 2400), EngineRandomFloat(-2400, 2400), EngineRandomFloat(-2400, 2400));
+		const Vector push = RandomVectorInRange(-2400.0f, 2400.0f);
 		elements[i]->ApplyForceCenter(push);
 	}
 	SetNextThink(Now() + EngineRandomFloat(0.1f, 0.2f), kElectroContext);
@@ -235,8 +237,8 @@ void CEntityDissolve::InputDissolve(InputData& data)
 {
 	if (m_target == STRING_NONE)
 		return;
-	for (CBaseEntity* target = gEntList.FindEntityGeneric(nullptr, STRING(m_target), data.pActivator); target;
-		 target = gEntList.FindEntityGeneric(target, STRING(m_target), data.pActivator))
+	for (CBaseEntity* target = gEntList.FindEntityGeneric(nullptr, STRING(m_target), data.pActivator, this); target;
+		 target = gEntList.FindEntityGeneric(target, STRING(m_target), data.pActivator, this))
 	{
 		if (auto* character = dynamic_cast<CBaseCombatCharacter*>(target))
 			character->Dissolve(nullptr, Now(), true, 0);

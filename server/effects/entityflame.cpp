@@ -42,6 +42,9 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
 
 QV_ENTITY_FACTORY(entityflame, CEntityFlame);
 QV_ENTITY_FACTORY(env_entity_igniter, CEntityFlame);
+// Flames are made in the middle of a level, where a precache would be late: the
+// burning sounds are precached with the level instead.
+QV_PRECACHE_AT_LEVEL_START(entityflame);
 
 CEntityFlame::CEntityFlame() { m_hEntAttached = nullptr; }
 
@@ -60,7 +63,6 @@ CEntityFlame* CEntityFlame::Create(CBaseEntity* target, bool useHitboxes)
 			UTIL_Remove(flame);
 		return nullptr;
 	}
-	flame->Precache();
 	const Vector& mins = target->CollisionProp()->OBBMins();
 	const Vector& maxs = target->CollisionProp()->OBBMaxs();
 	float size = ((maxs.x - mins.x) + (maxs.y - mins.y)) * 0.5f;
@@ -151,8 +153,8 @@ void CEntityFlame::InputIgnite(InputData& data)
 {
 	if (m_target == STRING_NONE)
 		return;
-	for (CBaseEntity* target = gEntList.FindEntityGeneric(nullptr, STRING(m_target), data.pActivator); target;
-		 target = gEntList.FindEntityGeneric(target, STRING(m_target), data.pActivator))
+	for (CBaseEntity* target = gEntList.FindEntityGeneric(nullptr, STRING(m_target), data.pActivator, this); target;
+		 target = gEntList.FindEntityGeneric(target, STRING(m_target), data.pActivator, this))
 	{
 		if (auto* character = dynamic_cast<CBaseCombatCharacter*>(target))
 		{

@@ -15,6 +15,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/effects/sprite.h"
 #include "server/effects/temp_entities.h"
 #include "server/entity/entitylist.h"
@@ -49,7 +50,7 @@ bool IsPhysicsProp(CBaseEntity* entity)
 
 Vector RandomDirection()
 {
-	Vector direction(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f));
+	Vector direction = RandomVectorInRange(-1.0f, 1.0f);
 	NormalizeVector(direction);
 	return direction;
 }
@@ -101,12 +102,7 @@ void CEnvBeam::Precache()
 	{
 		char name[512];
 		snprintf(name, sizeof(name), "%s", STRING(m_iszSpriteName));
-		char* dot = strrchr(name, '.');
-		char* slash = strrchr(name, '/');
-		if (dot && (!slash || dot > slash))
-			*dot = '\0';
-		const size_t length = strlen(name);
-		snprintf(name + length, sizeof(name) - length, "%s", ".vmt");
+		Q_SetExtension(name, ".vmt", sizeof(name));
 		m_iszSpriteName = AllocPooledString(name);
 	}
 	g_iszPhysicsPropClassname = AllocPooledString("prop_physics");
@@ -380,8 +376,7 @@ void CEnvBeam::StrikeRandomArea()
 		Vector second;
 		do
 		{
-			second =
-				Vector(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f));
+			second = RandomVectorInRange(-1.0f, 1.0f);
 		} while (DotProduct(first, second) > 0.0f);
 		NormalizeVector(second);
 		TraceResult two;

@@ -336,14 +336,13 @@ void CFire::StartFire()
 		UTIL_TraceLine(position, position - Vector(0, 0, 1024), kFireTraceMask, this, 0, &trace);
 		position = trace.endpos;
 	}
-	// Lit by hand, the effect shows at once; only that bit is put back afterwards, so a
-	// fire that now has fuel keeps the mark that removes it when it goes out.
-	const int startOn = m_spawnflags & SF_FIRE_START_ON;
+	// Lit by hand, the effect shows at once; the fire then keeps the flags it had,
+	// so a placed fire that runs out of fuel stays where it was, ready to light again.
+	const int savedFlags = m_spawnflags;
 	AddSpawnFlags(SF_FIRE_START_ON);
 	Setup(position, m_flFireSize, m_flAttackTime, static_cast<float>(m_iHealth), m_spawnflags, m_nFireType);
 	BeginBurning();
-	if (!startOn)
-		RemoveSpawnFlags(SF_FIRE_START_ON);
+	NetworkSet(m_spawnflags, savedFlags);
 }
 
 void CFire::CreateEffect(int fireType, float)

@@ -202,12 +202,20 @@ TEST_F(FireTest, FuelFlagsAndGoingOut)
 	const EHANDLE again = infinite;
 	Fire(infinite, "StartFire");
 	EXPECT_FLOAT_EQ(infinite->m_flFuel, 2.0f - 0.1f) << "the health is fuel now";
-	EXPECT_NE(infinite->m_spawnflags & SF_FIRE_DIE_PERMANENT, 0);
-	// Two seconds of fuel, then a one-second shrink, then removal.
+	EXPECT_EQ(infinite->m_spawnflags, 16) << "lit by hand, the placed fire keeps the flags it had";
+	// Two seconds of fuel, then a one-second shrink; the placed fire then lies out where
+	// it was, at its out size, and lights again.
 	RunFor(2.0f);
-	EXPECT_NE(again.Get(), nullptr);
+	EXPECT_TRUE(infinite->IsBurning());
 	RunFor(1.2f);
-	EXPECT_EQ(again.Get(), nullptr);
+	ASSERT_EQ(again.Get(), infinite);
+	EXPECT_FALSE(infinite->IsBurning());
+	EXPECT_EQ(infinite->CollisionProp()->OBBMins(), Vector(-8, -8, 0));
+	EXPECT_EQ(infinite->CollisionProp()->OBBMaxs(), Vector(8, 8, 8));
+	infinite->m_flHeatLevel = 0.0f;
+	Fire(infinite, "StartFire");
+	EXPECT_TRUE(infinite->IsBurning());
+	EXPECT_FLOAT_EQ(infinite->m_flFuel, 2.0f - 0.1f);
 
 	// "ExtinguishTemporary" keeps the infinite flag.
 	CFire* temporary = MakeFire("temporary", kHearth + Vector(300, 0, 0), {{"spawnflags", "21"}});

@@ -23,6 +23,9 @@ constexpr float kShotReach = 8192.0f;
 constexpr int kBulletDamage = 2;
 constexpr float kTracerSpeed = 5000.0f;
 
+// A rate of fire that can be inverted into seconds per shot.
+bool HasInterval(float rate) { return rate != 0.0f && std::isfinite(rate); }
+
 // The sine of half the cone, per cone a map may choose.
 float SpreadOfCone(int degrees)
 {
@@ -55,8 +58,8 @@ public:
 		Precache();
 		m_iShotsRemaining = 0;
 		// The map gives shots per second; the gun keeps seconds per shot. A rate
-		// of 0 or less has no interval, so that gun stays silent.
-		if (!(m_flRateOfFire > 0.0f))
+		// of 0, or one that is no number, has no interval, so that gun stays silent.
+		if (!HasInterval(m_flRateOfFire))
 		{
 			DevWarning("env_gunfire %s has a rate of fire of %g and will not fire\n", STRING(GetEntityName()),
 					   m_flRateOfFire);
@@ -138,7 +141,7 @@ public:
 
 	void InputEnable(InputData&)
 	{
-		if (!(m_flRateOfFire > 0.0f))
+		if (!HasInterval(m_flRateOfFire))
 			return;
 		m_bDisabled = false;
 		BeginBurst();
@@ -174,7 +177,7 @@ DATA_KEYFIELD(m_iMaxBurstSize, FIELD_INTEGER, "maxburstsize")
 DATA_KEYFIELD(m_flMinBurstDelay, FIELD_TIME, "minburstdelay")
 DATA_KEYFIELD(m_flMaxBurstDelay, FIELD_TIME, "maxburstdelay")
 DATA_KEYFIELD(m_flRateOfFire, FIELD_FLOAT, "rateoffire")
-DATA_KEYFIELD(m_iszShootSound, FIELD_SOUNDNAME, "shootsound")
+DATA_KEYFIELD(m_iszShootSound, FIELD_STRING, "shootsound")
 DATA_KEYFIELD(m_iszTracerType, FIELD_STRING, "tracertype")
 DATA_KEYFIELD(m_bDisabled, FIELD_BOOLEAN, "startdisabled")
 DATA_KEYFIELD(m_iSpread, FIELD_INTEGER, "spread")

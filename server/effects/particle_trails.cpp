@@ -115,7 +115,7 @@ bool SmokeTrail::KeyValue(const char* keyName, const char* value)
 
 void SmokeTrail::FollowEntity(CBaseEntity* entity, const char* attachment)
 {
-	NetworkSet(m_nAttachment, AttachmentNumber(entity, attachment));
+	SetAttachment(AttachmentNumber(entity, attachment));
 	CBaseParticleEntity::FollowEntity(entity);
 }
 
@@ -160,7 +160,7 @@ RocketTrail* RocketTrail::CreateRocketTrail() { return CreateTrail<RocketTrail>(
 
 void RocketTrail::FollowEntity(CBaseEntity* entity, const char* attachment)
 {
-	NetworkSet(m_nAttachment, AttachmentNumber(entity, attachment));
+	SetAttachment(AttachmentNumber(entity, attachment));
 	CBaseParticleEntity::FollowEntity(entity);
 }
 
@@ -241,6 +241,6 @@ CFireTrail* CFireTrail::CreateFireTrail() { return CreateTrail<CFireTrail>("env_
 
 void CFireTrail::FollowEntity(CBaseEntity* entity, const char* attachment)
 {
-	NetworkSet(m_nAttachment, AttachmentNumber(entity, attachment));
+	SetAttachment(AttachmentNumber(entity, attachment));
 	CBaseParticleEntity::FollowEntity(entity);
 }

@@ -38,6 +38,7 @@ public:
 	void SetSpawnRadius(float value) { NetworkSet(m_SpawnRadius, value); }
 	void SetStartColor(const Vector& value) { NetworkSet(m_StartColor, value); }
 	void SetEndColor(const Vector& value) { NetworkSet(m_EndColor, value); }
+	void SetAttachment(int attachment) { NetworkSet(m_nAttachment, attachment); }
 
 	Vector m_StartColor;
 	Vector m_EndColor;
@@ -79,6 +80,7 @@ public:
 	void SetSpawnRadius(float value) { NetworkSet(m_SpawnRadius, value); }
 	void SetStartColor(const Vector& value) { NetworkSet(m_StartColor, value); }
 	void SetEndColor(const Vector& value) { NetworkSet(m_EndColor, value); }
+	void SetAttachment(int attachment) { NetworkSet(m_nAttachment, attachment); }
 	void SetFlareScale(float value) { NetworkSet(m_flFlareScale, value); }
 
 	Vector m_StartColor;
@@ -161,6 +163,7 @@ public:
 	void FollowEntity(CBaseEntity* entity, const char* attachment = nullptr);
 	// The flames' own life on the client; the entity's removal is SetLifetime's.
 	void SetFlameLifetime(float seconds) { NetworkSet(m_flLifetime, seconds); }
+	void SetAttachment(int attachment) { NetworkSet(m_nAttachment, attachment); }
 
 	float m_flLifetime = 0.0f;
 	int m_nAttachment = 0;

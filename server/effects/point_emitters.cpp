@@ -415,7 +415,7 @@ private:
 		CBeam* beam = CBeam::BeamCreate("sprites/lgtning.vmt", 10.0f);
 		if (!beam)
 			return;
-		Vector direction(EngineRandomFloat(-1, 1), EngineRandomFloat(-1, 1), EngineRandomFloat(-1, 1));
+		Vector direction = RandomVectorInRange(-1.0f, 1.0f);
 		NormalizeVector(direction);
 		TraceResult trace;
 		UTIL_TraceLine(GetAbsOrigin(), GetAbsOrigin() + direction * 128.0f, 0x400B, this, 0, &trace);

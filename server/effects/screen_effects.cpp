@@ -218,7 +218,8 @@ void CEnvShake::Think()
 	const float now = g_engineGlobals->curtime;
 	if (now > m_nextShake)
 	{
-		m_nextShake = now + (m_Frequency > 0.0f ? 1.0f / m_Frequency : m_Duration);
+		// A frequency of 0 has no period, and an endless next time cannot be saved: the force then turns once a duration.
+		m_nextShake = now + (m_Frequency != 0.0f ? 1.0f / m_Frequency : m_Duration);
 		const float x = enginerandom ? enginerandom->RandomFloat(-1.0f, 1.0f) : 0.0f;
 		const float y = enginerandom ? enginerandom->RandomFloat(-1.0f, 1.0f) : 0.0f;
 		Vector direction(x, y, 4.0f);

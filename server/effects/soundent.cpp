@@ -102,7 +102,7 @@ DATA_THINKFUNC(SoundThink)
 DATA_END()
 QV_ENTITY_FACTORY(soundent, CSoundEnt);
 
-CSoundEnt::CSoundEnt()
+CSoundEnt::CSoundEnt() : CPointEntity(true)
 {
 	for (CSound& sound : m_SoundPool)
 		sound.m_hOwner = nullptr;
@@ -395,24 +395,13 @@ int CSoundEnt::ISoundsInList(int listType)
 DATA_BEGIN(CAISound)
 DATA_KEYFIELD(m_iSoundType, FIELD_INTEGER, "soundtype")
 DATA_KEYFIELD(m_iszProxyEntityName, FIELD_STRING, "locationproxy")
-DATA_INPUTFUNC(FIELD_INPUT, "InsertSound", InputInsertSound)
+DATA_INPUTFUNC(FIELD_INTEGER, "InsertSound", InputInsertSound)
 DATA_END()
 QV_ENTITY_FACTORY(ai_sound, CAISound);
 
 void CAISound::InputInsertSound(InputData& data)
 {
-	// Map links pass their parameter as text: a whole integer is the radius, anything else none.
-	int volume = 0;
-	if (data.value.FieldType() == FIELD_INTEGER)
-		volume = data.value.Int();
-	else if (data.value.FieldType() == FIELD_STRING)
-	{
-		const char* text = data.value.String();
-		char* end = nullptr;
-		const long parsed = std::strtol(text, &end, 10);
-		if (end != text && *end == '\0' && parsed >= INT_MIN && parsed <= INT_MAX)
-			volume = static_cast<int>(parsed);
-	}
+	const int volume = data.value.Int();
 	Vector origin = GetAbsOrigin();
 	if (m_iszProxyEntityName != STRING_NONE)
 	{

@@ -69,12 +69,14 @@ public:
 	int m_iNextAudible = 0;
 };
 
-// Nothing of the list reaches clients, so it takes no edict (and, server-only,
-// it never crosses a level transition: each level starts its own).
-class CSoundEnt : public CServerOnlyPointEntity
+// One per level: a point entity that never crosses a level transition, so
+// each level starts its own list. Nothing of it reaches clients, and it takes
+// no edict: a loaded game puts its entities back at their saved indices after
+// the level has already made a fresh sound entity.
+class CSoundEnt : public CPointEntity
 {
 public:
-	QV_CLASS(CSoundEnt, CServerOnlyPointEntity);
+	QV_CLASS(CSoundEnt, CPointEntity);
 	DATA_DECLARE();
 
 	CSoundEnt();

@@ -187,7 +187,8 @@ TEST_F(SoundEntTest, AnAISoundInsertsAtItsProxyWithTheInputsRadius)
 		const char* parameter;
 		int volume;
 	};
-	for (const Case& c : {Case{"300", 300}, Case{"loud", 0}})
+	// The radius is an integer input: a map's text converts as any integer input's does.
+	for (const Case& c : {Case{"300", 300}, Case{"loud", 0}, Case{"300.5", 300}, Case{"250abc", 250}})
 	{
 		variant_t value;
 		value.SetString(AllocPooledString(c.parameter));
@@ -202,9 +203,11 @@ TEST_F(SoundEntTest, AnAISoundInsertsAtItsProxyWithTheInputsRadius)
 	sound->KeyValue("locationproxy", "nowhere");
 	DeveloperLevel developer(1);
 	qv::LogCapture log;
-	variant_t none;
-	sound->AcceptInput("InsertSound", sound, sound, none, 0);
+	variant_t radius;
+	radius.SetInt(120);
+	sound->AcceptInput("InsertSound", sound, sound, radius, 0);
 	EXPECT_EQ(CSoundEnt::SoundPointerForIndex(CSoundEnt::ActiveList())->m_vecOrigin, Vector(-64, 0, 0));
+	EXPECT_EQ(CSoundEnt::SoundPointerForIndex(CSoundEnt::ActiveList())->m_iVolume, 120);
 	EXPECT_TRUE(log.Contains("Warning- ai_sound cannot find proxy entity named 'nowhere'. Using self.\n"));
 }
 

@@ -430,17 +430,24 @@ int CSpotlightEnd::ObjectCaps() { return (BaseClass::ObjectCaps() & ~CAPS_ACROSS
 
 // --- CSpriteTrail -------------------------------------------------------------------------------
 
-// A trail placed in a map needs its ribbon settings from keys: without a life its points expire as they are made.
+// The ribbon's settings come from the code that makes the trail, never from map keys.
 DATA_BEGIN(CSpriteTrail)
-DATA_KEYFIELD(m_flLifeTime, FIELD_FLOAT, "lifetime")
-DATA_KEYFIELD(m_flStartWidth, FIELD_FLOAT, "startwidth")
-DATA_KEYFIELD(m_flEndWidth, FIELD_FLOAT, "endwidth")
-DATA_KEYFIELD(m_flStartWidthVariance, FIELD_FLOAT, "startwidthvariance")
-DATA_KEYFIELD(m_flTextureRes, FIELD_FLOAT, "texturescale")
-DATA_KEYFIELD(m_flMinFadeLength, FIELD_FLOAT, "minfadelength")
+DATA_FIELD(m_flLifeTime, FIELD_FLOAT)
+DATA_FIELD(m_flStartWidth, FIELD_FLOAT)
+DATA_FIELD(m_flEndWidth, FIELD_FLOAT)
+DATA_FIELD(m_flStartWidthVariance, FIELD_FLOAT)
+DATA_FIELD(m_flTextureRes, FIELD_FLOAT)
+DATA_FIELD(m_flMinFadeLength, FIELD_FLOAT)
 DATA_FIELD(m_vecSkyboxOrigin, FIELD_POSITION_VECTOR)
 DATA_FIELD(m_flSkyboxScale, FIELD_FLOAT)
 DATA_END()
+
+// A predicting client keeps nothing of the trail's own.
+datadesc_t* CSpriteTrail::GetPredictionDescMap()
+{
+	static datadesc_t predMap = {nullptr, 0, "CSpriteTrail", BaseClass::GetPredictionDescMap(), 0, 0, 0};
+	return &predMap;
+}
 
 QV_SERVER_CLASS_IMPL(CSpriteTrail, DT_SpriteTrail)
 SEND_TABLE_BEGIN(CSpriteTrail, DT_SpriteTrail)

@@ -120,6 +120,7 @@ public:
 	QV_SERVER_CLASS();
 
 	CSpriteTrail();
+	datadesc_t* GetPredictionDescMap() override;
 
 	static CSpriteTrail* SpriteTrailCreate(const char* spriteName, const Vector& origin, bool animate);
 	void SetLifeTime(float seconds) { NetworkSet(m_flLifeTime, seconds); }

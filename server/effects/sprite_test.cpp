@@ -252,8 +252,10 @@ TEST_F(SpriteTest, TheRibbonKeepsItsSizesInSkyBoxSpace)
 	}
 }
 
-TEST_F(SpriteTest, AMapPlacedRibbonTakesItsSettingsFromKeys)
+TEST_F(SpriteTest, ARibbonTakesItsSettingsFromCodeNotFromMapKeys)
 {
+	// The ribbon's fields are saved, but a map cannot set them: the trail keeps its
+	// constructor's values, and the code that makes a trail gives it its ribbon.
 	CSpriteTrail* trail = static_cast<CSpriteTrail*>(Make("env_spritetrail", "ribbon",
 														  {{"model", kOneFrame},
 														   {"lifetime", "0.75"},
@@ -263,16 +265,23 @@ TEST_F(SpriteTest, AMapPlacedRibbonTakesItsSettingsFromKeys)
 														   {"texturescale", "0.25"},
 														   {"minfadelength", "40"}}));
 	ASSERT_NE(trail, nullptr);
+	EXPECT_FLOAT_EQ(trail->m_flLifeTime, 0.0f);
+	EXPECT_FLOAT_EQ(trail->m_flStartWidth, 0.0f);
+	EXPECT_FLOAT_EQ(trail->m_flEndWidth, -1.0f);
+	EXPECT_FLOAT_EQ(trail->m_flStartWidthVariance, 0.0f);
+	EXPECT_FLOAT_EQ(trail->m_flTextureRes, 0.0f);
+	EXPECT_FLOAT_EQ(trail->m_flMinFadeLength, 0.0f);
+	trail->SetLifeTime(0.75f);
+	trail->SetStartWidth(12.0f);
 	EXPECT_FLOAT_EQ(trail->m_flLifeTime, 0.75f);
 	EXPECT_FLOAT_EQ(trail->m_flStartWidth, 12.0f);
-	EXPECT_FLOAT_EQ(trail->m_flEndWidth, 2.0f);
-	EXPECT_FLOAT_EQ(trail->m_flStartWidthVariance, 3.0f);
-	EXPECT_FLOAT_EQ(trail->m_flTextureRes, 0.25f);
-	EXPECT_FLOAT_EQ(trail->m_flMinFadeLength, 40.0f);
 
-	CSpriteTrail* bare = static_cast<CSpriteTrail*>(Make("env_spritetrail", nullptr, {{"model", kOneFrame}}));
-	ASSERT_NE(bare, nullptr);
-	EXPECT_FLOAT_EQ(bare->m_flEndWidth, -1.0f) << "without the key the end width keeps meaning 'as the start'";
+	// Its prediction description holds nothing of its own and chains to the sprite's.
+	const datadesc_t* map = trail->GetPredictionDescMap();
+	ASSERT_NE(map, nullptr);
+	EXPECT_STREQ(map->dataClassName, "CSpriteTrail");
+	EXPECT_EQ(map->dataNumFields, 0);
+	EXPECT_EQ(map->baseMap, trail->CSprite::GetPredictionDescMap());
 }
 } // namespace
 

@@ -15,8 +15,10 @@ Vector RandomTestVelocity()
 {
 	if (!enginerandom)
 		return Vector(0.0f, 0.0f, 0.0f);
-	return Vector(enginerandom->RandomFloat(-10.0f, 10.0f), enginerandom->RandomFloat(-10.0f, 10.0f),
-				  enginerandom->RandomFloat(0.0f, 20.0f));
+	const float x = enginerandom->RandomFloat(-10.0f, 10.0f);
+	const float y = enginerandom->RandomFloat(-10.0f, 10.0f);
+	const float z = enginerandom->RandomFloat(0.0f, 20.0f);
+	return Vector(x, y, z);
 }
 
 class CTEBreakModel : public CBaseTempEntity

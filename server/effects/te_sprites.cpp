@@ -177,9 +177,12 @@ public:
 		m_nSpeed = 30;
 		m_vecOrigin = TempEntTestPoint(origin, angles, 50.0f, -25.0f);
 		if (enginerandom)
-			m_vecDirection = Vector(static_cast<float>(enginerandom->RandomInt(-100, 100)),
-									static_cast<float>(enginerandom->RandomInt(-100, 100)),
-									static_cast<float>(enginerandom->RandomInt(0, 100)));
+		{
+			const int x = enginerandom->RandomInt(-100, 100);
+			const int y = enginerandom->RandomInt(-100, 100);
+			const int z = enginerandom->RandomInt(0, 100);
+			m_vecDirection = Vector(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+		}
 		TempEntBroadcast(*this);
 	}
 	Vector m_vecOrigin{0.0f, 0.0f, 0.0f};

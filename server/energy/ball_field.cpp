@@ -161,7 +161,9 @@ Vector CFuncCombineBallSpawner::PickRandomPointOnFloor() const
 	float by = size.y > 0.0f ? m_flBallRadius / size.y : 0.0f;
 	bx = bx > 0.5f ? 0.5f : bx;
 	by = by > 0.5f ? 0.5f : by;
-	Vector normalized(EngineRandomFloat(bx, 1.0f - bx), EngineRandomFloat(by, 1.0f - by), 0.0f);
+	const float x = EngineRandomFloat(bx, 1.0f - bx);
+	const float y = EngineRandomFloat(by, 1.0f - by);
+	Vector normalized(x, y, 0.0f);
 	Vector point;
 	CollisionProp()->NormalizedToWorldSpace(normalized, &point);
 	return point;
@@ -169,7 +171,9 @@ Vector CFuncCombineBallSpawner::PickRandomPointOnFloor() const
 
 Vector CFuncCombineBallSpawner::PickRandomPointOnFace(bool top) const
 {
-	Vector normalized(EngineRandomFloat(0.0f, 1.0f), EngineRandomFloat(0.0f, 1.0f), top ? 1.0f : 0.0f);
+	const float x = EngineRandomFloat(0.0f, 1.0f);
+	const float y = EngineRandomFloat(0.0f, 1.0f);
+	Vector normalized(x, y, top ? 1.0f : 0.0f);
 	Vector point;
 	CollisionProp()->NormalizedToWorldSpace(normalized, &point);
 	return point;

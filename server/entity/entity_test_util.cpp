@@ -15,6 +15,7 @@
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/engine/stringtable.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/effects/soundent.h"
@@ -27,6 +28,8 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "server/weapons/weapon_testgun_test_util.h"
+#include "shared/gameplay/weapon_parse_test_util.h"
 
 QV_ENTITY_FACTORY(test_entity, CTestEntity);
 QV_ENTITY_FACTORY(test_entity_b, CTestEntity);
@@ -78,10 +81,12 @@ CQvHost& TestHost()
 		g_host.reset(new CQvHost);
 		const HostOptions& options = TestHostOptions();
 		qv::LogCapture quiet;
+		InstallTestGun();
 		if (!g_host->Load(options) || !g_host->StartGame())
 			ADD_FAILURE() << "host: " << g_host->LastError();
-		// The tests' own maps ("tests/NAME") live beside the tests, not in the sample game.
+		// The tests' own maps ("tests/NAME") and weapon scripts live beside the tests, not in the sample game.
 		HostFileSystem().AddSearchPath((qv::SourceDir() + "/server/entry/testdata").c_str(), "GAME");
+		HostFileSystem().AddSearchPath((qv::SourceDir() + "/" + kTestWeaponScriptRoot).c_str(), "GAME");
 		// The program's bin folder starts empty: the sample level runs once past its node graph's
 		// rebuild, so every test's level reads a current graph file, whichever test comes first.
 		if (g_host->StartLevel("office1"))
@@ -282,6 +287,15 @@ std::vector<std::string> AISoundLines(const char* prefix)
 			lines.push_back(text);
 	}
 	return lines;
+}
+
+float EngineDrawAt(int seed, int index, float low, float high)
+{
+	CHostRandom replay;
+	replay.SetSeed(seed);
+	for (int i = 0; i < index; ++i)
+		replay.RandomFloat(0.0f, 1.0f);
+	return replay.RandomFloat(low, high);
 }
 
 float TempEntValue(const std::string& line, const std::string& path, int component)

@@ -57,6 +57,9 @@ void ClearEffectLines(CQvHost* host = nullptr);
 // first: "sound type=T origin=(X Y Z) volume=V duration=D owner=N channel=C", the
 // duration what is left of it now, owner -1 for none.
 std::vector<std::string> AISoundLines(const char* prefix = "sound ");
+// The draw at `index` (0 the first) of the host's engine stream after SetSeed(seed),
+// between low and high: what a draw order leaves where.
+float EngineDrawAt(int seed, int index, float low, float high);
 
 // What the test entities did, in order ("class:event").
 std::vector<std::string>& EntityEvents();

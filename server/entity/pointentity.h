@@ -8,6 +8,9 @@ class CPointEntity : public CBaseEntity
 public:
 	QV_CLASS(CPointEntity, CBaseEntity);
 
+	// A server-only point entity takes no edict and never reaches a client.
+	explicit CPointEntity(bool serverOnly = false) : CBaseEntity(serverOnly) {}
+
 	void Spawn() override;
 	bool KeyValue(const char* keyName, const char* value) override;
 	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }

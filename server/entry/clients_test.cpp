@@ -479,12 +479,13 @@ TEST(NetProgram, QvhostShowsTheNetworkSampleAndRefusesTooManyClients)
 												  "--show-cmds", "+Test_EHandle", "+Test_EHandle", "+cmd hello"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	for (const char* expected :
-		 {"Created EHANDLE test entity.", "net: tick 0 client 1 enters 2 CPlayerResource",
-		  "net: tick 0 client 1 enters 7 CTestTraceline", // after the four unseen corpses, 3 to 6
-		  "net: tick 0 client 1 enters 9 CBaseViewModel", // after the map's player start, 8
-		  "net: tick 1 client 1 enters 10 CHandleTest", "net: tick 1 client 1 enters 11 CBaseEntity",
-		  "net: tick 1 client 1 entity 10 CHandleTest m_bSendHandle 1",
-		  "net: tick 20 client 1 entity 7 CTestTraceline m_angRotation[1] 3", "message TextMsg to 1 reliable",
+		 // 2 is the level's node-graph manager, which no client is sent.
+		 {"Created EHANDLE test entity.", "net: tick 0 client 1 enters 3 CPlayerResource",
+		  "net: tick 0 client 1 enters 8 CTestTraceline", // after the four unseen corpses, 4 to 7
+		  "net: tick 0 client 1 enters 10 CBaseViewModel", // after the map's player start, 9
+		  "net: tick 1 client 1 enters 11 CHandleTest", "net: tick 1 client 1 enters 12 CBaseEntity",
+		  "net: tick 1 client 1 entity 11 CHandleTest m_bSendHandle 1",
+		  "net: tick 20 client 1 entity 8 CTestTraceline m_angRotation[1] 3", "message TextMsg to 1 reliable",
 		  "cmd: tick 20 client Player number 20"})
 		EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out.substr(0, 4000);
 

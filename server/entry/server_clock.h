@@ -27,3 +27,23 @@ inline Vector EngineRandomVector(const Vector& low, const Vector& high)
 	const float z = EngineRandomFloat(low.z, high.z);
 	return Vector(x, y, z);
 }
+
+// Each component a float between the bounds, drawn x, y, z.
+inline void RandomVectorInRange(Vector* out, const Vector& low, const Vector& high)
+{
+	*out = EngineRandomVector(low, high);
+}
+// The same bounds on every axis.
+inline Vector RandomVectorInRange(float low, float high)
+{
+	return EngineRandomVector(Vector(low, low, low), Vector(high, high, high));
+}
+
+// Each component low + (high - low) x a short value (0..32767) / 32767, drawn x, y, z.
+inline Vector RandomShortVector(float low, float high)
+{
+	const float x = low + (high - low) * static_cast<float>(EngineRandomInt(0, 0x7FFF)) / 32767.0f;
+	const float y = low + (high - low) * static_cast<float>(EngineRandomInt(0, 0x7FFF)) / 32767.0f;
+	const float z = low + (high - low) * static_cast<float>(EngineRandomInt(0, 0x7FFF)) / 32767.0f;
+	return Vector(x, y, z);
+}

@@ -81,6 +81,16 @@ void CTraceFilterSimple::SetPassEntity(const IHandleEntity* passEntity)
 
 bool CTraceFilterSimple::ShouldHitEntity(IHandleEntity* handle, int contentsMask)
 {
+	return HitsEntity(handle, contentsMask, true);
+}
+
+bool CTraceFilterNoOwnerTest::ShouldHitEntity(IHandleEntity* handle, int contentsMask)
+{
+	return HitsEntity(handle, contentsMask, false);
+}
+
+bool CTraceFilterSimple::HitsEntity(IHandleEntity* handle, int contentsMask, bool ownerTest)
+{
 	if (handle && handle == m_pPassEnt)
 		return false;
 	CBaseEntity* entity = UTIL_EntityFromHandle(handle);
@@ -89,7 +99,7 @@ bool CTraceFilterSimple::ShouldHitEntity(IHandleEntity* handle, int contentsMask
 		return true;
 	if (!EntityPassesStandardRules(entity, static_cast<unsigned int>(contentsMask)))
 		return false;
-	if (m_pPassEntity && !EntitiesPassOwnership(entity, m_pPassEntity))
+	if (ownerTest && m_pPassEntity && !EntitiesPassOwnership(entity, m_pPassEntity))
 		return false;
 	if (!entity->ShouldCollide(m_collisionGroup, contentsMask))
 		return false;

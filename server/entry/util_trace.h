@@ -59,10 +59,22 @@ public:
 	const IHandleEntity* GetPassEntity() const { return m_pPassEnt; }
 	int GetCollisionGroup() const { return m_collisionGroup; }
 
+protected:
+	// The simple rules, with or without skipping what the pass entity owns or is owned by.
+	bool HitsEntity(IHandleEntity* handle, int contentsMask, bool ownerTest);
+
 private:
 	const IHandleEntity* m_pPassEnt;
 	CBaseEntity* m_pPassEntity; // the pass handle's entity, found once
 	int m_collisionGroup;
+};
+
+// As the simple filter, but an entity the pass entity owns (or its owner) is hit too.
+class CTraceFilterNoOwnerTest : public CTraceFilterSimple
+{
+public:
+	using CTraceFilterSimple::CTraceFilterSimple;
+	bool ShouldHitEntity(IHandleEntity* handle, int contentsMask) override;
 };
 
 class CTraceFilterSkipTwoEntities : public CTraceFilterSimple

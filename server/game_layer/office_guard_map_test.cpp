@@ -151,7 +151,7 @@ TEST(OfficeGuardSample, TheReceptionistSpeaksThenTheGuardCatchesThePlayer)
 			text = "sign";
 	const std::string speak = "event QV_SpeakDialog speaker=Receptionist chorFile=";
 	const std::vector<std::string> expected = {
-		"event QV_NPCClicked dialogFile=Receptionist.txt entityInt=8",
+		"event QV_NPCClicked dialogFile=Receptionist.txt entityInt=9",
 		speak + "scenes/office/receptionist_greet.vcd",
 		speak + "scenes/office/receptionist_badge.vcd",
 		speak + "scenes/office/receptionist_boss.vcd",

@@ -654,6 +654,9 @@ TEST_F(SoundPatchTest, ASavedGameResumesItsPlayingPatchAndKeepsTheStoppedOneIdle
 	holder->m_stopped = Controller().CreatePatch(everyone, holder->entindex(), 6, "qvsfx/test/idle.wav", 0.8f);
 	Controller().Play(holder->m_playing, 0.5f, 90.0f);
 	Controller().QueueCommand(holder->m_playing, 1.0f, SOUNDCTRL_CHANGE_VOLUME, 0.5f, 1.0f);
+	// The stopped patch's queued change is not saved with it on the server.
+	Controller().ChangePitch(holder->m_stopped, 100.0f, 0.0f);
+	Controller().QueueCommand(holder->m_stopped, 1.0f, SOUNDCTRL_CHANGE_PITCH, 0.0f, 150.0f);
 
 	HostSaveFile save;
 	ASSERT_TRUE(Host().CaptureSave(save)) << Host().LastError();
@@ -673,6 +676,7 @@ TEST_F(SoundPatchTest, ASavedGameResumesItsPlayingPatchAndKeepsTheStoppedOneIdle
 
 	RunFor(1.6f);
 	EXPECT_NEAR(Controller().GetVolume(restored->m_playing), 1.0f, 0.01f) << "its queued command came back";
+	EXPECT_FLOAT_EQ(Controller().GetPitch(restored->m_stopped), 100.0f) << "the stopped one's did not";
 	Controller().ChangeVolume(restored->m_stopped, 1.0f, 0.0f);
 	RunTicks(2);
 	EXPECT_TRUE(PlaysOf("qvsfx/test/idle.wav").empty()) << "outside the active list";

@@ -121,6 +121,7 @@ public:
 
 private:
 	void PrecacheWaves(int32_t index, bool prefetch = false);
+	void PrecacheWave(const char* waveName);
 	void StartLog();
 	void CloseLog()
 	{
@@ -261,10 +262,15 @@ void CSoundEmitterSystem::PrecacheWaves(int32_t index, bool prefetch)
 			enginesound->PrefetchSound(waveName);
 			continue;
 		}
-		if (!CBaseEntity::IsPrecacheAllowed() && !enginesound->IsSoundPrecached(waveName))
-			Warning("Late precache of %s\n", waveName);
-		enginesound->PrecacheSound(waveName, true);
+		PrecacheWave(waveName);
 	}
+}
+
+void CSoundEmitterSystem::PrecacheWave(const char* waveName)
+{
+	if (!CBaseEntity::IsPrecacheAllowed() && !enginesound->IsSoundPrecached(waveName))
+		Warning("Late precache of %s\n", waveName);
+	enginesound->PrecacheSound(waveName, true);
 }
 
 void CSoundEmitterSystem::PrecacheScriptSound(const char* name)
@@ -280,7 +286,7 @@ void CSoundEmitterSystem::PrecacheScriptSound(const char* name)
 	}
 	if (strcasestr(name, ".wav") || strstr(name, ".mp3"))
 	{
-		enginesound->PrecacheSound(name, true);
+		PrecacheWave(name);
 		return;
 	}
 	if (FirstReport(FailedPrecaches(), name))

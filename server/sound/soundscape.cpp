@@ -54,7 +54,8 @@ public:
 			return;
 		ConVar* developer = cvar ? cvar->FindVar("developer") : nullptr;
 		std::vector<std::string> names;
-		SoundscapeFileNames(path, text.c_str(), developer && developer->GetInt() != 0, names);
+		SoundscapeFileNames(path, text.c_str(), developer && developer->GetInt() != 0, names,
+							m_count > 0 ? m_lastName.c_str() : nullptr);
 		for (const std::string& name : names)
 			AddSoundscape(name.c_str());
 	}
@@ -92,6 +93,7 @@ public:
 	void AddSoundscape(const char* name)
 	{
 		m_names.AddString(name, m_count);
+		m_lastName = name;
 		++m_count;
 	}
 	int GetSoundscapeIndex(const char* name)
@@ -143,6 +145,8 @@ private:
 	};
 	CNames m_names;
 	int m_count = 0;
+	// The name of soundscape m_count - 1.
+	std::string m_lastName;
 	std::vector<CEnvSoundscape*> m_entities;
 	int m_activeIndex = -1;
 };

@@ -590,12 +590,11 @@ void CFourWheelVehiclePhysics::MakeWheelDust(int wheel, bool force)
 	Vector contact;
 	if (!m_pVehicle || !m_pVehicle->GetWheelContactPoint(wheel, &contact, nullptr))
 		return;
+	Vector direction = EngineRandomVector(Vector(-1.0f, -1.0f, 0.3f), Vector(1.0f, 1.0f, 1.0f));
+	NormalizeVector(direction);
 	float scale = force ? 1.0f : RemapValClamped(static_cast<float>(m_nSpeed), 5.0f, m_flMaxSpeed, 0.0f, 1.0f);
 	if (scale == 0.0f)
 		return;
-	auto random = [](float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : low; };
-	Vector direction(random(-1.0f, 1.0f), random(-1.0f, 1.0f), random(0.3f, 1.0f));
-	NormalizeVector(direction);
 	CEffectData data;
 	data.m_vOrigin = contact;
 	data.m_vNormal = direction;

@@ -221,7 +221,7 @@ void CPropVehicle::VPhysicsUpdate(IPhysicsObject* physics)
 		BaseClass::VPhysicsUpdate(physics);
 }
 
-int CPropVehicle::VPhysicsGetObjectList(IPhysicsObject** list, int listMax)
+int CPropVehicleDriveable::VPhysicsGetObjectList(IPhysicsObject** list, int listMax)
 {
 	return m_VehiclePhysics.VPhysicsGetObjectList(list, listMax);
 }

@@ -41,7 +41,6 @@ public:
 	void Teleport(const Vector* newPosition, const QAngle* newAngles, const Vector* newVelocity) override;
 	Vector GetSmoothedVelocity() override { return m_vecSmoothedVelocity; }
 	void VPhysicsUpdate(IPhysicsObject* physics) override;
-	int VPhysicsGetObjectList(IPhysicsObject** list, int listMax) override;
 	CBasePlayer* HasPhysicsAttacker(float time) override;
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;
 	void OnRestore() override;
@@ -89,6 +88,8 @@ public:
 	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void GetVectors(Vector* forward, Vector* right, Vector* up) const override;
 	void VPhysicsCollision(int index, gamevcollisionevent_t* event) override;
+	// The body and its wheels; a plain vehicle reports its body alone.
+	int VPhysicsGetObjectList(IPhysicsObject** list, int listMax) override;
 
 	virtual void CreateServerVehicle();
 	void VehicleAngleVectors(const QAngle& angles, Vector* forward, Vector* right, Vector* up);

@@ -535,6 +535,10 @@ TEST_F(CarTest, APlainPropVehicleFollowsItsInputs)
 	}
 	ASSERT_NE(car->GetPhysics().GetVehicle(), nullptr);
 	EXPECT_EQ(car->GetServerVehicle(), nullptr);
+	// Only a driveable vehicle hands its wheels to those who list its physics objects.
+	IPhysicsObject* objects[8];
+	ASSERT_EQ(car->VPhysicsGetObjectList(objects, 8), 1) << "the body alone";
+	EXPECT_EQ(objects[0], car->VPhysicsGetObject());
 	variant_t one;
 	one.SetFloat(1.0f);
 	FrameTimeNow() = 0.015f;
@@ -553,19 +557,28 @@ TEST_F(CarTest, APlainPropVehicleFollowsItsInputs)
 }
 
 // A script the map names outside the game folder, or one that cannot be read,
-// removes the vehicle with a warning.
+// removes the vehicle; the refused name is warned about (once by each reader of
+// the script), a missing file is not.
 TEST_F(CarTest, UnreadableOrUnsafeScriptsRemoveTheVehicle)
 {
-	for (const char* script : {"scripts/vehicles/none.txt", "/etc/passwd", "../scripts/vehicles/test_car.txt"})
+	struct Row
+	{
+		const char* script;
+		int warnings;
+	} rows[] = {{"scripts/vehicles/none.txt", 0}, {"/etc/passwd", 2}, {"../scripts/vehicles/test_car.txt", 2}};
+	for (const Row& row : rows)
 	{
 		auto* car = static_cast<CPropVehicleDriveable*>(CreateEntityByName("prop_vehicle_driveable"));
 		car->KeyValue("targetname", "lost");
 		car->KeyValue("model", "models/test_car.mdl");
-		car->KeyValue("VehicleScript", script);
+		car->KeyValue("VehicleScript", row.script);
 		qv::LogCapture log;
 		DispatchSpawn(car);
-		EXPECT_TRUE(car->IsMarkedForDeletion()) << script;
-		EXPECT_NE(log.Warnings().find("lost"), std::string::npos) << log.Warnings();
+		EXPECT_TRUE(car->IsMarkedForDeletion()) << row.script;
+		int warned = 0;
+		for (size_t at = log.Warnings().find("lost"); at != std::string::npos; at = log.Warnings().find("lost", at + 1))
+			++warned;
+		EXPECT_EQ(warned, row.warnings) << row.script << ": " << log.Warnings();
 		EXPECT_EQ(car->GetPhysics().GetVehicle(), nullptr);
 	}
 }

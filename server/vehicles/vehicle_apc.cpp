@@ -43,11 +43,6 @@ namespace
 {
 ConVar sk_apc_health("sk_apc_health", "750");
 
-float RandomShortFraction() { return static_cast<float>(EngineRandomInt(0, 0x7FFF)) / 32767.0f; }
-Vector RandomVectorInRange(float low, float high)
-{
-	return Vector(EngineRandomFloat(low, high), EngineRandomFloat(low, high), EngineRandomFloat(low, high));
-}
 
 constexpr int kDamageAirboatGun = 0x2000000;
 constexpr int kCollisionGroupDebris = 1;
@@ -496,13 +491,9 @@ void CPropAPC::ThrowBurningGib(const Vector& origin, bool deathGib)
 	gib->Spawn("models/gibs/hgibs.mdl");
 	gib->SetBloodColor(-1);
 	gib->SetAbsOrigin(origin);
-	QAngle angles;
-	if (deathGib)
-		angles = QAngle(-90.0f + 180.0f * RandomShortFraction(), -90.0f + 180.0f * RandomShortFraction(),
-						-90.0f + 180.0f * RandomShortFraction());
-	else
-		angles = QAngle(EngineRandomFloat(-90.0f, 90.0f), EngineRandomFloat(-90.0f, 90.0f), EngineRandomFloat(-90.0f, 90.0f));
-	gib->SetAbsAngles(angles);
+	// Both kinds of gib draw their angles as short values.
+	const Vector drawn = RandomShortVector(-90.0f, 90.0f);
+	gib->SetAbsAngles(QAngle(drawn.x, drawn.y, drawn.z));
 	gib->Spawn(kGibModels[EngineRandomInt(0, 2)]);
 	gib->SetOwnerEntity(this);
 	gib->m_flLifetime = EngineRandomFloat(6.0f, 8.0f);
@@ -514,10 +505,7 @@ void CPropAPC::ThrowBurningGib(const Vector& origin, bool deathGib)
 		const float pitch = deathGib ? EngineRandomFloat(-20.0f, 20.0f) : EngineRandomFloat(-40.0f, 0.0f);
 		AnglesToVectors(QAngle(pitch, EngineRandomFloat(0.0f, 360.0f), 0.0f), &flight, nullptr, nullptr);
 		Vector velocity = flight * EngineRandomFloat(300.0f, 900.0f) + GetAbsVelocity();
-		Vector spin = deathGib ? Vector(-180.0f + 360.0f * RandomShortFraction(),
-										-180.0f + 360.0f * RandomShortFraction(),
-										-180.0f + 360.0f * RandomShortFraction())
-							   : RandomVectorInRange(-180.0f, 180.0f);
+		Vector spin = deathGib ? RandomShortVector(-180.0f, 180.0f) : RandomVectorInRange(-180.0f, 180.0f);
 		gib->SetAbsVelocity(velocity);
 		body->SetVelocity(&velocity, &spin);
 	}
@@ -545,10 +533,12 @@ void CPropAPC::OnKilled(const CTakeDamageInfo& info)
 	{
 		CollisionProp()->RandomPointInBounds(low, high, &point);
 		CPASFilter filter(GetAbsOrigin());
+		const float delay = EngineRandomFloat(0.0f, 1.0f);
+		const int scale = EngineRandomInt(4, 10);
+		const int frameRate = EngineRandomInt(8, 15);
 		if (g_pTempEntsSystem)
-			g_pTempEntsSystem->Explosion(filter, EngineRandomFloat(0.0f, 1.0f), &point, g_sModelIndexFireball,
-										 static_cast<float>(EngineRandomInt(4, 10)), EngineRandomInt(8, 15), i < 2 ? 2 : 138, 100,
-										 0, nullptr, 'C');
+			g_pTempEntsSystem->Explosion(filter, delay, &point, g_sModelIndexFireball, static_cast<float>(scale),
+										 frameRate, i < 2 ? 2 : 138, 100, 0, nullptr, 'C');
 	}
 	const int gibs = EngineRandomInt(1, 4);
 	for (int i = 0; i < gibs; ++i)

@@ -66,15 +66,8 @@ void RestartAnimation(CBaseAnimating* animating, int sequence)
 }
 } // namespace
 
-CBaseServerVehicle::~CBaseServerVehicle()
-{
-	// No looping sound outlives its vehicle.
-	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
-	if (m_pStateSound)
-		controller.DestroyPatch(m_pStateSound);
-	if (m_pStateSoundFade)
-		controller.DestroyPatch(m_pStateSoundFade);
-}
+// No sound outlives its vehicle: the arm's, the skid's and the looping state sounds stop at once.
+CBaseServerVehicle::~CBaseServerVehicle() { SoundShutdown(0.0f); }
 
 DATA_BEGIN_PLAIN(CBaseServerVehicle)
 DATA_FIELD(m_nNPCButtons, FIELD_INTEGER)

@@ -179,8 +179,8 @@ void CCraneServerVehicle::NPC_DriveVehicle()
 		if (m_nNPCButtons & BUTTON_JUMP)
 			DebugOverlay_Box(origin, Vector(-20, -20, -20), Vector(20, 20, 20), 0, 255, 0, 0, 0.1f);
 	}
-	// An NPC drives from the think, once every 0.1 s: its controls and the motion both step by that.
-	crane->UpdateControls(m_nNPCButtons, m_nNPCButtons, m_flTurnDegrees, kCraneThinkInterval);
+	// The controls step by the frame, as a player's do; the motion steps by the think.
+	crane->UpdateControls(m_nNPCButtons, m_nNPCButtons, m_flTurnDegrees, FrameTime());
 	// A fire order acts once.
 	m_nNPCButtons &= ~kAttackButtons;
 	crane->UpdateCraneMotion(kCraneThinkInterval);
@@ -424,7 +424,7 @@ Vector CPropCrane::BodyTarget(const Vector&, bool noisy)
 	QAngle angles;
 	GetAttachmentByName("vehicle_driver_eyes", eyes, angles);
 	if (noisy)
-		eyes += Vector(EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8));
+		eyes += RandomVectorInRange(-8.0f, 8.0f);
 	return eyes;
 }
 

@@ -17,6 +17,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
 #include "server/ai/ai_basenpc.h"
@@ -238,6 +239,24 @@ TEST_F(CraneTest, SteeringAndTheDriversSpeeds)
 	EXPECT_FLOAT_EQ(crane->GetMaxTurnSpeed(), 2.4f);
 	EXPECT_FLOAT_EQ(crane->GetTurnDecel(), 1.0f);
 	EXPECT_TRUE(crane->m_bSimulatedEveryTick);
+	UTIL_RemoveImmediate(npc);
+}
+
+// The crane's think drives for an NPC every 0.1 s: the controls step by one
+// frame, as a player's do, and the arm's motion by the think.
+TEST_F(CraneTest, AnNPCsDriveStepMovesTheControlsByAFrame)
+{
+	CPropCrane* crane = Crane();
+	ASSERT_NE(crane, nullptr);
+	CBaseEntity* npc = CreateEntityByName("npc_cranedriver");
+	crane->GetServerVehicle()->NPC_SetDriver(dynamic_cast<CAI_BaseNPC*>(npc));
+	crane->UpdateControls(0, 0, 0.0f, 10.0f); // at rest
+	ASSERT_EQ(crane->GetExtensionRate(), 0.0f);
+	crane->GetServerVehicle()->NPC_ThrottleForward();
+	for (int tick = 0; tick < 10 && crane->GetExtensionRate() == 0.0f; ++tick)
+		RunTicks(1);
+	EXPECT_NEAR(crane->GetExtensionRate(), 0.012f * TickInterval(), 1e-6f) << "one frame's acceleration a think";
+	crane->GetServerVehicle()->NPC_SetDriver(nullptr);
 	UTIL_RemoveImmediate(npc);
 }
 

@@ -548,7 +548,7 @@ Vector CPropJeep::BodyTarget(const Vector&, bool noisy)
 	QAngle angles;
 	GetAttachmentByName("vehicle_driver_eyes", eyes, angles);
 	if (noisy)
-		eyes += Vector(EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8), EngineRandomFloat(-8, 8));
+		eyes += RandomVectorInRange(-8.0f, 8.0f);
 	return eyes;
 }
 

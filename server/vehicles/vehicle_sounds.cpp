@@ -237,10 +237,7 @@ bool ReadVehicleScript(const char* path, const char* entityName, std::string* te
 	int length = 0;
 	unsigned char* buffer = UTIL_LoadFileForMe(path, &length);
 	if (!buffer)
-	{
-		Warning("%s: cannot read vehicle script \"%s\"\n", entityName ? entityName : "vehicle", path);
 		return false;
-	}
 	text->assign(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
 	UTIL_FreeFile(buffer);
 	return true;

@@ -111,6 +111,6 @@ private:
 };
 
 // The text of a vehicle script named by a map, read through the game's file
-// system; false (with a warning naming the entity or the file) when the name
-// leaves the game folder or the file cannot be read.
+// system; false when the file cannot be read, and false with a warning naming
+// the entity and the file when the name leaves the game folder.
 bool ReadVehicleScript(const char* path, const char* entityName, std::string* text);

@@ -388,8 +388,32 @@ TEST_F(VehicleSoundsTest, LoopsFollowTheStates)
 	EXPECT_EQ(vehicle.GetFadingStateSound(), nullptr);
 }
 
+// A server vehicle that goes away stops its sounds at once: the arm's one-shot
+// sound still playing and its looping state sound.
+TEST_F(VehicleSoundsTest, AVehicleThatGoesAwayStopsItsSoundsAtOnce)
+{
+	auto* doomed = new CSoundsVehicle();
+	doomed->SetVehicle(body);
+	ReadSounds(R"(vehicle_sounds {
+		state { "name" "SS_START_IDLE" "sound" "Car.Start" "min_time" "0" }
+		"engine2_start" "Vehicle.Crane.ArmStart" })",
+			   &doomed->Sounds());
+	const int patches = SoundPatchCount();
+	doomed->SoundStart();
+	ASSERT_NE(doomed->GetStateSound(), nullptr);
+	doomed->PlaySound(VS_ENGINE2_START);
+	SoundLog().clear();
+	delete doomed;
+	EXPECT_EQ(SoundPatchCount(), patches) << "the state sound is gone";
+	int stops = 0;
+	for (const std::string& line : SoundLog())
+		stops += line.rfind("stop " + std::to_string(body->entindex()) + " ", 0) == 0 &&
+				 line.find("qvsfx/vehicles/crane_arm_start.wav") != std::string::npos;
+	EXPECT_EQ(stops, 1) << "the arm's sound";
+}
+
 // Scripts are files inside the game folder: a name from the map that leaves it
-// is refused, naming the entity; an unreadable one names the file.
+// is refused, naming the entity; an unreadable one is only answered false.
 TEST_F(VehicleSoundsTest, ScriptPathsFromTheMap)
 {
 	body->SetName(AllocPooledString("car7"));
@@ -397,12 +421,12 @@ TEST_F(VehicleSoundsTest, ScriptPathsFromTheMap)
 	{
 		const char* path;
 		bool read;
-		const char* warning;
+		const char* warning; // null: no warning at all
 	} rows[] = {
-		{"scripts/vehicles/test_car.txt", true, ""},
+		{"scripts/vehicles/test_car.txt", true, nullptr},
 		{"/etc/passwd", false, "car7"},
 		{"scripts/../../secret.txt", false, "car7"},
-		{"scripts/vehicles/missing.txt", false, "scripts/vehicles/missing.txt"},
+		{"scripts/vehicles/missing.txt", false, nullptr},
 	};
 	for (const Row& row : rows)
 	{
@@ -410,7 +434,10 @@ TEST_F(VehicleSoundsTest, ScriptPathsFromTheMap)
 		fresh.SetVehicle(body);
 		qv::LogCapture log;
 		EXPECT_EQ(fresh.Initialize(row.path), row.read) << row.path;
-		EXPECT_NE(log.Warnings().find(row.warning), std::string::npos) << row.path << ": " << log.Warnings();
+		if (row.warning)
+			EXPECT_NE(log.Warnings().find(row.warning), std::string::npos) << row.path << ": " << log.Warnings();
+		else
+			EXPECT_EQ(log.Warnings(), "") << row.path;
 		if (row.read)
 		{
 			EXPECT_EQ(fresh.Sounds().pGears.Count(), 3);

@@ -30,14 +30,11 @@ CEntityClassList<CAPCMissile> g_APCMissileList;
 
 ConVar sk_apc_missile_damage("sk_apc_missile_damage", "15");
 
+// The activated hints, oldest first.
+CUtlVector<EHANDLE> g_APCMissileHints;
+
 namespace
 {
-// The activated hints, oldest first.
-CUtlVector<EHANDLE>& APCMissileHints()
-{
-	static CUtlVector<EHANDLE> hints;
-	return hints;
-}
 
 constexpr int kApcMissileSolidNotSolid = 0x4;
 constexpr int kApcMissileSolidVolumeContents = 0x20;
@@ -344,14 +341,14 @@ void CInfoAPCMissileHint::Activate()
 	BaseClass::Activate();
 	m_hTarget = gEntList.FindEntityByName(nullptr, m_target);
 	if (m_hTarget.Get())
-		APCMissileHints().AddToTail(EHANDLE(this));
+		g_APCMissileHints.AddToTail(EHANDLE(this));
 	else
 		DevWarning("%s: Could not find target '%s'!\n", GetClassname(), STRING(m_target));
 }
 
 void CInfoAPCMissileHint::UpdateOnRemove()
 {
-	CUtlVector<EHANDLE>& hints = APCMissileHints();
+	CUtlVector<EHANDLE>& hints = g_APCMissileHints;
 	for (int i = 0; i < hints.Count(); ++i)
 		if (hints[i].Get() == this)
 		{
@@ -368,7 +365,7 @@ CBaseEntity* CInfoAPCMissileHint::FindHintTarget(CBaseEntity* missile, string_t 
 		return nullptr;
 	const float speed = missile->GetAbsVelocity().Length();
 	const float perUnit = speed != 0.0f ? 1.0f / speed : 0.0f;
-	const CUtlVector<EHANDLE>& hints = APCMissileHints();
+	const CUtlVector<EHANDLE>& hints = g_APCMissileHints;
 	for (int i = hints.Count() - 1; i >= 0; --i)
 	{
 		auto* hint = dynamic_cast<CInfoAPCMissileHint*>(hints[i].Get());

@@ -161,8 +161,10 @@ void CBounceBomb::Spawn()
 void CBounceBomb::OnRestore()
 {
 	BaseClass::OnRestore();
+	// Only a level change leaves the light behind: a sprite never crosses one.
 	const color32& c = m_LastSpriteColor;
-	if (!m_hSprite.Get() && (c.r || c.g || c.b || c.a))
+	if (g_engineGlobals && g_engineGlobals->eLoadType == MapLoad_Transition && !m_hSprite.Get() &&
+		(c.r || c.g || c.b || c.a))
 		UpdateLight(true, c.r, c.g, c.b, c.a);
 }
 
@@ -477,8 +479,12 @@ void CBounceBomb::SetMineState(int state)
 		if (IPhysicsObject* physics = VPhysicsGetObject())
 		{
 			physics->Wake();
-			physics->ApplyForceCenter(Vector(350.0f * EngineRandomFloat(-1.0f, 1.0f), 350.0f * EngineRandomFloat(-1.0f, 1.0f), 525.0f));
-			physics->ApplyTorqueCenter(Vector(10.0f + EngineRandomFloat(0.0f, 20.0f), 10.0f + EngineRandomFloat(0.0f, 20.0f), 0.0f));
+			const float forceX = 350.0f * EngineRandomFloat(-1.0f, 1.0f);
+			const float forceY = 350.0f * EngineRandomFloat(-1.0f, 1.0f);
+			physics->ApplyForceCenter(Vector(forceX, forceY, 525.0f));
+			const float torqueX = 10.0f + EngineRandomFloat(0.0f, 20.0f);
+			const float torqueY = 10.0f + EngineRandomFloat(0.0f, 20.0f);
+			physics->ApplyTorqueCenter(Vector(torqueX, torqueY, 0.0f));
 		}
 		m_flIgnoreWorldTime = Now() + 1.0f;
 		UpdateLight(true, 255, 0, 0, kLightBrightness);
@@ -527,11 +533,12 @@ void CBounceBomb::SettleThink()
 	{
 		CBaseEntity* below = TraceHitEntity(trace);
 		IPhysicsObject* belowPhysics = below ? below->VPhysicsGetObject() : nullptr;
-		const bool lightProp = belowPhysics && below->GetMoveType() == MOVETYPE_VPHYSICS &&
-							   belowPhysics->GetMass() <= kMaxLightMass;
+		const bool lightProp = belowPhysics && belowPhysics->GetMass() <= kMaxLightMass;
 		if (lightProp || (below && below->m_takedamage == DAMAGEABLE_YES))
 		{
-			Flip(Vector(EngineRandomFloat(-1000.0f, 1000.0f), EngineRandomFloat(-1000.0f, 1000.0f), 2500.0f), Vector(160.0f, 0.0f, 160.0f));
+			const float x = EngineRandomFloat(-1000.0f, 1000.0f);
+			const float y = EngineRandomFloat(-1000.0f, 1000.0f);
+			Flip(Vector(x, y, 2500.0f), Vector(160.0f, 0.0f, 160.0f));
 			return;
 		}
 		Vector up;
@@ -627,7 +634,9 @@ void CBounceBomb::BounceThink()
 	AnglesToVectors(GetAbsAngles(), nullptr, nullptr, &up);
 	physics->Wake();
 	physics->ApplyForceCenter(up * JumpImpulse(physics->GetMass(), height, Gravity()));
-	physics->ApplyTorqueCenter(Vector(EngineRandomFloat(5.0f, 25.0f), EngineRandomFloat(5.0f, 25.0f), 0.0f));
+	const float torqueX = EngineRandomFloat(5.0f, 25.0f);
+	const float torqueY = EngineRandomFloat(5.0f, 25.0f);
+	physics->ApplyTorqueCenter(Vector(torqueX, torqueY, 0.0f));
 	if (CBaseEntity* nearest = m_hNearestNPC.Get())
 		physics->ApplyForceCenter(nearest->GetSmoothedVelocity() * 10.0f);
 	EmitSound("NPC_CombineMine.Hop");
@@ -638,8 +647,6 @@ void CBounceBomb::CaptiveThink()
 	SetNextThink(Now() + 0.05f);
 	if (m_iAllHooks >= 0)
 		SetPoseParameter(m_iAllHooks, std::fabs(std::sin(4.0f * Now())) * kHooksOpen);
-	if (GetStudioHeader())
-		StudioFrameAdvance();
 }
 
 void CBounceBomb::ExplodeTouch(CBaseEntity* other)

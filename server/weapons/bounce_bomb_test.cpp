@@ -108,15 +108,24 @@ TEST_F(MineTest, LandingOnALightPropOrADamageableThingHopsOffAndGivesUpAfterSixF
 	{
 		const char* name;
 		bool damageable;
-	} cases[] = {{"a creature below", true}, {"a light prop below", false}};
+		bool creature;
+	} cases[] = {{"a creature below", true, true},
+				 {"a light prop below", false, false},
+				 {"an unhurtable creature's light shadow below", false, true}};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.name);
 		CBaseEntity* below;
-		if (c.damageable)
+		if (c.creature)
 		{
 			below = SpawnGenericNPC(nullptr, Vector(600, 0, -80), {}, "test_mine_soldier");
-			below->SetTakeDamage(DAMAGEABLE_YES);
+			below->SetTakeDamage(c.damageable ? DAMAGEABLE_YES : DAMAGEABLE_NO);
+			if (!c.damageable)
+			{
+				ASSERT_NE(below->VPhysicsGetObject(), nullptr);
+				ASSERT_LE(below->VPhysicsGetObject()->GetMass(), 1000.0f);
+				ASSERT_NE(below->GetMoveType(), MOVETYPE_VPHYSICS);
+			}
 		}
 		else
 			below = Mine(Vector(600, 0, -40), true); // 40 mass units of physics

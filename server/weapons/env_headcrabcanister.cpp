@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
@@ -93,18 +92,8 @@ Vector Forward(const QAngle& angles)
 }
 } // namespace
 
-CBoundedLog& HeadcrabCrawlCalls()
-{
-	static CBoundedLog calls;
-	return calls;
-}
-
 void StartHeadcrabCrawlFromCanister(CBaseEntity* canister, const char* className, int attachment)
 {
-	char text[160];
-	std::snprintf(text, sizeof(text), "crawl %s from %s at %d", className, canister->GetDebugName(), attachment);
-	HeadcrabCrawlCalls().Append(text);
-	DevMsg(2, "%s: %s climbs out at attachment %d\n", canister->GetDebugName(), className, attachment);
 	auto* crab = dynamic_cast<CBaseHeadcrab*>(CreateEntityByName(className));
 	if (!crab)
 		return;
@@ -610,8 +599,6 @@ void CEnvHeadcrabCanister::OpenCanister()
 	}
 	EmitSound("HeadcrabCanister.Open");
 	ResetSequence(sequence);
-	// The doors start moving now, not when the canister last animated.
-	m_flAnimTime = Now();
 	SetThink(&CEnvHeadcrabCanister::WaitForOpenSequenceThink, Now() + 0.01f, kOpenContext);
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "brodel1/containers/boundedlog.h"
 #include "server/animation/baseanimating.h"
 #include "server/entity/entityoutput.h"
 #include "shared/gameplay/env_headcrabcanister_shared.h"
@@ -98,7 +97,5 @@ public:
 };
 
 // Makes a headcrab of the class, parents it to the canister at the attachment
-// and starts its climb out; each release is also recorded as
-// "crawl CLASS from CANISTER at ATTACHMENT" (the last releases only).
+// and starts its climb out.
 void StartHeadcrabCrawlFromCanister(CBaseEntity* canister, const char* className, int attachment);
-CBoundedLog& HeadcrabCrawlCalls();

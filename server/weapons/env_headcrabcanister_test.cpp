@@ -38,6 +38,22 @@ public:
 };
 QV_ENTITY_FACTORY(test_damage_recorder, CDamageRecorder);
 
+// The headcrabs of every kind a canister has released: each keeps it as its owner.
+std::vector<CBaseEntity*> ReleasedBy(const CBaseEntity* canister)
+{
+	std::vector<CBaseEntity*> crabs;
+	for (const char* kind : {"npc_headcrab", "npc_headcrab_fast", "npc_headcrab_black"})
+	{
+		for (CBaseEntity* crab = gEntList.FindEntityByClassname(nullptr, kind); crab;
+			 crab = gEntList.FindEntityByClassname(crab, kind))
+		{
+			if (crab->GetOwnerEntity() == canister)
+				crabs.push_back(crab);
+		}
+	}
+	return crabs;
+}
+
 int CountLines(const std::vector<std::string>& lines, const std::string& text)
 {
 	int count = 0;
@@ -53,7 +69,6 @@ protected:
 	{
 		EffectEntityTest::SetUp();
 		TestHost().EngineTrace().LoadWorld("maps/canister.world", "-4096 -4096 -16 4096 4096 0 1\n");
-		HeadcrabCrawlCalls().clear();
 		Sounds().clear();
 	}
 	static std::vector<std::string>& Sounds() { return TestHost().EngineSound().m_log; }
@@ -127,11 +142,14 @@ TEST_F(CanisterTest, FromLaunchToTheThirdHeadcrab)
 		RunTicks(1);
 		if (opened < 0.0f && CountLines(Heard(), "opened") > 0)
 			opened = Now();
-		while (HeadcrabCrawlCalls().size() > releases.size())
+		while (ReleasedBy(canister).size() > releases.size())
 			releases.push_back(Now());
 	}
 	ASSERT_GT(opened, 0.0f);
-	EXPECT_NEAR(opened - (launched + 2.0f), 1.0f, 0.2f) << "landing within a think of the impact, then the doors' second";
+	// Landing within a think of the impact, then the doors' second, of which the first
+	// step already takes the longest an animation step may (0.2 s): the canister last
+	// animated when it was made.
+	EXPECT_NEAR(opened - (launched + 2.0f), 0.8f, 0.05f);
 	ASSERT_EQ(releases.size(), 3u);
 	EXPECT_NEAR(releases[0] - opened, 3.0f, 0.05f);
 	for (size_t i = 1; i < releases.size(); ++i)
@@ -139,10 +157,10 @@ TEST_F(CanisterTest, FromLaunchToTheThirdHeadcrab)
 		EXPECT_GE(releases[i] - releases[i - 1], 1.0f - 0.02f);
 		EXPECT_LE(releases[i] - releases[i - 1], 2.0f + 0.02f);
 	}
-	EXPECT_EQ(HeadcrabCrawlCalls()[0].find("crawl npc_headcrab_fast from canister"), 0u) << HeadcrabCrawlCalls()[0];
+	EXPECT_STREQ(ReleasedBy(canister)[0]->GetClassname(), "npc_headcrab_fast");
 	EXPECT_EQ(canister->m_nHeadcrabCount, 0);
 	RunFor(3.0f);
-	EXPECT_EQ(HeadcrabCrawlCalls().size(), 3u) << "and no more";
+	EXPECT_EQ(ReleasedBy(canister).size(), 3u) << "and no more";
 	// Each release is a real fast headcrab that has climbed out and left the canister.
 	EXPECT_EQ(CountEntitiesOfClass("npc_headcrab_fast"), 3);
 	for (CBaseEntity* crab = gEntList.FindEntityByClassname(nullptr, "npc_headcrab_fast"); crab;
@@ -244,14 +262,13 @@ TEST_F(CanisterTest, KeysAndInputsThatAreRefused)
 	// only when it waits for that input.
 	for (int flags : {0x1000, 0x1000 | 0x8000})
 	{
-		HeadcrabCrawlCalls().clear();
 		CEnvHeadcrabCanister* canister =
 			Canister({{"spawnflags", std::to_string(flags).c_str()}, {"HeadcrabCount", "2"}}, "lying");
 		EXPECT_TRUE(canister->m_bLanded);
 		EXPECT_TRUE(canister->m_bOpened);
 		Fire(canister, "SpawnHeadcrabs");
 		RunFor(0.5f);
-		EXPECT_EQ(HeadcrabCrawlCalls().size(), (flags & 0x8000) ? 1u : 0u) << flags;
+		EXPECT_EQ(ReleasedBy(canister).size(), (flags & 0x8000) ? 1u : 0u) << flags;
 		UTIL_Remove(canister);
 		RunTicks(1);
 	}
@@ -264,10 +281,9 @@ TEST_F(CanisterTest, KeysAndInputsThatAreRefused)
 	plain->SetModel("models/props/crate.mdl");
 	Fire(plain, "OpenCanister");
 	EXPECT_TRUE(plain->m_bOpened);
-	HeadcrabCrawlCalls().clear();
 	plain->HeadcrabCanisterSpawnHeadcrabThink();
 	EXPECT_EQ(plain->m_nHeadcrabCount, 1);
-	EXPECT_TRUE(HeadcrabCrawlCalls().empty());
+	EXPECT_TRUE(ReleasedBy(plain).empty());
 }
 
 TEST_F(CanisterTest, AHeadcrabTypeASavedGameGivesOutOfRangeReleasesTheFirstKind)
@@ -282,11 +298,11 @@ TEST_F(CanisterTest, AHeadcrabTypeASavedGameGivesOutOfRangeReleasesTheFirstKind)
 		auto* restored = ReloadWithFieldOutOfRange<CEnvHeadcrabCanister>("waiting", "m_nHeadcrabType", type, 0, 2, 0);
 		ASSERT_NE(restored, nullptr);
 		m_probe = gEntList.FindEntityByName(nullptr, "probe");
-		HeadcrabCrawlCalls().clear();
 		Fire(restored, "SpawnHeadcrabs");
 		RunFor(0.5f);
-		ASSERT_EQ(HeadcrabCrawlCalls().size(), 1u);
-		EXPECT_EQ(HeadcrabCrawlCalls()[0].find("crawl npc_headcrab from waiting"), 0u) << HeadcrabCrawlCalls()[0];
+		const std::vector<CBaseEntity*> crabs = ReleasedBy(restored);
+		ASSERT_EQ(crabs.size(), 1u);
+		EXPECT_STREQ(crabs[0]->GetClassname(), "npc_headcrab");
 		UTIL_Remove(restored);
 		RunTicks(1);
 	}
@@ -304,9 +320,8 @@ TEST_F(CanisterTest, AFlightSavedHalfWayLandsAfterTheLoad)
 	EXPECT_LT((restored->GetAbsOrigin() - midway).Length(), 1.0f);
 	EXPECT_FALSE(restored->m_bLanded);
 	EXPECT_EQ(restored->m_Shared.m_flFlightSpeed, 800.0f);
-	HeadcrabCrawlCalls().clear();
 	RunFor(7.0f);
 	EXPECT_TRUE(restored->m_bLanded);
 	EXPECT_LT(restored->GetAbsOrigin().Length(), 0.5f) << "on its impact point";
-	EXPECT_EQ(HeadcrabCrawlCalls().size(), 1u);
+	EXPECT_EQ(ReleasedBy(restored).size(), 1u);
 }

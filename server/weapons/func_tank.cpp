@@ -13,6 +13,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
+#include "server/ai/ai_los.h"
 #include "server/animation/baseanimating.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/effects/sprite.h"
@@ -35,7 +36,6 @@
 namespace
 {
 constexpr float kRadToDeg = 57.29578f;
-constexpr unsigned int kLosMask = 0x4081;
 constexpr int kChanBody = 4;
 constexpr int kChanStatic = 6;
 constexpr int kNotATarget = 0x8000; // m_fFlags
@@ -535,7 +535,7 @@ void CFuncTank::TrackCurrentTarget()
 		if (m_spawnflags & SF_TANK_LINEOFSIGHT)
 		{
 			TraceResult trace;
-			UTIL_TraceLine(barrel, point, kLosMask, this, 0, &trace);
+			AI_LineOfSightTrace(barrel, point, this, &trace);
 			clear = trace.fraction == 1.0f;
 			hit = TraceHitEntity(trace);
 		}
@@ -683,10 +683,11 @@ void CFuncTank::Fire(int shots, const Vector& barrelEnd, const Vector& forward, 
 			if (CSprite* smoke = CSprite::SpriteCreate(STRING(m_iszSpriteSmoke), barrelEnd, true))
 			{
 				smoke->TurnOn();
+				const float frameRate = enginerandom->RandomFloat(15.0f, 20.0f);
 				smoke->SetTransparency(4, m_clrRender.r, m_clrRender.g, m_clrRender.b, 255, 0);
 				smoke->SetLocalVelocity(Vector(0, 0, enginerandom->RandomFloat(40.0f, 80.0f)));
 				smoke->SetScale(m_spriteScale);
-				AnimateOnceAndDie(smoke, enginerandom->RandomFloat(15.0f, 20.0f));
+				AnimateOnceAndDie(smoke, frameRate);
 			}
 		}
 		if (m_iszSpriteFlash != STRING_NONE)

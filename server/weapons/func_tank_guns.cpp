@@ -467,8 +467,7 @@ void CFuncTankAPCRocket::Think()
 
 void CFuncTankAPCRocket::FireDyingRocket()
 {
-	Vector d(enginerandom->RandomFloat(-1.0f, 1.0f), enginerandom->RandomFloat(-1.0f, 1.0f),
-			 enginerandom->RandomFloat(-1.0f, 1.0f));
+	Vector d = RandomVectorInRange(-1.0f, 1.0f);
 	if (d.z < 0.0f)
 		d.z = -d.z;
 	NormalizeVector(d);

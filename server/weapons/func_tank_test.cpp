@@ -7,16 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_los.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behavior_functank.h"
 #include "server/animation/relationships.h"
 #include "server/effects/effect_entities_test_util.h"
+#include "server/effects/sprite.h"
 #include "server/entity/entitylist.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util.h"
 #include "server/physics/props.h"
@@ -206,6 +212,73 @@ TEST_F(FuncTankTest, AGoalBeyondTheLimitsIsClampedAndLineOfSightFiresWhileTurnin
 		UTIL_Remove(mark);
 		RunTicks(1);
 	}
+}
+
+// A line-of-sight gun traces the AI's sight: a solid box between gun and target
+// hides it, a character (which never blocks sight) does not, and "ai_LOS_mode"
+// asks for the plain line that only brushes stop.
+TEST_F(FuncTankTest, WhatBlocksSightHidesTheTarget)
+{
+	enum Between
+	{
+		kNothing,
+		kBox,
+		kCharacter
+	};
+	struct Row
+	{
+		Between between;
+		int losMode;
+		bool seen;
+	} rows[] = {{kNothing, 0, true}, {kBox, 0, false}, {kCharacter, 0, true}, {kBox, 1, true}};
+	int round = 0;
+	for (const Row& row : rows)
+	{
+		const std::string suffix = std::to_string(round++);
+		CBaseEntity* mark = Mark(Vector(400, 0, 40), ("mark" + suffix).c_str());
+		CBaseEntity* between = nullptr;
+		if (row.between == kBox)
+		{
+			between = CreateTestEntity(("box" + suffix).c_str());
+			between->SetAbsOrigin(Vector(200, 0, 0));
+			between->SetSolid(SHAPE_BBOX);
+			between->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 80));
+		}
+		else if (row.between == kCharacter)
+		{
+			between = Npc(("blocker" + suffix).c_str(), Vector(200, 0, 0));
+		}
+		ai_LOS_mode.SetValueInt(row.losMode);
+		CRecordingTank* gun = Gun({{"spawnflags", "17"}, {"persistence", "3"}}, ("gun" + suffix).c_str());
+		Fire(gun, "SetTargetEntityName", ("mark" + suffix).c_str());
+		RunFor(2.0f);
+		const char* names[] = {"nothing", "a solid box", "a character"};
+		const std::string what = std::string(names[row.between]) + " between, ai_LOS_mode " + std::to_string(row.losMode);
+		EXPECT_EQ(gun->m_hFuncTankTarget.Get() == mark, row.seen) << what;
+		EXPECT_EQ(gun->m_lastSightTime != 0.0f, row.seen) << what;
+		UTIL_Remove(gun);
+		UTIL_Remove(mark);
+		if (between)
+			UTIL_Remove(between);
+		RunTicks(1);
+	}
+	ai_LOS_mode.SetValueInt(0);
+}
+
+// Each shot's smoke puff animates at a rate drawn before the speed it rises at.
+TEST_F(FuncTankTest, TheSmokePuffDrawsItsFrameRateBeforeItsRise)
+{
+	CRecordingTank* gun = Gun({{"spritesmoke", "sprites/single.vmt"}});
+	enginerandom->SetSeed(4321);
+	CHostRandom replay;
+	replay.SetSeed(4321);
+	const float frameRate = replay.RandomFloat(15.0f, 20.0f);
+	const float rise = replay.RandomFloat(40.0f, 80.0f);
+	gun->Fire(1, Vector(16, 0, 40), Vector(1, 0, 0), gun);
+	CSprite* puff = static_cast<CSprite*>(gEntList.FindEntityByClassname(nullptr, "env_sprite"));
+	ASSERT_NE(puff, nullptr);
+	EXPECT_FLOAT_EQ(puff->m_flSpriteFramerate, frameRate);
+	EXPECT_FLOAT_EQ(puff->GetLocalVelocity().z, rise);
 }
 
 TEST_F(FuncTankTest, ABarrelLongerThanTheDistanceKeepsTheAngles)

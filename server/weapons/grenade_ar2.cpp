@@ -114,11 +114,9 @@ void CGrenadeAR2::GrenadeAR2Think()
 	if (!m_bIsLive && Now() > m_fSpawnTime + kArmDelay)
 		m_bIsLive = true;
 
+	// A grenade that goes off here still leaves its last danger sound: Detonate only marks it for removal.
 	if (m_bIsLive && (GetAbsVelocity().Length() == 0.0f || GetGroundEntity() != nullptr))
-	{
 		Detonate();
-		return;
-	}
 
 	if (m_fDangerRadius <= 300.0f)
 		m_fDangerRadius += 15.0f;

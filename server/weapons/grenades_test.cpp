@@ -158,6 +158,37 @@ TEST_F(GrenadesTest, ARifleGrenadeWarnsAheadWithADangerSoundThatGrowsTo310)
 	EXPECT_NEAR(grenade->GetNextThink(), Now() + 0.05f, 0.01f);
 }
 
+// The think that sets the grenade off still puts its danger sound where it is,
+// grown once more, in place of the last one.
+TEST_F(GrenadesTest, ARifleGrenadeThatGoesOffInItsThinkStillLeavesItsDangerSound)
+{
+	// Flying (held in place, so only its velocity tells) until its second think, then at rest.
+	CGrenadeAR2* grenade = RifleGrenade(nullptr, Vector(100, 0, 0));
+	grenade->SetMoveType(MOVETYPE_NONE);
+	const float spawned = Now();
+	while (Now() < spawned + 0.16f)
+		RunTicks(1);
+	ASSERT_TRUE(TempEntLines("te Explosion to=1 ").empty());
+	grenade->SetAbsVelocity(vec3_origin);
+	auto volume = [](const std::string& line) { return std::stoi(line.substr(line.find("volume=") + 7)); };
+	std::string before;
+	while (TempEntLines("te Explosion to=1 ").empty() && Now() < spawned + 1.0f)
+	{
+		const std::vector<std::string> heard = AISoundLines("sound type=8 ");
+		ASSERT_LE(heard.size(), 1u) << "one danger sound, replaced in place";
+		if (!heard.empty())
+			before = heard[0];
+		RunTicks(1);
+	}
+	ASSERT_EQ(TempEntLines("te Explosion to=1 ").size(), 1u) << "at rest and armed, it went off";
+	ASSERT_FALSE(before.empty()) << "it warned while it armed";
+	const std::vector<std::string> heard = AISoundLines("sound type=8 ");
+	ASSERT_EQ(heard.size(), 1u);
+	EXPECT_EQ(volume(heard[0]), volume(before) + 15) << before << " then " << heard[0];
+	EXPECT_NE(heard[0].find("origin=(0.0 0.0 500.0) "), std::string::npos) << heard[0];
+	EXPECT_NE(heard[0].find(" channel=1"), std::string::npos) << heard[0];
+}
+
 TEST_F(GrenadesTest, AFragGrenadeWarnsAtHalfTimeAndBlipsFasterAfter)
 {
 	const float start = Now();

@@ -95,8 +95,7 @@ void CWeapon357::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharact
 	for (int i = 0; i < kShellsInCylinder; ++i)
 	{
 		CEffectData data;
-		data.m_vOrigin = centre + Vector(enginerandom->RandomFloat(-4.0f, 4.0f), enginerandom->RandomFloat(-4.0f, 4.0f),
-										 enginerandom->RandomFloat(-4.0f, 4.0f));
+		data.m_vOrigin = centre + RandomVectorInRange(-4.0f, 4.0f);
 		data.m_vAngles = QAngle(90.0f, static_cast<float>(enginerandom->RandomInt(0, 360)), 0.0f);
 		data.m_nEntIndex = entindex();
 		DispatchEffect("ShellEject", data);

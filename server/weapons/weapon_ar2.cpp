@@ -23,9 +23,9 @@
 #include "server/weapons/combine_ball_launch.h"
 #include "shared/animation/studio_queries.h"
 
-ConVar sk_weapon_ar2_alt_fire_radius("sk_weapon_ar2_alt_fire_radius", "10", 0x2000);
-ConVar sk_weapon_ar2_alt_fire_duration("sk_weapon_ar2_alt_fire_duration", "2", 0x2000);
-ConVar sk_weapon_ar2_alt_fire_mass("sk_weapon_ar2_alt_fire_mass", "150", 0x2000);
+ConVar sk_weapon_ar2_alt_fire_radius("sk_weapon_ar2_alt_fire_radius", "10");
+ConVar sk_weapon_ar2_alt_fire_duration("sk_weapon_ar2_alt_fire_duration", "2");
+ConVar sk_weapon_ar2_alt_fire_mass("sk_weapon_ar2_alt_fire_mass", "150");
 
 QV_ENTITY_FACTORY(weapon_ar2, CWeaponAR2);
 

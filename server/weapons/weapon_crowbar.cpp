@@ -80,7 +80,9 @@ void CWeaponCrowbar::AddViewKick()
 	CBasePlayer* player = GetPlayerOwner();
 	if (!player)
 		return;
-	player->ViewPunch(QAngle(EngineRandomFloat(1.0f, 2.0f), EngineRandomFloat(-2.0f, -1.0f), 0.0f));
+	const float pitch = EngineRandomFloat(1.0f, 2.0f);
+	const float yaw = EngineRandomFloat(-2.0f, -1.0f);
+	player->ViewPunch(QAngle(pitch, yaw, 0.0f));
 }
 
 float CWeaponCrowbar::GetDamageForActivity(int)

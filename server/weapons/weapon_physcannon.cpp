@@ -433,9 +433,11 @@ CWeaponPhysCannon::SearchResult CWeaponPhysCannon::SearchForObject()
 	const float testLength = SearchRange() * 4.0f;
 	const Vector end = start + forward * testLength;
 	TraceResult trace;
-	UTIL_TraceLine(start, end, kSearchMask, player, 0, &trace);
+	// What the player owns, a grenade he threw, can be caught.
+	CTraceFilterNoOwnerTest filter(player, 0);
+	UTIL_TraceLine(start, end, kSearchMask, &filter, &trace);
 	if (trace.fraction == 1.0f || !trace.m_pEnt || DidHitWorld(trace))
-		UTIL_TraceHull(start, end, Vector(-4, -4, -4), Vector(4, 4, 4), kSearchMask, player, 0, &trace);
+		UTIL_TraceHull(start, end, Vector(-4, -4, -4), Vector(4, 4, 4), kSearchMask, &filter, &trace);
 
 	CBaseEntity* entity = trace.m_pEnt ? RootOf(UTIL_EntityFromHandle(trace.m_pEnt)) : nullptr;
 	bool attach = false, pull = false;
@@ -637,7 +639,11 @@ void CWeaponPhysCannon::PlayFireFeedback()
 void CWeaponPhysCannon::Recoil()
 {
 	if (CBasePlayer* player = GetPlayerOwner())
-		player->ViewPunch(QAngle(EngineRandomFloat(1.0f, 2.0f), EngineRandomFloat(-1.0f, 1.0f), 0.0f));
+	{
+		const float pitch = EngineRandomFloat(1.0f, 2.0f);
+		const float yaw = EngineRandomFloat(-1.0f, 1.0f);
+		player->ViewPunch(QAngle(pitch, yaw, 0.0f));
+	}
 	m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + 0.5f;
 }
 
@@ -678,7 +684,8 @@ void CWeaponPhysCannon::PrimaryAttack()
 	const Vector start = player->Weapon_ShootPosition();
 	const Vector end = start + forward * physcannon_tracelength.GetFloat();
 	TraceResult trace;
-	UTIL_TraceHull(start, end, Vector(-8, -8, -8), Vector(8, 8, 8), kSearchMask, player, 0, &trace);
+	CTraceFilterNoOwnerTest filter(player, 0);
+	UTIL_TraceHull(start, end, Vector(-8, -8, -8), Vector(8, 8, 8), kSearchMask, &filter, &trace);
 	CBaseEntity* entity = trace.fraction < 1.0f ? UTIL_EntityFromHandle(trace.m_pEnt) : nullptr;
 	const auto usable = [](CBaseEntity* hit) {
 		return hit && !hit->IsEFlagSet(kEFlagNoGravityGun) &&
@@ -686,7 +693,7 @@ void CWeaponPhysCannon::PrimaryAttack()
 	};
 	if (!usable(entity))
 	{
-		UTIL_TraceLine(start, end, kSearchMask, player, 0, &trace);
+		UTIL_TraceLine(start, end, kSearchMask, &filter, &trace);
 		entity = trace.fraction < 1.0f ? UTIL_EntityFromHandle(trace.m_pEnt) : nullptr;
 		if (entity && entity->IsEFlagSet(kEFlagNoGravityGun))
 			entity = nullptr;

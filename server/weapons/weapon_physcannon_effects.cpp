@@ -260,7 +260,7 @@ void CWeaponPhysCannon::SetEffectState(int state, const Vector* position)
 			}
 			Vector shot = *position - (player ? player->Weapon_ShootPosition() : *position);
 			NormalizeVector(shot);
-			const Vector scatter(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f));
+			const Vector scatter = RandomVectorInRange(-1.0f, 1.0f);
 			CPVSFilter filter(*position);
 			if (g_pTempEntsSystem)
 				g_pTempEntsSystem->GaussExplosion(filter, 0.0f, *position - shot * 4.0f, scatter, 0);
@@ -306,12 +306,12 @@ void CWeaponPhysCannon::FlickerEffects()
 		}
 	CBasePlayer* player = GetPlayerOwner();
 	CBaseViewModel* viewModel = player ? player->GetViewModel(0) : nullptr;
-	if (upgraded && viewModel && EngineRandomInt(0, 100) == 0 && !SparksSuppressed())
+	// The chance is drawn every upgraded frame; a spark needs the view model its ends sit on.
+	if (upgraded && EngineRandomInt(0, 100) == 0 && !SparksSuppressed() && viewModel)
 	{
 		const int fork = EngineRandomInt(0, 1);
 		if (CBeam* spark = CBeam::BeamCreate("sprites/lgtning_noz.vmt", 1.0f))
 		{
-			const float life = EngineRandomFloat(0.2f, 0.4f);
 			spark->EntsInit(viewModel, viewModel);
 			spark->SetStartAttachment(LookupAttachment(kEndPoints[fork]));
 			spark->SetEndAttachment(kCoreAttachment);
@@ -322,6 +322,7 @@ void CWeaponPhysCannon::FlickerEffects()
 			spark->SetWidth(1.0f);
 			spark->SetEndWidth(EngineRandomFloat(2.0f, 8.0f));
 			spark->RelinkBeam();
+			const float life = EngineRandomFloat(0.2f, 0.4f);
 			spark->LiveForTime(life);
 			if (CSprite* flare = ends[fork])
 			{

@@ -7,12 +7,17 @@
 #include <cmath>
 
 #include "platform/engine/globalvars.h"
+#include "platform/engine/random.h"
 #include "platform/testing/qv_testing.h"
 #include "server/effects/beam.h"
 #include "server/effects/sprite.h"
 #include "server/energy/combine_ball.h"
+#include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
 #include "server/entity/globalstate.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "platform/host/world/host_physics.h"
 #include "server/physics/physics_hook.h"
@@ -68,6 +73,16 @@ protected:
 		entity->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
 		return velocity;
 	}
+	// Lets the secondary button go and gives it one fresh press.
+	void PressSecondaryAgain()
+	{
+		Hold(0);
+		RunTicks(2);
+		Hold(kSecondaryButton);
+		RunTicks(2);
+		Hold(0);
+		RunTicks(1);
+	}
 	void Upgrade()
 	{
 		if (GlobalEntity_GetIndex("super_phys_gun") < 0)
@@ -121,12 +136,7 @@ TEST_F(PhysCannonTest, TheSecondaryPullsFarObjectsAndPicksUpNearOnesUntilPressed
 	RunSeconds(1.0f);
 	EXPECT_TRUE(cannon->IsHolding()) << "the button still held after the pickup does not drop it";
 	EXPECT_LT(player->MaxSpeed(), kr2_normspeed.GetFloat()) << "a load slows the player";
-	Hold(0);
-	RunTicks(2);
-	Hold(kSecondaryButton);
-	RunTicks(2);
-	Hold(0);
-	RunTicks(1);
+	PressSecondaryAgain();
 	EXPECT_FALSE(cannon->IsHolding()) << "a fresh press drops it";
 	EXPECT_EQ(Played("Weapon_PhysCannon.Drop"), 1);
 	EXPECT_FLOAT_EQ(player->MaxSpeed(), kr2_normspeed.GetFloat());
@@ -222,6 +232,62 @@ TEST_F(PhysCannonTest, PuntsReflectDownwardShotsAndLeaveFrozenVehiclesAlone)
 	EXPECT_LT(VelocityOf(car).Length(), 0.01f);
 	EXPECT_NE(player->m_Local.m_vecPunchAngleVel.x, 0.0f) << "recoil";
 	EXPECT_EQ(cannon->m_EffectState, CWeaponPhysCannon::EFFECT_LAUNCH);
+}
+
+// The search and the punt trace past the player but not past what he owns,
+// such as a grenade he threw: it is caught and punted like anything else.
+TEST_F(PhysCannonTest, WhatThePlayerOwnsIsCaughtAndPunted)
+{
+	EyeAt(Vector(0, 0, 64), QAngle(0, 0, 0));
+	CPhysicsProp* own = SpawnProp("models/props/crate.mdl", Vector(120, 0, 48));
+	own->SetOwnerEntity(player);
+	own->VPhysicsGetObject()->EnableGravity(false);
+	Stop(own);
+	Hold(kSecondaryButton);
+	RunSeconds(0.5f);
+	ASSERT_TRUE(cannon->IsHolding());
+	EXPECT_EQ(cannon->GetHeldEntity(), own);
+	PressSecondaryAgain();
+	ASSERT_FALSE(cannon->IsHolding());
+
+	Stop(own);
+	cannon->m_flNextPrimaryAttack = 0.0f;
+	cannon->PrimaryAttack();
+	EXPECT_GT(VelocityOf(own).x, 100.0f) << "punted away from the player";
+}
+
+
+// The upgraded gun's spark, one frame in 101: after the fork it draws the
+// noise, then the end width, then its life, each the stream's next value.
+TEST_F(PhysCannonTest, TheUpgradedSparkDrawsItsNoiseEndWidthAndLifeInTurn)
+{
+	Upgrade();
+	cannon->RemoveEffectEntities();
+	cannon->SetEffectState(CWeaponPhysCannon::EFFECT_READY);
+	CBeam* spark = nullptr;
+	int seed = 0;
+	for (seed = 1; seed < 5000 && !spark; ++seed)
+	{
+		enginerandom->SetSeed(seed);
+		cannon->FlickerEffects();
+		for (CBaseEntity* beam = gEntList.FindEntityByClassname(nullptr, "beam"); beam && !spark;
+			 beam = gEntList.FindEntityByClassname(beam, "beam"))
+		{
+			bool ownBeam = false;
+			for (const EHANDLE& handle : cannon->m_hBeams)
+				ownBeam = ownBeam || handle.Get() == beam;
+			if (!ownBeam && !beam->IsMarkedForDeletion())
+				spark = static_cast<CBeam*>(beam);
+		}
+	}
+	--seed;
+	ASSERT_NE(spark, nullptr) << "no spark in 5000 frames";
+	int noiseAt = -1;
+	for (int i = 0; i < 64 && noiseAt < 0; ++i)
+		noiseAt = EngineDrawAt(seed, i, 8.0f, 16.0f) == spark->m_fAmplitude ? i : -1;
+	ASSERT_GE(noiseAt, 0);
+	EXPECT_FLOAT_EQ(spark->m_fEndWidth, EngineDrawAt(seed, noiseAt + 1, 2.0f, 8.0f));
+	EXPECT_NEAR(spark->GetNextThink() - Now(), EngineDrawAt(seed, noiseAt + 2, 0.2f, 0.4f), 1e-4f) << "its life";
 }
 
 TEST_F(PhysCannonTest, TheUpgradedGunNeverClosesItsClaws)

@@ -120,7 +120,11 @@ Vector CWeaponPistol::GetBulletSpread()
 void CWeaponPistol::AddViewKick()
 {
 	if (CBasePlayer* player = GetPlayerOwner())
-		player->ViewPunch(QAngle(EngineRandomFloat(0.25f, 0.5f), EngineRandomFloat(-0.6f, 0.6f), 0.0f));
+	{
+		const float pitch = EngineRandomFloat(0.25f, 0.5f);
+		const float yaw = EngineRandomFloat(-0.6f, 0.6f);
+		player->ViewPunch(QAngle(pitch, yaw, 0.0f));
+	}
 }
 
 void CWeaponPistol::UpdatePenaltyTime()

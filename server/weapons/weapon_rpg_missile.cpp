@@ -77,7 +77,6 @@ void CMissile::Precache()
 	PrecacheModel(kLaunchModel);
 	PrecacheModel(kFlyModel);
 	PrecacheModel(kClosedModel);
-	PrecacheScriptSound(kIgniteSound);
 }
 
 void CMissile::Spawn()

@@ -257,7 +257,7 @@ void CWeaponShotgun::DryFire()
 	m_flNextPrimaryAttack = SequenceTime();
 }
 
-void CWeaponShotgun::FirePlayerShot(CBasePlayer* player, int pellets, int flags, const QAngle& punch)
+void CWeaponShotgun::FirePlayerShot(CBasePlayer* player, int pellets, int flags, bool doubleShot)
 {
 	BulletFireInfo_t info;
 	info.m_iShots = pellets;
@@ -270,7 +270,17 @@ void CWeaponShotgun::FirePlayerShot(CBasePlayer* player, int pellets, int flags,
 	info.m_nFlags = flags;
 	player->m_flFlashTime = Now() + 1.0f;
 	player->FireBullets(info);
-	player->ViewPunch(punch);
+	// The kick is drawn after the pellets, from the stream the shot left.
+	if (doubleShot)
+	{
+		player->ViewPunch(QAngle(EngineRandomFloat(-5.0f, 5.0f), 0.0f, 0.0f));
+	}
+	else
+	{
+		const float pitch = EngineRandomFloat(-2.0f, -1.0f);
+		const float yaw = EngineRandomFloat(-2.0f, 2.0f);
+		player->ViewPunch(QAngle(pitch, yaw, 0.0f));
+	}
 	// Nobody's sound: each shot adds its own, none replaces the owner's last.
 	CSoundEnt::InsertSound(kShotgunSoundCombat, GetAbsOrigin(), 1500, 0.2f);
 	if (m_iClip1 == 0 && player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
@@ -291,8 +301,7 @@ void CWeaponShotgun::PrimaryAttack()
 	m_flNextPrimaryAttack = SequenceTime();
 	--m_iClip1;
 	const int pellets = static_cast<int>(SkillValue("sk_plr_num_shotgun_pellets"));
-	FirePlayerShot(player, pellets, FIRE_BULLETS_FIRST_SHOT_ACCURATE,
-				   QAngle(EngineRandomFloat(-2.0f, -1.0f), EngineRandomFloat(-2.0f, 2.0f), 0.0f));
+	FirePlayerShot(player, pellets, FIRE_BULLETS_FIRST_SHOT_ACCURATE, false);
 }
 
 void CWeaponShotgun::SecondaryAttack()
@@ -307,7 +316,7 @@ void CWeaponShotgun::SecondaryAttack()
 	player->SetAnimation(PLAYER_ATTACK1);
 	m_flNextPrimaryAttack = SequenceTime();
 	m_iClip1 -= 2;
-	FirePlayerShot(player, kDoubleShotPellets, 0, QAngle(EngineRandomFloat(-5.0f, 5.0f), 0.0f, 0.0f));
+	FirePlayerShot(player, kDoubleShotPellets, 0, true);
 }
 
 void CWeaponShotgun::ItemHolsterFrame()

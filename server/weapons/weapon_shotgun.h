@@ -38,9 +38,9 @@ public:
 	bool m_bDelayedFire2 = false;
 
 private:
-	// The player's pellets along the auto-aimed view, with the sound, punch and
-	// suit warning every shot shares.
-	void FirePlayerShot(CBasePlayer* player, int pellets, int flags, const QAngle& punch);
+	// The player's pellets along the auto-aimed view, then the view kick of a
+	// single or a double shot, the sound and the suit warning every shot shares.
+	void FirePlayerShot(CBasePlayer* player, int pellets, int flags, bool doubleShot);
 	// Now plus the weapon's current sequence: when what was just started ends.
 	float SequenceTime();
 };

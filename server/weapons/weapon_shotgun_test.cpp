@@ -3,14 +3,17 @@
 // breaks off, water, and the holstered refill.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/engine/random.h"
 #include "server/ai/ai_shot.h"
 #include "server/ai/ai_test_util.h"
 #include "server/effects/soundent.h"
 #include "server/animation/relationships.h"
 #include "server/entity/entity_test_util.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/player/player.h"
 #include "server/weapons/hand_weapons_test_util.h"
 #include "server/weapons/weapon_shotgun.h"
@@ -122,6 +125,53 @@ TEST_F(ShotgunTest, EachShotLeavesACombatSoundOfItsOwn)
 	shotgun->m_flNextPrimaryAttack = PlayerNow();
 	Pull(BUTTON_ATTACK);
 	EXPECT_EQ(combatSounds().size(), 2u) << "the second shot's sound beside the first";
+}
+
+namespace
+{
+// Whether the kick (pitch, yaw) is two draws in turn of a stream a pellet seeds:
+// the command's seed (0..255) plus the pellet's number.
+bool KickComesFromAPelletsStream(const QAngle& kick, int pellets, float pitchLow, float pitchHigh, float yawLow,
+								 float yawHigh)
+{
+	for (int seed = 0; seed < 256 + pellets; ++seed)
+		for (int i = 0; i < 48; ++i)
+		{
+			if (std::fabs(EngineDrawAt(seed, i, pitchLow, pitchHigh) - kick.x) > 1e-4f)
+				continue;
+			if (yawLow == yawHigh ? kick.y == yawLow : std::fabs(EngineDrawAt(seed, i + 1, yawLow, yawHigh) - kick.y) <= 1e-4f)
+				return true;
+		}
+	return false;
+}
+} // namespace
+
+// The view kick is drawn after the pellets, so it comes from the stream the last
+// pellet seeded from the command, whatever the stream held before the shot.
+TEST_F(ShotgunTest, TheKickFollowsThePelletsOnTheirSeededStream)
+{
+	ConVarValue pellets("sk_plr_num_shotgun_pellets", "7");
+	struct Row
+	{
+		int buttons, pellets;
+		float pitchLow, pitchHigh, yawLow, yawHigh;
+	} rows[] = {{BUTTON_ATTACK, 7, -2.0f, -1.0f, -2.0f, 2.0f}, {BUTTON_ATTACK2, 12, -5.0f, 5.0f, 0.0f, 0.0f}};
+	for (const Row& row : rows)
+	{
+		WaitReady();
+		WaitReady(); // and the pump after the last shot
+		shotgun->m_iClip1 = 2;
+		shotgun->m_bNeedPump = false;
+		// No kick left over, so the shot's tick reads its own kick alone.
+		player->m_Local.m_vecPunchAngle.Init();
+		player->m_Local.m_vecPunchAngleVel.Init();
+		enginerandom->SetSeed(987654);
+		Pull(row.buttons);
+		ASSERT_EQ(shotgun->m_iClip1, 2 - (row.buttons == BUTTON_ATTACK ? 1 : 2));
+		const QAngle kick = player->m_Local.m_vecPunchAngleVel * (1.0f / 20.0f);
+		EXPECT_TRUE(KickComesFromAPelletsStream(kick, row.pellets, row.pitchLow, row.pitchHigh, row.yawLow, row.yawHigh))
+			<< "kick " << kick.x << " " << kick.y;
+	}
 }
 
 TEST_F(ShotgunTest, AnEmptyTubeReloadsShellByShellThenPumps)

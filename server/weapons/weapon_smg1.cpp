@@ -157,8 +157,8 @@ void CWeaponSMG1::SecondaryAttack()
 	Vector forward;
 	AnglesToForward(player->EyeAngles() + player->m_Local.m_vecPunchAngle, forward);
 	grenade->SetAbsVelocity(forward * kGrenadeSpeed);
-	grenade->SetLocalAngularVelocity(
-		QAngle(EngineRandomFloat(-400.0f, 400.0f), EngineRandomFloat(-400.0f, 400.0f), EngineRandomFloat(-400.0f, 400.0f)));
+	const Vector spin = RandomVectorInRange(-400.0f, 400.0f);
+	grenade->SetLocalAngularVelocity(QAngle(spin.x, spin.y, spin.z));
 	grenade->SetMoveType(MOVETYPE_FLYGRAVITY, COLLIDEMODE_FLY_BOUNCE);
 	if (CBaseGrenade* launched = dynamic_cast<CBaseGrenade*>(grenade))
 	{

@@ -129,7 +129,9 @@ int CWeaponStunStick::WeaponMeleeAttack1Condition(float dot, float distance)
 	CBaseEntity* enemy = npc ? npc->GetEnemy() : nullptr;
 	if (!enemy)
 		return COND_NONE;
-	Vector delta = PredictedMeleeOffset(npc, enemy, enemy->GetAbsVelocity());
+	Vector velocity;
+	enemy->GetVelocity(&velocity, nullptr);
+	Vector delta = PredictedMeleeOffset(npc, enemy, velocity);
 	if (std::fabs(delta.z) > kStunstickMaxMeleeHeight)
 		return COND_TOO_FAR_TO_ATTACK;
 	delta.z = 0.0f;

@@ -7,7 +7,9 @@
 #include "server/ai/ai_test_util.h"
 #include "server/animation/relationships.h"
 #include "server/entity/entity_test_util.h"
+#include "server/physics/props.h"
 #include "server/player/player.h"
+#include "platform/engine/physics_engine.h"
 #include "server/weapons/hand_weapons_test_util.h"
 #include "server/weapons/weapon_stunstick.h"
 #include "shared/entity/entity_consts.h"
@@ -95,6 +97,33 @@ TEST_F(StunStickTest, AnNPCSwingsAtWhatIsOrWillBeWithinItsReach)
 	EXPECT_EQ(stick->WeaponMeleeAttack1Condition(1.0f, 150.0f), COND_CAN_MELEE_ATTACK1);
 	player->SetAbsVelocity(Vector(0, 0, 0));
 	EXPECT_EQ(stick->WeaponMeleeAttack1Condition(1.0f, 150.0f), COND_TOO_FAR_TO_ATTACK);
+}
+
+// A physics-driven enemy is led by its physics object's velocity, which its
+// absolute velocity does not follow.
+TEST_F(StunStickTest, APhysicsDrivenEnemyIsLedByItsPhysicsVelocity)
+{
+	ConVarValue lead("sk_crowbar_lead_time", "0.5"); // leads 0.2 to 0.7 s
+	qv::LogCapture latePrecache;
+	auto* crate = dynamic_cast<CPhysicsProp*>(CreateEntityByName("prop_physics"));
+	ASSERT_NE(crate, nullptr);
+	crate->KeyValue("model", "models/props/crate.mdl");
+	crate->SetAbsOrigin(Vector(60, 0, 0));
+	ASSERT_GE(DispatchSpawn(crate), 0);
+	IPhysicsObject* body = crate->VPhysicsGetObject();
+	ASSERT_NE(body, nullptr);
+	npc->SetEnemy(crate);
+	const Vector still(0, 0, 0);
+	body->SetVelocity(&still, &still);
+	for (int draw = 0; draw < 10; ++draw)
+		EXPECT_EQ(stick->WeaponMeleeAttack1Condition(1.0f, 60.0f), COND_TOO_FAR_TO_ATTACK) << "standing still";
+	// Coming in at 100 a second it is 10 to 40 units off when the blow lands.
+	const Vector coming(-100, 0, 0);
+	body->SetVelocity(&coming, &still);
+	ASSERT_EQ(crate->GetAbsVelocity(), still);
+	for (int draw = 0; draw < 10; ++draw)
+		EXPECT_EQ(stick->WeaponMeleeAttack1Condition(1.0f, 60.0f), COND_CAN_MELEE_ATTACK1) << "coming in";
+	UTIL_Remove(crate);
 }
 
 TEST_F(StunStickTest, ABlowPunchesPushesAndFadesAPlayerUnlessItIsInGodMode)

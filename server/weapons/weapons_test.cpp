@@ -1,6 +1,6 @@
 // Weapons in a player's hands and in the world, in-process under the host on the
-// network sample: the test gun (game/scripts/weapon_testgun.txt, 30 SMG rounds a
-// clip, ten shots a second) driven through its item frames.
+// network sample: the tests' own gun (shared/gameplay/testdata/scripts/weapon_testgun.txt,
+// 30 SMG rounds a clip, ten shots a second) driven through its item frames.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,7 +32,7 @@
 #include "server/weapons/game_weapon_manager.h"
 #include "server/weapons/weapon_list.h"
 #include "shared/gameplay/weapon_parse_test_util.h"
-#include "server/weapons/weapon_testgun.h"
+#include "server/weapons/weapon_testgun_test_util.h"
 #include "shared/gameplay/ammodef.h"
 #include "shared/entry/usercmd.h"
 

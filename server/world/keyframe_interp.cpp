@@ -73,8 +73,8 @@ public:
 class CRopeDelegate final : public CSimplePhysics::IHelper
 {
 public:
-	void GetNodeForces(SimpleNode_t*, int, Vector* acceleration) override { *acceleration = Vector(0, 0, -1500.0f); }
-	void ApplyConstraints(SimpleNode_t* nodes, int nodeCount) override
+	void ComputeNodeAcceleration(SimpleNode_t*, int, Vector* acceleration) override { *acceleration = Vector(0, 0, -1500.0f); }
+	void EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount) override
 	{
 		if (nodeCount < 2)
 			return;

@@ -250,7 +250,7 @@ TEST(RopePhysicsTest, SpringsPullButNeverPushAndOneNodeHasNone)
 	rope.GetNode(0).position = Vector(0, 0, 0);
 	rope.GetNode(1).position = Vector(30, 0, 0); // stretched
 	rope.GetNode(2).position = Vector(32, 0, 0); // compressed
-	rope.ApplyConstraints(rope.GetNodes(), 3);
+	rope.EnforceNodeConstraints(rope.GetNodes(), 3);
 	EXPECT_LT(rope.GetNode(1).position.x - rope.GetNode(0).position.x, 15.0f);
 	EXPECT_GT(rope.GetNode(0).position.x, 0.0f) << "both ends of a stretched spring move";
 }

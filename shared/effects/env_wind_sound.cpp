@@ -3,13 +3,15 @@
 #include <cmath>
 
 #include "shared/effects/env_wind_shared.h"
+#include "shared/effects/ieffects.h"
 #include "shared/sound/soundenvelope.h"
 
 #include "sound_binding.h"
 
 void CEnvWindShared::AdjustWindSound(float speed)
 {
-	if (kSoundRunsOnServer || !m_pWindSoundPatch)
+	IEffects* effects = EffectsInterface();
+	if (!effects || effects->IsServer() || !m_pWindSoundPatch)
 		return;
 	const float duration = SoundRandomFloat(1.0f, 2.0f);
 	const float ratio = std::min(speed * 0.0066667f, 1.0f);

@@ -1,20 +1,22 @@
 #include "shared/effects/predictionsystem.h"
 
-IPredictionSystem* IPredictionSystem::s_pFirstSystem = nullptr;
+IPredictionSystem* g_pPredictionSystemList = nullptr;
 
 IPredictionSystem::IPredictionSystem()
 {
-	m_pNextSystem = s_pFirstSystem;
-	s_pFirstSystem = this;
+	NextSystemLink() = g_pPredictionSystemList;
+	g_pPredictionSystemList = this;
 }
 
+// The library's own systems live until it unloads; one made for a while (a
+// test's) leaves the list when it goes, so the list never holds a dead system.
 IPredictionSystem::~IPredictionSystem()
 {
-	for (IPredictionSystem** link = &s_pFirstSystem; *link; link = &(*link)->m_pNextSystem)
+	for (IPredictionSystem** link = &g_pPredictionSystemList; *link; link = &(*link)->NextSystemLink())
 	{
 		if (*link == this)
 		{
-			*link = m_pNextSystem;
+			*link = NextSystemLink();
 			break;
 		}
 	}
@@ -22,19 +24,19 @@ IPredictionSystem::~IPredictionSystem()
 
 void IPredictionSystem::SuppressHostEvents(CPredictionHost* player)
 {
-	for (IPredictionSystem* system = s_pFirstSystem; system; system = system->m_pNextSystem)
-		system->m_pSuppressHost = player;
+	for (IPredictionSystem* system = g_pPredictionSystemList; system; system = system->NextSystemLink())
+		system->SetSuppressHost(player);
 }
 
 void IPredictionSystem::Push()
 {
-	for (IPredictionSystem* system = s_pFirstSystem; system; system = system->m_pNextSystem)
+	for (IPredictionSystem* system = g_pPredictionSystemList; system; system = system->NextSystemLink())
 		++system->m_nStatusPushed;
 }
 
 void IPredictionSystem::Pop()
 {
-	for (IPredictionSystem* system = s_pFirstSystem; system; system = system->m_pNextSystem)
+	for (IPredictionSystem* system = g_pPredictionSystemList; system; system = system->NextSystemLink())
 	{
 		if (system->m_nStatusPushed > 0)
 			--system->m_nStatusPushed;

@@ -6,6 +6,10 @@
 // own: effects_binding.h supplies CPredictionSystemState.
 #include "effects_binding.h"
 
+class IPredictionSystem;
+// The newest system of this library; each links the one made before it.
+extern IPredictionSystem* g_pPredictionSystemList;
+
 class IPredictionSystem : public CPredictionSystemState
 {
 public:
@@ -24,11 +28,7 @@ public:
 	template <typename F>
 	static void ForEachSystem(F&& visit)
 	{
-		for (IPredictionSystem* system = s_pFirstSystem; system; system = system->m_pNextSystem)
+		for (IPredictionSystem* system = g_pPredictionSystemList; system; system = system->NextSystemLink())
 			visit(*system);
 	}
-
-private:
-	IPredictionSystem* m_pNextSystem = nullptr;
-	static IPredictionSystem* s_pFirstSystem;
 };

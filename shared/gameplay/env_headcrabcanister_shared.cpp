@@ -33,14 +33,14 @@ void CEnvHeadcrabCanisterShared::InitInWorld(float launchTime, const Vector& sta
 {
 	Vector toStart = startPosition - impactPosition;
 	NormalizeVector(toStart);
-	m_vecStartPosition = impactPosition + toStart * (m_flFlightSpeed * m_flFlightTime);
-	m_vecEnterWorldPosition = m_vecStartPosition;
-	m_flLaunchTime = launchTime;
-	m_vecDirection = direction;
-	m_vecStartAngles = AnglesAsVector(startAngles);
-	m_flWorldEnterTime = 0.0f;
-	m_bInSkybox = false;
-	NetworkStateChanged();
+	const Vector start = impactPosition + toStart * (m_flFlightSpeed * m_flFlightTime);
+	Write(m_flLaunchTime, launchTime);
+	Write(m_vecStartPosition, start);
+	Write(m_vecEnterWorldPosition, start);
+	Write(m_vecDirection, direction);
+	Write(m_vecStartAngles, AnglesAsVector(startAngles));
+	Write(m_flWorldEnterTime, 0.0f);
+	Write(m_bInSkybox, false);
 }
 
 void CEnvHeadcrabCanisterShared::InitInSkybox(float launchTime, const Vector& startPosition,
@@ -51,45 +51,45 @@ void CEnvHeadcrabCanisterShared::InitInSkybox(float launchTime, const Vector& st
 	Vector horizontal(direction.x, direction.y, 0.0f);
 	const float h = horizontal.Length();
 	NormalizeVector(horizontal);
-	m_vecParabolaDirection = horizontal;
-	m_flHorizSpeed = h * m_flFlightSpeed;
+	Write(m_vecParabolaDirection, horizontal);
+	float horizSpeed = h * m_flFlightSpeed;
+	Write(m_flHorizSpeed, horizSpeed);
 	const Vector apart(startPosition.x - impactPosition.x, startPosition.y - impactPosition.y, 0.0f);
-	const float l = m_flFlightTime * m_flHorizSpeed - apart.Length();
+	const float l = m_flFlightTime * horizSpeed - apart.Length();
 	// A straight-down flight or one too short for a sky phase flies the world line only;
 	// so does a sky box without a scale, which would put the sky start at infinity.
-	if (!(l > 0.0f) || !(m_flHorizSpeed > 0.0f) || !(skyboxScale > 0.0f))
+	if (!(l > 0.0f) || !(horizSpeed > 0.0f) || !(skyboxScale > 0.0f))
 	{
 		InitInWorld(launchTime, startPosition, startAngles, direction, impactPosition);
 		return;
 	}
 	const float k = 1.0f / skyboxScale;
-	m_flLaunchTime = launchTime;
-	m_flWorldEnterTime = l / m_flHorizSpeed;
-	m_vecSkyboxOrigin = skyboxOrigin;
-	m_flSkyboxScale = skyboxScale;
-	m_vecEnterWorldPosition = startPosition;
-	m_vecDirection = direction;
-	m_vecStartAngles = AnglesAsVector(startAngles);
-	m_bInSkybox = true;
+	const float enterTime = l / horizSpeed;
+	Write(m_flLaunchTime, launchTime);
+	Write(m_flWorldEnterTime, enterTime);
+	Write(m_vecSkyboxOrigin, skyboxOrigin);
+	Write(m_flSkyboxScale, skyboxScale);
+	Write(m_vecEnterWorldPosition, startPosition);
+	Write(m_vecDirection, direction);
+	Write(m_vecStartAngles, AnglesAsVector(startAngles));
+	Write(m_bInSkybox, true);
 
-	m_flHorizSpeed *= k;
+	horizSpeed *= k;
+	Write(m_flHorizSpeed, horizSpeed);
 	const float w = k * m_flLaunchHeight;
-	m_vecStartPosition = skyboxOrigin + startPosition * k;
-	m_vecStartPosition -= m_vecParabolaDirection * (m_flWorldEnterTime * m_flHorizSpeed);
-	m_vecStartPosition.z += w;
+	Vector start = skyboxOrigin + startPosition * k;
+	start -= horizontal * (enterTime * horizSpeed);
+	start.z += w;
+	Write(m_vecStartPosition, start);
 
 	const float m = k * direction.z * m_flFlightSpeed;
-	const float a = m_flWorldEnterTime;
-	m_flZAcceleration = 2.0f * (w + m * a) / (a * a);
-	m_flInitialZSpeed = m - m_flZAcceleration * a;
-	NetworkStateChanged();
+	const float a = enterTime;
+	const float zAcceleration = 2.0f * (w + m * a) / (a * a);
+	Write(m_flZAcceleration, zAcceleration);
+	Write(m_flInitialZSpeed, m - zAcceleration * a);
 }
 
-void CEnvHeadcrabCanisterShared::ConvertFromSkyboxToWorld()
-{
-	m_bInSkybox = false;
-	NetworkStateChanged();
-}
+void CEnvHeadcrabCanisterShared::ConvertFromSkyboxToWorld() { Write(m_bInSkybox, false); }
 
 void CEnvHeadcrabCanisterShared::GetPositionAtTime(float time, Vector& position, QAngle& angles) const
 {

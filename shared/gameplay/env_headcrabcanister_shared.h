@@ -46,4 +46,14 @@ public:
 	Vector m_vecParabolaDirection{0.0f, 0.0f, 0.0f};
 	float m_flSkyboxScale = 0.0f;
 	bool m_bInSkybox = false;
+
+private:
+	// A networked field is written, and its owner told, only when its value really changes.
+	template <class T> void Write(T& field, const T& value)
+	{
+		if (field == value)
+			return;
+		field = value;
+		NetworkStateChanged();
+	}
 };

@@ -194,3 +194,33 @@ TEST(HeadcrabCanisterFlight, FlightsWithoutRoomForASkyPhaseFlyTheWorldLine)
 		EXPECT_NEAR(shared.m_flHorizSpeed, h * row.speed, 1e-3f) << row.what;
 	}
 }
+
+TEST(HeadcrabCanisterFlight, TheOwnerHearsOnlyOfFieldsThatReallyChange)
+{
+	CountingShared shared = Flight(400.0f, 3.0f);
+	const Vector direction(0.0f, 0.0f, -1.0f);
+	shared.InitInWorld(kLaunch, kImpact + Vector(0, 0, 5000), QAngle(90, 0, 0), direction, kImpact);
+	EXPECT_GT(shared.changes, 0);
+	struct Case
+	{
+		const char* what;
+		void (*act)(CountingShared&);
+		int changes;
+	} cases[] = {
+		{"the same world flight again",
+		 [](CountingShared& s)
+		 { s.InitInWorld(kLaunch, kImpact + Vector(0, 0, 5000), QAngle(90, 0, 0), Vector(0, 0, -1), kImpact); },
+		 0},
+		{"leaving a sky box it is not in", [](CountingShared& s) { s.ConvertFromSkyboxToWorld(); }, 0},
+		{"the same flight launched later",
+		 [](CountingShared& s)
+		 { s.InitInWorld(kLaunch + 1, kImpact + Vector(0, 0, 5000), QAngle(90, 0, 0), Vector(0, 0, -1), kImpact); },
+		 1},
+	};
+	for (const Case& c : cases)
+	{
+		shared.changes = 0;
+		c.act(shared);
+		EXPECT_EQ(shared.changes, c.changes) << c.what;
+	}
+}

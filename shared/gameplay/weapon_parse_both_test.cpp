@@ -1,5 +1,5 @@
 // Compiled into a server test and a client test: each library's own copy of the
-// one reader reads the test gun's script from the game folder into the same record.
+// one reader reads the tests' gun script into the same record.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,7 +12,7 @@
 
 TEST(WeaponScriptInEachLibrary, TheTestGunReadsIntoTheSameRecord)
 {
-	std::ifstream file(qv::SourceDir() + "/game/scripts/weapon_testgun.txt");
+	std::ifstream file(qv::SourceDir() + "/" + kTestWeaponScriptRoot + "/scripts/weapon_testgun.txt");
 	ASSERT_TRUE(file.good());
 	std::stringstream text;
 	text << file.rdbuf();

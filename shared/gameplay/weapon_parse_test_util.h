@@ -15,3 +15,7 @@ inline bool ReadWeaponDataFromText(const char* weaponName, const char* text, Fil
 	tree->deleteThis();
 	return read;
 }
+
+// The tests' own weapon scripts (the test gun's, and one naming an ammunition the game lacks),
+// under the source tree: a folder the tests add to the host's "GAME" search path.
+constexpr const char* kTestWeaponScriptRoot = "shared/gameplay/testdata";

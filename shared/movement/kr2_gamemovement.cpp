@@ -40,7 +40,6 @@ constexpr float kJumpOffSpeed = 200.0f;
 constexpr float kJumpOffLift = 50.0f;
 constexpr float kUseDropSpeed = 100.0f;
 constexpr float kUseDropLift = 50.0f;
-constexpr float kFallOffDistSqr = 36.0f;
 constexpr float kHorizontalLadderHeight = 64.0f;
 constexpr float kChangeover = 0.3f;
 constexpr float kAlongLadderDot = 0.9f;
@@ -153,11 +152,13 @@ CMoveLadder* CKR2GameMovement::FindNearestLadder(float maxDist, Vector& mountPoi
 		const CMoveEntity* self = MoveLadderEntity(ladder);
 		TraceResult trace;
 		TraceLineIgnoring(origin, point, mv->m_hPlayer.Get(), trace);
-		if (trace.fraction < 1.0f && TraceHitEntity(trace) != self)
+		// Only an entity other than the ladder stands in the way; a trace that hits nothing does not.
+		CMoveEntity* hit = TraceHitEntity(trace);
+		if (trace.fraction < 1.0f && hit && hit != self)
 		{
 			TraceLineIgnoring(origin + Vector(0, 0, hullHeight * 0.5f), point, mv->m_hPlayer.Get(), trace);
-			CMoveEntity* hit = TraceHitEntity(trace);
-			if (trace.fraction < 1.0f && hit != self && !(hit && (hit->GetSolidFlags() & kSolidFlagTrigger)))
+			hit = TraceHitEntity(trace);
+			if (trace.fraction < 1.0f && hit && hit != self && !(hit->GetSolidFlags() & kSolidFlagTrigger))
 				continue;
 		}
 		if (distSqr < bestDistSqr)
@@ -454,7 +455,7 @@ bool CKR2GameMovement::LadderMove()
 	const Vector bottom = MoveLadderBottom(ladder);
 	Vector ladderDir = top - bottom;
 	NormalizeVector(ladderDir);
-	if (DistanceSquaredToLine(mv->m_vecAbsOrigin, top, bottom) > kFallOffDistSqr)
+	if (DistanceSquaredToLine(mv->m_vecAbsOrigin, top, bottom) > kMovementRules.ladderFallOffDistSqr)
 	{
 		player->SetMoveType(MOVETYPE_WALK, COLLIDEMODE_DEFAULT);
 		SetLadder(nullptr);
@@ -471,6 +472,8 @@ bool CKR2GameMovement::LadderMove()
 	return true;
 }
 
+// The client climbs here too: the ladder code only sets the climb's speed, so a client step doing
+// nothing would leave the predicted climber where he stood.
 void CKR2GameMovement::FullLadderMove()
 {
 	CMoveKR2Player* kr2 = KR2Player();

@@ -20,4 +20,6 @@ struct MovementLibraryRules
 	bool useKeyMountsLadder;
 	// A landing punches and sounds for a player with health left (else for one not marked dead).
 	bool landingNeedsHealth;
+	// Squared distance from the ladder's line beyond which a climbing player falls off.
+	float ladderFallOffDistSqr;
 };

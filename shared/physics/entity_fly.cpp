@@ -3,7 +3,6 @@
 // the entity chose (slide, bounce or its own).
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
-#include "platform/brodel0/profile.h"
 #include "physics_binding.h"
 
 namespace
@@ -36,14 +35,14 @@ void Halt(CSharedEntity* entity)
 }
 
 // After a push: stuck in a solid (then halted), or removed by the impact. Either way the move is over.
-bool PushEnded(CSharedEntity* entity, const TraceResult& trace)
+bool PushEnded(CSharedEntity* entity, const SharedMoveWatch& watch, const TraceResult& trace)
 {
 	if (trace.allsolid)
 	{
 		Halt(entity);
 		return true;
 	}
-	return SharedEntityGone(entity);
+	return watch.Gone();
 }
 
 // Ground that has gone, is moving away or cannot be stood on holds nothing up.
@@ -89,13 +88,18 @@ void CSharedEntity::PhysicsFlyMove()
 
 	SimulateAngles(frameTime);
 	TraceResult trace;
+	const SharedMoveWatch watch(this);
 	PhysicsPushEntity(move, trace);
+	if (watch.Freed())
+		return;
 	SharedFollowFlyMove(this, frameTime);
 	PhysicsClampVelocity();
-	if (PushEnded(this, trace))
+	if (PushEnded(this, watch, trace))
 		return;
 	if (trace.fraction != 1.0f)
 		ResolveFlyCollision(trace, move);
+	if (watch.Freed())
+		return;
 	PhysicsCheckWaterTransition();
 }
 
@@ -218,7 +222,7 @@ void CSharedEntity::ResolveFlyCollisionCustom(TraceResult& trace, Vector& move)
 
 void CSharedEntity::PhysicsCustom()
 {
-	QV_PROFILE("CBaseEntity::PhysicsCustom");
+	SharedEnterCustomMove();
 	PhysicsCheckWater();
 	if (!PhysicsRunThinks(0))
 		return;
@@ -236,9 +240,12 @@ void CSharedEntity::PhysicsCustom()
 	SetLocalAngularVelocity(angularVelocity);
 
 	TraceResult trace;
+	const SharedMoveWatch watch(this);
 	PhysicsPushEntity(origin - GetAbsOrigin(), trace);
+	if (watch.Freed())
+		return;
 	PhysicsClampVelocity();
-	if (PushEnded(this, trace))
+	if (PushEnded(this, watch, trace))
 		return;
 	PhysicsCheckWaterTransition();
 }

@@ -30,7 +30,7 @@ void CSharedEntity::PhysicsCheckSweep(const Vector& start, const Vector& delta, 
 	Vector end = start + delta;
 	if (!IsSolid() || (GetSolidFlags() & SOLIDF_VOLUME_CONTENTS))
 	{
-		if (GetMoveParent())
+		if (GetMoveParent() && SharedParentedNonSolidStaysPut())
 		{
 			// Nothing is swept: the whole move counts as made.
 			UTIL_ClearTrace(trace);
@@ -46,14 +46,12 @@ void CSharedEntity::PhysicsCheckSweep(const Vector& start, const Vector& delta, 
 
 void CSharedEntity::PhysicsPushEntity(const Vector& push, TraceResult& trace)
 {
-	QV_PROFILE("CBaseEntity::PhysicsPushEntity");
-	if (GetMoveParent())
-		Warning("pushing entity (%s) that has m_pMoveParent!\n", GetClassname());
+	SharedBeforePush(this);
 	Vector previousOrigin = GetAbsOrigin();
 	PhysicsCheckSweep(previousOrigin, push, trace);
 	if (trace.fraction != 0.0f)
 		SetAbsOrigin(trace.endpos);
-	SharedTouchTriggersAfterMove(this, previousOrigin);
+	SharedAfterSweepMove(this, previousOrigin);
 	if (CSharedEntity* hit = TraceHitEntity(trace))
 		PhysicsReportImpact(hit, trace);
 }

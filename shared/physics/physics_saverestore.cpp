@@ -23,30 +23,77 @@
 #include "shared/entity/saverestore_ops.h"
 #include "shared/physics/physics_setup.h"
 
+// The block's own header and each item's header are saved as whole records.
+struct PhysBlockHeader_t
+{
+	DATA_DECLARE_PLAIN()
+
+	int32_t nSaved = 0;
+	// The world object's token (64 bits, never followed) as two integers, low word first.
+	int32_t pWorldObject[2] = {0, 0};
+};
+DATA_BEGIN_PLAIN(PhysBlockHeader_t)
+DATA_FIELD(nSaved, FIELD_INTEGER)
+DATA_ARRAY(pWorldObject, FIELD_INTEGER, 2)
+DATA_END()
+
+struct PhysObjectHeader_t
+{
+	DATA_DECLARE_PLAIN()
+
+	int32_t type = 0;
+	CHandleBase hEntity;
+	string_t fieldName;
+	int32_t nObjects = 0;
+	string_t modelName;
+	struct
+	{
+		Vector mins, maxs;
+	} bbox;
+	struct
+	{
+		float radius = 0.0f;
+	} sphere;
+	int32_t iCollide = 0;
+};
+DATA_BEGIN_PLAIN(PhysObjectHeader_t)
+DATA_FIELD(type, FIELD_INTEGER)
+DATA_FIELD(hEntity, FIELD_EHANDLE)
+DATA_FIELD(fieldName, FIELD_STRING)
+DATA_FIELD(nObjects, FIELD_INTEGER)
+DATA_FIELD(modelName, FIELD_STRING)
+DATA_FIELD(bbox.mins, FIELD_VECTOR)
+DATA_FIELD(bbox.maxs, FIELD_VECTOR)
+DATA_FIELD(sphere.radius, FIELD_FLOAT)
+DATA_FIELD(iCollide, FIELD_INTEGER)
+DATA_END()
+
 namespace
 {
 constexpr int16_t kPhysicsBlockVersion = 5;
-// The world object of the saving game travels as the token the physics records name it by
-// (its address then, 64 bits, never followed); 0 for none.
+// The world object of the saving game travels as the token the physics records name it by; 0 for none.
 constexpr uint64_t kNoWorldObject = 0;
+
+uint64_t WorldToken(const PhysBlockHeader_t& header)
+{
+	return static_cast<uint32_t>(header.pWorldObject[0]) |
+		   (static_cast<uint64_t>(static_cast<uint32_t>(header.pWorldObject[1])) << 32);
+}
+void SetWorldToken(PhysBlockHeader_t& header, uint64_t token)
+{
+	header.pWorldObject[0] = static_cast<int32_t>(static_cast<uint32_t>(token));
+	header.pWorldObject[1] = static_cast<int32_t>(static_cast<uint32_t>(token >> 32));
+}
 
 struct BoxRecord
 {
 	Vector mins, maxs;
 };
 
-// One physics item of one entity's field.
+// One physics item of one entity's field: its header and the field (an array of item pointers).
 struct QueuedItem
 {
-	int type = 0;
-	CHandleBase hEntity;
-	string_t fieldName;
-	int nObjects = 0;
-	string_t modelName;
-	Vector bboxMins, bboxMaxs;
-	float sphereRadius = 0.0f;
-	int iCollide = 0;
-	// The field: an array of item pointers.
+	PhysObjectHeader_t header;
 	void** field = nullptr;
 	int fieldCount = 0;
 };
@@ -107,47 +154,49 @@ public:
 		if (!entity)
 			return;
 		QueuedItem item;
-		item.type = type;
-		item.hEntity = SaveHandleOfEntity(entity);
-		item.fieldName = SavePooledString(fieldInfo.pTypeDesc->fieldName);
+		PhysObjectHeader_t& header = item.header;
+		header.type = type;
+		header.hEntity = SaveHandleOfEntity(entity);
+		header.fieldName = SavePooledString(fieldInfo.pTypeDesc->fieldName);
 		item.field = static_cast<void**>(fieldInfo.pField);
 		item.fieldCount = fieldInfo.pTypeDesc->fieldSize;
 		bool savePhysics = PhysSaveOwnerSavesPhysics(entity);
-		item.nObjects = savePhysics ? item.fieldCount : 0;
+		header.nObjects = savePhysics ? item.fieldCount : 0;
 		auto* object = static_cast<IPhysicsObject*>(item.field[0]);
 		if (savePhysics && type == PIID_IPHYSICSOBJECT && object)
-			DescribeModel(entity, object, item);
+			DescribeModel(entity, object, header);
 		m_saveQueue.push_back(item);
 	}
 
 	void PreSave(CSaveRestoreData*) override
 	{
-		m_nSaved = 0;
-		m_worldToken = kNoWorldObject;
+		m_blockHeader.nSaved = 0;
+		SetWorldToken(m_blockHeader, kNoWorldObject);
 	}
 
 	void Save(CSave* save) override
 	{
 		// The world object's token is the engine's, as its records name the world.
 		IPhysicsEnvironment* environment = SharedPhysicsEnvironment();
-		m_worldToken = environment ? environment->GetSaveToken(PhysSaveWorldObject()) : kNoWorldObject;
+		SetWorldToken(m_blockHeader,
+					  environment ? environment->GetSaveToken(PhysSaveWorldObject()) : kNoWorldObject);
 		// Objects before springs, groups, constraints and controllers; lower entity indices first.
 		std::stable_sort(m_saveQueue.begin(), m_saveQueue.end(),
 						 [](const QueuedItem& a, const QueuedItem& b)
 						 {
-							 if (a.type != b.type)
-								 return a.type < b.type;
-							 return a.hEntity.GetEntryIndex() < b.hEntity.GetEntryIndex();
+							 if (a.header.type != b.header.type)
+								 return a.header.type < b.header.type;
+							 return a.header.hEntity.GetEntryIndex() < b.header.hEntity.GetEntryIndex();
 						 });
-		m_nSaved = static_cast<int>(m_saveQueue.size());
+		m_blockHeader.nSaved = static_cast<int32_t>(m_saveQueue.size());
 		CSaveStream stream(save);
-		for (const QueuedItem& item : m_saveQueue)
+		for (QueuedItem& item : m_saveQueue)
 		{
 			// An item whose entity is gone still gets its record, empty, so the count holds.
-			SaveEntity* entity = OwnerOf(item.hEntity);
-			WriteHeader(save, item);
+			SaveEntity* entity = OwnerOf(item.header.hEntity);
+			save->WriteAll(&item.header, &PhysObjectHeader_t::m_DataMap);
 			save->StartBlock();
-			for (int i = 0; entity && i < item.nObjects; ++i)
+			for (int i = 0; entity && i < item.header.nObjects; ++i)
 			{
 				save->StartBlock();
 				if (SharedPhysicsEnvironment() && item.field[i])
@@ -155,7 +204,7 @@ public:
 					physsaveparams_t params;
 					params.pSave = &stream;
 					params.pObject = item.field[i];
-					params.type = static_cast<PhysInterfaceId_t>(item.type);
+					params.type = static_cast<PhysInterfaceId_t>(item.header.type);
 					SharedPhysicsEnvironment()->Save(params);
 				}
 				save->EndBlock();
@@ -168,8 +217,7 @@ public:
 	{
 		int16_t version = kPhysicsBlockVersion;
 		save->WriteShort(&version);
-		save->WriteInt("nSaved", &m_nSaved);
-		save->WriteData("pWorldObject", sizeof(m_worldToken), reinterpret_cast<const char*>(&m_worldToken));
+		save->WriteAll(&m_blockHeader, &PhysBlockHeader_t::m_DataMap);
 	}
 
 	void PostSave() override { m_saveQueue.clear(); }
@@ -178,14 +226,14 @@ public:
 	void QueueRestore(SaveEntity* entity, const SaveRestoreFieldInfo_t& fieldInfo, int type)
 	{
 		QueuedItem item;
-		item.type = type;
-		item.hEntity = SaveHandleOfEntity(entity);
-		item.fieldName = SavePooledString(fieldInfo.pTypeDesc->fieldName);
+		item.header.type = type;
+		item.header.hEntity = SaveHandleOfEntity(entity);
+		item.header.fieldName = SavePooledString(fieldInfo.pTypeDesc->fieldName);
 		item.field = static_cast<void**>(fieldInfo.pField);
 		item.fieldCount = fieldInfo.pTypeDesc->fieldSize;
 		// Kept by handle: an owner deleted before the block is read no longer resolves.
 		if (entity)
-			m_pending[item.hEntity.ToInt()].push_back(item);
+			m_pending[item.header.hEntity.ToInt()].push_back(item);
 		for (int i = 0; i < item.fieldCount; ++i)
 			item.field[i] = nullptr;
 	}
@@ -202,20 +250,10 @@ public:
 		int16_t version = 0;
 		restore->ReadShort(&version);
 		m_fDoLoad = version == kPhysicsBlockVersion;
-		m_nSaved = 0;
-		m_worldToken = kNoWorldObject;
-		SaveRecordHeader header;
-		for (int field = 0; field < 2 && restore->BytesLeft() > 0; ++field)
-		{
-			restore->ReadHeader(&header);
-			const char* name = restore->StringFromHeaderSymbol(header.symbol);
-			if (!strcmp(name, "nSaved") && header.size == static_cast<int16_t>(sizeof(int)))
-				restore->ReadInt(&m_nSaved, 1, header.size);
-			else if (!strcmp(name, "pWorldObject") && header.size == static_cast<int16_t>(sizeof(m_worldToken)))
-				restore->ReadData(reinterpret_cast<char*>(&m_worldToken), sizeof(m_worldToken), header.size);
-			else
-				restore->ReadData(nullptr, 0, header.size);
-		}
+		m_blockHeader = PhysBlockHeader_t();
+		// A header that is not the block's record reads as no items.
+		if (restore->BytesLeft() > 0 && !restore->ReadAll(&m_blockHeader, &PhysBlockHeader_t::m_DataMap))
+			m_blockHeader = PhysBlockHeader_t();
 	}
 
 	void Restore(CRestore* restore, bool) override
@@ -223,16 +261,17 @@ public:
 		IPhysicsEnvironment* environment = SharedPhysicsEnvironment();
 		if (!m_fDoLoad || !environment)
 			return;
+		const uint64_t worldToken = WorldToken(m_blockHeader);
 		physprerestoreparams_t remap;
 		remap.recreatedObjectCount = 1;
-		remap.recreatedObjectList[0].oldObject = m_worldToken;
-		remap.recreatedObjectList[0].pNewObject = m_worldToken != kNoWorldObject ? PhysSaveWorldObject() : nullptr;
+		remap.recreatedObjectList[0].oldObject = worldToken;
+		remap.recreatedObjectList[0].pNewObject = worldToken != kNoWorldObject ? PhysSaveWorldObject() : nullptr;
 		environment->PreRestore(remap);
 		// The count is the saved game's word: the records stop where the block's bytes do.
-		for (int i = 0; i < m_nSaved && restore->BytesLeft() > 0; ++i)
+		for (int i = 0; i < m_blockHeader.nSaved && restore->BytesLeft() > 0; ++i)
 		{
-			QueuedItem header;
-			if (!ReadHeader(restore, header))
+			PhysObjectHeader_t header;
+			if (!restore->ReadAll(&header, &PhysObjectHeader_t::m_DataMap))
 				break;
 			restore->StartBlock();
 			// A type no object has is damage: nothing of the item is read.
@@ -259,7 +298,7 @@ public:
 	static void ForgetPendingOf(SaveEntity* entity);
 
 private:
-	void DescribeModel(SaveEntity* entity, IPhysicsObject* object, QueuedItem& item)
+	void DescribeModel(SaveEntity* entity, IPhysicsObject* object, PhysObjectHeader_t& header)
 	{
 		IModelInfo* modelinfo = PhysSaveModelInfo();
 		auto model = m_modelIndices.find(object);
@@ -267,23 +306,23 @@ private:
 																			   : nullptr;
 		if (modelRecord)
 		{
-			item.modelName = SavePooledString(modelinfo->GetModelName(modelRecord));
+			header.modelName = SavePooledString(modelinfo->GetModelName(modelRecord));
 			vcollide_t* collide = modelinfo->GetVCollide(model->second);
 			for (int i = 0; collide && i < collide->solidCount; ++i)
 				if (collide->solids[i] == object->GetCollide())
-					item.iCollide = i;
+					header.iCollide = i;
 			return;
 		}
 		auto custom = m_customModels.find(object);
 		auto box = custom != m_customModels.end() ? m_boxes.find(custom->second) : m_boxes.end();
 		if (box != m_boxes.end())
 		{
-			item.bboxMins = box->second.mins;
-			item.bboxMaxs = box->second.maxs;
+			header.bbox.mins = box->second.mins;
+			header.bbox.maxs = box->second.maxs;
 		}
 		else if (object->GetSphereRadius() != 0.0f)
 		{
-			item.sphereRadius = object->GetSphereRadius();
+			header.sphere.radius = object->GetSphereRadius();
 		}
 		else
 		{
@@ -291,58 +330,7 @@ private:
 		}
 	}
 
-	static void WriteHeader(CSave* save, const QueuedItem& item)
-	{
-		save->StartBlock("PhysObjectHeader");
-		save->WriteInt("type", &item.type);
-		save->WriteEHandle("hEntity", &item.hEntity);
-		save->WriteString("fieldName", &item.fieldName, 1);
-		save->WriteInt("nObjects", &item.nObjects);
-		save->WriteString("modelName", &item.modelName, 1);
-		save->WriteVector("bbox.mins", item.bboxMins);
-		save->WriteVector("bbox.maxs", item.bboxMaxs);
-		save->WriteFloat("sphere.radius", &item.sphereRadius);
-		save->WriteInt("iCollide", &item.iCollide);
-		save->EndBlock();
-	}
-
-	// False when the bytes are not a header.
-	static bool ReadHeader(CRestore* restore, QueuedItem& item)
-	{
-		if (restore->BytesLeft() <= 0)
-			return false;
-		restore->StartBlock();
-		SaveRecordHeader header;
-		for (int field = 0; field < 9 && restore->BytesLeft() > 0; ++field)
-		{
-			restore->ReadHeader(&header);
-			const char* name = restore->StringFromHeaderSymbol(header.symbol);
-			if (!strcmp(name, "type"))
-				restore->ReadInt(&item.type, 1, header.size);
-			else if (!strcmp(name, "hEntity"))
-				restore->ReadEHandle(&item.hEntity, 1, header.size);
-			else if (!strcmp(name, "fieldName"))
-				restore->ReadString(&item.fieldName, 1, header.size);
-			else if (!strcmp(name, "nObjects"))
-				restore->ReadInt(&item.nObjects, 1, header.size);
-			else if (!strcmp(name, "modelName"))
-				restore->ReadString(&item.modelName, 1, header.size);
-			else if (!strcmp(name, "bbox.mins"))
-				restore->ReadVector(&item.bboxMins, 1, header.size);
-			else if (!strcmp(name, "bbox.maxs"))
-				restore->ReadVector(&item.bboxMaxs, 1, header.size);
-			else if (!strcmp(name, "sphere.radius"))
-				restore->ReadFloat(&item.sphereRadius, 1, header.size);
-			else if (!strcmp(name, "iCollide"))
-				restore->ReadInt(&item.iCollide, 1, header.size);
-			else
-				restore->ReadData(nullptr, 0, header.size);
-		}
-		restore->EndBlock();
-		return true;
-	}
-
-	void RestoreItem(CRestore* restore, const QueuedItem& header)
+	void RestoreItem(CRestore* restore, const PhysObjectHeader_t& header)
 	{
 		SaveEntity* entity = OwnerOf(header.hEntity);
 		auto pending = m_pending.find(header.hEntity.ToInt());
@@ -354,16 +342,18 @@ private:
 			return;
 		}
 		auto item = std::find_if(pending->second.begin(), pending->second.end(),
-								 [&](const QueuedItem& p) { return p.fieldName == header.fieldName; });
+								 [&](const QueuedItem& p) { return p.header.fieldName == header.fieldName; });
 		if (item == pending->second.end())
 			return;
 		int count = std::min(header.nObjects, item->fieldCount);
-		if (header.type == PIID_IPHYSICSOBJECT)
+		if (header.type == PIID_IPHYSICSOBJECT && count == 1)
 		{
-			if (count == 1)
-				RestoreObjectWithModel(restore, entity, header, item->field);
-			else
-				DevMsg("Don't know how to reconsitite models for physobj array \n");
+			RestoreObjectWithModel(restore, entity, header, item->field);
+			return;
+		}
+		if (header.type == PIID_IPHYSICSOBJECT && !PhysSaveRestoresObjectArrays())
+		{
+			DevMsg("Don't know how to reconsitite models for physobj array \n");
 			return;
 		}
 		CRestoreStream stream(restore);
@@ -390,84 +380,76 @@ private:
 		}
 	}
 
-	// The environment makes the object again from its record in the stream, with that collision model.
-	static void RecreateObject(CRestore* restore, SaveEntity* entity, const QueuedItem& header, void** field,
-							   const PhysicsShape* collide)
+	void RestoreObjectWithModel(CRestore* restore, SaveEntity* entity, const PhysObjectHeader_t& header,
+								void** field)
 	{
+		restore->StartBlock();
+		RecreateObject(restore, entity, header, field);
+		restore->EndBlock();
+	}
+
+	void RecreateObject(CRestore* restore, SaveEntity* entity, const PhysObjectHeader_t& header, void** field)
+	{
+		IModelInfo* modelinfo = PhysSaveModelInfo();
+		IPhysicsEnvironment* environment = SharedPhysicsEnvironment();
 		CRestoreStream stream(restore);
 		physrestoreparams_t params;
 		params.pRestore = &stream;
 		params.ppObject = field;
 		params.type = PIID_IPHYSICSOBJECT;
 		params.pGameData = entity;
-		params.pName = STRING(header.modelName);
-		params.pCollisionModel = collide;
-		params.pEnvironment = SharedPhysicsEnvironment();
+		params.pEnvironment = environment;
 		params.pGameTrace = PhysSaveGameTrace();
-		params.pEnvironment->Restore(params);
-	}
 
-	void RestoreObjectWithModel(CRestore* restore, SaveEntity* entity, const QueuedItem& header, void** field)
-	{
-		IModelInfo* modelinfo = PhysSaveModelInfo();
-		restore->StartBlock();
 		const PhysicsShape* collide = nullptr;
 		int modelIndex = -1;
-		PhysicsShape* custom = nullptr;
-		bool ready = true;
+		PhysicsShape* box = nullptr;
 		if (header.modelName != STRING_NONE)
 		{
-			modelIndex = entity->GetModelIndex() > 0 || !modelinfo ? entity->GetModelIndex()
-																	: modelinfo->GetModelIndex(STRING(header.modelName));
+			modelIndex = PhysSaveModelIndex(entity, STRING(header.modelName));
 			vcollide_t* model = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
-			if (!model || model->solidCount < 1 || header.iCollide < 0 || header.iCollide >= model->solidCount)
-			{
-				DevMsg("Failed to reestablish collision model for object\n");
-				ready = false;
-			}
-			else
-			{
+			if (model && model->solidCount >= 1 && model->solids && header.iCollide >= 0 &&
+				header.iCollide < model->solidCount)
 				collide = model->solids[header.iCollide];
+		}
+		else if (header.bbox.mins == Vector(0, 0, 0) && header.bbox.maxs == Vector(0, 0, 0))
+		{
+			if (header.sphere.radius != 0.0f)
+			{
+				// The engine makes the sphere again from its own record; nothing to associate.
+				if (!*field && environment)
+					environment->Restore(params);
+				return;
 			}
-		}
-		else if (header.bboxMins != Vector(0, 0, 0) || header.bboxMaxs != Vector(0, 0, 0))
-		{
-			custom = PhysCreateBbox(header.bboxMins, header.bboxMaxs);
-			collide = custom;
-		}
-		else if (header.sphereRadius == 0.0f)
-		{
-			DevMsg("Failed to reestablish collision model for object\n");
-			ready = false;
 		}
 		else
 		{
-			// A sphere: the engine rebuilds it from its own record, when the field is still empty.
-			if (!*field && SharedPhysicsEnvironment())
-				RecreateObject(restore, entity, header, field, nullptr);
-			restore->EndBlock();
+			box = PhysCreateBbox(header.bbox.mins, header.bbox.maxs);
+			collide = box;
+		}
+		if (!collide)
+		{
+			DevMsg("Failed to reestablish collision model for object\n");
 			return;
 		}
-		if (ready && *field)
+		if (*field)
 		{
 			DevMsg("Physics object pointer unexpectedly non-null before restore. Should be creating physics object "
 				   "in CreatePhysics()?\n");
-			ready = false;
+			return;
 		}
-		if (ready && !SharedPhysicsEnvironment())
-			ready = false;
-		if (ready)
-		{
-			RecreateObject(restore, entity, header, field, collide);
-			auto* object = static_cast<IPhysicsObject*>(*field);
-			if (!object)
-				DevMsg("Failed to restore physics object\n");
-			else if (custom)
-				AssociateModel(object, custom);
-			else if (collide)
-				AssociateModel(object, modelIndex);
-		}
-		restore->EndBlock();
+		if (!environment)
+			return;
+		params.pName = STRING(header.modelName);
+		params.pCollisionModel = collide;
+		environment->Restore(params);
+		auto* object = static_cast<IPhysicsObject*>(*field);
+		if (!object)
+			DevMsg("Failed to restore physics object\n");
+		else if (box)
+			AssociateModel(object, box);
+		else
+			AssociateModel(object, modelIndex);
 	}
 
 	std::vector<QueuedItem> m_saveQueue;
@@ -475,8 +457,7 @@ private:
 	std::map<IPhysicsObject*, int> m_modelIndices;
 	std::map<IPhysicsObject*, PhysicsShape*> m_customModels;
 	std::map<PhysicsShape*, BoxRecord> m_boxes;
-	int m_nSaved = 0;
-	uint64_t m_worldToken = kNoWorldObject;
+	PhysBlockHeader_t m_blockHeader;
 	bool m_fDoLoad = false;
 };
 CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;

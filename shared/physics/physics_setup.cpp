@@ -190,17 +190,19 @@ void PhysGetDefaultSolid(solid_t& solid)
 IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, vcollide_t* worldCollide,
 									   const objectparams_t& defaultParams)
 {
-	if (!SharedPhysicsEnvironment() || !worldCollide || worldCollide->solidCount < 1)
+	if (!SharedPhysicsEnvironment() || !worldCollide)
 		return nullptr;
 	int surface = SurfaceIndex("default");
 	objectparams_t params = defaultParams;
 	params.pGameData = world;
 	params.pName = "world";
-	IPhysicsObject* worldObject =
-		SharedPhysicsEnvironment()->CreatePolyObjectStatic(worldCollide->solids[0], surface, Vector(), QAngle(), &params);
-	if (!worldObject)
-		return nullptr;
-	worldObject->SetCallbackFlags(worldObject->GetCallbackFlags() | CALLBACK_NEVER_DELETED);
+	// A collision set without pieces has no first one to make the world from.
+	IPhysicsObject* worldObject = worldCollide->solidCount < 1
+									  ? nullptr
+									  : SharedPhysicsEnvironment()->CreatePolyObjectStatic(
+											worldCollide->solids[0], surface, Vector(), QAngle(), &params);
+	if (worldObject)
+		worldObject->SetCallbackFlags(worldObject->GetCallbackFlags() | CALLBACK_NEVER_DELETED);
 
 	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(worldCollide->pKeyValues);
 	while (!parser->Finished())
@@ -220,6 +222,8 @@ IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, vcollide_t* worldCo
 			{
 				object->SetCallbackFlags(object->GetCallbackFlags() | CALLBACK_NEVER_DELETED);
 				object->SetContents(g_SolidSetDefaults.GetContentsMask());
+				if (!worldObject && SharedWorldFallsBackToFirstSolid())
+					worldObject = object;
 			}
 		}
 		else if (!strcasecmp(block, "fluid"))
@@ -304,15 +308,16 @@ IPhysicsObject* PhysModelCreateUnmoveable(CSharedEntity* entity, int modelIndex,
 	if (!SharedPhysicsEnvironment() || !collide || collide->solidCount < 1)
 		return nullptr;
 	solid_t solid;
-	PhysModelParseSolidByIndex(solid, entity, collide, -1);
-	if (solid.index < 0 || solid.index >= collide->solidCount)
+	if (!PhysModelParseSolidByIndex(solid, entity, collide, -1))
+		return nullptr;
+	const int piece = SharedStaticModelPiece(solid.index);
+	if (piece < 0 || piece >= collide->solidCount)
 	{
-		ReportOutsideModels(solid.index, collide->solidCount, modelIndex);
+		ReportOutsideModels(piece, collide->solidCount, modelIndex);
 		return nullptr;
 	}
-	IPhysicsObject* object = SharedPhysicsEnvironment()->CreatePolyObjectStatic(collide->solids[solid.index],
-															 SurfaceIndex(solid.surfaceprop), origin, angles,
-															 &solid.params);
+	IPhysicsObject* object = SharedPhysicsEnvironment()->CreatePolyObjectStatic(
+		collide->solids[piece], SurfaceIndex(solid.surfaceprop), origin, angles, &solid.params);
 	if (!object)
 		return nullptr;
 	if (ModelType(modelIndex) == 1 && modelinfo)

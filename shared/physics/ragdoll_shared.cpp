@@ -127,13 +127,13 @@ void ParseConstraint(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 	StudioHdr_BoneRelativeTransform(params.pStudioHdr, ragdoll.boneIndex[child], ragdoll.boneIndex[parent],
 									childToParent);
 	MatrixGetColumn(childToParent, 3, piece.originParentSpace);
-	// The joint's frame in each piece: the parent's reference pose of the child, and the child itself.
+	// The child is the joint's reference, framed by itself; the parent holds it at the child's reference pose.
 	Matrix3x4 identity;
 	MatrixSetIdentity(identity);
-	std::memcpy(constraint.constraintToReference, childToParent.m_flMatVal, sizeof(constraint.constraintToReference));
-	std::memcpy(constraint.constraintToAttached, identity.m_flMatVal, sizeof(constraint.constraintToAttached));
+	std::memcpy(constraint.constraintToReference, identity.m_flMatVal, sizeof(constraint.constraintToReference));
+	std::memcpy(constraint.constraintToAttached, childToParent.m_flMatVal, sizeof(constraint.constraintToAttached));
 	piece.pConstraint =
-		environment->CreateRagdollConstraint(ragdoll.list[parent].pObject, piece.pObject, ragdoll.pGroup, constraint);
+		environment->CreateRagdollConstraint(piece.pObject, ragdoll.list[parent].pObject, ragdoll.pGroup, constraint);
 }
 
 void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params,
@@ -341,14 +341,14 @@ void Ragdoll_Enable(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex,
 		IPhysicsObject* object = ragdoll.list[i].pObject;
 		object->SetGameIndex(static_cast<uint16_t>(i));
 		object->SetGameFlags(object->GetGameFlags() | 0x10);
-		object->EnableCollisions(true);
+		SharedSwitchOnRagdollElement(object);
 		if (forceWake)
 			object->Wake();
 	}
 	if (ragdoll.pGroup)
 	{
 		ragdoll.pGroup->Activate();
-		for (int i = 0; i < ragdoll.listCount; ++i)
+		for (int i = 0; SharedRagdollGroupWakesElements() && i < ragdoll.listCount; ++i)
 			ragdoll.list[i].pObject->Wake();
 	}
 }

@@ -57,15 +57,15 @@ void CBaseRopePhysics::Restart() { m_physics.Init(kTimeStep); }
 
 void CBaseRopePhysics::Simulate(float elapsed) { m_physics.Simulate(m_nodes, m_nodeCount, this, elapsed, kDamping); }
 
-void CBaseRopePhysics::GetNodeForces(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration)
+void CBaseRopePhysics::ComputeNodeAcceleration(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration)
 {
 	if (m_delegate)
-		m_delegate->GetNodeForces(nodes, nodeIndex, acceleration);
+		m_delegate->ComputeNodeAcceleration(nodes, nodeIndex, acceleration);
 	else
 		*acceleration = Vector(0, 0, 0);
 }
 
-void CBaseRopePhysics::ApplyConstraints(SimpleNode_t* nodes, int nodeCount)
+void CBaseRopePhysics::EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount)
 {
 	for (int pass = 0; pass < kConstraintPasses; ++pass)
 	{
@@ -84,7 +84,7 @@ void CBaseRopePhysics::ApplyConstraints(SimpleNode_t* nodes, int nodeCount)
 			b += d * (t * 0.5f);
 		}
 		if (m_delegate)
-			m_delegate->ApplyConstraints(nodes, nodeCount);
+			m_delegate->EnforceNodeConstraints(nodes, nodeCount);
 	}
 }
 
@@ -117,11 +117,11 @@ void CHangRope::SolveHang(const Vector& start, const Vector& end, int nodeCount,
 		*slack = m_currentSlack;
 }
 
-void CHangRope::GetNodeForces(SimpleNode_t*, int, Vector* acceleration) { *acceleration = Vector(0, 0, kHangPull); }
+void CHangRope::ComputeNodeAcceleration(SimpleNode_t*, int, Vector* acceleration) { *acceleration = Vector(0, 0, kHangPull); }
 
-void CHangRope::ApplyConstraints(SimpleNode_t* nodes, int nodeCount)
+void CHangRope::EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount)
 {
-	CBaseRopePhysics::ApplyConstraints(nodes, nodeCount);
+	CBaseRopePhysics::EnforceNodeConstraints(nodes, nodeCount);
 	if (nodeCount < 1)
 		return;
 	nodes[0].position = m_start;

@@ -35,8 +35,8 @@ public:
 
 	// Integrator callbacks: the delegate's accelerations, and the springs (three
 	// passes, the delegate's constraints after each).
-	void GetNodeForces(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration) override;
-	void ApplyConstraints(SimpleNode_t* nodes, int nodeCount) override;
+	void ComputeNodeAcceleration(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration) override;
+	void EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount) override;
 
 private:
 	SimpleNode_t* m_nodes;
@@ -78,8 +78,8 @@ public:
 	void SolveHang(const Vector& start, const Vector& end, int nodeCount, float hangDistance, float* straightDistance,
 				   float* slack);
 
-	void GetNodeForces(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration) override;
-	void ApplyConstraints(SimpleNode_t* nodes, int nodeCount) override;
+	void ComputeNodeAcceleration(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration) override;
+	void EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount) override;
 
 private:
 	Vector m_start, m_end;

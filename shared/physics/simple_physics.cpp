@@ -12,8 +12,11 @@ void CSimplePhysics::Init(float timeStep)
 
 void CSimplePhysics::Simulate(SimpleNode_t* nodes, int nodeCount, IHelper* helper, float frameTime, float damping)
 {
-	if (m_timeStep <= 0.0f || !nodes || nodeCount <= 0)
+	// A step of no length would take steps without end.
+	if (m_timeStep <= 0.0f)
 		return;
+	if (!nodes)
+		nodeCount = 0;
 	m_accumulatedTime += frameTime;
 	const int target = static_cast<int>(std::ceil(m_accumulatedTime / m_timeStep));
 	for (; m_ticksDone < target; ++m_ticksDone)
@@ -23,16 +26,16 @@ void CSimplePhysics::Simulate(SimpleNode_t* nodes, int nodeCount, IHelper* helpe
 			SimpleNode_t& node = nodes[i];
 			Vector acceleration(0, 0, 0);
 			if (helper)
-				helper->GetNodeForces(nodes, i, &acceleration);
+				helper->ComputeNodeAcceleration(nodes, i, &acceleration);
 			const Vector next = node.position + (node.position - node.previousPosition) * damping +
 								acceleration * m_halfStepSquared;
 			node.previousPosition = node.position;
 			node.position = next;
 		}
 		if (helper)
-			helper->ApplyConstraints(nodes, nodeCount);
+			helper->EnforceNodeConstraints(nodes, nodeCount);
 	}
-	m_ticksDone = target > m_ticksDone ? target : m_ticksDone;
+	m_ticksDone = target;
 	const float fraction =
 		static_cast<float>((m_accumulatedTime - (static_cast<double>(target) * m_timeStep - m_timeStep)) / m_timeStep);
 	for (int i = 0; i < nodeCount; ++i)

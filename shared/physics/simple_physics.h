@@ -17,9 +17,9 @@ public:
 	class IHelper
 	{
 	public:
-		virtual void GetNodeForces(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration) = 0;
+		virtual void ComputeNodeAcceleration(SimpleNode_t* nodes, int nodeIndex, Vector* acceleration) = 0;
 		// Moves nodes back into the helper's constraints after each step.
-		virtual void ApplyConstraints(SimpleNode_t* nodes, int nodeCount) = 0;
+		virtual void EnforceNodeConstraints(SimpleNode_t* nodes, int nodeCount) = 0;
 
 	protected:
 		~IHelper() = default;

@@ -10,8 +10,8 @@ namespace
 class CTestHelper final : public CSimplePhysics::IHelper
 {
 public:
-	void GetNodeForces(SimpleNode_t*, int, Vector* acceleration) override { *acceleration = accel; }
-	void ApplyConstraints(SimpleNode_t*, int) override { ++constraintCalls; }
+	void ComputeNodeAcceleration(SimpleNode_t*, int, Vector* acceleration) override { *acceleration = accel; }
+	void EnforceNodeConstraints(SimpleNode_t*, int) override { ++constraintCalls; }
 	Vector accel;
 	int constraintCalls = 0;
 };
@@ -34,6 +34,19 @@ TEST(SimplePhysicsTest, WholeStepsAndDrawFractions)
 	physics.Simulate(&node, 1, &helper, 0.005f, 1.0f);
 	EXPECT_EQ(physics.TicksDone(), 3) << "no step";
 	EXPECT_NEAR(node.drawPosition.x, 3.75f, 1e-3f);
+}
+
+TEST(SimplePhysicsTest, AChainWithoutNodesKeepsItsClock)
+{
+	CSimplePhysics physics;
+	physics.Init(0.02f);
+	CTestHelper helper;
+	physics.Simulate(nullptr, 0, &helper, 0.05f, 1.0f);
+	EXPECT_EQ(physics.TicksDone(), 3);
+	EXPECT_EQ(helper.constraintCalls, 3) << "the constraints still run each step";
+	physics.Init(0.0f);
+	physics.Simulate(nullptr, 0, &helper, 0.05f, 1.0f);
+	EXPECT_EQ(physics.TicksDone(), 0) << "a step of no length takes none";
 }
 
 TEST(SimplePhysicsTest, DampingAndAcceleration)

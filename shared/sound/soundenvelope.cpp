@@ -706,9 +706,8 @@ public:
 
 			if (read && patch->m_isPlaying)
 				Controller().AddActive(patch);
-			// A stopped patch keeps its queued commands too: a later Play or a queued change still needs them.
 			restore->StartBlock(&header);
-			if (read)
+			if (read && (patch->m_isPlaying || kSoundRestoresCommandsOfStoppedPatches))
 				RestoreCommands(restore, patch, static_cast<uint16_t>(header.size));
 			restore->EndBlock();
 		}

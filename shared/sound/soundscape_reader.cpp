@@ -55,8 +55,10 @@ bool SoundscapeManifestFiles(const char* manifestPath, const char* text, std::ve
 	return true;
 }
 
-void SoundscapeFileNames(const char* path, const char* text, bool developer, std::vector<std::string>& names)
+void SoundscapeFileNames(const char* path, const char* text, bool developer, std::vector<std::string>& names,
+						 const char* previous)
 {
+	const size_t first = names.size();
 	KeyValuesTree file("SoundscapeFile");
 	if (!file.root || !file.root->LoadFromBuffer(path, text ? text : ""))
 		return;
@@ -67,7 +69,10 @@ void SoundscapeFileNames(const char* path, const char* text, bool developer, std
 			continue;
 		const char* name = script->GetNameString();
 		if (developer && strchr(name, '{'))
-			Msg("Error parsing soundscape file %s after %s\n", path, names.empty() ? "FIRST" : names.back().c_str());
+		{
+			const char* before = names.size() > first ? names.back().c_str() : previous;
+			Msg("Error parsing soundscape file %s after %s\n", path, before ? before : "FIRST");
+		}
 		names.emplace_back(name);
 	}
 }

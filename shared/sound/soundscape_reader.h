@@ -17,8 +17,10 @@ bool SoundscapeManifestFiles(const char* manifestPath, const char* text, std::ve
 							 const char* owner = "CSoundscapeSystem");
 // Appends the soundscapes of one file's text (its top-level keys that have
 // sub-keys), in order; with developer on, a name holding "{" is reported with
-// the name before it.
-void SoundscapeFileNames(const char* path, const char* text, bool developer, std::vector<std::string>& names);
+// the name before it: `previous` (the last one numbered from earlier files,
+// null for none) before the file's first.
+void SoundscapeFileNames(const char* path, const char* text, bool developer, std::vector<std::string>& names,
+						 const char* previous = nullptr);
 // Hands `add` each soundscape file in load order: the manifest's, then the
 // map's own ("scripts/soundscapes_MAP.txt"), last and only when the manifest
 // does not list it and it exists. False, with nothing handed, when the manifest

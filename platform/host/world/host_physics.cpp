@@ -145,7 +145,7 @@ int CHostObjectPairHash::GetPairListForObject(void* object, int maxCount, void**
 }
 
 CHostCollisionSet::CHostCollisionSet(int count)
-	: m_count(count), m_collide(static_cast<size_t>(count) * static_cast<size_t>(count), true)
+	: m_count(count), m_collide(static_cast<size_t>(count) * static_cast<size_t>(count), false)
 {
 }
 

@@ -649,6 +649,7 @@ private:
 	std::map<void*, std::vector<void*>> m_partners;
 };
 
+// A new set enables no pair: its owner switches on the pairs that collide.
 class CHostCollisionSet final : public IPhysicsCollisionSet
 {
 public:

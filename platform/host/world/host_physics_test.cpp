@@ -426,9 +426,13 @@ TEST(HostPhysics, PairTablesAndCollisionSets)
 	IPhysicsCollisionSet* set = physics.FindOrCreateCollisionSet(7, 4);
 	EXPECT_EQ(physics.FindOrCreateCollisionSet(7, 4), set);
 	EXPECT_EQ(physics.FindCollisionSet(8), nullptr);
+	// A new set enables no pair.
+	EXPECT_FALSE(set->ShouldCollide(1, 2));
+	set->EnableCollisions(1, 3);
+	set->EnableCollisions(1, 2);
 	set->DisableCollisions(1, 3);
 	EXPECT_FALSE(set->ShouldCollide(3, 1));
-	EXPECT_TRUE(set->ShouldCollide(1, 2));
+	EXPECT_TRUE(set->ShouldCollide(2, 1));
 	qv::LogCapture log;
 	set->DisableCollisions(1, 4); // out of range: refused
 	EXPECT_TRUE(set->ShouldCollide(1, 4));
