@@ -72,7 +72,12 @@ struct Standing
 	std::string map;                  // empty: no standing level runs
 	std::vector<EHANDLE> entities;    // the level's own, as it stood before any input
 	std::vector<int> clients;         // the clients connected then
+	int inputs = 0;                   // run on it since it started
 };
+
+// What a level keeps for its whole life, such as the pooled strings an input's names add (at most
+// 65535 of them), must not fill from input to input: the level starts afresh after this many.
+constexpr int kInputsOfAStandingLevel = 4096;
 
 Standing& TheStanding()
 {
@@ -156,7 +161,7 @@ void ResetStandingLevel(bool afterFatalReport)
 	gEntList.CleanupDeleteList();
 	// What the removals fired goes too.
 	g_EventQueue.Clear();
-	if (!SameEntities(standing.entities))
+	if (!SameEntities(standing.entities) || ++standing.inputs >= kInputsOfAStandingLevel)
 		EndLevelAndProve(false);
 }
 
