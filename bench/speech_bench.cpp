@@ -9,7 +9,7 @@
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "server/ai/ai_baseactor.h"
-#include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/util.h"

@@ -40,7 +40,7 @@ void CachedFileStore::RemoveAll()
 	m_Elements.RemoveAll();
 }
 
-int CachedFileStore::FindOrAddEntry(const char* fileName)
+int CachedFileStore::GetIndex(const char* fileName)
 {
 	if (!m_pFileSystem)
 		return -1;
@@ -147,7 +147,7 @@ bool CachedFileStore::ReadRepository(const unsigned char* data, int size)
 				  memchr(body, 0, static_cast<size_t>(length < 512 ? length : 512)) != nullptr;
 		entry.GetString(fileName, sizeof(fileName));
 		int32_t fileTime = entry.GetInt();
-		int index = ok && entry.IsValid() ? FindOrAddEntry(fileName) : -1;
+		int index = ok && entry.IsValid() ? GetIndex(fileName) : -1;
 		if (index >= 0)
 		{
 			ElementType_t& element = m_Elements[index];
@@ -197,7 +197,7 @@ void CachedFileStore::ForceRecheckDiskInfo()
 
 IBaseCacheInfo* CachedFileStore::GetElement(const char* fileName)
 {
-	int index = FindOrAddEntry(fileName);
+	int index = GetIndex(fileName);
 	if (index < 0)
 		return nullptr;
 	ElementType_t& element = m_Elements[index];

@@ -49,6 +49,8 @@ public:
 	void Save();
 	void Reload();
 
+	// The file's entry, added (with a new element) when the file has none; -1 without a file system.
+	int GetIndex(const char* fileName);
 	// Whether the file has an element, without adding one.
 	bool EntryExists(const char* fileName) const;
 	// Every file's time is asked of the file system again at its next use.
@@ -73,7 +75,6 @@ private:
 	};
 	static bool FileNameLess(const ElementType_t& a, const ElementType_t& b);
 
-	int FindOrAddEntry(const char* fileName);
 	bool ReadRepository(const unsigned char* data, int size);
 	void SaveManifest();
 	void RemoveAll();

@@ -10,6 +10,7 @@
 #include "server/animation/relationships.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
+#include "server/scenes/scenemanager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	QV_FUZZ_CHECK(npc != nullptr);
 	npc->KeyValue("targetname", "guard");
+	// Removing a temporary NPC asks the scene manager whether it plays in a scene, which makes the manager:
+	// made first, it is no entity the text leaves behind.
+	QV_FUZZ_CHECK(GetSceneManager() != nullptr);
 	const int entities = gEntList.NumberOfEntities();
 	npc->AddRelationship(text.c_str(), nullptr);
 	QV_FUZZ_CHECK(gEntList.NumberOfEntities() == entities);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
 
 namespace
 {

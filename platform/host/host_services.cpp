@@ -28,11 +28,6 @@
 #include "brodel1/studio/combinedmodel.h"
 #include "brodel1/studio/studio.h"
 
-struct model_t
-{
-	int32_t index;
-};
-
 namespace
 {
 std::string NormaliseName(const char* name)
@@ -982,17 +977,16 @@ int CHostModelInfo::ModelTypeOfName(const char* name)
 
 const StudioHdr* CHostModelInfo::GetStudiomodel(const model_t* model)
 {
-	const char* name = GetModelName(model);
-	if (!name || model->index < 0)
+	if (!model || model->index < 0)
 		return nullptr;
+	// The index's last answer first: while the table keeps its generation the index still
+	// names the model that answer was found for.
+	if (const HeaderLookup* known = KnownLookup(model))
+		return known->header;
 	const size_t index = static_cast<size_t>(model->index);
-	if (index < m_headerLookups.size())
-	{
-		const HeaderLookup& known = m_headerLookups[index];
-		if (known.header && known.generation == m_studioGeneration &&
-			known.tableGeneration == m_engine.m_models.Generation())
-			return known.header;
-	}
+	const char* name = GetModelName(model);
+	if (!name)
+		return nullptr;
 	if (GetModelType(model) != 3)
 		return nullptr;
 	const StudioHdr* header = StudioHeaderByName(NormaliseName(name));
@@ -1092,6 +1086,8 @@ int CHostModelInfo::GetAutoplayList(const StudioHdr* header, const uint16_t** li
 
 const CHostModelInfo::DescribedExtras* CHostModelInfo::Extras(const model_t* model)
 {
+	if (const HeaderLookup* known = KnownLookup(model); known && known->extrasFound)
+		return known->extras;
 	if (GetModelType(model) != 3 || !GetStudiomodel(model))
 		return nullptr;
 	// Bounds are asked for every entity every frame: the lookup is kept with the header's

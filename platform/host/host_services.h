@@ -33,6 +33,12 @@
 class CHostClients;
 class IServerGameEntities;
 
+// The host's model: its place in the model precache table, which names it.
+struct model_t
+{
+	int32_t index;
+};
+
 class CHostPrecacheTable
 {
 public:
@@ -487,6 +493,18 @@ private:
 	// Lower-case name -> first index in m_names, brought up to date when m_names grows.
 	mutable std::unordered_map<std::string, int32_t> m_nameIndex;
 	mutable size_t m_indexedNames = 0;
+	// The key of the last lookup, kept so that asking for a long name allocates nothing.
+	mutable std::string m_lookupKey;
+	// The last two actor models asked about and their answers: every shot and footstep asks again
+	// (for the sounding entity's model and for the caller's).
+	struct GenderAnswer
+	{
+		std::string model;
+		int32_t gender = 0;
+		bool known = false;
+	};
+	GenderAnswer m_genders[2];
+	int m_nextGender = 0;
 };
 
 // Plays nothing: keeps a log a test reads and, with m_print, prints each play
@@ -676,6 +694,17 @@ private:
 		const DescribedExtras* extras = nullptr;
 	};
 	std::vector<HeaderLookup> m_headerLookups;
+	// The index's lookup while it still holds (a header found, neither table changed); null otherwise.
+	const HeaderLookup* KnownLookup(const model_t* model) const
+	{
+		if (!model || model->index < 0 || static_cast<size_t>(model->index) >= m_headerLookups.size())
+			return nullptr;
+		const HeaderLookup& known = m_headerLookups[static_cast<size_t>(model->index)];
+		return known.header && known.generation == m_studioGeneration &&
+					   known.tableGeneration == m_engine.m_models.Generation()
+				   ? &known
+				   : nullptr;
+	}
 	uint32_t m_studioGeneration = 1;
 	// The type of each model index, asked for every entity several times a frame: kept while
 	// the model precache table keeps its names (-1: not yet known).

@@ -1,5 +1,5 @@
 #include "server/ai/ai_baseactor.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "shared/entity/saverestore_ops.h"
 
 CAI_BaseActor::CAI_BaseActor() = default;

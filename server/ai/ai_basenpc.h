@@ -149,6 +149,7 @@ enum
 // Entity debug overlay bits the NPC sets or reads.
 constexpr int OVERLAY_NPC_BBOX_BIT = 0x4;
 constexpr int OVERLAY_NPC_SELECTED_BIT = 0x1000;
+constexpr int OVERLAY_NPC_ROUTE_BIT = 0x4000;
 constexpr int OVERLAY_NPC_SEQUENCE_DEBUG_BIT = 0x1000;
 constexpr int OVERLAY_NPC_ZAP_BIT = 0x10000;
 constexpr int OVERLAY_NPC_KILL_BIT = 0x800000;
@@ -512,6 +513,8 @@ public:
 	// Debug lines that name the NPC: printed when selected, or always with flag 0x1.
 	void DebugNPCMsg(int flags, const char* format, ...);
 	void DebugNPCMsgIfSelected(const char* format, ...);
+	// The same line while the NPC's debug overlay for messages (selected) or for its route is on.
+	void DebugMsgIfOverlay(const char* format, ...);
 	// The tasks timed during the last schedule step: select, start and run in seconds.
 	static void ReportTaskTimings();
 
@@ -563,7 +566,8 @@ public:
 	// --- developer orders ------------------------------------------------------------------------------
 	void ToggleFreeze();
 	bool IsFrozen() const;
-	virtual void GoToPoint(const Vector& point, bool run);
+	// The go-to-point order of "npc_go", given by the player looking along direction; the base needs only the point.
+	virtual void GoToPoint(CBaseEntity* player, const Vector& point, const Vector& direction, bool run);
 	virtual void GoRandom();
 	// Clears the schedule and the navigator's goal.
 	void ClearAllSchedules();
@@ -848,6 +852,9 @@ public:
 	virtual const char* TaskName(int taskId);
 	const char* ConditionName(int conditionId);
 	const AIScheduleState_t& ScheduleState() const { return m_ScheduleState; }
+	// A task's step counter: raising it runs the task again at once within the same think.
+	int GetTaskInterrupt() const { return m_ScheduleState.iTaskInterrupt; }
+	void TaskInterrupt() { ++m_ScheduleState.iTaskInterrupt; }
 	int GetFailScheduleId() const { return m_failSchedule; }
 	// The schedule runs on while nothing in its interrupts (with the class's own) holds, and it is neither done nor
 	// failed.

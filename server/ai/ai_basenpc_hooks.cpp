@@ -245,7 +245,7 @@ void CAI_BaseNPC::ToggleFreeze()
 	}
 }
 
-void CAI_BaseNPC::GoToPoint(const Vector& point, bool run)
+void CAI_BaseNPC::GoToPoint(CBaseEntity*, const Vector& point, const Vector&, bool run)
 {
 	Vector goal = point;
 	AdjustTowardEntity(GetGoalEnt(), &goal);

@@ -36,7 +36,7 @@ namespace
 {
 constexpr int kOverlayText = 0x1;
 constexpr int kOverlayNearestNode = 0x2000;
-constexpr int kOverlayRoute = 0x4000;
+constexpr int kOverlayRoute = OVERLAY_NPC_ROUTE_BIT;
 constexpr int kOverlayEnemyMemory = 0x20000;
 constexpr int kOverlayConditions = 0x40000;
 constexpr int kOverlaySquadText = 0x80000;

@@ -20,6 +20,7 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
+#include "server/scenes/scenemanager.h"
 
 namespace
 {
@@ -109,6 +110,8 @@ TEST_F(NPCRelationshipTest, AnEntityNamedPlayerTakesPrecedenceOverThePlayerClass
 
 TEST_F(NPCRelationshipTest, AClassTargetLeavesNoEntityBehindAndTheWorldIsNeverMade)
 {
+	// Removing a temporary NPC asks the scene manager about its scenes, which makes the manager: made first.
+	ASSERT_NE(GetSceneManager(), nullptr);
 	const int before = gEntList.NumberOfEntities();
 	CBaseEntity* world = UTIL_EntityByIndex(0);
 	npc->AddRelationship("npc_sample D_HT 1 info_target D_LI 2 worldspawn D_FR 3", nullptr);

@@ -340,3 +340,13 @@ void CAI_BaseNPC::DebugNPCMsgIfSelected(const char* format, ...)
 	PrintNPCLine(this, format, args);
 	va_end(args);
 }
+
+void CAI_BaseNPC::DebugMsgIfOverlay(const char* format, ...)
+{
+	if (!(m_debugOverlays & (OVERLAY_NPC_SELECTED_BIT | OVERLAY_NPC_ROUTE_BIT)))
+		return;
+	va_list args;
+	va_start(args, format);
+	PrintNPCLine(this, format, args);
+	va_end(args);
+}

@@ -17,7 +17,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_scriptedsequence.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"

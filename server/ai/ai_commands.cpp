@@ -306,7 +306,12 @@ void CC_NPC_Go()
 	if (!PlayerViewTrace(&trace) || trace.fraction == 1.0f)
 		return;
 	const bool run = npc_go_do_run.GetBool();
-	ForEachSelectedNPC([&trace, run](CAI_BaseNPC* npc) { npc->GoToPoint(trace.endpos, run); });
+	CBasePlayer* player = UTIL_GetCommandClient();
+	if (!player)
+		player = UTIL_GetLocalPlayer();
+	Vector direction = trace.endpos - trace.startpos;
+	NormalizeVector(direction);
+	ForEachSelectedNPC([&](CAI_BaseNPC* npc) { npc->GoToPoint(player, trace.endpos, direction, run); });
 }
 ConCommand npc_go("npc_go", CC_NPC_Go,
 				  "Selected NPC(s) will go to the location that the player is looking (shown with a purple box)\n\t"

@@ -121,7 +121,7 @@ void CAI_ScriptedSchedule::StartSchedule(CAI_BaseNPC* npc)
 		return;
 	const char* goalName = Str(m_sGoalEnt);
 	CBaseEntity* goal = *goalName ? gEntList.FindEntityGeneric(nullptr, goalName) : nullptr;
-	if (!goal && m_sGoalEnt != STRING_NONE)
+	if (!goal)
 	{
 		CHintCriteria criteria;
 		criteria.SetHintType(-1);

@@ -143,6 +143,33 @@ TEST_F(ScriptedScheduleTest, AGoalNameOfNoEntityFallsBackToTheNearestHintOfThatG
 	EXPECT_TRUE(log.Contains("Can't find goal entity nowhere\nCan't execute script lost\n")) << log.Text();
 }
 
+TEST_F(ScriptedScheduleTest, WithoutAGoalNameAnyHintIsTheGoalAndTheStateIsForced)
+{
+	// A schedule that only forces a state names no goal: the nearest hint of any group serves as one.
+	for (const bool withHint : {false, true})
+	{
+		SCOPED_TRACE(withHint ? "a hint in the level" : "no hint");
+		CAI_BaseNPC* npc = Npc("clerk", Vector(0, 0, 0));
+		if (withHint)
+		{
+			HintNodeData data;
+			data.nHintType = 5;
+			data.vecPosition = Vector(400, 0, 0);
+			CAI_HintManager::CreateHint(&data);
+		}
+		npc->SetState(NPC_STATE_IDLE);
+		qv::LogCapture log;
+		DeveloperLevel developer(1);
+		CBaseEntity* schedule = Schedule("alarm", {{"m_iszEntity", "clerk"}, {"forcestate", "2"}});
+		Fire(schedule, "StartSchedule");
+		EXPECT_EQ(npc->GetState(), withHint ? NPC_STATE_ALERT : NPC_STATE_IDLE);
+		EXPECT_EQ(log.Contains("Can't find goal entity"), !withHint) << log.Text();
+		UTIL_Remove(schedule);
+		UTIL_Remove(npc);
+		RunTicks(1);
+	}
+}
+
 TEST_F(ScriptedScheduleTest, EnemiesStatesInterruptionsAndFlyers)
 {
 	CAI_BaseNPC* npc = Npc("clerk", Vector(0, 0, 0));

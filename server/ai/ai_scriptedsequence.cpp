@@ -54,7 +54,6 @@ void CAI_ScriptedSequence::Spawn()
 void CAI_ScriptedSequence::Activate()
 {
 	BaseClass::Activate();
-	m_hNextCine = nullptr;
 	if (m_iszNextScript != STRING_NONE)
 	{
 		m_hNextCine = gEntList.FindEntityByName(nullptr, m_iszNextScript);
@@ -316,23 +315,8 @@ void CAI_ScriptedSequence::DelayStart(bool delay)
 		if (delay)
 			++m_iDelay;
 		else if (--sequence->m_iDelay == 0)
-		{
 			sequence->m_startTime = Now();
-			if (sequence != this)
-				sequence->BeginIfWaiting();
-		}
 	}
-}
-
-// An NPC of the group that already waits at its mark begins in this tick, not at its own next think.
-void CAI_ScriptedSequence::BeginIfWaiting()
-{
-	CAI_BaseNPC* npc = AsNPC(m_hTargetEnt.Get());
-	if (!npc || npc->GetCine() != this || m_bWaitForBeginSequence)
-		return;
-	const ScheduleTask* task = npc->GetTask();
-	if (task && task->iTask == TASK_WAIT_FOR_SCRIPT)
-		npc->RunTask(task);
 }
 
 void CAI_ScriptedSequence::SynchronizeSequence(CAI_BaseNPC* npc)
@@ -364,7 +348,7 @@ bool CAI_ScriptedSequence::StartSequence(CAI_BaseNPC* npc, string_t name, bool c
 	if (activity < 0)
 		activity = ACT_IDLE;
 	npc->SetActivityAndSequence(activity, index, activity, activity);
-	// The NPC judges "finished" against the sequence it means to play: this one.
+	// The NPC judges "finished" against its ideal: left at the old one, the script's animation never ends.
 	npc->m_IdealActivity = activity;
 	npc->m_nIdealSequence = index;
 	return true;

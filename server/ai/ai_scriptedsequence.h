@@ -126,5 +126,4 @@ private:
 	// Starts the search think now.
 	void StartSearching();
 	void MoveToPosition(bool waitForBegin);
-	void BeginIfWaiting();
 };

@@ -85,8 +85,14 @@ TEST_F(ScriptedSequenceTest, AGroupStartsTogetherWhenItsLastNPCReachesItsMark)
 	EXPECT_EQ(bob->GetScriptedSequence(), second);
 	EXPECT_EQ(HeardCount("alice"), 0) << "alice is in place but waits for bob";
 	ASSERT_GE(TicksUntilHeard("wave:", 6.0f), 0) << "someone began";
+	EXPECT_EQ(HeardCount("bob"), 1) << "the last to reach his mark begins at once";
+	// Alice begins at her own next look at the group, her animation caught up with his.
+	ASSERT_GE(TicksUntilHeard("alice", 0.2f), 0) << "within one think";
 	EXPECT_EQ(HeardCount("alice"), 1);
-	EXPECT_EQ(HeardCount("bob"), 1) << "both begin in the same tick";
+	EXPECT_EQ(alice->GetSequence(), bob->GetSequence());
+	const float duration = bob->SequenceDuration(bob->GetSequence());
+	EXPECT_NEAR(alice->GetCycle(), bob->GetCycle(), 0.15f / duration + 0.01f)
+		<< "the wave in step within the catch-up of 0.15 s";
 	EXPECT_LT((bob->GetAbsOrigin() - second->GetAbsOrigin()).Length2D(), 24.0f) << "bob began at his mark";
 	EXPECT_EQ(first->m_iDelay, 0);
 	EXPECT_EQ(second->m_iDelay, 0);
@@ -344,4 +350,29 @@ TEST_F(ScriptedSequenceTest, ASequenceHoldingItsNPCComesBackFromASave)
 	EXPECT_EQ(held->GetScriptState(), SCRIPT_POST_IDLE);
 	Fire(back, "CancelSequence");
 	EXPECT_EQ(held->GetScriptedSequence(), nullptr);
+}
+
+TEST_F(ScriptedSequenceTest, ASequenceQueuedBehindARunningOneStillFollowsAfterASave)
+{
+	CAI_BaseNPC* npc = Npc("ned", Vector(0, 0, 0));
+	RunTicks(2);
+	CAI_ScriptedSequence* running =
+		Sequence("running", {{"m_iszEntity", "ned"}, {"m_iszPlay", "wave"}, {"m_iszPostIdle", "wave_hold"}});
+	CAI_ScriptedSequence* queued = Sequence(
+		"queued", {{"m_iszEntity", "ned"}, {"m_iszPlay", "wave"}, {"OnBeginSequence", "probe,Hear,queued"}});
+	Fire(running, "BeginSequence");
+	for (int tick = 0; tick < 300 && npc->GetScriptState() != SCRIPT_POST_IDLE; ++tick)
+		RunTicks(1);
+	ASSERT_EQ(npc->GetScriptedSequence(), running);
+	ASSERT_EQ(npc->GetScriptState(), SCRIPT_POST_IDLE);
+	// Started on the same NPC, the second waits in the running one's queue: the running one names no next script.
+	queued->m_hTargetEnt = npc;
+	queued->StartScript();
+	ASSERT_EQ(running->m_hNextCine.Get(), queued);
+
+	ASSERT_NO_FATAL_FAILURE(SaveAndReloadLevel());
+	auto* back = dynamic_cast<CAI_ScriptedSequence*>(gEntList.FindEntityByName(nullptr, "running"));
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(back->m_hNextCine.Get(), gEntList.FindEntityByName(nullptr, "queued"))
+		<< "the queue came back: activation after the load keeps the sequence queued behind it";
 }

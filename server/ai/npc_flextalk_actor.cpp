@@ -103,8 +103,9 @@ void CFlextalkActor::SetFlexTarget(int index, float value)
 		partner = index + 1;
 	else if (strncasecmp(name, "left_", 5) == 0)
 		partner = index - 1;
+	const float partnerValue = Clamp01(EngineRandomFloat(value - 0.2f, value + 0.2f));
 	if (partner >= 0 && partner < TargetCount())
-		m_flextarget[partner] = Clamp01(EngineRandomFloat(value - 0.2f, value + 0.2f));
+		m_flextarget[partner] = partnerValue;
 }
 
 void CFlextalkActor::RandomFlex()
@@ -176,11 +177,8 @@ void CFlextalkActor::Talk()
 		else
 		{
 			Msg("%d : %s\n", index, name);
-			if (enginesound)
-			{
-				CPASAttenuationFilter filter(GetSoundEmissionOrigin(), 0.8f);
-				enginesound->EmitSentenceByIndex(filter, entindex(), kChannelVoice, index, 1.0f, 80, 0, 100);
-			}
+			CPASAttenuationFilter filter(GetSoundEmissionOrigin(), 0.8f);
+			EmitSentenceByIndex(filter, entindex(), kChannelVoice, index, 1.0f, 80, 0, 100);
 		}
 		break;
 	}

@@ -71,8 +71,7 @@ void SetUpPlainBody(CAI_BaseNPC* npc, bool isActor)
 
 void CGenericActor::Precache()
 {
-	BaseClass::Precache();
-	if (!IsMarkedForDeletion() && GetModelName() != STRING_NONE)
+	if (GetModelName() != STRING_NONE)
 		PrecacheModel(STRING(GetModelName()));
 }
 

@@ -15,39 +15,6 @@ CActBusyAnimData g_ActBusyAnimDataSystem;
 
 namespace
 {
-// Busy-animation files are a few kilobytes; anything this large is not one.
-constexpr unsigned int kMaxFileBytes = 4u * 1024u * 1024u;
-
-// The block depth at the end of a key-value text: quoted texts and line
-// comments hold no braces. Above 1 the last block below the root never closed.
-int OpenDepthAtEnd(const char* text)
-{
-	int depth = 0;
-	for (const char* p = text; *p; ++p)
-	{
-		if (*p == '"')
-		{
-			++p;
-			while (*p && *p != '"')
-				++p;
-			if (!*p)
-				break;
-		}
-		else if (p[0] == '/' && p[1] == '/')
-		{
-			while (*p && *p != '\n')
-				++p;
-			if (!*p)
-				break;
-		}
-		else if (*p == '{')
-			++depth;
-		else if (*p == '}' && depth > 0)
-			--depth;
-	}
-	return depth;
-}
-
 string_t ActivityNameForKey(KeyValues* block, const char* key)
 {
 	return AllocPooledString(block->GetString(key, "ACT_INVALID"));
@@ -59,14 +26,6 @@ string_t SequenceForKey(KeyValues* block, const char* key)
 	return *name ? AllocPooledString(name) : STRING_NONE;
 }
 
-bool TimeIsNumber(KeyValues* block, const char* key)
-{
-	KeyValues* value = block->FindKey(key);
-	if (!value)
-		return true;
-	const KeyValues::types_t type = value->GetDataType();
-	return type == KeyValues::TYPE_INT || type == KeyValues::TYPE_FLOAT;
-}
 } // namespace
 
 int CActBusyAnimData::InterruptTypeForName(const char* text)
@@ -95,13 +54,6 @@ void CActBusyAnimData::LevelInitPreEntity()
 	if (!file)
 		return;
 	const unsigned int size = filesystem->Size(file);
-	if (size > kMaxFileBytes)
-	{
-		filesystem->Close(file);
-		Warning("%s is %u bytes, larger than a busy-animation file may be; no busy animations loaded\n", kFileName,
-				size);
-		return;
-	}
 	std::string text(size, '\0');
 	const int got = size ? filesystem->Read(&text[0], static_cast<int>(size), file) : 0;
 	filesystem->Close(file);
@@ -122,28 +74,12 @@ void CActBusyAnimData::LoadFromBuffer(const char* fileName, const char* text)
 		tree->deleteThis();
 		return;
 	}
-	KeyValues* unclosed = nullptr;
-	if (OpenDepthAtEnd(text) > 1)
-	{
-		for (KeyValues* block = tree->GetFirstSubKey(); block; block = block->GetNextKey())
-			unclosed = block;
-	}
 	for (KeyValues* block = tree->GetFirstSubKey(); block; block = block->GetNextKey())
 	{
 		const char* name = block->GetNameString();
-		if (block == unclosed)
-		{
-			Warning("%s: busy anim '%s' is not closed before the file ends; left out\n", fileName, name);
-			continue;
-		}
 		if (block->GetDataType() != KeyValues::TYPE_NONE)
 		{
 			Warning("%s: '%s' is a value, not a busy anim block; left out\n", fileName, name);
-			continue;
-		}
-		if (!TimeIsNumber(block, "min_time") || !TimeIsNumber(block, "max_time"))
-		{
-			Warning("%s: busy anim '%s' has a time that is not a number; left out\n", fileName, name);
 			continue;
 		}
 		BusyAnimSet record;

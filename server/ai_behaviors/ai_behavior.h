@@ -76,6 +76,7 @@ public:
 	virtual int SelectFailSchedule(int failedSchedule, int failedTask, int taskFailCode);
 	virtual void StartTask(const ScheduleTask* task);
 	virtual void RunTask(const ScheduleTask* task);
+	// No direction: it stands in for the NPC's own SetAim, which has none to hand on.
 	virtual void SetAim();
 	virtual int TranslateSchedule(int scheduleType);
 	virtual CAI_Schedule* GetSchedule(int scheduleId);

@@ -154,6 +154,7 @@ public:
 protected:
 	// The act-busy behavior the input's target carries, reporting why not under the input's handler name.
 	CAI_ActBusyBehavior* TargetBehavior(const char* name, CBaseEntity* activator, const char* handlerName);
+	CAI_ActBusyBehavior* TargetBehavior(CBaseEntity* target, const char* handlerName);
 };
 
 class CAI_ActBusyQueueGoal : public CAI_ActBusyGoal

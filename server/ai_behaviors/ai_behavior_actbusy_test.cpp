@@ -24,7 +24,7 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/activitylist.h"
 #include "shared/entity/entity_consts.h"
@@ -207,7 +207,7 @@ TEST(ActBusyForceWords, TeleportTimeAndActivityWords)
 	}
 }
 
-TEST_F(ActBusyTest, TheFileGivesOneRecordABlockWithDefaultsAndSkipsDamagedBlocks)
+TEST_F(ActBusyTest, TheFileGivesOneRecordForEveryBlockWithDefaults)
 {
 	const std::string longName(2000, 'n');
 	const struct
@@ -218,10 +218,9 @@ TEST_F(ActBusyTest, TheFileGivesOneRecordABlockWithDefaultsAndSkipsDamagedBlocks
 	} cases[] = {
 		{"\"f\" { \"only\" { \"busy_sequence\" \"busy_lean\" } }", 1, nullptr},
 		{"", 0, nullptr},
-		{"\"f\" { \"a\" { \"busy_anim\" \"ACT_IDLE\" } \"b\" { \"busy_anim\" \"ACT_WALK\" ", 1,
-		 "test.txt: busy anim 'b' is not closed before the file ends; left out"},
-		{"\"f\" { \"a\" { \"min_time\" \"soon\" } \"b\" { } }", 1,
-		 "test.txt: busy anim 'a' has a time that is not a number; left out"},
+		// Every block is a record: one the file's end cuts off, and one whose time reads as no number.
+		{"\"f\" { \"a\" { \"busy_anim\" \"ACT_IDLE\" } \"b\" { \"busy_anim\" \"ACT_WALK\" ", 2, nullptr},
+		{"\"f\" { \"a\" { \"min_time\" \"soon\" } \"b\" { } }", 2, nullptr},
 		{"\"f\" { \"loose\" \"value\" \"b\" { } }", 1, "test.txt: 'loose' is a value, not a busy anim block; left out"},
 		{"\"f\" { \"" + longName + "\" { \"busy_anim\" \"ACT_IDLE\" } \"b\" { } }", 2, nullptr},
 		{"\"f\" { \"a\" { } \"a\" { } }", 2, nullptr},
@@ -984,4 +983,28 @@ TEST_F(ActBusyTest, RenderBoundsCollisionFollowsTheBusyAnimationAndComesBackAfte
 	ASSERT_TRUE(RunUntil(200, [&] { return !busy.IsActive(); }));
 	EXPECT_EQ(npc->CollisionProp()->OBBMins(), AI_HullMins(npc->GetHullType())) << "the hull again";
 	EXPECT_EQ(npc->CollisionProp()->OBBMaxs(), AI_HullMaxs(npc->GetHullType()));
+}
+
+TEST_F(ActBusyTest, TheThisNPCInputsTakeTheNPCItselfNotItsName)
+{
+	// What the goal's own outputs carry: the NPC as an entity, with or without a name of its own.
+	CAI_BaseNPC* first = Worker("twin", Vector(0, 0, 0));
+	CAI_BaseNPC* second = Worker("twin", Vector(0, 100, 0));
+	CAI_BaseNPC* unnamed = Worker("", Vector(0, 200, 0));
+	CBaseEntity* goal = Spawn("ai_goal_actbusy", "busy", {{"Actor", "twin"}});
+	RunTicks(2);
+	for (CAI_BaseNPC* npc : {second, unnamed})
+	{
+		variant_t value;
+		value.SetEntity(npc);
+		qv::LogCapture log;
+		goal->AcceptInput("ForceThisNPCToLeave", nullptr, goal, value, 0);
+		EXPECT_TRUE(Busy(npc).m_bLeaving) << log.Text();
+	}
+	EXPECT_FALSE(Busy(first).m_bLeaving) << "a name it shares is not the NPC";
+
+	variant_t value;
+	value.SetEntity(unnamed);
+	goal->AcceptInput("ForceThisNPCToActBusy", nullptr, goal, value, 0);
+	EXPECT_TRUE(Busy(unnamed).m_bForceActBusy);
 }

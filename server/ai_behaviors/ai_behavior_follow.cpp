@@ -16,6 +16,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_navtype.h"
@@ -196,7 +197,7 @@ CAI_FollowBehavior* FindFollowBehavior(CAI_BaseNPC* npc)
 void CAI_FollowBehavior::Debug(const char* text)
 {
 	if (ai_debug_follow.GetBool() && GetOuter())
-		DevMsg("%s: %s", GetOuter()->GetDebugName(), text);
+		GetOuter()->DebugMsgIfOverlay("%s", text);
 }
 
 // --- target and goal ---------------------------------------------------------------------------------------
@@ -318,7 +319,7 @@ bool CAI_FollowBehavior::IsNearFollowGoal(float range, float zTolerance)
 {
 	CAI_BaseNPC* npc = GetOuter();
 	if (zTolerance == -1.0f)
-		zTolerance = npc->CollisionProp()->OBBMaxs().z - npc->CollisionProp()->OBBMins().z;
+		zTolerance = AI_HullHeight(npc->GetHullType());
 	const Vector centre = npc->WorldSpaceCenter();
 	if (std::fabs(centre.z - m_FollowNavGoal.position.z) > zTolerance)
 		return false;
@@ -358,8 +359,8 @@ void CAI_FollowBehavior::NoteFailedFollow()
 	if (m_flTimeFailFollowStarted == FLT_MAX)
 		m_flTimeFailFollowStarted = Now();
 	if (ai_debug_follow.GetBool())
-		DevMsg("%s: Follow: NoteFailedFollow() (%d, %f)\n", GetOuter()->GetDebugName(), m_nFailedFollowAttempts,
-			   m_flTimeFailFollowStarted);
+		GetOuter()->DebugMsgIfOverlay("Follow: NoteFailedFollow() (%d, %f)\n", m_nFailedFollowAttempts,
+									  m_flTimeFailFollowStarted);
 }
 
 bool CAI_FollowBehavior::HoldsWaitPoint()
@@ -616,7 +617,7 @@ int CAI_FollowBehavior::SelectWaitPointSchedule()
 	if (HoldsWaitPoint())
 	{
 		distSqr = (npc->GetAbsOrigin() - npc->GetHintNode()->GetAbsOrigin()).LengthSqr();
-		const float hullLength = npc->CollisionProp()->OBBMaxs().y - npc->CollisionProp()->OBBMins().y;
+		const float hullLength = AI_HullLength(npc->GetHullType());
 		if (!usePoints || distSqr > (2.0f * hullLength) * (2.0f * hullLength) ||
 			HasCondition(COND_FOLLOW_WAIT_POINT_INVALID))
 		{
@@ -858,7 +859,7 @@ void CAI_FollowBehavior::OnMovementFailed()
 	float limit = std::max(m_FollowNavGoal.range, m_FollowNavGoal.tolerance);
 	if (GetOuter()->GetState() == NPC_STATE_COMBAT)
 		limit = std::max(limit, std::max(m_FollowNavGoal.coverTolerance, m_FollowNavGoal.enemyLOSTolerance));
-	const float hullHeight = GetOuter()->CollisionProp()->OBBMaxs().z - GetOuter()->CollisionProp()->OBBMins().z;
+	const float hullHeight = AI_HullHeight(GetOuter()->GetHullType());
 	if (IsNearFollowGoal(limit * 1.5f, 2.0f * hullHeight))
 		m_bTargetUnreachable = true;
 	else
@@ -1005,7 +1006,6 @@ void CAI_FollowBehavior::StartTask(const ScheduleTask* task)
 		m_TargetMonitor.SetMark(target, m_FollowNavGoal.targetMoveTolerance);
 		m_bMovingToCover = false;
 		npc->SetInterruptSavePosition(INVALID_POINT);
-		m_pathStep = 0;
 		break;
 	case TASK_SET_FOLLOW_TARGET_MARK:
 		if (!target)
@@ -1085,7 +1085,8 @@ void CAI_FollowBehavior::StartTask(const ScheduleTask* task)
 void CAI_FollowBehavior::RunGetPathToFollowPosition()
 {
 	CAI_BaseNPC* npc = GetOuter();
-	if (m_pathStep == 0)
+	int step = npc->GetTaskInterrupt();
+	if (step == 0)
 	{
 		if (CBaseEntity* enemy = npc->GetEnemy())
 		{
@@ -1094,32 +1095,32 @@ void CAI_FollowBehavior::RunGetPathToFollowPosition()
 														  enemy->EyePosition(), 0.0f,
 														  std::min(m_FollowNavGoal.coverTolerance, 144.0f), &cover))
 				npc->SetInterruptSavePosition(cover);
-		}
-		m_pathStep = 1;
-	}
-	if (m_pathStep == 1)
-	{
-		if (IsValidPoint(npc->GetInterruptSavePosition()) &&
-			npc->GetNavigator()->SetGoal(
-				AI_NavGoal_t(GOALTYPE_COVER, npc->GetInterruptSavePosition(), ACT_RUN, -2.0f, 0), 0x8))
-		{
-			m_bMovingToCover = true;
-			TaskComplete();
+			npc->TaskInterrupt();
 			return;
 		}
-		m_pathStep = 2;
+		step = 1;
 	}
+	if (step == 1)
+	{
+		if (IsValidPoint(npc->GetInterruptSavePosition()))
+		{
+			if (npc->GetNavigator()->SetGoal(
+					AI_NavGoal_t(GOALTYPE_COVER, npc->GetInterruptSavePosition(), ACT_RUN, -2.0f, 0), 0x8))
+			{
+				m_bMovingToCover = true;
+				TaskComplete();
+			}
+			else
+				npc->TaskInterrupt();
+			return;
+		}
+		step = 2;
+	}
+	// The navigator reports the plain path's result to the task itself.
 	const AI_NavGoal_t goal(GOALTYPE_LOCATION, m_FollowNavGoal.position, -1, m_FollowNavGoal.tolerance, 0,
 							m_hFollowTarget.Get());
-	if (npc->GetNavigator()->SetGoal(goal, 0))
-	{
-		TaskComplete();
-	}
-	else
-	{
+	if (!npc->GetNavigator()->SetGoal(goal, 0))
 		m_FollowDelay.Start(2.0f, 5.0f);
-		npc->TaskFail(FAIL_NO_ROUTE);
-	}
 }
 
 void CAI_FollowBehavior::RunMoveToFollowPosition(const ScheduleTask* task)
@@ -1287,7 +1288,7 @@ void CAI_FollowGoal::EnableGoal(CAI_BaseNPC* npc)
 	CAI_FollowBehavior* follow = FindFollowBehavior(npc);
 	if (!follow)
 		return;
-	if (!GetGoalEntity())
+	if (m_iszGoal == STRING_NONE || !*STRING(m_iszGoal))
 	{
 		CBasePlayer* player = UTIL_GetLocalPlayer();
 		constexpr int D_LI = 3;

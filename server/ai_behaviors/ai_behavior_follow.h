@@ -240,7 +240,6 @@ private:
 	void Debug(const char* text);
 
 	AI_FollowerEntry_t* m_pFollowerEntry = nullptr;
-	int m_pathStep = 0; // how far the path search to the follow position has got this task
 };
 
 // "ai_goal_follow": hands its actors a follow target (the player when it names none) in its formation.

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/engine/globalvars.h"
@@ -210,10 +211,15 @@ TEST_F(FollowTest, AFollowerKeepsItsDistanceFromAScriptedPlayer)
 	CBasePlayer* player = ConnectPlayer(Vector(0, 0, 0));
 	ASSERT_NE(player, nullptr);
 	CAI_BaseNPC* npc = Follower("buddy", Vector(400, 0, 0));
-	CBaseEntity* goal = CreateEntityByName("ai_goal_follow");
-	goal->KeyValue("Actor", "buddy");
-	goal->KeyValue("Formation", "0");
-	DispatchSpawn(goal);
+	const auto makeGoal = [](const char* key, const char* value)
+	{
+		CBaseEntity* made = CreateEntityByName("ai_goal_follow");
+		made->KeyValue("Actor", "buddy");
+		made->KeyValue(key, value);
+		DispatchSpawn(made);
+		return made;
+	};
+	CBaseEntity* goal = makeGoal("Formation", "0");
 	Input(goal, "Activate");
 	ASSERT_EQ(Follow(npc).GetFollowedEntity(), player) << "a goal without a target follows the liked player";
 	qv::LogCapture quiet;
@@ -239,6 +245,12 @@ TEST_F(FollowTest, AFollowerKeepsItsDistanceFromAScriptedPlayer)
 	Input(goal, "Deactivate");
 	EXPECT_EQ(Follow(npc).GetFollowedEntity(), nullptr);
 	EXPECT_EQ(CAI_FollowerRegistry::NumGroups(), 0);
+
+	// A goal that names a target which is not there is no goal without a target: nobody is followed.
+	CBaseEntity* lost = makeGoal("Goal", "nobody");
+	Input(lost, "Activate");
+	EXPECT_EQ(Follow(npc).GetFollowedEntity(), nullptr) << "not the player in its place";
+	Input(lost, "Deactivate");
 }
 
 TEST_F(FollowTest, AFollowerFollowsOnAfterASaveAndLoad)
@@ -421,4 +433,38 @@ TEST_F(FollowTest, InCombatAFollowerFacesARecentEnemyElseWhereThePlayerLooks)
 		const float error = std::fabs(AngleDifference(npc->GetMotor()->GetIdealYaw(), c.yaw));
 		EXPECT_LE(error, 15.5f) << "seen " << c.seenAgo << " s ago: ideal yaw " << npc->GetMotor()->GetIdealYaw();
 	}
+}
+
+TEST_F(FollowTest, APathToTheFollowPositionLeavesTheFailedFollowsCounted)
+{
+	// The navigator completes the path task on its own: the path alone is no successful follow, so the
+	// failures counted before it stay until the follower gets somewhere.
+	CBaseEntity* leader = CreateTestEntity("leader");
+	leader->SetAbsOrigin(Vector(-100, 0, 0));
+	CAI_BaseNPC* npc = Follower("buddy", Vector(0, 0, 0));
+	Follow(npc).SetFollowTarget(leader);
+	const auto taskName = [&]() { return std::string(npc->GetTask() ? npc->TaskName(npc->GetTask()->iTask) : ""); };
+	qv::LogCapture quiet;
+	RunTicks(100);
+	ASSERT_EQ(npc->GetRunningBehavior(), &Follow(npc));
+	ASSERT_NE(taskName(), "TASK_MOVE_TO_FOLLOW_POSITION") << "settled near the leader";
+
+	// The leader walks off (and the follow position is worked out afresh); two follows had failed before.
+	leader->SetAbsOrigin(Vector(-450, 0, 0));
+	Follow(npc).m_flTimeUpdatedFollowPosition = 0.0f;
+	Follow(npc).m_nFailedFollowAttempts = 2;
+	Follow(npc).m_flTimeFailFollowStarted = g_engineGlobals->curtime;
+	const float failedAt = g_engineGlobals->curtime;
+	for (int tick = 0; tick < 400 && taskName() != "TASK_MOVE_TO_FOLLOW_POSITION"; ++tick)
+		RunTicks(1);
+	ASSERT_EQ(taskName(), "TASK_MOVE_TO_FOLLOW_POSITION");
+	EXPECT_TRUE(npc->GetNavigator()->IsGoalActive()) << "the path was built";
+	EXPECT_EQ(Follow(npc).m_nFailedFollowAttempts, 2);
+	EXPECT_FLOAT_EQ(Follow(npc).m_flTimeFailFollowStarted, failedAt);
+
+	// Once it has covered ground the follow counts as a success again.
+	for (int tick = 0; tick < 400 && Follow(npc).m_nFailedFollowAttempts != 0; ++tick)
+		RunTicks(1);
+	EXPECT_EQ(Follow(npc).m_nFailedFollowAttempts, 0);
+	EXPECT_EQ(Follow(npc).m_flTimeFailFollowStarted, FLT_MAX);
 }

@@ -12,7 +12,7 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_behaviors/ai_playerally.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/entitylist.h"
@@ -27,13 +27,13 @@
 
 namespace
 {
-bool SinglePlayer() { return g_engineGlobals && g_engineGlobals->maxClients == 1; }
+bool LeadIsSinglePlayer() { return g_engineGlobals && g_engineGlobals->maxClients == 1; }
 
 constexpr float DEFAULT_LEAD_DISTANCE = 64.0f;
 constexpr float GOAL_RANGE = 64.0f;
 constexpr float NAG_INTERVAL = 3.0f;
 constexpr float LEAD_RANGE_MARGIN = 24.0f;
-constexpr int LOS_MASK = 0x4081;
+constexpr int LEAD_LOS_MASK = 0x4081;
 const char* const SAFETY_WEAPON = "weapon_bugbait";
 
 CAI_ClassScheduleIdSpace g_leadSpace;
@@ -161,7 +161,7 @@ CAI_LeadBehavior* FindLeadBehavior(CAI_BaseNPC* npc)
 void CAI_LeadBehavior::Debug(const char* text)
 {
 	if (GetOuter())
-		DevMsg(2, "%s: %s", GetOuter()->GetDebugName(), text);
+		GetOuter()->DebugMsgIfOverlay("%s", text);
 }
 
 void CAI_LeadBehavior::SendEvent(int event)
@@ -199,7 +199,7 @@ bool CAI_LeadBehavior::ApplyLeadArgs(const AI_LeadArgs_t& args)
 void CAI_LeadBehavior::LeadPlayer(const AI_LeadArgs_t& args, CAI_LeadBehaviorHandler* handler)
 {
 	CAI_BaseNPC* npc = GetOuter();
-	if (SinglePlayer())
+	if (LeadIsSinglePlayer())
 	{
 		if (auto* ally = dynamic_cast<CAI_PlayerAlly*>(npc))
 			ally->StoreSpeechTarget(UTIL_GetLocalPlayer());
@@ -224,9 +224,8 @@ void CAI_LeadBehavior::AttachHandler(CAI_LeadBehaviorHandler* handler)
 	else
 	{
 		m_hSinkImplementor = nullptr;
-		if (handler)
-			DevMsg(2, "Note: CAI_LeadBehaviorHandler connected to a sink that isn't an entity. Manual fixup on load "
-					  "will be necessary\n");
+		DevMsg(2, "Note: CAI_LeadBehaviorHandler connected to a sink that isn't an entity. Manual fixup on load "
+				  "will be necessary\n");
 	}
 }
 
@@ -236,7 +235,6 @@ void CAI_LeadBehavior::ForgetLeadGoal()
 	m_waitpoint = Vector(0, 0, 0);
 	m_weaponname = STRING_NONE;
 	m_pSink = nullptr;
-	m_hSinkImplementor = nullptr;
 }
 
 void CAI_LeadBehavior::EndLead()
@@ -285,7 +283,7 @@ bool CAI_LeadBehavior::CanSelectSchedule()
 {
 	CAI_BaseNPC* npc = GetOuter();
 	CBasePlayer* player = UTIL_GetLocalPlayer();
-	if (!SinglePlayer() || !player || player->IsDead())
+	if (!LeadIsSinglePlayer() || !player || player->IsDead())
 		return false;
 	if (npc->HasCondition(COND_LIGHT_DAMAGE) || npc->HasCondition(COND_HEAVY_DAMAGE))
 		return false;
@@ -296,7 +294,7 @@ bool CAI_LeadBehavior::CanSelectSchedule()
 
 void CAI_LeadBehavior::BeginScheduleSelection()
 {
-	GetOuter()->SetTarget(SinglePlayer() ? UTIL_GetLocalPlayer() : nullptr);
+	GetOuter()->SetTarget(LeadIsSinglePlayer() ? UTIL_GetLocalPlayer() : nullptr);
 	if (CAI_Expresser* expresser = GetOuter()->GetExpresser())
 		expresser->ForgetSpokenConcept("TLK_LEAD_ARRIVAL");
 }
@@ -323,7 +321,7 @@ void CAI_LeadBehavior::GatherConditions()
 	if (IsCurSchedule(SCHED_LEAD_AWAIT_SUCCESS, false) && (npc->WorldSpaceCenter() - m_goal).Length() > GOAL_RANGE)
 		npc->ClearSchedule();
 	CBasePlayer* player = UTIL_GetLocalPlayer();
-	if (!SinglePlayer() || !player)
+	if (!LeadIsSinglePlayer() || !player)
 		return;
 
 	ClearCondition(COND_LEAD_FOLLOWER_VERY_CLOSE);
@@ -342,7 +340,7 @@ void CAI_LeadBehavior::GatherConditions()
 	}
 
 	const bool seeable = player->GetLifeState() == 0 && !(player->GetFlags() & FL_NOTARGET);
-	if (npc->FVisible(player, LOS_MASK) && seeable)
+	if (npc->FVisible(player, LEAD_LOS_MASK) && seeable)
 	{
 		SetCondition(COND_LEAD_HAVE_FOLLOWER_LOS);
 		m_LostLOSTimer.Stop();
@@ -404,7 +402,7 @@ int CAI_LeadBehavior::SelectSchedule()
 		return SCHED_LEAD_SUCCEED;
 
 	CBasePlayer* player = UTIL_GetLocalPlayer();
-	if (m_weaponname != STRING_NONE && SinglePlayer() && player && !player->Weapon_OwnsThisType(STRING(m_weaponname)))
+	if (m_weaponname != STRING_NONE && LeadIsSinglePlayer() && player && !player->Weapon_OwnsThisType(STRING(m_weaponname)))
 	{
 		if (m_flWeaponSafetyTimeOut == 0.0f || m_flWeaponSafetyTimeOut > Now())
 			return SCHED_LEAD_PLAYERNEEDSWEAPON;
@@ -415,7 +413,7 @@ int CAI_LeadBehavior::SelectSchedule()
 	{
 		bool waiting;
 		if (m_waitdistance != 0.0f)
-			waiting = !(SinglePlayer() && player &&
+			waiting = !(LeadIsSinglePlayer() && player &&
 						(player->WorldSpaceCenter() - npc->GetAbsOrigin()).Length() <= m_waitdistance);
 		else
 			waiting = !npc->HasCondition(COND_SEE_PLAYER);

@@ -13,7 +13,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behavior_lead.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/util.h"

@@ -11,7 +11,7 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai_behaviors/ai_goal_police.h"
-#include "server/ai_behaviors/ai_sentence.h"
+#include "server/ai_behaviors/speech/ai_sentence.h"
 #include "server/ai_behaviors/manhattan_distance.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/ai_navigation/ai_navigator.h"
@@ -180,10 +180,8 @@ void CAI_PolicingBehavior::GatherConditions()
 		SetCondition(COND_POLICE_TARGET_TOO_CLOSE_HARASS);
 	if (suppress)
 		SetCondition(COND_POLICE_TARGET_TOO_CLOSE_SUPPRESS);
-	// Calming down happens only in selection: a chase, or the stand the officer chose
-	// at its post while still aggressive, would otherwise run on and keep it hostile for good.
-	if (m_bTargetIsHostile && m_flAggressiveTime < Now() &&
-		(IsCurSchedule(SCHED_CHASE_ENEMY) || IsCurSchedule(SCHED_IDLE_STAND)))
+	// Calming down happens only in selection: a chase would otherwise run on and keep the officer hostile.
+	if (m_bTargetIsHostile && m_flAggressiveTime < Now() && IsCurSchedule(SCHED_CHASE_ENEMY))
 		GetOuter()->ClearSchedule();
 }
 

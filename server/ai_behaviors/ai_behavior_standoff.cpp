@@ -331,8 +331,9 @@ void CAI_StandoffBehavior::UpdateActivityMap()
 	int lowCover = MappedActivity(AIP_CROUCHING, ACT_COVER_LOW);
 	if (lowCover == -1)
 		lowCover = ACT_COVER_LOW;
-	m_bCanUseLowCover = (npc->CapabilitiesGet() & CAP_DUCK) && npc->HaveSequenceForActivity(lowCover);
-	if (!m_bCanUseLowCover && npc->GetActiveWeapon())
+	const bool haveLowCover = npc->HaveSequenceForActivity(lowCover);
+	m_bCanUseLowCover = (npc->CapabilitiesGet() & CAP_DUCK) && haveLowCover;
+	if (!haveLowCover && npc->GetActiveWeapon())
 		DevMsg("Note: NPC class %s lacks ACT_COVER_LOW, therefore cannot participate in standoff\n",
 			   npc->GetClassname());
 }
@@ -411,8 +412,9 @@ void CAI_StandoffBehavior::CheckAbandon()
 			!other->HasCondition(COND_ABANDON_TIME_EXPIRED))
 			return;
 	}
+	// Silent members give up too, this NPC among them when it is one.
 	it = 0;
-	for (CAI_BaseNPC* member = squad->GetFirstMember(&it); member; member = squad->GetNextMember(&it))
+	for (CAI_BaseNPC* member = squad->GetFirstMember(&it, false); member; member = squad->GetNextMember(&it, false))
 	{
 		CAI_StandoffBehavior* other = FindStandoffBehavior(member);
 		if (other && other->m_fActive && other->GetStandoffGoal() == GetStandoffGoal())

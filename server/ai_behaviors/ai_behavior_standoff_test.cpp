@@ -219,6 +219,28 @@ TEST_F(StandoffTest, ASquadAbandonsTogetherOnlyWhenEveryoneHasLostTheEnemy)
 	EXPECT_FALSE(FindStandoffBehavior(second)->IsActive());
 }
 
+TEST_F(StandoffTest, ASilentSquadMemberGivesUpWithTheSquad)
+{
+	CAI_BaseNPC* first = Soldier("grunt", Vector(0, 0, 0), {{"squadname", "line"}});
+	CAI_BaseNPC* silent = Soldier("grunt", Vector(100, 0, 0), {{"squadname", "line"}});
+	CBaseEntity* enemy = Soldier("enemy", Vector(800, 0, 0));
+	RunTicks(10);
+	ASSERT_NE(first->GetSquad(), nullptr);
+	auto* goal = static_cast<CAI_StandoffGoal*>(Spawn(
+		"ai_goal_standoff", "standoff", Vector(0, 0, 0), {{"Actor", "grunt"}, {"AbandonIfEnemyHides", "1"}, {"Aggressiveness", "4"}}));
+	Input(goal, "Activate");
+	ASSERT_TRUE(FindStandoffBehavior(silent)->IsActive());
+	// Out of play: no movement and no solid body make a squad member a silent one.
+	silent->SetMoveType(MOVETYPE_NONE);
+	silent->SetSolid(SHAPE_NONE);
+	first->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+	first->SetEnemy(enemy);
+	first->GetEnemies()->Find(enemy)->timeLastSeen = g_engineGlobals->curtime - 6.0f;
+	FindStandoffBehavior(first)->GatherConditions();
+	EXPECT_FALSE(FindStandoffBehavior(first)->IsActive());
+	EXPECT_FALSE(FindStandoffBehavior(silent)->IsActive()) << "the silent member stands off under the same goal";
+}
+
 TEST_F(StandoffTest, PosturesReplaceActivitiesTheModelCanPlay)
 {
 	AddAITestGameFolder();

@@ -23,10 +23,15 @@ public:
 	// An NPC class may veto a behavior that wants to run.
 	virtual bool ShouldBehaviorsRun(CAI_BehaviorBase* behavior) { return true; }
 	// The debug "go" operations ("npc_go", "npc_go_random") drop the running behavior first.
-	void GoToPoint(const Vector& point, bool run) override
+	virtual void ScheduledMoveToGoalEntity(CBaseEntity* player, const Vector& position, const Vector& direction,
+										   bool run)
 	{
 		DropRunningBehavior();
-		BaseClass::GoToPoint(point, run);
+		BaseClass::GoToPoint(player, position, direction, run);
+	}
+	void GoToPoint(CBaseEntity* player, const Vector& point, const Vector& direction, bool run) override
+	{
+		ScheduledMoveToGoalEntity(player, point, direction, run);
 	}
 	virtual void ForceScheduleWithoutBehavior()
 	{

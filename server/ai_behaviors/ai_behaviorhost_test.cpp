@@ -256,7 +256,7 @@ TEST_F(BehaviorHostTest, TheDebugGoOperationsDropTheRunningBehavior)
 	RunTicks(5);
 	ASSERT_EQ(npc->GetRunningBehavior(), &npc->m_first);
 	g_events.clear();
-	npc->GoToPoint(Vector(200, 0, 0), false);
+	npc->GoToPoint(nullptr, Vector(200, 0, 0), Vector(1, 0, 0), false);
 	EXPECT_EQ(npc->GetRunningBehavior(), nullptr);
 	EXPECT_EQ(g_events, (std::vector<std::string>{"first:end", "change:first>none"}));
 }

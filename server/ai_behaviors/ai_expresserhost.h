@@ -2,8 +2,8 @@
 // NPCs that speak through an expresser: the host forwards speech to it, says
 // the NPC uses the global response system, and adds the NPC's speech facts to
 // every criteria set.
-#include "server/ai_behaviors/ai_responsesystem.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 
 template <class BASE_NPC> class CAI_ExpresserHost : public BASE_NPC, public CAI_ExpresserSink
 {

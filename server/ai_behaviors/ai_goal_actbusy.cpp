@@ -37,9 +37,10 @@ const char* const MOVE_UP_THINK_CONTEXT = "ActBusyQueueMoveUpThinkContext";
 // Of a "ForceNPCToActBusy" parameter only this much is read.
 constexpr int MAX_FORCE_TEXT = 255;
 
+// The input's activator is the searching entity of the name search.
 CBaseEntity* FindByName(const char* name, CBaseEntity* activator)
 {
-	return gEntList.FindEntityByName(nullptr, name, activator, activator);
+	return gEntList.FindEntityByName(nullptr, name, nullptr, activator);
 }
 
 std::vector<std::string> SplitWords(const char* text)
@@ -68,8 +69,8 @@ DATA_KEYFIELD(m_flBusySearchRange, FIELD_FLOAT, "busysearchrange")
 DATA_KEYFIELD(m_bVisibleOnly, FIELD_BOOLEAN, "visibleonly")
 DATA_INPUTFUNC(FIELD_FLOAT, "SetBusySearchRange", InputSetBusySearchRange)
 DATA_INPUTFUNC(FIELD_STRING, "ForceNPCToActBusy", InputForceNPCToActBusy)
-DATA_INPUTFUNC(FIELD_STRING, "ForceThisNPCToActBusy", InputForceThisNPCToActBusy)
-DATA_INPUTFUNC(FIELD_STRING, "ForceThisNPCToLeave", InputForceThisNPCToLeave)
+DATA_INPUTFUNC(FIELD_EHANDLE, "ForceThisNPCToActBusy", InputForceThisNPCToActBusy)
+DATA_INPUTFUNC(FIELD_EHANDLE, "ForceThisNPCToLeave", InputForceThisNPCToLeave)
 DATA_OUTPUT(m_OnNPCStartedBusy, "OnNPCStartedBusy")
 DATA_OUTPUT(m_OnNPCFinishedBusy, "OnNPCFinishedBusy")
 DATA_OUTPUT(m_OnNPCLeft, "OnNPCLeft")
@@ -126,6 +127,11 @@ CAI_ActBusyBehavior* CAI_ActBusyGoal::TargetBehavior(const char* name, CBaseEnti
 		Msg("ai_goal_actbusy input %s fired targeting a non-existant entity (%s).\n", handlerName, name);
 		return nullptr;
 	}
+	return TargetBehavior(target, handlerName);
+}
+
+CAI_ActBusyBehavior* CAI_ActBusyGoal::TargetBehavior(CBaseEntity* target, const char* handlerName)
+{
 	if (!target || !target->IsNPC())
 	{
 		Msg("ai_goal_actbusy input %s fired targeting an entity that isn't an NPC.\n", handlerName);
@@ -212,7 +218,7 @@ void CAI_ActBusyGoal::InputForceNPCToActBusy(InputData& data)
 
 void CAI_ActBusyGoal::InputForceThisNPCToActBusy(InputData& data)
 {
-	if (CAI_ActBusyBehavior* behavior = TargetBehavior(data.value.String(), data.pActivator, "InputForceThisNPCToActBusy"))
+	if (CAI_ActBusyBehavior* behavior = TargetBehavior(data.value.Entity().Get(), "InputForceThisNPCToActBusy"))
 	{
 		behavior->SetBusySearchRange(m_flBusySearchRange);
 		behavior->ForceActBusy(this, nullptr, -1.0f, false, false, -1);
@@ -221,7 +227,7 @@ void CAI_ActBusyGoal::InputForceThisNPCToActBusy(InputData& data)
 
 void CAI_ActBusyGoal::InputForceThisNPCToLeave(InputData& data)
 {
-	if (CAI_ActBusyBehavior* behavior = TargetBehavior(data.value.String(), data.pActivator, "InputForceThisNPCToLeave"))
+	if (CAI_ActBusyBehavior* behavior = TargetBehavior(data.value.Entity().Get(), "InputForceThisNPCToLeave"))
 	{
 		behavior->SetBusySearchRange(m_flBusySearchRange);
 		behavior->ForceActBusyLeave(false);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/host/host_clients.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
@@ -19,6 +20,7 @@
 #include "server/entry/gamestringpool.h"
 #include "server/entry/server_game.h"
 #include "server/entry/util.h"
+#include "server/player/player.h"
 #include "shared/animation/activities.h"
 
 namespace
@@ -481,8 +483,9 @@ TEST_F(PolicingTest, AnOfficerThatTurnsOnItsTargetHatesItUntilItCalmsDown)
 	EXPECT_EQ(npc->GetRelationshipDisposition(walker), calm);
 }
 
-TEST_F(PolicingTest, AHostileOfficerLeftAloneCalmsDownByItselfOnceItsAggressiveSpanIsOver)
+TEST_F(PolicingTest, AHostileOfficerAtItsPostCalmsDownOnceItsStandEnds)
 {
+	TestHost().Clients().DisconnectAll("no one in view");
 	CAI_PoliceGoal* goal = Post("walker");
 	goal->SetAbsOrigin(Vector(0, 0, 36)); // level with a standing walker's centre
 	CBaseEntity* walker = SpawnGenericNPC("walker", Vector(100, 0, 0));
@@ -491,10 +494,29 @@ TEST_F(PolicingTest, AHostileOfficerLeftAloneCalmsDownByItselfOnceItsAggressiveS
 	RunTicks(30);
 	ASSERT_TRUE(Policing(npc)->TargetIsHostile());
 
-	// The walker goes far away; the officer's chase leads nowhere and it goes back to its post.
+	// The walker goes far away; the officer's chase leads nowhere and it stands at its post, still hostile.
 	walker->SetAbsOrigin(Vector(1500, 0, 0));
-	RunTicks(static_cast<int>(8.0f / g_engineGlobals->interval_per_tick));
+	const int limit = static_cast<int>(8.0f / g_engineGlobals->interval_per_tick);
+	int tick = 0;
+	for (; tick < limit && !(npc->IsCurSchedule(SCHED_IDLE_STAND) && Policing(npc)->TargetIsHostile()); ++tick)
+		RunTicks(1);
+	ASSERT_LT(tick, limit) << "it took its stand while still aggressive";
+	// Its aggressive span runs out during the stand: a stand is no chase, nothing cuts it short.
+	const float standing = g_engineGlobals->curtime;
+	for (; npc->IsCurSchedule(SCHED_IDLE_STAND) && Policing(npc)->m_flAggressiveTime >= g_engineGlobals->curtime;)
+		RunTicks(1);
+	ASSERT_LT(g_engineGlobals->curtime - standing, 4.5f) << "the span ran out within the stand's wait";
+	RunTicks(static_cast<int>(0.4f / g_engineGlobals->interval_per_tick)); // a few of the officer's thinks
+	EXPECT_TRUE(npc->IsCurSchedule(SCHED_IDLE_STAND)) << npc->GetCurSchedule()->GetName();
+	EXPECT_TRUE(Policing(npc)->TargetIsHostile());
+
+	// With a player in the level the stand ends by itself, and the next choice calms the officer.
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Visitor"));
+	if (CBasePlayer* player = UTIL_GetLocalPlayer())
+		player->SetAbsOrigin(Vector(0, -300, 0));
+	RunTicks(static_cast<int>(7.0f / g_engineGlobals->interval_per_tick));
 	EXPECT_FALSE(Policing(npc)->TargetIsHostile()) << "still in " << npc->GetCurSchedule()->GetName();
 	EXPECT_EQ(npc->GetEnemy(), nullptr);
 	EXPECT_NE(npc->GetState(), NPC_STATE_COMBAT);
+	TestHost().Clients().Disconnect(1, "done");
 }

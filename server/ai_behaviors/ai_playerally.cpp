@@ -13,10 +13,12 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_squad.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speechfilter.h"
 #include "server/ai_navigation/ai_motor.h"
 #include "server/entry/server_clock.h"
 #include "shared/entity/isaverestore.h"
+#include "shared/entity/saverestore_ops.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
@@ -80,7 +82,37 @@ float PlayerallyHorizontalDist(const Vector& a, const Vector& b)
 }
 } // namespace
 
+namespace
+{
+// The pending line's concept: a text of bounded length.
+class CPendingConceptDataOps final : public CDefSaveRestoreOps
+{
+public:
+	static std::string& ConceptOf(const SaveRestoreFieldInfo_t& info) { return *static_cast<std::string*>(info.pField); }
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override
+	{
+		const std::string& concept = ConceptOf(info);
+		save->WriteString("", concept.size() > MAX_PENDING_TEXT ? "<<invalid>>" : concept.c_str());
+	}
+	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
+	{
+		SaveRecordHeader header{};
+		restore->ReadHeader(&header);
+		char concept[MAX_PENDING_TEXT + 1] = {};
+		if (header.size > 0)
+			restore->ReadString(concept, sizeof(concept), header.size);
+		ConceptOf(info) = concept;
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return ConceptOf(info).empty(); }
+	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override { ConceptOf(info).clear(); }
+};
+
+CPendingConceptDataOps g_PendingConceptDataOps;
+} // namespace
+
 DATA_BEGIN(CAI_PlayerAlly)
+DATA_EMBEDDED(m_PendingResponse)
+DATA_CUSTOM_FIELD(m_PendingConcept, &g_PendingConceptDataOps)
 DATA_FIELD(m_TimePendingSet, FIELD_TIME)
 DATA_FIELD(m_hTalkTarget, FIELD_EHANDLE)
 DATA_FIELD(m_flNextRegenTime, FIELD_TIME)
@@ -100,38 +132,10 @@ CAI_ClassScheduleIdSpace* CAI_PlayerAlly::GetClassScheduleIdSpace()
 
 bool CAI_PlayerAlly::AreClassSchedulesLoaded() { return g_allySchedules.AreLoaded(); }
 
-// The pending line goes field by field: its concept as text of bounded length, its response as the expresser
-// keeps responses.
-int CAI_PlayerAlly::Save(ISave& save)
-{
-	const int result = BaseClass::Save(save);
-	if (!result)
-		return result;
-	save.StartBlock("CAI_PlayerAlly");
-	save.WriteString("", m_PendingConcept.size() > MAX_PENDING_TEXT ? "<<invalid>>" : m_PendingConcept.c_str());
-	CAI_Expresser::SaveResponse(save, m_PendingResponse);
-	save.EndBlock();
-	return result;
-}
-
 int CAI_PlayerAlly::Restore(IRestore& restore)
 {
 	const int result = BaseClass::Restore(restore);
-	if (!result)
-		return result;
-	char name[32] = {};
-	restore.StartBlock(name);
-	if (std::strcmp(name, "CAI_PlayerAlly") == 0)
-	{
-		SaveRecordHeader header{};
-		restore.ReadHeader(&header);
-		char concept[MAX_PENDING_TEXT + 1] = {};
-		if (header.size > 0)
-			restore.ReadString(concept, sizeof(concept), header.size);
-		m_PendingConcept = concept;
-		CAI_Expresser::RestoreResponse(restore, &m_PendingResponse);
-	}
-	restore.EndBlock();
+	m_PendingResponse.TerminateTexts();
 	return result;
 }
 

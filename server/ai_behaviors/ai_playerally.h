@@ -7,7 +7,7 @@
 #include <string>
 
 #include "server/ai/ai_baseactor.h"
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/pointentity.h"
 #include "server/world/simtimer.h"
@@ -130,7 +130,6 @@ public:
 
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 	bool AreClassSchedulesLoaded() override;
-	int Save(ISave& save) override;
 	int Restore(IRestore& restore) override;
 
 	// --- permission ------------------------------------------------------------------------------------------
@@ -211,30 +210,4 @@ private:
 	void DropLineOfFailedSpeech();
 	void UpdateStare();
 	bool SpeakWoundLine();
-};
-
-// "ai_speechfilter": quietens the allies its subject names.
-class CAI_SpeechFilter : public CBaseEntity, public IEntityListener
-{
-public:
-	QV_CLASS(CAI_SpeechFilter, CBaseEntity);
-	DATA_DECLARE();
-
-	CAI_SpeechFilter() : CBaseEntity(true) {}
-
-	void Spawn() override;
-	void Activate() override;
-	void OnRestore() override;
-	void UpdateOnRemove() override;
-	void OnEntitySpawned(CBaseEntity* entity) override;
-
-	float GetIdleModifier() const { return m_flIdleModifier; }
-	bool NeverSayHello() const { return m_bNeverSayHello; }
-
-	string_t m_iszSubject = STRING_NONE;
-	float m_flIdleModifier = 1.0f;
-	bool m_bNeverSayHello = false;
-
-private:
-	void AttachToEntity(CBaseEntity* entity);
 };

@@ -15,7 +15,8 @@
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_playerally.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speechfilter.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/util.h"
@@ -124,7 +125,7 @@ TEST_F(AllyTest, SpokenConceptsDelayTheCategoryAndTheConceptForEveryAlly)
 		{"TLK_HELLO", 5, 10, 0, 0},
 		{"TLK_DANGER", 0, 0, 7.05f, 4.9f},
 		{"TLK_PLDEAD", 0, 0, 100.05f, 99.9f},
-		{"TLK_NOBODY_SAYS_THIS", 0, 0, 0, 0},
+		{"TLK_NOBODY_SAYS_THIS", 10, 20, 0, 0}, // unknown to the table: an idle line, with the idle delays
 	};
 	for (const auto& c : cases)
 	{

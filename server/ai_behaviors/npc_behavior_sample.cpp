@@ -11,7 +11,7 @@
 #include "server/ai_behaviors/ai_behavior_rappel.h"
 #include "server/ai_behaviors/ai_goal_police.h"
 #include "server/ai_behaviors/ai_playerally.h"
-#include "server/ai_behaviors/ai_sentence.h"
+#include "server/ai_behaviors/speech/ai_sentence.h"
 #include "server/ai_behaviors/ai_spotlight.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include <cstdlib>

@@ -251,7 +251,7 @@ bool CPropCombineBall::CreateVPhysics()
 	solid_t solid;
 	strncpy(solid.surfaceprop, "metal_bouncy", sizeof(solid.surfaceprop) - 1);
 	solid.params = g_PhysDefaultObjectParams;
-	IPhysicsObject* object = PhysSphereCreate(this, m_flRadius, GetAbsOrigin(), solid);
+	IPhysicsObject* object = PhysSphereCreate(this, m_flRadius, GetAbsOrigin(), GetAbsAngles(), solid);
 	if (!object)
 		return false;
 	VPhysicsSetObject(object);

@@ -688,6 +688,9 @@ public:
 	// Volume and pitch count only with the change flags; the script's level always.
 	static void EmitAmbientSound(int entityIndex, const Vector& origin, const char* soundName, int flags = 0,
 								 float soundTime = 0.0f, float* duration = nullptr);
+	// A sentence of the engine's list, played from the entity to the filter's players.
+	static void EmitSentenceByIndex(IRecipientFilter& filter, int entityIndex, int channel, int sentenceIndex,
+									float volume, int soundLevel, int flags, int pitch);
 	void StopSound(const char* soundName);
 	static void StopSound(int entityIndex, const char* soundName);
 	static void StopSoundOnEntity(int entityIndex, int channel, const char* soundName);

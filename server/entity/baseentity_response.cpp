@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/engine/globalvars.h"
-#include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/globalstate.h"
 #include "server/entry/engine_interfaces.h"

@@ -10,7 +10,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/physics_engine.h"
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"

@@ -1,6 +1,7 @@
 // Server utilities that find players and clients, and the console text sent to them.
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
+#include "server/animation/baseanimating.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/usermessages.h"
@@ -40,6 +41,11 @@ Vector UTIL_PredictedPosition(CBaseEntity* entity, float seconds)
 	{
 		if (CBaseEntity* vehicle = player->GetVehicleEntity())
 			velocity = vehicle->GetSmoothedVelocity();
+	}
+	else if (CBaseAnimating* animating = entity->GetBaseAnimating())
+	{
+		// An animated body goes where its animation carries it.
+		velocity = animating->GetGroundMotionVelocity();
 	}
 	return entity->GetAbsOrigin() + velocity * seconds;
 }

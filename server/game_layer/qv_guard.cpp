@@ -254,7 +254,7 @@ QVGuardSign* QV_CreateGuardSign(CBaseEntity* guard, float lifetime)
 	sign->SetAbsOrigin(guard->GetAbsOrigin() + Vector(0.0f, 0.0f, kSignHeight));
 	sign->SetThink(&QVGuardSign::SignThink);
 	sign->SetNextThink(Now() + 0.1f);
-	sign->SetOwnerEntity(guard);
+	sign->m_hGuard = guard;
 	sign->SetParent(guard);
 	sign->m_flLifetime = Now() + lifetime;
 	DispatchSpawn(sign);
@@ -277,7 +277,7 @@ void QVGuardSign::Spawn()
 
 void QVGuardSign::SignThink()
 {
-	CBaseEntity* owner = GetOwnerEntity();
+	CBaseEntity* owner = m_hGuard.Get();
 	if (!owner)
 	{
 		UTIL_Remove(this);

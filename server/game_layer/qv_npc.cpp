@@ -158,6 +158,7 @@ void QVNpc::HandleAnimEvent(animevent_t* event)
 
 void QVNpc::FireGameEvent(IGameEvent* event)
 {
+	// A client's event that names no speaker is meant for nobody: it must not drive every unnamed NPC.
 	if (strcasecmp(event->GetName(), "QV_SpeakDialog") != 0 || !STRING(GetEntityName())[0])
 		return;
 	if (strcasecmp(event->GetString("speaker", ""), STRING(GetEntityName())) != 0)

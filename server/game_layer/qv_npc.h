@@ -129,6 +129,8 @@ public:
 
 	// The absolute time after which the sign goes.
 	float m_flLifetime = 0.0f;
+	// The guard it stands over; not saved, so a restored sign goes at its first think.
+	EHANDLE m_hGuard;
 };
 
 // Puts a sign over the guard that goes lifetime seconds from now; null when

@@ -16,10 +16,12 @@
 #include "server/entity/entitylist.h"
 #include "server/game_layer/gamelayer_test_util.h"
 #include "server/game_layer/qv_player.h"
+#include "server/player/movehelper_server.h"
 #include "server/scenes/sceneentity.h"
 #include "server/scenes/scenemanager.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {
@@ -185,6 +187,45 @@ TEST_F(OfficeCharacterTest, SpeakRequestsPlayCancelReplaceAndRefuse)
 		EXPECT_EQ(log.Contains("DIALOGUE:  Receptionist refuses the scene"), row.refused) << log.Text();
 	}
 	EXPECT_EQ(npc->GetLookTarget(), player) << "she looks at the player she talks to";
+}
+
+TEST_F(OfficeCharacterTest, InADialogueTheCharacterLooksAtTheCameraNotAtThePlayersEyes)
+{
+	QVNpc* npc = MakeCharacter("Receptionist", Vector(100, 0, 0), 180);
+	QVplayer* player = Player();
+	ASSERT_NE(player, nullptr);
+	player->SetAbsOrigin(Vector(0, 0, 0));
+	// The client views the office from a camera of its own and says where it is.
+	const Vector camera(-200, 50, 120);
+	CUserCmd command;
+	command.commandNumber = 1;
+	command.buttons = 0x02000000;
+	command.cameraOrigin = camera;
+	MoveHelperServer()->SetHost(player);
+	player->PlayerRunCommand(&command, MoveHelperServer());
+	MoveHelperServer()->SetHost(nullptr);
+	ASSERT_EQ(player->GetCameraPosition(), camera);
+
+	Speak("Receptionist", kGreet);
+	RunTicks(1);
+	ASSERT_TRUE(player->IsInDialogue());
+	CAI_InterestTarget& queue = npc->LookQueue();
+	const auto find = [&]() {
+		for (int i = 0; i < queue.Count(); ++i)
+			if (queue[i].IsThis(player))
+				return i;
+		return -1;
+	};
+	int look = find();
+	ASSERT_GE(look, 0) << "she was given the player to look at";
+	EXPECT_EQ(queue[look].GetPosition(), camera);
+
+	Speak("Receptionist", "cancel");
+	RunTicks(1);
+	ASSERT_FALSE(player->IsInDialogue());
+	look = find();
+	ASSERT_GE(look, 0);
+	EXPECT_EQ(queue[look].GetPosition(), player->EyePosition()) << "out of the dialogue, his eyes again";
 }
 
 TEST_F(OfficeCharacterTest, AnUnknownSceneLastsNothingSoTheNextIsNoInterruption)

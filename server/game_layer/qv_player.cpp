@@ -330,7 +330,9 @@ void QVplayer::StudioFrameAdvance()
 }
 
 // None of the player's own fields is saved: after a restore it forgets its
-// placed ball and its thrown props.
+// placed ball and its thrown props. The base player's entries are not written a
+// second time here: read twice, its sound patches would come back twice, one of
+// them playing on with nothing left to stop it.
 DATA_BEGIN(QVplayer)
 DATA_END()
 

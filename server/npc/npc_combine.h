@@ -7,7 +7,7 @@
 #include "server/ai_behaviors/ai_behavior_functank.h"
 #include "server/ai_behaviors/ai_behavior_rappel.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
-#include "server/ai_behaviors/ai_sentence.h"
+#include "server/ai_behaviors/speech/ai_sentence.h"
 
 class CNPC_Combine : public CAI_BaseHumanoid
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "server/ai/ai_test_util.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/npc_allies/citizen_response_system.h"
@@ -46,6 +46,9 @@ protected:
 
 TEST_F(ResponseSystemTest, TheNearestCitizenWithinRangeRemarksAtMostEveryFifteenSeconds)
 {
+	// The system's own fifteen seconds, apart from the allies' speech delays (a remark, a concept their table
+	// does not know, holds back their idle lines for 10 to 20 seconds, and so a greeting and the next remark).
+	ConVarValue noTalkDelay("ai_no_talk_delay", "1");
 	CNPC_Citizen* near = Townsman("near", Vector(300, 0, 0), {});
 	CNPC_Citizen* far = Townsman("far", Vector(0, 600, 0), {});
 	CCitizenResponseSystem* system = MakeSystem();

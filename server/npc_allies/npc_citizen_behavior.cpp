@@ -11,7 +11,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_squad.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"

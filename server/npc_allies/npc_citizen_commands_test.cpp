@@ -16,7 +16,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_test_util.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/ai_navigation/ai_hint.h"
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_localnavigator.h"

@@ -13,7 +13,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_squad.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/animation/baseanimating.h"

@@ -16,7 +16,7 @@
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
 #include "server/animation/basecombatweapon.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/eventqueue.h"
 #include "server/entity/globalstate.h"

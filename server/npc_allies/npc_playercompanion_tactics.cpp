@@ -10,7 +10,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_default_ids.h"
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
 #include "server/ai_navigation/ai_hint.h"

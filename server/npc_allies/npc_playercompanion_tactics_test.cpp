@@ -11,7 +11,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 #include "server/ai_navigation/ai_localnavigator.h"
 #include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_network.h"

@@ -33,6 +33,7 @@
 #include "server/entry/util_trace.h"
 #include "server/npc_creatures/creature_names.h"
 #include "server/player/player.h"
+#include "server/ai_behaviors/manhattan_distance.h"
 #include "shared/animation/activities.h"
 #include "shared/effects/ieffects.h"
 #include "shared/entity/entity_consts.h"
@@ -643,8 +644,7 @@ void CNPC_Skarneth::RunTask(const ScheduleTask* task)
 			return;
 		}
 		GetMotor()->SetIdealYawToTarget(player->GetAbsOrigin(), -1.0f);
-		const Vector delta = player->GetAbsOrigin() - GetAbsOrigin();
-		const float manhattan = std::fabs(delta.x) + std::fabs(delta.y) + std::fabs(delta.z);
+		const float manhattan = UTIL_ManhattanDistance(player->GetAbsOrigin(), GetAbsOrigin());
 		if (std::fabs(AngleDifference(GetMotor()->GetIdealYaw(), GetLocalAngles().y)) < 10.0f && manhattan < 384.0f)
 			TaskComplete();
 		return;

@@ -21,6 +21,7 @@
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
+#include "server/ai_behaviors/speech/ai_speechfilter.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entity/entity_consts.h"

@@ -10,13 +10,14 @@
 
 #include "platform/engine/random.h"
 #include "server/ai/ai_default_ids.h"
-#include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/npc_allies/npc_talker.h"
 #include "server/npc_allies/npc_talker_test_util.h"
+#include "server/ai_behaviors/speech/ai_speechfilter.h"
 #include "shared/animation/studio_queries.h"
 
 namespace

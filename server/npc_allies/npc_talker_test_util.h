@@ -12,7 +12,7 @@
 #include "platform/host/host_clients.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_test_util.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/player/player.h"
 #include "server/world/logic_test_util.h"
 

@@ -181,7 +181,7 @@ void CAntlionTemplateMaker::SpawnOneNPC()
 							  ? gEntList.FindEntityByName(nullptr, m_strSpawnTarget, nullptr, this)
 							  : nullptr;
 	if (target)
-		targetPoint = target->GetAbsOrigin() + target->GetSmoothedVelocity() * 1.5f;
+		targetPoint = UTIL_PredictedPosition(target, 1.5f);
 
 	Vector spot;
 	CAI_Hint* hint = nullptr;

@@ -14,9 +14,11 @@
 #include "platform/engine/physics_engine.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_test_util.h"
+#include "server/ai_navigation/ai_hint.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/server_game.h"
+#include "server/entry/util.h"
 #include "platform/host/qvhost.h"
 #include "server/npc_creatures/antlion_repellant.h"
 #include "server/npc_creatures/npc_antlion.h"
@@ -318,4 +320,36 @@ TEST_F(AntlionSpawnerTest, ASavedSpawnerComesBackWithItsAntlionsPoolAndTemplate)
 	TestHost().EngineTrace().AddWorldBox(Vector(-2048, -2048, -16), Vector(2048, 2048, 0), 1, sand);
 	Fire(restored, "Spawn");
 	EXPECT_EQ(Children(restored).size(), 3u) << "it goes on spawning from the saved text";
+}
+
+TEST_F(AntlionSpawnerTest, ASpawnerAimsAtTheBurrowPointWhereItsWalkingTargetWillBe)
+{
+	// A walking NPC, just placed, has no smoothed velocity yet, but its walk carries it along its yaw: the
+	// spawner looks for its burrow point 1.5 s ahead of it, not where it stands.
+	CAI_BaseNPC* walker = SpawnGenericNPC("walker", Vector(0, 0, 0), {{"angles", "0 90 0"}});
+	walker->ResetSequence(walker->LookupSequence("walk"));
+	const Vector motion = walker->GetGroundMotionVelocity();
+	ASSERT_GT(motion.Length(), 40.0f) << "the walk has ground speed";
+	EXPECT_EQ(walker->GetSmoothedVelocity(), Vector(0, 0, 0));
+	const Vector ahead = walker->GetAbsOrigin() + motion * 1.5f;
+	EXPECT_NEAR((UTIL_PredictedPosition(walker, 1.5f) - ahead).Length(), 0.0f, 0.01f);
+
+	const Vector behind = walker->GetAbsOrigin() - motion * (40.0f / motion.Length());
+	for (const Vector& at : {behind, ahead})
+	{
+		HintNodeData data;
+		data.vecPosition = at + Vector(0, 0, 2);
+		data.nHintType = static_cast<int16_t>(HINT_ANTLION_BURROW_POINT);
+		data.strGroup = AllocPooledString("nest");
+		ASSERT_TRUE(CAI_HintManager::CreateHint(&data));
+	}
+	CAntlionTemplateMaker* maker = MakeSpawner("aimer", {{"spawnflags", "0"}, {"spawntarget", "walker"},
+														  {"spawngroup", "nest"}, {"spawnradius", "64"}, {"MaxNPCCount", "1"}});
+	ASSERT_TRUE(maker);
+	Fire(maker, "Spawn");
+	const std::vector<CNPC_Antlion*> spawned = Children(maker);
+	ASSERT_EQ(spawned.size(), 1u);
+	const Vector at = spawned[0]->GetAbsOrigin();
+	EXPECT_NEAR(at.x, ahead.x, 1.0f);
+	EXPECT_NEAR(at.y, ahead.y, 1.0f) << "the burrow point ahead, not the one just behind where it stands";
 }

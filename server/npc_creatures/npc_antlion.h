@@ -6,6 +6,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
 #include "server/ai_behaviors/ai_behaviorhost.h"
+#include "server/ai_behaviors/ai_blendednpc.h"
 #include "server/ai_behaviors/ai_blendinghost.h"
 #include "server/entity/entityoutput.h"
 #include "server/entry/util_trace.h"
@@ -40,10 +41,10 @@ public:
 	bool CanFollowEntity() override;
 };
 
-class CNPC_Antlion : public CAI_BlendingHost<CAI_BehaviorHost<CAI_BaseNPC>>
+class CNPC_Antlion : public CAI_BlendingHost<CAI_BehaviorHost<CAI_BlendedNPC>>
 {
 public:
-	QV_CLASS(CNPC_Antlion, CAI_BlendingHost<CAI_BehaviorHost<CAI_BaseNPC>>);
+	QV_CLASS(CNPC_Antlion, CAI_BlendingHost<CAI_BehaviorHost<CAI_BlendedNPC>>);
 	DATA_DECLARE();
 
 	enum

@@ -50,6 +50,7 @@
 #include "shared/animation/activities.h"
 #include "shared/animation/studio_queries.h"
 #include "server/entry/createentity.h"
+#include "server/ai_behaviors/manhattan_distance.h"
 #include "shared/gameplay/takedamageinfo.h"
 #include "shared/sound/soundenvelope.h"
 
@@ -240,7 +241,6 @@ const impactdamagetable_t kGuardImpactTable = {
 	kGuardLinearTable, kGuardAngularTable, 5, 4, 40000, 32400, 15, 10, 5, 16384, 45, 2, 1, 0,
 };
 
-float HorizontalManhattan(const Vector& a, const Vector& b) { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y); }
 } // namespace
 
 int G::ACT_ANTLIONGUARD_SEARCH = -1, G::ACT_ANTLIONGUARD_PEEK_FLINCH = -1, G::ACT_ANTLIONGUARD_PEEK_ENTER = -1,
@@ -559,7 +559,7 @@ int CNPC_AntlionGuard::SelectCombatSchedule()
 	bool canCharge = false;
 	if (HasCondition(COND_SEE_ENEMY) && GetEnemy() && m_flChargeTime < Now())
 	{
-		const float distance = HorizontalManhattan(GetAbsOrigin(), GetEnemy()->GetAbsOrigin());
+		const float distance = UTIL_ManhattanDistance2D(GetAbsOrigin(), GetEnemy()->GetAbsOrigin());
 		if (distance >= 256.0f && distance <= 2048.0f)
 			canCharge = ShouldCharge(GetAbsOrigin(), GetEnemy()->GetAbsOrigin(), true, false);
 	}
@@ -837,7 +837,7 @@ float CNPC_AntlionGuard::MaxYawSpeed()
 	{
 		if (!enemy)
 			return 2.0f;
-		const float distance = HorizontalManhattan(WorldSpaceCenter(), enemy->WorldSpaceCenter());
+		const float distance = UTIL_ManhattanDistance2D(WorldSpaceCenter(), enemy->WorldSpaceCenter());
 		if (distance > 512.0f)
 			return 16.0f;
 		return std::clamp(1.0f + distance / 512.0f, 1.0f, 2.0f);

@@ -6,15 +6,13 @@
 #include <cstdint>
 
 #include "server/ai/ai_basenpc.h"
-#include "server/ai_behaviors/ai_blendinghost.h"
+#include "server/ai_behaviors/ai_blendednpc.h"
 #include "server/ai_navigation/ai_movesink.h"
 #include "server/entity/entityoutput.h"
 #include "server/entry/util_trace.h"
 
 class CSoundPatch;
 struct impactdamagetable_t;
-
-using CAI_BlendedNPC = CAI_BlendingHost<CAI_BaseNPC>;
 
 enum
 {

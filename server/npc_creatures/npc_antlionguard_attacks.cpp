@@ -41,6 +41,7 @@
 #include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/vehicles/vehicle_base.h"
+#include "server/ai_behaviors/manhattan_distance.h"
 #include "shared/animation/activities.h"
 #include "shared/effects/ieffects.h"
 #include "shared/entity/entity_consts.h"
@@ -61,11 +62,6 @@ constexpr float kReach = 156.0f;
 // The pick-up interface's drop reason for a throw.
 constexpr int kRollermineThrown = 3;
 
-float AntlionguardAttacksHorizontalManhattan(const Vector& a, const Vector& b) { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y); }
-float Manhattan(const Vector& a, const Vector& b)
-{
-	return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z);
-}
 bool IsWorld(CBaseEntity* entity) { return !entity || entity->entindex() == 0; }
 int DebugLevel() { return g_debug_antlionguard.GetInt(); }
 
@@ -168,7 +164,7 @@ bool CNPC_AntlionGuard::ShouldCharge(const Vector& start, const Vector& end, boo
 	{
 		if (useTime && m_flChargeTime > Now())
 			return false;
-		const float distance = AntlionguardAttacksHorizontalManhattan(start, end);
+		const float distance = UTIL_ManhattanDistance2D(start, end);
 		if (distance < 256.0f || distance > 2048.0f)
 			return false;
 	}
@@ -192,13 +188,13 @@ bool CNPC_AntlionGuard::ShouldCharge(const Vector& start, const Vector& end, boo
 			m_flChargeTime = Now() + 4.0f;
 		return true;
 	}
-	if (Manhattan(trace.vecEndPosition, WorldSpaceCenter()) <= 256.0f || !trace.pObstruction)
+	if (UTIL_ManhattanDistance(trace.vecEndPosition, WorldSpaceCenter()) <= 256.0f || !trace.pObstruction)
 		return false;
 	if (IsWorld(trace.pObstruction))
 	{
 		if (std::fabs(trace.vecEndPosition.z - stop.z) > kStepHeight)
 			return false;
-		return Manhattan(trace.vecEndPosition, stop) <= 64.0f;
+		return UTIL_ManhattanDistance(trace.vecEndPosition, stop) <= 64.0f;
 	}
 	return trace.pObstruction->GetTakeDamage() || trace.pObstruction->GetMoveType() == MOVETYPE_VPHYSICS;
 }
@@ -515,7 +511,7 @@ void CNPC_AntlionGuard::UpdatePhysicsTarget(bool distanceMode, float limit)
 		return;
 	if (CBaseEntity* target = m_hPhysicsTarget.Get())
 	{
-		if (Manhattan(target->WorldSpaceCenter(), m_vecPhysicsTargetStartPos) > 256.0f)
+		if (UTIL_ManhattanDistance(target->WorldSpaceCenter(), m_vecPhysicsTargetStartPos) > 256.0f)
 		{
 			ClearCondition(COND_ANTLIONGUARD_PHYSICS_TARGET);
 			SetCondition(COND_ANTLIONGUARD_PHYSICS_TARGET_INVALID);
@@ -554,7 +550,7 @@ CBaseEntity* CNPC_AntlionGuard::FindPhysicsObjectTarget(CBaseEntity* enemy, floa
 	Vector enemyDirection = enemy->GetAbsOrigin() - origin;
 	NormalizeVector(enemyDirection);
 	enemyDirection.z = 0.0f;
-	const float enemyDistance = AntlionguardAttacksHorizontalManhattan(origin, enemy->GetAbsOrigin());
+	const float enemyDistance = UTIL_ManhattanDistance2D(origin, enemy->GetAbsOrigin());
 	float best = distanceMode ? limit : -1.0f;
 	CBaseEntity* chosen = nullptr;
 	const int debug = DebugLevel();
@@ -583,14 +579,14 @@ CBaseEntity* CNPC_AntlionGuard::FindPhysicsObjectTarget(CBaseEntity* enemy, floa
 		float value = 0.0f;
 		if (distanceMode)
 		{
-			value = AntlionguardAttacksHorizontalManhattan(origin, centre);
+			value = UTIL_ManhattanDistance2D(origin, centre);
 			if (value > best)
 				continue;
 		}
 		else
 		{
 			const float flatDot = toward.x * enemyDirection.x + toward.y * enemyDirection.y;
-			if (flatDot < minDot || AntlionguardAttacksHorizontalManhattan(origin, centre) > enemyDistance)
+			if (flatDot < minDot || UTIL_ManhattanDistance2D(origin, centre) > enemyDistance)
 				continue;
 			value = DotProduct(toward, enemyDirection);
 			if (value < best)
@@ -678,7 +674,7 @@ void CNPC_AntlionGuard::ShoveObject()
 	Vector toward = enemy->GetAbsOrigin() - prop->WorldSpaceCenter();
 	const float length = NormalizeVector(toward);
 	IPhysicsObject* physics = prop->VPhysicsGetObject();
-	if (physics && Manhattan(WorldSpaceCenter(), prop->WorldSpaceCenter()) <= 300.0f)
+	if (physics && UTIL_ManhattanDistance(WorldSpaceCenter(), prop->WorldSpaceCenter()) <= 300.0f)
 	{
 		const float speed = std::clamp(length, 512.0f, 1024.0f);
 		ReleaseIfRollermine(prop);

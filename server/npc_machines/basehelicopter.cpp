@@ -158,7 +158,9 @@ void CBaseHelicopter::Spawn()
 
 	Vector cubeMins, cubeMaxs;
 	HelicopterCullCube(m_cullBoxMins, m_cullBoxMaxs, &cubeMins, &cubeMaxs);
-	CollisionProp()->SetSurroundingBoundsType(SURROUND_SPECIFIED, &cubeMins, &cubeMaxs);
+	m_cullBoxMins = cubeMins;
+	m_cullBoxMaxs = cubeMaxs;
+	CollisionProp()->SetSurroundingBoundsType(SURROUND_SPECIFIED, &m_cullBoxMins, &m_cullBoxMaxs);
 	AddSolidFlags(SOLIDF_CUSTOMRAYTEST | SOLIDF_CUSTOMBOXTEST);
 
 	m_flRandomOffsetTime = -1.0f;

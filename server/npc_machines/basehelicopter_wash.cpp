@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -100,8 +101,18 @@ void CBaseHelicopter::PushWashObjects(const Vector& rotorOrigin, float altitude)
 	if (m_flRotorWashEntitySearchTime > now || m_hEntitiesPushedByWash.Count() >= kMaxWashEntities)
 		return;
 
-	CBaseEntity* found[kSearchCapacity];
-	const int count = UTIL_EntitiesInSphere(found, kSearchCapacity, washPoint, kWashRadius, 0);
+	// Every entity in the sphere is considered: a list that comes back full is asked for again, larger.
+	CBaseEntity* first[kSearchCapacity];
+	std::vector<CBaseEntity*> more;
+	CBaseEntity** found = first;
+	int count = UTIL_EntitiesInSphere(first, kSearchCapacity, washPoint, kWashRadius, 0);
+	for (int capacity = kSearchCapacity; count >= capacity;)
+	{
+		capacity *= 2;
+		more.resize(static_cast<size_t>(capacity));
+		found = more.data();
+		count = UTIL_EntitiesInSphere(found, capacity, washPoint, kWashRadius, 0);
+	}
 	float lightest = 9999.0f;
 	for (int i = 0; i < count; ++i)
 	{

@@ -33,6 +33,7 @@
 #include "server/physics/physics_collision.h"
 #include "server/player/player.h"
 #include "server/vehicles/vehicle_base.h"
+#include "server/ai_behaviors/manhattan_distance.h"
 #include "shared/gameplay/takedamageinfo.h"
 #include "shared/physics/physics_flags.h"
 #include "shared/physics/physics_setup.h"
@@ -59,11 +60,6 @@ constexpr int kPickupPunt = 1;
 constexpr int kDropThrown = 3;
 constexpr int kMaxGroup = 64;
 constexpr float kRadToDeg = 57.29578f;
-
-float Manhattan(const Vector& a, const Vector& b)
-{
-	return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z);
-}
 
 Vector RightOfYaw(float yaw)
 {
@@ -276,14 +272,14 @@ void CNPC_RollerMine::RunCharge(const ScheduleTask*)
 	SetTorque(q * (-0.75f * m_flForwardSpeed));
 	AddTorque(right * (boost * m_flForwardSpeed));
 
-	if (!(m_iSoundEventFlags & kSoundEventTaunted) && Manhattan(origin, target) <= kTauntRange)
+	if (!(m_iSoundEventFlags & kSoundEventTaunted) && UTIL_ManhattanDistance(origin, target) <= kTauntRange)
 	{
 		m_iSoundEventFlags |= kSoundEventTaunted;
 		EmitSound("NPC_RollerMine.Taunt");
 	}
 
 	const float spikeRange = intercept ? kInterceptSpikeRange : kSpikeRange;
-	const float distance = Manhattan(origin, enemy->GetAbsOrigin());
+	const float distance = UTIL_ManhattanDistance(origin, enemy->GetAbsOrigin());
 	if (!m_bIsOpen)
 	{
 		if (distance <= spikeRange || !IsActive())

@@ -18,7 +18,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "platform/quenlib/random.h"
 #include "brodel1/math/collision.h"
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/sendprop.h"
 #include "brodel1/keyvalues/keyvalues.h"

@@ -22,7 +22,7 @@
 #include "platform/testing/qv_testing.h"
 #include "brodel1/studio/studio.h"
 #include "server/ai/ai_test_util.h"
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 #include "server/animation/basecombatcharacter.h"
 #include "server/effects/entityflame.h"
 #include "server/effects/sprite.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "server/ai/ai_basenpc.h"
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/player/kr2_player.h"
 #include "server/player/player.h"

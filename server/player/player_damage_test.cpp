@@ -27,7 +27,7 @@
 #include "server/player/player.h"
 #include "server/world/world.h"
 #include "server/world/sentences.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "brodel1/convar/convar.h"
 
 namespace

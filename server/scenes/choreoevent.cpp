@@ -694,10 +694,10 @@ void CChoreoEvent::RescaleGestureTimes(float newstart, float newend)
 	{
 		const float t = m_flStartTime + tag.GetPercentage() * olddur;
 		float pct;
-		if (newdur > 0.0f)
+		if (newdur != 0.0f)
 			pct = choreo::Clamp01((t - newstart) / newdur);
 		else
-			pct = t > newstart ? 1.0f : 0.0f;
+			pct = t > newstart ? 1.0f : 0.0f; // an event of no length: a tag is before its start or after it
 		tag.SetPercentage(pct);
 	}
 }

@@ -467,7 +467,7 @@ void CChoreoScene::ParseFlexAnimations(ISceneTokenProcessor* tok, CChoreoEvent* 
 		samplesusetime = true;
 		tok->GetToken(true);
 	}
-	const float duration = event->GetDuration();
+	const float duration = event->GetEndTime() - event->GetStartTime();
 
 	auto parseTrack = [&]()
 	{

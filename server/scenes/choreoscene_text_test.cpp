@@ -308,8 +308,14 @@ TEST(SceneText, ReaderValueRules)
 			 ASSERT_EQ(1, event(s)->GetNumFlexAnimationTracks());
 			 EXPECT_STREQ("b", event(s)->GetFlexAnimationTrack(0)->GetFlexControllerName());
 		 }},
+		// Read before the event has its end, a fraction scales by a negative length: the sample falls before
+		// the event's start and is dropped.
 		{"flex fractions need the time first", "event flexanimation e { flexanimations { a { 0.5 1 } } time 0 2 }",
-		 [&](CChoreoScene& s) { EXPECT_FLOAT_EQ(0.0f, event(s)->GetFlexAnimationTrack(0)->GetSample(0)->flTime); }},
+		 [&](CChoreoScene& s)
+		 {
+			 ASSERT_EQ(1, event(s)->GetNumFlexAnimationTracks());
+			 EXPECT_EQ(0, event(s)->GetFlexAnimationTrack(0)->GetNumSamples(0));
+		 }},
 		{"long names are cut",
 		 "event generic "
 		 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"

@@ -52,6 +52,7 @@ bool WriteTextFile(IFileSystem* filesystem, const char* filename, const std::str
 		return false;
 	const int written = filesystem->Write(text.data(), (int)text.size(), file);
 	filesystem->Close(file);
+	// A file cut short (a full disk) is no saved scene, though the file opened.
 	return written == (int)text.size();
 }
 

@@ -10,6 +10,7 @@
 
 #include "brodel1/buffer/bytebuffer.h"
 #include "brodel1/convar/convar.h"
+#include "brodel1/lru/resourcelru.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/ifilesystem.h"
 #include "platform/engine/soundscripts.h"
@@ -173,71 +174,101 @@ void CSceneCache::Rebuild(const char* fileName)
 	m_flDuration = scene->FindStopTime();
 }
 
-CInstancedSceneResourceManager::Lru::iterator CInstancedSceneResourceManager::Find(const std::string& key)
+// One scene file's text: its size and its bytes with a terminating NUL; no bytes for an empty or unreadable file.
+struct SceneData_t
 {
-	auto found = m_FileToResource.find(key);
-	return found == m_FileToResource.end() ? m_SceneDataLRU.end() : found->second;
-}
+	int m_nSize = 0;
+	char* m_pData = nullptr;
+	~SceneData_t() { delete[] m_pData; }
+};
 
-void CInstancedSceneResourceManager::MakeRoom(size_t bytes)
+class CInstancedSceneResourceManager::SceneDataLRU final : public CResourceLRUBase
 {
-	while (!m_SceneDataLRU.empty() && m_nBytesInUse + bytes > kBudgetBytes)
+public:
+	SceneDataLRU() : CResourceLRUBase(static_cast<uint32_t>(kBudgetBytes)) {}
+	~SceneDataLRU() override { FreeAll(); }
+
+protected:
+	void FreeResource(void* resource) override { delete static_cast<SceneData_t*>(resource); }
+	uint32_t ResourceSize(void* resource) override
 	{
-		SceneData_t& oldest = m_SceneDataLRU.back();
-		m_nBytesInUse -= oldest.data.size();
-		m_FileToResource.erase(oldest.name);
-		m_SceneDataLRU.pop_back();
+		return static_cast<uint32_t>(static_cast<SceneData_t*>(resource)->m_nSize);
 	}
+};
+
+CInstancedSceneResourceManager::CInstancedSceneResourceManager() : m_SceneDataLRU(new SceneDataLRU) {}
+
+CInstancedSceneResourceManager::~CInstancedSceneResourceManager() { delete m_SceneDataLRU; }
+
+size_t CInstancedSceneResourceManager::BytesInUse() const { return m_SceneDataLRU->MemoryUsed(); }
+
+uint32_t CInstancedSceneResourceManager::Load(const char* fileName)
+{
+	m_SceneDataLRU->MakeRoom(static_cast<uint32_t>(kEstimateBytes));
+	const uint16_t index = m_SceneDataLRU->CreateEntry();
+	auto* data = new SceneData_t;
+	std::string text;
+	if (ReadWholeFile(fileName, text) && !text.empty())
+	{
+		data->m_nSize = static_cast<int>(text.size());
+		data->m_pData = new char[text.size() + 1];
+		memcpy(data->m_pData, text.data(), text.size());
+		data->m_pData[text.size()] = '\0';
+	}
+	return m_SceneDataLRU->StoreResource(index, data, static_cast<uint32_t>(data->m_nSize));
 }
 
 void CInstancedSceneResourceManager::PreLoad(const char* fileName)
 {
-	std::string key = NormalisedKey(fileName);
-	Lru::iterator found = Find(key);
-	if (found != m_SceneDataLRU.end())
+	const std::string key = NormalisedKey(fileName);
+	auto found = m_FileToResource.find(key);
+	if (found != m_FileToResource.end())
 	{
-		m_SceneDataLRU.splice(m_SceneDataLRU.begin(), m_SceneDataLRU, found);
+		m_SceneDataLRU->TouchEntry(found->second);
 		return;
 	}
-	MakeRoom(kEstimateBytes);
-	SceneData_t data;
-	data.name = key;
-	data.readable = ReadWholeFile(fileName, data.data);
-	MakeRoom(data.data.size());
-	m_nBytesInUse += data.data.size();
-	m_SceneDataLRU.push_front(std::move(data));
-	m_FileToResource[key] = m_SceneDataLRU.begin();
+	m_FileToResource[key] = Load(fileName);
 }
 
 bool CInstancedSceneResourceManager::GetSceneData(const char* fileName, std::string& text)
 {
 	text.clear();
 	PreLoad(fileName);
-	Lru::iterator found = Find(NormalisedKey(fileName));
-	if (found == m_SceneDataLRU.end() || found->data.empty())
-		return false;
-	text = found->data;
-	return true;
+	uint32_t& handle = m_FileToResource[NormalisedKey(fileName)];
+	auto* data = static_cast<SceneData_t*>(m_SceneDataLRU->LockEntry(handle));
+	if (!data)
+	{
+		// Evicted since it was asked for: read again.
+		handle = Load(fileName);
+		data = static_cast<SceneData_t*>(m_SceneDataLRU->LockEntry(handle));
+		if (!data)
+			return false;
+	}
+	if (data->m_nSize > 0)
+		text.assign(data->m_pData, static_cast<size_t>(data->m_nSize));
+	m_SceneDataLRU->UnlockEntry(handle);
+	return data->m_nSize > 0;
 }
 
 void CInstancedSceneResourceManager::LevelInitPostEntity()
 {
 	char used[64];
-	if (m_nBytesInUse >= 1024 * 1024)
-		snprintf(used, sizeof(used), "%.2f MB", static_cast<double>(m_nBytesInUse) / (1024.0 * 1024.0));
-	else if (m_nBytesInUse >= 1024)
-		snprintf(used, sizeof(used), "%.2f KB", static_cast<double>(m_nBytesInUse) / 1024.0);
+	const size_t inUse = BytesInUse();
+	if (inUse >= 1024 * 1024)
+		snprintf(used, sizeof(used), "%.2f MB", static_cast<double>(inUse) / (1024.0 * 1024.0));
+	else if (inUse >= 1024)
+		snprintf(used, sizeof(used), "%.2f KB", static_cast<double>(inUse) / 1024.0);
 	else
-		snprintf(used, sizeof(used), "%d bytes", static_cast<int>(m_nBytesInUse));
+		snprintf(used, sizeof(used), "%d bytes", static_cast<int>(inUse));
 	DevMsg("CInstancedSceneResourceManager:  %i .vcds total %s, %.2f %% of capacity\n", Count(), used,
-		   100.0 * static_cast<double>(m_nBytesInUse) / static_cast<double>(kBudgetBytes));
+		   100.0 * static_cast<double>(inUse) / static_cast<double>(kBudgetBytes));
 }
 
 void CInstancedSceneResourceManager::Flush()
 {
-	m_SceneDataLRU.clear();
+	for (const auto& entry : m_FileToResource)
+		m_SceneDataLRU->DestroyEntry(entry.second);
 	m_FileToResource.clear();
-	m_nBytesInUse = 0;
 }
 
 CChoreoScene* LoadSceneFile(const char* fileName, IChoreoEventCallback* callback)

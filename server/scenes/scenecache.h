@@ -4,7 +4,6 @@
 // use, kept between runs in "scene.cache" so that NPCs need not parse a scene
 // to know how long it lasts or what to precache.
 #include <cstddef>
-#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +34,8 @@ extern CUtlCachedFileData<CSceneCache> g_SceneCache;
 class CInstancedSceneResourceManager : public CAutoGameSystem
 {
 public:
+	CInstancedSceneResourceManager();
+	~CInstancedSceneResourceManager() override;
 	void Shutdown() override { Flush(); }
 	// Reports how full the cache is once a level's entities are made.
 	void LevelInitPostEntity() override;
@@ -47,24 +48,18 @@ public:
 	bool GetSceneData(const char* fileName, std::string& text);
 	// Drops every text; they are read again when next asked for.
 	void Flush();
-	int Count() const { return static_cast<int>(m_SceneDataLRU.size()); }
-	size_t BytesInUse() const { return m_nBytesInUse; }
+	// The files asked for, their texts kept or evicted.
+	int Count() const { return static_cast<int>(m_FileToResource.size()); }
+	size_t BytesInUse() const;
 
 private:
-	struct SceneData_t
-	{
-		std::string name;
-		std::string data;
-		bool readable = false;
-	};
-	typedef std::list<SceneData_t> Lru;
+	class SceneDataLRU;
 
-	Lru::iterator Find(const std::string& key);
-	void MakeRoom(size_t bytes);
+	// Reads the file into a new resource of the store; its handle.
+	uint32_t Load(const char* fileName);
 
-	Lru m_SceneDataLRU; // most recently used first
-	std::map<std::string, Lru::iterator> m_FileToResource;
-	size_t m_nBytesInUse = 0;
+	SceneDataLRU* m_SceneDataLRU;
+	std::map<std::string, uint32_t> m_FileToResource;
 };
 
 extern CInstancedSceneResourceManager g_InstancedSceneResourceManager;

@@ -16,7 +16,7 @@
 #include "platform/engine/random.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/animation/baseflex.h"
 #include "shared/animation/activities.h"
 #include "server/entity/entitylist.h"
@@ -32,6 +32,7 @@
 #include "server/scenes/choreoscene.h"
 #include "server/scenes/scenecache.h"
 #include "server/scenes/scenemanager.h"
+#include "server/scenes/speechprefetch.h"
 
 ConVar scene_print("scene_print", "0", 0, "When playing back a scene, print timing and event info to console.");
 
@@ -354,7 +355,10 @@ void CSceneEntity::StartPlayback()
 	ClearInterrupt();
 	ClearSceneEvents(m_pScene, false);
 	m_OnStart.FireOutput(this, this);
-	PrefetchSpeech();
+	CUtlSymbolTable symbols(0, 32, false);
+	SpeechPrefetchTree tree;
+	BuildSpeechPrefetchList(m_pScene, symbols, tree, 0.0f);
+	PrefetchSpeechSounds(symbols, tree);
 }
 
 void CSceneEntity::ThinkScene()
@@ -653,7 +657,7 @@ CBaseEntity* CSceneEntity::FindNamedEntity(const char* name, CBaseEntity* actor,
 	}
 	if (CAI_BaseNPC* npc = AsNPC(actor))
 		return npc->FindNamedEntity(name);
-	return gEntList.FindEntityByName(nullptr, name, actor);
+	return gEntList.FindEntityByName(nullptr, name, nullptr, actor);
 }
 
 CBaseEntity* CSceneEntity::FindNamedTarget(string_t name, bool flexOnly)

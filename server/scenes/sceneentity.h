@@ -8,6 +8,9 @@
 #include "server/entity/pointentity.h"
 #include "server/scenes/ichoreoeventcallback.h"
 
+class CUtlSymbolTable;
+struct SpeechPrefetchTree;
+
 class CBaseFlex;
 class CChoreoActor;
 class CChoreoEvent;
@@ -174,7 +177,10 @@ protected:
 	void ClearSceneEvents(CChoreoScene* scene, bool canceled);
 	void ResetActorSequences(CChoreoScene* scene);
 	CBaseEntity* FindNamedTarget(string_t name, bool flexOnly);
-	void PrefetchSpeech();
+	// The scene's speech in play order: gathered (sub-scenes after their start time), then fetched.
+	void BuildSpeechPrefetchList(CChoreoScene* scene, CUtlSymbolTable& symbols, SpeechPrefetchTree& tree,
+								 float timeOffset);
+	static void PrefetchSpeechSounds(CUtlSymbolTable& symbols, SpeechPrefetchTree& tree);
 	void ShowDebugText(const char* parameters);
 	void FireTrigger(CChoreoEvent* event, CBaseEntity* actor);
 	// One simulation step of the scene at the entity's clock.

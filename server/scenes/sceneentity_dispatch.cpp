@@ -16,7 +16,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/animation/baseflex.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
@@ -29,6 +29,7 @@
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
 #include "server/scenes/sceneentity.h"
+#include "server/scenes/speechprefetch.h"
 #include "server/scenes/scenemanager.h"
 #include "server/sound/soundemittersystem.h"
 #include "shared/sound/emitsound.h"
@@ -44,40 +45,11 @@ const float kSpeechAttenuation = 0.8f;
 
 const char* ActorName(CChoreoEvent* event) { return event->GetActor() ? event->GetActor()->GetName() : ""; }
 
-// The engine's text tokenizer: one token, quoted or bare, into out.
+// One token of a text, cut by the engine's text tokenizer; null at the end.
 const char* NextToken(const char* text, char* out, size_t size)
 {
 	out[0] = 0;
-	if (!text)
-		return nullptr;
-	while (*text && static_cast<unsigned char>(*text) <= ' ')
-		++text;
-	if (!*text)
-		return nullptr;
-	size_t length = 0;
-	if (*text == '"')
-	{
-		++text;
-		while (*text && *text != '"')
-		{
-			if (length + 1 < size)
-				out[length++] = *text;
-			++text;
-		}
-		if (*text == '"')
-			++text;
-	}
-	else
-	{
-		while (*text && static_cast<unsigned char>(*text) > ' ')
-		{
-			if (length + 1 < size)
-				out[length++] = *text;
-			++text;
-		}
-	}
-	out[length] = 0;
-	return text;
+	return text && engine ? engine->ParseFile(text, out, static_cast<int32_t>(size)) : nullptr;
 }
 } // namespace
 
@@ -94,7 +66,7 @@ void CSceneEntity::StartEvent(float currentTime, CChoreoScene* scene, CChoreoEve
 		actor = FindActorForChoreoActor(event->GetActor());
 		if (!actor)
 		{
-			Warning("CSceneEntity %s unable to find actor named \"%s\"\n", GetDebugName(), ActorName(event));
+			Warning("CSceneEntity %s unable to find actor named \"%s\"\n", STRING(GetEntityName()), ActorName(event));
 			return;
 		}
 	}
@@ -103,7 +75,8 @@ void CSceneEntity::StartEvent(float currentTime, CChoreoScene* scene, CChoreoEve
 	auto findTarget = [&]() -> CBaseEntity* {
 		CBaseEntity* target = FindNamedEntity(event->GetParameters(), actor, false);
 		if (!target)
-			Warning("CSceneEntity %s unable to find actor named \"%s\"\n", GetDebugName(), event->GetParameters());
+			Warning("CSceneEntity %s unable to find actor named \"%s\"\n", STRING(GetEntityName()),
+					event->GetParameters());
 		return target;
 	};
 
@@ -258,7 +231,7 @@ bool CSceneEntity::CheckEvent(float currentTime, CChoreoScene* scene, CChoreoEve
 	CBaseFlex* actor = FindActorForChoreoActor(event->GetActor());
 	if (!actor)
 	{
-		Warning("CSceneEntity %s unable to find actor \"%s\"\n", GetDebugName(), ActorName(event));
+		Warning("CSceneEntity %s unable to find actor \"%s\"\n", STRING(GetEntityName()), ActorName(event));
 		return true;
 	}
 	return actor->CheckSceneEvent(currentTime, scene, event);
@@ -458,8 +431,8 @@ void CSceneEntity::FireTrigger(CChoreoEvent* event, CBaseEntity* actor)
 
 void CSceneEntity::ShowDebugText(const char* parameters)
 {
-	// The text follows "debugtext" and one separator; shorter parameters have none.
-	if (strlen(parameters) <= 10)
+	// The text follows "debugtext" and one separator; parameters ending before the separator have no text at all.
+	if (strlen(parameters) < 10)
 		return;
 	HudTextParams params;
 	params.x = -1.0f;
@@ -580,12 +553,8 @@ void CSceneEntity::DispatchStartSpeak(CChoreoScene* scene, CBaseFlex* actor, CCh
 
 // --- speech prefetch ---------------------------------------------------------------------------------------------
 
-namespace
-{
-// Sound names by the scene time they play at; equal times keep their order.
-typedef std::multimap<float, std::string> SpeechPrefetchList;
-
-void BuildSpeechPrefetchList(CSceneEntity* entity, CChoreoScene* scene, SpeechPrefetchList& list, float offset)
+void CSceneEntity::BuildSpeechPrefetchList(CChoreoScene* scene, CUtlSymbolTable& symbols, SpeechPrefetchTree& tree,
+										   float timeOffset)
 {
 	for (int i = 0; i < scene->GetNumEvents(); ++i)
 	{
@@ -601,28 +570,28 @@ void BuildSpeechPrefetchList(CSceneEntity* entity, CChoreoScene* scene, SpeechPr
 			if (g_engineGlobals && g_engineGlobals->maxClients == 1)
 			{
 				if (CBaseEntity* player = static_cast<CBaseEntity*>(UTIL_GetLocalPlayer()))
-					if (!entity->GetSoundNameForPlayer(event, player, name, sizeof(name)))
+					if (!GetSoundNameForPlayer(event, player, name, sizeof(name)))
 						continue;
 			}
-			list.emplace(event->GetStartTime() + offset, name);
+			SpeechPrefetch_t entry;
+			entry.soundName = symbols.AddString(name);
+			entry.time = event->GetStartTime() + timeOffset;
+			tree.entries.insert(entry);
 		}
 		else if (event->GetType() == CChoreoEvent::SUBSCENE && !scene->IsSubScene() && !event->GetSubScene())
 		{
-			CChoreoScene* sub = entity->LoadScene(event->GetParameters());
+			CChoreoScene* sub = LoadScene(event->GetParameters());
 			if (!sub)
 				continue;
 			sub->SetSubScene(true);
 			event->SetSubScene(sub);
-			BuildSpeechPrefetchList(entity, sub, list, event->GetStartTime());
+			BuildSpeechPrefetchList(sub, symbols, tree, event->GetStartTime());
 		}
 	}
 }
-} // namespace
 
-void CSceneEntity::PrefetchSpeech()
+void CSceneEntity::PrefetchSpeechSounds(CUtlSymbolTable& symbols, SpeechPrefetchTree& tree)
 {
-	SpeechPrefetchList list;
-	BuildSpeechPrefetchList(this, m_pScene, list, 0.0f);
-	for (const auto& entry : list)
-		CBaseEntity::PrefetchScriptSound(entry.second.c_str());
+	for (const SpeechPrefetch_t& entry : tree.entries)
+		CBaseEntity::PrefetchScriptSound(symbols.String(entry.soundName));
 }

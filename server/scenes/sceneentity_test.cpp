@@ -29,7 +29,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default_ids.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/animation/baseflex.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
@@ -409,6 +409,12 @@ TEST_F(SceneEntityTest, NamesResolveToTargetsActivatorsAndPlayers)
 	RunFor(0.1f);
 	EXPECT_EQ(Log("bob start"), Sorted({"bob start lookat see @bob", "bob start gesture nod"}));
 
+	// For an actor that is no NPC the actor is the searching entity of a name: "!self" is the actor itself,
+	// and "!activator", with no activator given, names nobody.
+	EXPECT_EQ(scene->FindNamedEntity("!self", m_alice), m_alice);
+	EXPECT_EQ(scene->FindNamedEntity("!activator", m_alice), nullptr);
+	EXPECT_EQ(scene->FindNamedEntity("bob", m_alice), m_bob);
+
 	// The player answers to "!player" only in a game of one player slot.
 	CBaseEntity* player = UTIL_PlayerByIndex(1);
 	ASSERT_NE(player, nullptr);
@@ -466,13 +472,13 @@ TEST_F(SceneEntityTest, EachEventTypeReachesTheActorOrTheScene)
 									   "alice end look slow", "alice end turn slow", "alice end misc slow",
 									   "alice end loud slow", "alice end soft slow"}));
 
-	// "debugtext" shows its text centred in orange for 3.1 s; a bare one, or one with only its blank, nothing.
-	int hud = 0;
+	// "debugtext" shows its text centred in orange for 3.1 s; one with only its blank an empty text (which
+	// replaces what channel 1 showed), a bare one nothing.
+	std::vector<std::string> shown;
 	for (const HostUserMessage& message : TestHost().Clients().Messages())
 	{
 		if (message.name != "HudMsg")
 			continue;
-		++hud;
 		CBitBufferReader reader(message.bytes.data(), static_cast<int32_t>(message.bytes.size()));
 		EXPECT_EQ(reader.ReadByte(), 1);
 		EXPECT_FLOAT_EQ(reader.ReadFloat(), -1.0f);
@@ -489,9 +495,10 @@ TEST_F(SceneEntityTest, EachEventTypeReachesTheActorOrTheScene)
 		reader.ReadFloat();
 		char text[64];
 		reader.ReadString(text, sizeof(text));
-		EXPECT_STREQ(text, "Hello desk");
+		shown.push_back(text);
 	}
-	EXPECT_EQ(hud, 1);
+	std::sort(shown.begin(), shown.end());
+	EXPECT_EQ(shown, (std::vector<std::string>{"", "Hello desk"}));
 }
 
 TEST_F(SceneEntityTest, ALoopJumpsBackAsOftenAsItsCount)
@@ -637,7 +644,8 @@ TEST_F(SceneEntityTest, InstancedScenesPlayOnceAndGo)
 		ASSERT_NE(handle.Get(), nullptr);
 		RunFor(1.0f);
 		EXPECT_EQ(handle.Get(), nullptr);
-		EXPECT_TRUE(log.Contains("unable to find actor named \"!target1\"")) << log.Text();
+		// An instanced scene has no entity name: the warning names nobody.
+		EXPECT_TRUE(log.Contains("CSceneEntity  unable to find actor named \"!target1\"\n")) << log.Text();
 	}
 
 	// An auto-generated scene lasts its sound, and its file name says what it wraps.

@@ -43,6 +43,7 @@
 #include "shared/entity/saverecord_test_util.h"
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_ops.h"
+#include "shared/sound/soundemitter_core.h"
 #include "shared/sound/soundenvelope.h"
 #include "shared/effects/env_wind_shared.h"
 #include "shared/sound/soundenvelope_test_util.h"
@@ -1131,4 +1132,24 @@ TEST_F(MicrophoneTest, ASpeakerNameThatNamesNothingWarnsOnceAndLeavesTheList)
 	CBaseEntity::EmitSound(everyone, m_source->entindex(), params);
 	CBaseEntity::EmitSound(everyone, m_source->entindex(), params);
 	EXPECT_EQ(blankLog.Text(), "EnvMicrophone blank specifies a non-existent speaker name: \n");
+}
+
+TEST(SoundEmitterNames, ARawWaveIsMarkedBySuffixInAnyCaseOrBySentence)
+{
+	struct Case
+	{
+		const char* name;
+		bool wave;
+		bool raw;
+	};
+	for (const Case& c : {Case{"doors/creak.wav", true, true}, Case{"music/THEME.MP3", true, true},
+						  Case{"a.Wav.backup", true, true}, Case{"..wav", true, true}, Case{".wa", false, false},
+						  Case{"x.w", false, false}, Case{"wav", false, false}, Case{"Doors.Creak", false, false},
+						  Case{"mp3.", false, false}, Case{"!GUARD_HELLO", false, true}, Case{"", false, false}})
+	{
+		EXPECT_EQ(HasRawWaveMark(c.name), c.wave) << c.name;
+		EXPECT_EQ(IsRawSoundName(c.name), c.raw) << c.name;
+	}
+	EXPECT_FALSE(HasRawWaveMark(nullptr));
+	EXPECT_FALSE(IsRawSoundName(nullptr));
 }

@@ -450,6 +450,13 @@ void CBaseEntity::EmitSound(IRecipientFilter& filter, int entityIndex, const Emi
 	g_SoundEmitterSystem.EmitSound(filter, entityIndex, params);
 }
 
+void CBaseEntity::EmitSentenceByIndex(IRecipientFilter& filter, int entityIndex, int channel, int sentenceIndex,
+									  float volume, int soundLevel, int flags, int pitch)
+{
+	if (enginesound)
+		enginesound->EmitSentenceByIndex(filter, entityIndex, channel, sentenceIndex, volume, soundLevel, flags, pitch);
+}
+
 void CBaseEntity::EmitAmbientSound(int entityIndex, const Vector& origin, const char* soundName, int flags,
 								   float soundTime, float* duration)
 {

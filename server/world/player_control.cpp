@@ -88,10 +88,6 @@ void CPlayer_Control::InputActivate(InputData&)
 
 void CPlayer_Control::InputDeactivate(InputData&)
 {
-	// Without a takeover there is nothing to give back: the saved values would
-	// put the player at the world's origin, unable to move and without a view.
-	if (!m_bActive)
-		return;
 	m_bActive = false;
 	RemoveEffects(EFFECTF_NODRAW);
 	UpdateTransmitState();

@@ -85,14 +85,16 @@ TEST_F(PlayerControlTest, ActivateTakesThePlayerOverAndDeactivateGivesEverything
 	EXPECT_EQ(player->m_nControlClass, 0);
 }
 
-TEST_F(PlayerControlTest, WithoutATakeoverDeactivateAndTheThrustInputsChangeNothing)
+TEST_F(PlayerControlTest, DeactivateGivesBackWhatWasSavedLastAndTheThrustInputsChangeNothing)
 {
-	const int moveType = player->GetMoveType();
+	// With no takeover before, what was saved last is what was there at first: nothing.
 	Fire(control, "Deactivate");
-	EXPECT_EQ(player->GetLocalOrigin(), home) << "not dropped at the world's origin";
-	EXPECT_EQ(player->GetMoveType(), moveType);
-	EXPECT_EQ(player->GetFOV(), 75);
-	EXPECT_EQ(player->GetViewOffset(), Vector(0, 0, 64));
+	EXPECT_FALSE(control->IsActive());
+	EXPECT_EQ(player->GetLocalOrigin(), Vector(0, 0, 0));
+	EXPECT_EQ(player->GetMoveType(), 0);
+	EXPECT_EQ(player->GetViewOffset(), Vector(0, 0, 0));
+	EXPECT_EQ(player->m_nControlClass, 0);
+	player->SetLocalOrigin(home);
 
 	Fire(control, "Activate");
 	const Vector origin = player->GetLocalOrigin();

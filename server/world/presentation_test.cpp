@@ -23,7 +23,7 @@
 #include "server/world/terrainmod.h"
 #include "server/effects/beam.h"
 #include "server/effects/sprite.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "platform/engine/terrainmod.h"
 #include "server/entity/collisionproperty.h"
 #include "server/world/skycamera.h"

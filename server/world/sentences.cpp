@@ -7,7 +7,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/ienginesound.h"
 #include "server/entity/baseentity.h"
@@ -119,10 +119,11 @@ int SentenceIdFromName(const char* name)
 
 void PlaySentenceById(CBaseEntity* entity, int index, float volume, int soundLevel, int flags, int pitch)
 {
-	if (index < 0 || !entity || !enginesound)
+	if (index < 0 || !entity)
 		return;
 	CPASAttenuationFilter filter(entity, soundLevel);
-	enginesound->EmitSentenceByIndex(filter, entity->entindex(), kSentencesChannelVoice, index, volume, soundLevel, flags, pitch);
+	CBaseEntity::EmitSentenceByIndex(filter, entity->entindex(), kSentencesChannelVoice, index, volume, soundLevel, flags,
+									 pitch);
 }
 
 int PickRandomSentence(const char* group)

@@ -526,6 +526,7 @@ private:
 };
 DATA_BEGIN(CTriggerWateryDeath)
 DATA_UTLVECTOR(m_hLeeches, FIELD_EHANDLE)
+// The bite times are game times: saved as times, they move with the clock of the level they are restored into.
 DATA_UTLVECTOR(m_flEntityKillTimes, FIELD_TIME)
 DATA_FIELD(m_flNextPullSound, FIELD_TIME)
 DATA_FIELD(m_flPainValue, FIELD_FLOAT)

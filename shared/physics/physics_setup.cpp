@@ -390,11 +390,17 @@ IPhysicsObject* PhysModelCreateOBB(CSharedEntity* entity, const Vector& mins, co
 
 IPhysicsObject* PhysSphereCreate(CSharedEntity* entity, float radius, const Vector& origin, solid_t& solid)
 {
+	return PhysSphereCreate(entity, radius, origin, QAngle(0, 0, 0), solid);
+}
+
+IPhysicsObject* PhysSphereCreate(CSharedEntity* entity, float radius, const Vector& origin, const QAngle& angles,
+								 solid_t& solid)
+{
 	if (!SharedPhysicsEnvironment())
 		return nullptr;
 	solid.params.pGameData = entity;
-	return SharedPhysicsEnvironment()->CreateSphereObject(radius, SurfaceIndex(solid.surfaceprop), origin, QAngle(0, 0, 0),
-									   &solid.params, false);
+	return SharedPhysicsEnvironment()->CreateSphereObject(radius, SurfaceIndex(solid.surfaceprop), origin, angles,
+														  &solid.params, false);
 }
 
 PhysicsShape* PhysCreateBbox(const Vector& mins, const Vector& maxs)

@@ -51,6 +51,8 @@ void PhysDestroyObject(IPhysicsObject* object, CSharedEntity* entity = nullptr);
 IPhysicsObject* PhysModelCreateCustom(CSharedEntity* entity, const PhysicsShape* collide, const Vector& origin,
 									  const QAngle& angles, const char* name, bool isStatic, solid_t* solid = nullptr);
 IPhysicsObject* PhysSphereCreate(CSharedEntity* entity, float radius, const Vector& origin, solid_t& solid);
+IPhysicsObject* PhysSphereCreate(CSharedEntity* entity, float radius, const Vector& origin, const QAngle& angles,
+								 solid_t& solid);
 PhysicsShape* PhysCreateBbox(const Vector& mins, const Vector& maxs);
 // Applies "key,value,key,value" text (up to the first empty token) to the solid.
 void PhysSolidOverride(solid_t& solid, const char* overrideText);

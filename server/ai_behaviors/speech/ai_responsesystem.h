@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 
 class CSave;
 class CRestore;
@@ -41,6 +41,8 @@ public:
 
 	struct Response
 	{
+		DATA_DECLARE_PLAIN();
+
 		int type = RESPONSE_NONE;
 		std::string value;
 		float weight = 1.0f;
@@ -51,6 +53,8 @@ public:
 
 	struct ResponseGroup
 	{
+		DATA_DECLARE_PLAIN();
+
 		std::string name;
 		std::vector<Response> m_Responses;
 		AI_ResponseParams m_Params;

@@ -1,4 +1,4 @@
-#include "server/ai_behaviors/ai_sentence.h"
+#include "server/ai_behaviors/speech/ai_sentence.h"
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
@@ -75,10 +75,10 @@ int AI_SentenceVoice::PickPitchOrOrdinary() const
 void CAI_SentenceBase::SentenceMessage(const char* status, const char* name)
 {
 	const int mode = npc_sentences.GetInt();
-	if (mode != 1 && mode != 2)
-		return;
-	// Both show as developer messages: the NPC's debug message is one too, for the selected NPC.
-	DevMsg("SENTENCE [%d %.2f] %s: %s\n", GetOuter()->entindex(), Now(), status, name);
+	if (mode == 1)
+		DevMsg("SENTENCE [%d %.2f] %s: %s\n", GetOuter()->entindex(), Now(), status, name);
+	else if (mode == 2)
+		GetOuter()->DebugMsgIfOverlay("SENTENCE [%d %.2f] %s: %s\n", GetOuter()->entindex(), Now(), status, name);
 }
 
 bool CAI_SentenceBase::MatchesCondition(int condition)
@@ -160,10 +160,13 @@ void CAI_SentenceBase::UpdateSentenceQueue()
 		return;
 	}
 	CAI_BaseNPC* npc = GetOuter();
-	if (!npc->IsOkToMakeSound(m_nQueueSoundPriority))
+	// A sentence queued without a priority neither asks for a turn to make a sound nor takes one.
+	const bool prioritised = m_nQueueSoundPriority != SENTENCE_PRIORITY_NONE;
+	if (prioritised && !npc->IsOkToMakeSound(m_nQueueSoundPriority))
 		return;
 	PlaySentenceById(npc, m_nQueuedSentenceIndex, GetVolume(), GetSoundLevel(), 0, m_voicePitch);
 	SentenceMessage("Speaking [from QUEUE]", SentenceName(m_nQueuedSentenceIndex));
-	npc->NoteSoundMade(m_nQueueSoundPriority, 0.0f);
+	if (prioritised)
+		npc->NoteSoundMade(m_nQueueSoundPriority, 0.0f);
 	ClearQueue();
 }

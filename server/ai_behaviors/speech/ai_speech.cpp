@@ -1,5 +1,6 @@
-#include "server/ai_behaviors/ai_speech.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -10,7 +11,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/ai/ai_basenpc.h"
-#include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/debugoverlay.h"
@@ -22,6 +23,7 @@
 #include "server/scenes/scenemanager.h"
 #include "server/world/sentences.h"
 #include "shared/entity/saverestore.h"
+#include "shared/entity/saverestore_ops.h"
 #include "shared/entity/saverestore_utlvector.h"
 
 ConVar ai_debug_speech("ai_debug_speech", "0");
@@ -86,7 +88,11 @@ bool CAI_Expresser::Speak(const char* concept, const char* modifiers)
 	if (!response)
 		return false;
 	if (ai_debug_speech.GetBool())
-		DevMsg("%s (%p) spoke %s (%f)\n", GetOuter()->GetDebugName(), static_cast<void*>(GetOuter()), concept, Now());
+	{
+		// The address's low 32 bits: the line's number is one machine word wide.
+		const auto address = static_cast<unsigned int>(reinterpret_cast<uintptr_t>(GetOuter()));
+		GetOuter()->DebugMsgIfOverlay("%s (%x) spoke %s (%f)\n", GetOuter()->GetDebugName(), address, concept, Now());
+	}
 	return SpeakDispatchResponse(concept, response);
 }
 
@@ -177,7 +183,7 @@ bool CAI_Expresser::SpeakDispatchResponse(const char* concept, AI_Response* resp
 	case RESPONSE_PRINT:
 		if (GetDeveloperLevel() > 0)
 		{
-			DebugOverlay_Text(TextPosition(npc), text, kPrintDuration);
+			DebugOverlay_Text(TextPosition(npc), text, true, kPrintDuration);
 			spoke = true;
 		}
 		break;
@@ -195,7 +201,7 @@ bool CAI_Expresser::SpeakDispatchResponse(const char* concept, AI_Response* resp
 	{
 		char line[256];
 		snprintf(line, sizeof(line), "%s: %s", concept ? concept : "", text);
-		DebugOverlay_Text(TextPosition(npc), line, kPrintDuration);
+		DebugOverlay_Text(TextPosition(npc), line, true, kPrintDuration);
 	}
 	RecordSpokenConcept(concept ? concept : "", response, true);
 	return true;
@@ -466,32 +472,6 @@ void CAI_Expresser::AppendNPCSpeechCriteria(CAI_BaseNPC* npc, AI_CriteriaSet& se
 
 // --- saved state ------------------------------------------------------------------------------------------------
 
-void CAI_Expresser::Save(ISave& save)
-{
-	save.StartBlock("CAI_Expresser");
-	save.WriteTime(&m_flStopTalkTime);
-	save.WriteTime(&m_flStopTalkTimeWithoutDelay);
-	save.WriteTime(&m_flBlockedTalkTime);
-	save.WriteInt(&m_voicePitch);
-	save.WriteTime(&m_flLastTimeAcceptedSpeak);
-	const int count = static_cast<int>(m_ConceptHistories.size());
-	save.WriteInt(&count);
-	for (const auto& entry : m_ConceptHistories)
-	{
-		save.StartBlock();
-		save.WriteString("", entry.first.c_str());
-		save.WriteTime(&entry.second.timeSpoken);
-		const bool hasResponse = entry.second.response != nullptr;
-		save.WriteBool(&hasResponse);
-		if (hasResponse)
-		{
-			SaveResponse(save, *entry.second.response);
-		}
-		save.EndBlock();
-	}
-	save.EndBlock();
-}
-
 namespace
 {
 void ReadNamedString(IRestore& restore, char* text, int size)
@@ -502,84 +482,98 @@ void ReadNamedString(IRestore& restore, char* text, int size)
 	if (header.size > 0)
 		restore.ReadString(text, size, header.size);
 }
+
+// The spoken concepts: their count, then one block per concept holding its name, its own fields, and whether
+// a response follows, and the response.
+class CConceptHistoriesDataOps final : public CDefSaveRestoreOps
+{
+public:
+	static CAI_Expresser::ConceptHistories& HistoriesOf(const SaveRestoreFieldInfo_t& info)
+	{
+		return *static_cast<CAI_Expresser::ConceptHistories*>(info.pField);
+	}
+	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override
+	{
+		const CAI_Expresser::ConceptHistories& histories = HistoriesOf(info);
+		const int count = static_cast<int>(histories.size());
+		save->WriteInt(&count);
+		for (const auto& entry : histories)
+		{
+			save->StartBlock();
+			save->WriteString("", entry.first.c_str());
+			save->WriteAll(&entry.second, &ConceptHistory_t::m_DataMap);
+			const bool hasResponse = entry.second.response != nullptr;
+			save->WriteBool(&hasResponse);
+			if (hasResponse)
+				CAI_Expresser::SaveResponse(*save, *entry.second.response);
+			save->EndBlock();
+		}
+	}
+	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
+	{
+		CAI_Expresser::ConceptHistories& histories = HistoriesOf(info);
+		const int count = restore->ReadInt();
+		if (!RestoreCountFits(restore, count, 8, "spoken concepts"))
+			return;
+		for (int i = 0; i < count; ++i)
+		{
+			restore->StartBlock();
+			char concept[512];
+			ReadNamedString(*restore, concept, sizeof(concept));
+			ConceptHistory_t read;
+			restore->ReadAll(&read, &ConceptHistory_t::m_DataMap);
+			bool hasResponse = false;
+			restore->ReadBool(&hasResponse);
+			AI_Response* response = nullptr;
+			if (hasResponse)
+			{
+				response = new AI_Response;
+				CAI_Expresser::RestoreResponse(*restore, response);
+			}
+			if (concept[0])
+			{
+				ConceptHistory_t& history = histories[concept];
+				delete history.response;
+				history.timeSpoken = read.timeSpoken;
+				history.response = response; // read back without criteria, as a copy has none
+			}
+			else
+				delete response;
+			restore->EndBlock();
+		}
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return HistoriesOf(info).empty(); }
+};
+
+CConceptHistoriesDataOps g_ConceptHistoriesDataOps;
 } // namespace
 
-// Field by field: the texts at their fixed 128 characters, the parameters one by one.
+DATA_BEGIN_PLAIN(ConceptHistory_t)
+DATA_FIELD(timeSpoken, FIELD_TIME)
+DATA_END()
+
+DATA_BEGIN_PLAIN(CAI_Expresser)
+DATA_CUSTOM_FIELD(m_ConceptHistories, &g_ConceptHistoriesDataOps)
+DATA_FIELD(m_flStopTalkTime, FIELD_TIME)
+DATA_FIELD(m_flStopTalkTimeWithoutDelay, FIELD_TIME)
+DATA_FIELD(m_flBlockedTalkTime, FIELD_TIME)
+DATA_FIELD(m_voicePitch, FIELD_INTEGER)
+DATA_FIELD(m_flLastTimeAcceptedSpeak, FIELD_TIME)
+DATA_END()
+
+void CAI_Expresser::Save(ISave& save) { save.WriteAll(this, &m_DataMap); }
+
+void CAI_Expresser::Restore(IRestore& restore) { restore.ReadAll(this, &m_DataMap); }
+
 void CAI_Expresser::SaveResponse(ISave& save, const AI_Response& response)
 {
-	const int type = response.Type();
-	const AI_ResponseParams& params = response.Params();
-	save.WriteInt(&type);
-	save.WriteString("", response.Text());
-	save.WriteString("", response.MatchingRule());
-	save.WriteInt(&params.flags);
-	save.WriteInt(&params.odds);
-	save.WriteInt(&params.soundlevel);
-	save.WriteFloat(&params.delay.start);
-	save.WriteFloat(&params.delay.range);
-	save.WriteFloat(&params.respeakdelay.start);
-	save.WriteFloat(&params.respeakdelay.range);
+	save.WriteAll(&response, &AI_Response::m_DataMap);
 }
 
 void CAI_Expresser::RestoreResponse(IRestore& restore, AI_Response* response)
 {
-	int type = RESPONSE_NONE;
-	char text[AI_Response::MAX_TEXT], rule[AI_Response::MAX_TEXT];
-	AI_ResponseParams params;
-	restore.ReadInt(&type);
-	ReadNamedString(restore, text, sizeof(text));
-	ReadNamedString(restore, rule, sizeof(rule));
-	restore.ReadInt(&params.flags);
-	restore.ReadInt(&params.odds);
-	restore.ReadInt(&params.soundlevel);
-	restore.ReadFloat(&params.delay.start);
-	restore.ReadFloat(&params.delay.range);
-	restore.ReadFloat(&params.respeakdelay.start);
-	restore.ReadFloat(&params.respeakdelay.range);
-	response->Set(type, text, nullptr, params, rule);
-}
-
-void CAI_Expresser::Restore(IRestore& restore)
-{
-	char name[32] = {};
-	restore.StartBlock(name);
-	if (strcmp(name, "CAI_Expresser") == 0)
-	{
-		restore.ReadTime(&m_flStopTalkTime);
-		restore.ReadTime(&m_flStopTalkTimeWithoutDelay);
-		restore.ReadTime(&m_flBlockedTalkTime);
-		restore.ReadInt(&m_voicePitch);
-		restore.ReadTime(&m_flLastTimeAcceptedSpeak);
-		const int count = restore.ReadInt();
-		if (RestoreCountFits(&restore, count, 8, "spoken concepts"))
-			for (int i = 0; i < count; ++i)
-			{
-				restore.StartBlock();
-				char concept[512];
-				ReadNamedString(restore, concept, sizeof(concept));
-				float time = -1.0f;
-				restore.ReadTime(&time);
-				bool hasResponse = false;
-				restore.ReadBool(&hasResponse);
-				AI_Response* response = nullptr;
-				if (hasResponse)
-				{
-					response = new AI_Response;
-					RestoreResponse(restore, response);
-				}
-				if (concept[0])
-				{
-					ConceptHistory_t& history = m_ConceptHistories[concept];
-					delete history.response;
-					history.timeSpoken = time;
-					history.response = response;
-				}
-				else
-					delete response;
-				restore.EndBlock();
-			}
-	}
-	restore.EndBlock();
+	restore.ReadAll(response, &AI_Response::m_DataMap);
+	response->TerminateTexts();
 }
 
 namespace

@@ -1,7 +1,7 @@
 // Matching a situation against the rules, picking a line from the winning
 // rule's groups, the global and instanced systems, and the groups' use state
 // in a saved game.
-#include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -522,6 +522,20 @@ void CResponseSystem::ResetResponseGroups()
 
 // --- saved use state -----------------------------------------------------------------------------------------
 
+// The field records of the saved use state carry the names of the groups' and lines' own descriptions.
+typedef CResponseSystem::ResponseGroup ResponseGroup;
+typedef CResponseSystem::Response Response;
+
+DATA_BEGIN_PLAIN(ResponseGroup)
+DATA_FIELD(m_nDepletionCount, FIELD_INTEGER)
+DATA_FIELD(m_bEnabled, FIELD_BOOLEAN)
+DATA_FIELD(m_nCurrentIndex, FIELD_INTEGER)
+DATA_END()
+
+DATA_BEGIN_PLAIN(Response)
+DATA_FIELD(depletioncount, FIELD_INTEGER)
+DATA_END()
+
 void CResponseSystem::SaveGroupState(CSave* save)
 {
 	const int count = NumGroups();
@@ -530,9 +544,7 @@ void CResponseSystem::SaveGroupState(CSave* save)
 	{
 		save->StartBlock("ResponseGroup");
 		save->WriteString("", group.name.c_str());
-		save->WriteInt(&group.m_nDepletionCount);
-		save->WriteBool(&group.m_bEnabled);
-		save->WriteInt(&group.m_nCurrentIndex);
+		save->WriteAll(&group, &ResponseGroup::m_DataMap);
 		const size_t saved = group.m_Responses.size() > 0x7FFF ? 0x7FFF : group.m_Responses.size();
 		const int16_t lines = static_cast<int16_t>(saved);
 		save->WriteShort(&lines);
@@ -541,7 +553,7 @@ void CResponseSystem::SaveGroupState(CSave* save)
 			Response& line = group.m_Responses[i];
 			save->StartBlock("Response");
 			save->WriteString("", line.value.c_str());
-			save->WriteInt(&line.depletioncount);
+			save->WriteAll(&line, &Response::m_DataMap);
 			save->EndBlock();
 		}
 		save->EndBlock();
@@ -578,9 +590,7 @@ void CResponseSystem::RestoreGroupState(CRestore* restore)
 			if (index >= 0)
 			{
 				ResponseGroup& group = m_ResponseGroups[static_cast<size_t>(index)];
-				restore->ReadInt(&group.m_nDepletionCount);
-				restore->ReadBool(&group.m_bEnabled);
-				restore->ReadInt(&group.m_nCurrentIndex);
+				restore->ReadAll(&group, &ResponseGroup::m_DataMap);
 				const int lines = restore->ReadShort();
 				if (RestoreCountFits(restore, lines, 8, "responses"))
 					for (int i = 0; i < lines; ++i)
@@ -594,7 +604,7 @@ void CResponseSystem::RestoreGroupState(CRestore* restore)
 							for (Response& line : group.m_Responses)
 								if (strcasecmp(line.value.c_str(), text) == 0)
 								{
-									restore->ReadInt(&line.depletioncount);
+									restore->ReadAll(&line, &Response::m_DataMap);
 									break;
 								}
 						}

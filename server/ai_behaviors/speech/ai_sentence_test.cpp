@@ -7,7 +7,7 @@
 #include "platform/host/host_services.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_test_util.h"
-#include "server/ai_behaviors/ai_sentence.h"
+#include "server/ai_behaviors/speech/ai_sentence.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "server/ai/ai_component.h"
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 #include "server/entity/ehandle.h"
 
 class CAI_BaseNPC;
@@ -48,6 +48,8 @@ protected:
 
 struct ConceptHistory_t
 {
+	DATA_DECLARE_PLAIN();
+
 	float timeSpoken = -1.0f;
 	AI_Response* response = nullptr; // owned
 };
@@ -55,6 +57,8 @@ struct ConceptHistory_t
 class CAI_Expresser : public CAI_Component, public IResponseFilter
 {
 public:
+	DATA_DECLARE_PLAIN();
+
 	explicit CAI_Expresser(CAI_BaseNPC* outer = nullptr) : CAI_Component(outer) {}
 	~CAI_Expresser() override;
 	CAI_Expresser(const CAI_Expresser&) = delete;
@@ -109,15 +113,17 @@ public:
 	static void SaveResponse(ISave& save, const AI_Response& response);
 	static void RestoreResponse(IRestore& restore, AI_Response* response);
 
-private:
-	static AI_TalkSemaphore& SemaphoreFor(CAI_BaseNPC* npc);
 	struct NoCase
 	{
 		bool operator()(const std::string& a, const std::string& b) const;
 	};
+	typedef std::map<std::string, ConceptHistory_t, NoCase> ConceptHistories;
+
+private:
+	static AI_TalkSemaphore& SemaphoreFor(CAI_BaseNPC* npc);
 
 	CAI_ExpresserSink* m_pSink = nullptr;
-	std::map<std::string, ConceptHistory_t, NoCase> m_ConceptHistories;
+	ConceptHistories m_ConceptHistories;
 	float m_flStopTalkTime = 0.0f;
 	float m_flStopTalkTimeWithoutDelay = 0.0f;
 	float m_flBlockedTalkTime = 0.0f;

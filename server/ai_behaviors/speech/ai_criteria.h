@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/world/interval.h"
+#include "shared/entity/datadesc.h"
 
 class AI_CriteriaSet
 {
@@ -56,6 +57,8 @@ enum
 
 struct AI_ResponseParams
 {
+	DATA_DECLARE_PLAIN();
+
 	int flags = 0;
 	int odds = 100;
 	interval_t delay;
@@ -66,6 +69,8 @@ struct AI_ResponseParams
 class AI_Response
 {
 public:
+	DATA_DECLARE_PLAIN();
+
 	static constexpr int MAX_TEXT = 128;
 
 	AI_Response() = default;
@@ -89,6 +94,12 @@ public:
 	int EffectiveOdds() const { return (m_Params.flags & PARAM_ODDS) ? m_Params.odds : 100; }
 	int EffectiveSoundLevel() const { return (m_Params.flags & PARAM_SOUNDLEVEL) ? m_Params.soundlevel : 80; }
 	void DebugPrint() const;
+	// A restored response's texts end inside their buffers, whatever the saved game held.
+	void TerminateTexts()
+	{
+		m_szResponseName[MAX_TEXT - 1] = '\0';
+		m_szMatchingRule[MAX_TEXT - 1] = '\0';
+	}
 
 private:
 	void CopyFrom(const AI_Response& other);

@@ -1,13 +1,15 @@
 // The response-rules scripts, matching, picking and the saved use state.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
 
 #include "platform/brodel0/dbg.h"
 #include "platform/testing/qv_testing.h"
-#include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
 #include "shared/entity/saverecord_test_util.h"
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
@@ -534,6 +536,41 @@ TEST(ResponseSystem, GroupUseStateSurvivesSaveByName)
 		}
 	EXPECT_EQ(restored.GroupAt(restored.FindGroup("Seq")).m_nCurrentIndex, 2);
 	EXPECT_EQ(restored.GroupAt(restored.FindGroup("New")).m_nDepletionCount, 1);
+}
+
+TEST(ResponseSystem, ASavedResponseIsTheFieldSetOfItsDescription)
+{
+	AI_ResponseParams params;
+	params.flags = PARAM_DELAY | PARAM_ODDS;
+	params.odds = 30;
+	params.delay.start = 1.5f;
+	params.delay.range = 0.5f;
+	AI_Response response;
+	response.Set(RESPONSE_SPEAK, "Clerk.Hello", nullptr, params, "GreetRule");
+
+	CTestSaveRecord record;
+	CSave save(record.Get());
+	CAI_Expresser::SaveResponse(save, response);
+	uint16_t symbol = 0;
+	memcpy(&symbol, record->m_pBase + 2, sizeof(symbol));
+	ASSERT_NE(record->SymbolName(symbol), nullptr);
+	EXPECT_STREQ(record->SymbolName(symbol), "AI_Response");
+	std::set<std::string> names;
+	for (const auto& field : FieldsOfSet(record.Get(), 0))
+		names.insert(field.first);
+	EXPECT_EQ(names, (std::set<std::string>{"m_Type", "m_szResponseName", "m_szMatchingRule", "m_Params"}))
+		<< "the criteria are never saved";
+
+	record.RewindForReading();
+	CRestore restore(record.Get());
+	AI_Response back;
+	CAI_Expresser::RestoreResponse(restore, &back);
+	EXPECT_EQ(back.Type(), RESPONSE_SPEAK);
+	EXPECT_STREQ(back.Text(), "Clerk.Hello");
+	EXPECT_STREQ(back.MatchingRule(), "GreetRule");
+	EXPECT_EQ(back.EffectiveOdds(), 30);
+	EXPECT_FLOAT_EQ(back.Params().delay.start, 1.5f);
+	EXPECT_FLOAT_EQ(back.Params().delay.range, 0.5f);
 }
 
 TEST(ResponseSystem, BlockHeaderOfAnotherVersionRestoresNothing)

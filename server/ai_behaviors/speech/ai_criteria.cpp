@@ -1,10 +1,27 @@
-#include "server/ai_behaviors/ai_criteria.h"
+#include "server/ai_behaviors/speech/ai_criteria.h"
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
 #include "platform/brodel0/dbg.h"
+
+// Saved with a response: the parameters, then the response's type, texts and parameters. The criteria that
+// produced it are never saved.
+DATA_BEGIN_PLAIN(AI_ResponseParams)
+DATA_FIELD(flags, FIELD_INTEGER)
+DATA_FIELD(odds, FIELD_INTEGER)
+DATA_FIELD(soundlevel, FIELD_INTEGER)
+DATA_FIELD(delay, FIELD_INTERVAL)
+DATA_FIELD(respeakdelay, FIELD_INTERVAL)
+DATA_END()
+
+DATA_BEGIN_PLAIN(AI_Response)
+DATA_FIELD(m_Type, FIELD_INTEGER)
+DATA_AUTO_ARRAY(m_szResponseName, FIELD_CHARACTER)
+DATA_AUTO_ARRAY(m_szMatchingRule, FIELD_CHARACTER)
+DATA_EMBEDDED(m_Params)
+DATA_END()
 
 void AI_CriteriaSet::AppendCriteria(const char* name, const char* value, float weight)
 {

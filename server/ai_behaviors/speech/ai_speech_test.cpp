@@ -9,7 +9,7 @@
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_baseactor.h"
 #include "server/ai/ai_test_util.h"
-#include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
 #include "server/entry/entityfactory.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/gamestringpool.h"

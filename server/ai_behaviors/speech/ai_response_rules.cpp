@@ -12,7 +12,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/keyvalues/scripttoken.h"
 #include "platform/brodel0/dbg.h"
-#include "server/ai_behaviors/ai_responsesystem.h"
+#include "server/ai_behaviors/speech/ai_responsesystem.h"
 #include "server/entry/util.h"
 #include "shared/sound/soundparams.h"
 
@@ -128,7 +128,7 @@ void CResponseSystem::LoadFromBuffer(const char* fileName, const char* text)
 	for (;;)
 	{
 		ReadToken();
-		if (!m_szToken[0] && !m_ScriptStack.back().m_pCurrent)
+		if (!m_szToken[0])
 			break;
 		if (Is(m_szToken, "#include"))
 			ParseIncludeEntry();
@@ -147,6 +147,7 @@ void CResponseSystem::LoadFromBuffer(const char* fileName, const char* text)
 			ParseEnumerationEntry();
 		else
 		{
+			// A damaged rules file is the designer's data: warned about and passed over, never a fatal error.
 			const ScriptStackEntry& current = m_ScriptStack.back();
 			const long offset = current.m_pCurrent ? static_cast<long>(current.m_pCurrent - current.m_pBuffer) : 0;
 			Warning("CResponseSystem::LoadFromBuffer:  Unknown entry type '%s', expecting 'response', 'criterion', "
@@ -202,7 +203,7 @@ bool CResponseSystem::TokenWaiting() const
 	if (m_ScriptStack.empty())
 		return false;
 	const char* p = m_ScriptStack.back().m_pCurrent;
-	// The end of the text ends the entry it cuts off.
+	// The end of the text ends the entry it cuts off; a cut-off file is designer data, not a fatal error.
 	if (!p)
 		return false;
 	for (;; ++p)
@@ -457,7 +458,7 @@ void CResponseSystem::ParseRuleEntry()
 	bool valid = true;
 	for (ReadToken(); !Is(m_szToken, "}"); ReadToken())
 	{
-		if (!m_szToken[0] && !m_ScriptStack.back().m_pCurrent)
+		if (!m_szToken[0])
 		{
 			ReportScriptError("Expecting more tokens in rule '%s'\n", name);
 			break;
