@@ -1227,8 +1227,15 @@ const char* CHostEngineServer::ParseFile(const char* data, char* token, int32_t 
 	token[0] = '\0';
 	if (!data)
 		return nullptr;
-	while (*data && static_cast<unsigned char>(*data) <= ' ')
-		++data;
+	for (;;)
+	{
+		while (*data && static_cast<unsigned char>(*data) <= ' ')
+			++data;
+		if (data[0] != '/' || data[1] != '/')
+			break;
+		while (*data && *data != '\n')
+			++data;
+	}
 	if (!*data)
 		return nullptr;
 
@@ -1238,7 +1245,8 @@ const char* CHostEngineServer::ParseFile(const char* data, char* token, int32_t 
 		if (length < maxLen - 1)
 			token[length++] = c;
 	};
-	if (*data == ':')
+	auto isBreak = [](char c) { return c == ':' || c == '{' || c == '}'; };
+	if (isBreak(*data))
 	{
 		put(*data++);
 	}
@@ -1252,7 +1260,7 @@ const char* CHostEngineServer::ParseFile(const char* data, char* token, int32_t 
 	}
 	else
 	{
-		while (static_cast<unsigned char>(*data) > ' ' && *data != ':' && *data != '"')
+		while (static_cast<unsigned char>(*data) > ' ' && !isBreak(*data) && *data != '"')
 			put(*data++);
 	}
 	token[length] = '\0';
