@@ -398,11 +398,11 @@ double GrowthExponent(const std::map<int, double>& costs)
 	return (n * sxy - sx * sy) / (n * sxx - sx * sx);
 }
 
-// The exponents of the sizes measured above; the server tick's may be no more
-// than linear (1, with a tenth for the noise of a busy machine).
-void BM_Growth(benchmark::State& state)
+// The exponents of the sizes measured above, each phase's as a counter; the row is
+// judged by the one its target names.
+void ReportGrowth(benchmark::State& state, const char* target)
 {
-	BenchTarget(state, "server_exponent < 1.1");
+	BenchTarget(state, target);
 	for (auto _ : state)
 		benchmark::DoNotOptimize(g_runs);
 	const char* const keys[kPhases] = {"load_exponent", "server_exponent", "client_exponent", "snapshot_exponent"};
@@ -413,6 +413,11 @@ void BM_Growth(benchmark::State& state)
 			state.counters[keys[phase]] = exponent;
 	}
 }
+
+// The server tick's and the client frame's may be no more than linear (1, with a
+// tenth for the noise of a busy machine).
+void BM_Growth(benchmark::State& state) { ReportGrowth(state, "server_exponent < 1.1"); }
+void BM_ClientGrowth(benchmark::State& state) { ReportGrowth(state, "client_exponent < 1.1"); }
 
 void RegisterAll()
 {
@@ -427,6 +432,7 @@ void RegisterAll()
 		b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(function == BM_LevelLoad ? kLoads : kTicks);
 	}
 	benchmark::RegisterBenchmark("BM_Growth", BM_Growth)->Iterations(1);
+	benchmark::RegisterBenchmark("BM_ClientGrowth", BM_ClientGrowth)->Iterations(1);
 }
 
 void PrintGrowth()

@@ -17,6 +17,7 @@
 #include "server/entry/entityfactory.h"
 #include "server/weapons/weapon_ar2.h"
 #include "server/weapons/weapon_list.h"
+#include "shared/entity/bulletinfo.h"
 #include "shared/entry/usercmd.h"
 
 namespace
@@ -104,7 +105,8 @@ class CBenchStubbedRifle : public CWeaponAR2
 {
 public:
 	QV_CLASS(CBenchStubbedRifle, CWeaponAR2);
-	void FirePlayerBullets(CBasePlayer*, int shots, float) override { m_bullets += shots; }
+	// The machine gun fires its rounds through its own FireBullets with the bullet record it built.
+	void FireBullets(const BulletFireInfo_t& info) override { m_bullets += info.m_iShots; }
 	int64_t m_bullets = 0;
 };
 QV_ENTITY_FACTORY(bench_stubbed_rifle, CBenchStubbedRifle);

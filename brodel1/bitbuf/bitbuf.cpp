@@ -465,28 +465,6 @@ bool CBitBufferReader::CheckForOverflow(int32_t bits)
 	return m_bOverflow;
 }
 
-int CBitBufferReader::ReadOneBit()
-{
-	if (m_bOverflow)
-		return 0;
-	if (m_iCurBit >= m_nDataBits)
-	{
-		Overflowed();
-		return 0;
-	}
-	return ReadOneBitNoCheck();
-}
-
-int CBitBufferReader::ReadOneBitNoCheck()
-{
-	// Still bounded: nothing outside the caller's bytes is ever read.
-	if (m_iCurBit < 0 || m_iCurBit >= m_nDataBits)
-		return 0;
-	int value = (m_pData[m_iCurBit >> 3] >> (m_iCurBit & 7)) & 1;
-	++m_iCurBit;
-	return value;
-}
-
 uint32_t CBitBufferReader::ReadUBitLong(int bits)
 {
 	if (bits <= 0)

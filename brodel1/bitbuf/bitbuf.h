@@ -118,8 +118,27 @@ public:
 
 	bool CheckForOverflow(int32_t bits);
 
-	int ReadOneBit();
-	int ReadOneBitNoCheck();
+	// Inline: a packet's entities are read a bit at a time.
+	int ReadOneBit()
+	{
+		if (m_bOverflow)
+			return 0;
+		if (m_iCurBit >= m_nDataBits)
+		{
+			Overflowed();
+			return 0;
+		}
+		return ReadOneBitNoCheck();
+	}
+	int ReadOneBitNoCheck()
+	{
+		// Still bounded: nothing outside the caller's bytes is ever read.
+		if (m_iCurBit < 0 || m_iCurBit >= m_nDataBits)
+			return 0;
+		int value = (m_pData[m_iCurBit >> 3] >> (m_iCurBit & 7)) & 1;
+		++m_iCurBit;
+		return value;
+	}
 	uint32_t ReadUBitLong(int bits);
 	int32_t ReadSBitLong(int bits);
 	uint32_t ReadBitLong(int bits, bool isSigned);

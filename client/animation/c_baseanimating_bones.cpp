@@ -17,6 +17,7 @@
 #include "platform/engine/iengine_cache.h"
 #include "platform/engine/modelinfo.h"
 #include "platform/quenlib/random.h"
+#include "shared/animation/bone_arrays.h"
 #include "shared/animation/bone_ik.h"
 
 ConVar cl_SetupAllBones("cl_SetupAllBones", "0");
@@ -119,8 +120,8 @@ void C_BaseAnimating::ComputeBones(const StudioHdr* header, int bonesToCompute, 
 	constexpr uint16_t kClientFlagNoIK = 0x2;
 	if (!m_pIk && StudioHeader_IKChainCount(header) > 0 && !(m_nClientFlags & kClientFlagNoIK))
 		m_pIk = std::make_unique<CIKState>();
-	Vector pos[STUDIO_MAX_BONES];
-	Quaternion q[STUDIO_MAX_BONES];
+	CBoneArray<Vector> pos(StudioHeader_BoneCount(header));
+	CBoneArray<Quaternion> q(StudioHeader_BoneCount(header));
 	ClientGlobals* globals = Globals();
 	int frameCount = globals ? globals->framecount : 0;
 	if (m_pIk)
@@ -187,10 +188,12 @@ void C_BaseAnimating::StandardBlendingRules(const StudioHdr* header, Vector pos[
 	MaintainSequenceTransitions(header, poseParameters, pos, q, boneMask, currentTime);
 	AccumulateLayers(header, pos, q, poseParameters, currentTime, boneMask);
 
-	CIKState autoplay;
+	// One context serves every entity's autoplay pass in turn (nothing in the pass sets up
+	// another entity): a state made anew each time would allocate its goals' room per draw.
+	static CIKState autoplay;
 	ClientGlobals* globals = Globals();
-	autoplay.Init(header, GetRenderAngles(), GetRenderOrigin(), currentTime, globals ? globals->framecount : 0,
-				  boneMask);
+	autoplay.InitAsNew(header, GetRenderAngles(), GetRenderOrigin(), currentTime, globals ? globals->framecount : 0,
+					   boneMask);
 	AddAutoplaySequences(header, &autoplay, pos, q, poseParameters, boneMask, currentTime);
 
 	if (StudioHeader_BoneControllerCount(header) > 0)

@@ -166,26 +166,117 @@ void Zero(C_AnimationLayer& v) { v = C_AnimationLayer(); }
 void Scale(C_AnimationLayer&, float) {}
 void AddScaled(C_AnimationLayer&, float, const C_AnimationLayer&, const C_AnimationLayer&) {}
 
-// The third sample of a Hermite curve, moved to the spacing of the other two
-// when it lies at another distance; answers the time it then stands at.
-template <class T>
-float EvenThird(const T& oldest, float oldestTime, const T& older, float olderTime, float newerTime, T& out)
+// Whether the third sample of a Hermite curve must move to the spacing of the other two (it lies
+// at another distance), the factor that moves it and the time it then stands at: the same for
+// every element of one variable's three samples.
+struct ThirdSpacing
 {
-	out = oldest;
+	bool replace = false;
+	float scale = 0.0f;
+	float time = 0.0f;
+	float oldestTime = 0.0f;
+};
+ThirdSpacing SpacingOf(float oldestTime, float olderTime, float newerTime)
+{
 	const float dt = newerTime - olderTime;
 	const float d = olderTime - oldestTime;
+	ThirdSpacing spacing;
+	spacing.time = spacing.oldestTime = oldestTime;
 	if (std::fabs(dt - d) <= 0.0001f || d <= 0.0001f)
-		return oldestTime;
-	Extend(1.0f - dt / d, oldest, older, out);
-	return olderTime - dt;
+		return spacing;
+	spacing.replace = true;
+	spacing.scale = 1.0f - dt / d;
+	spacing.time = olderTime - dt;
+	return spacing;
+}
+
+// The third sample with that spacing; answers the time it stands at.
+template <class T> float ThirdSample(const ThirdSpacing& spacing, const T& oldest, const T& older, T& out)
+{
+	out = oldest;
+	if (!spacing.replace)
+		return spacing.oldestTime;
+	Extend(spacing.scale, oldest, older, out);
+	return spacing.time;
 }
 // A layer's cycle curve takes its oldest sample as it is.
 template <>
-float EvenThird(const C_AnimationLayer& oldest, float oldestTime, const C_AnimationLayer&, float, float,
-				C_AnimationLayer& out)
+float ThirdSample(const ThirdSpacing& spacing, const C_AnimationLayer& oldest, const C_AnimationLayer&,
+				  C_AnimationLayer& out)
 {
 	out = oldest;
-	return oldestTime;
+	return spacing.oldestTime;
+}
+
+// The Hermite step over all N elements.
+template <int N, class T>
+void HermiteElements(float t, const ThirdSpacing& spacing, const T* oldest, const T* older, const T* newer, T* out,
+					 const uint8_t* flags)
+{
+	for (int i = 0; i < N; ++i)
+	{
+		T p0;
+		ThirdSample(spacing, oldest[i], older[i], p0);
+		HermiteBlend(t, p0, older[i], newer[i], out[i], flags[i] != 0);
+	}
+}
+
+bool AnyFlagged(const uint8_t* flags, int n)
+{
+	uint8_t any = 0;
+	for (int i = 0; i < n; ++i)
+		any |= flags[i];
+	return any != 0;
+}
+
+// Arrays of floats (pose parameters, controllers, flex weights) are long and mostly unflagged:
+// without a flag the elements take the same arithmetic in one straight pass.
+template <int N>
+void HermiteElements(float t, const ThirdSpacing& spacing, const float* oldest, const float* older, const float* newer,
+					 float* out, const uint8_t* flags)
+{
+	if (AnyFlagged(flags, N))
+	{
+		for (int i = 0; i < N; ++i)
+		{
+			float p0;
+			ThirdSample(spacing, oldest[i], older[i], p0);
+			HermiteBlend(t, p0, older[i], newer[i], out[i], flags[i] != 0);
+		}
+		return;
+	}
+	// Hermite's weights, written as Hermite writes them.
+	const float t2 = t * t, t3 = t2 * t;
+	const float w1 = 2 * t3 - 3 * t2 + 1, w10 = t3 - 2 * t2 + t, w2 = 3 * t2 - 2 * t3, w21 = t3 - t2;
+	auto curve = [&](float p0, float p1, float p2) { return w1 * p1 + w10 * (p1 - p0) + w2 * p2 + w21 * (p2 - p1); };
+	if (spacing.replace)
+	{
+		const float scale = spacing.scale;
+		for (int i = 0; i < N; ++i)
+			out[i] = curve(oldest[i] + scale * (older[i] - oldest[i]), older[i], newer[i]);
+	}
+	else
+	{
+		for (int i = 0; i < N; ++i)
+			out[i] = curve(oldest[i], older[i], newer[i]);
+	}
+}
+
+template <int N, class T> void LinearElements(float t, const T* older, const T* newer, T* out, const uint8_t* flags)
+{
+	for (int i = 0; i < N; ++i)
+		Blend(t, older[i], newer[i], out[i], flags[i] != 0);
+}
+template <int N> void LinearElements(float t, const float* older, const float* newer, float* out, const uint8_t* flags)
+{
+	if (AnyFlagged(flags, N))
+	{
+		for (int i = 0; i < N; ++i)
+			Blend(t, older[i], newer[i], out[i], flags[i] != 0);
+		return;
+	}
+	for (int i = 0; i < N; ++i)
+		out[i] = Lerp(t, older[i], newer[i]);
 }
 
 // Every pool, so the library can let go of their storage at shutdown. Plain
@@ -547,13 +638,8 @@ template <class T, int N> bool CInterpolatedVarArray<T, N>::Interpolate(float cu
 	if (info.hermite)
 	{
 		const Entry* oldest = found.oldest;
-		for (int i = 0; i < N; ++i)
-		{
-			T p0;
-			EvenThird(oldest->values[i], oldest->changeTime, older->values[i], older->changeTime, newer->changeTime,
-					  p0);
-			HermiteBlend(info.frac, p0, older->values[i], newer->values[i], m_pValue[i], m_bLooping[i] != 0);
-		}
+		HermiteElements<N>(info.frac, SpacingOf(oldest->changeTime, older->changeTime, newer->changeTime),
+						   oldest->values, older->values, newer->values, m_pValue, m_bLooping);
 	}
 	else if (info.older == info.newer)
 	{
@@ -584,8 +670,7 @@ template <class T, int N> bool CInterpolatedVarArray<T, N>::Interpolate(float cu
 	}
 	else
 	{
-		for (int i = 0; i < N; ++i)
-			Blend(info.frac, older->values[i], newer->values[i], m_pValue[i], m_bLooping[i] != 0);
+		LinearElements<N>(info.frac, older->values, newer->values, m_pValue, m_bLooping);
 	}
 	RemoveOldEntries(currentTime - m_InterpolationAmount - 0.05f);
 	return true;
@@ -603,11 +688,11 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::GetRateOfChange(floa
 	{
 		const Entry* oldest = found.oldest;
 		const float dt = newer->changeTime - older->changeTime;
+		const ThirdSpacing spacing = SpacingOf(oldest->changeTime, older->changeTime, newer->changeTime);
 		for (int i = 0; i < N; ++i)
 		{
 			T p0;
-			const float p0Time = EvenThird(oldest->values[i], oldest->changeTime, older->values[i], older->changeTime,
-										   newer->changeTime, p0);
+			const float p0Time = ThirdSample(spacing, oldest->values[i], older->values[i], p0);
 			T s1, s2;
 			Rate(p0, older->values[i], older->changeTime - p0Time, s1);
 			Rate(older->values[i], newer->values[i], dt, s2);

@@ -38,9 +38,10 @@ public:
 	bool EnumerateLeavesInBox(const Vector& mins, const Vector& maxs, ISpatialLeafEnumerator* enumerator,
 							  intptr_t context) override
 	{
-		std::vector<int> leaves;
-		m_engine.Leaves().LeavesInBox(mins, maxs, leaves);
-		return Visit(leaves, enumerator, context);
+		// Asked for by every renderable that moved, each frame: the leaves go to the enumerator
+		// as they are found.
+		return m_engine.Leaves().VisitLeavesInBox(mins, maxs, [&](int leaf)
+												  { return enumerator->EnumerateLeaf(leaf, context); });
 	}
 	bool EnumerateLeavesInSphere(const Vector& centre, float radius, ISpatialLeafEnumerator* enumerator,
 								 intptr_t context) override
@@ -620,9 +621,10 @@ void CHostClientRenderServices::RenderView::DrawBrushModel(IClientEntity* entity
 	{
 		const char* name = modelInfo->GetModelName(model);
 		const int number = name && name[0] == '*' ? std::atoi(name + 1) : 0;
-		for (const CHostEngineTrace::BrushBox& brush : world->BrushBoxes())
+		for (int boxIndex : world->BrushBoxesOf(number))
 		{
-			if (brush.model != number || brush.material.empty())
+			const CHostEngineTrace::BrushBox& brush = world->BrushBoxes()[static_cast<size_t>(boxIndex)];
+			if (brush.material.empty())
 				continue;
 			IMaterial* material =
 				materials ? materials->LookupMaterial(brush.material.c_str(), TEXTURE_GROUP_OTHER) : nullptr;

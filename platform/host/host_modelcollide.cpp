@@ -234,6 +234,17 @@ void CHostModelInfo::GetModelBounds(const model_t* model, Vector& mins, Vector& 
 {
 	mins.Init();
 	maxs.Init();
+	// Every drawn entity's bounds are asked for several times a frame: a studio model whose
+	// header and extras are known answers from them at once.
+	if (const HeaderLookup* known = KnownLookup(model); known && known->extrasFound)
+	{
+		if (known->extras && known->extras->hasBounds)
+		{
+			mins = known->extras->mins;
+			maxs = known->extras->maxs;
+		}
+		return;
+	}
 	const int type = GetModelType(model);
 	if (type == 3)
 	{

@@ -33,6 +33,12 @@
 class CHostClients;
 class IServerGameEntities;
 
+// The host's model: its place in the model precache table, which names it.
+struct model_t
+{
+	int32_t index;
+};
+
 class CHostPrecacheTable
 {
 public:
@@ -45,6 +51,7 @@ public:
 	void Clear()
 	{
 		m_names.clear();
+		m_indices.clear();
 		++m_generation;
 	}
 	// Takes the next index for a name no lookup answers (index 0 of the models: none).
@@ -56,6 +63,8 @@ private:
 	std::string m_name;
 	int32_t m_limit;
 	std::vector<std::string> m_names;
+	// Each normalised name's index: a level precaches thousands, each asked for many times.
+	std::unordered_map<std::string, int32_t> m_indices;
 	uint32_t m_generation = 0;
 };
 
@@ -72,6 +81,10 @@ public:
 	const char* Cmd_Argv(int index) override;
 	const char* Cmd_Args() override;
 	EdictSlot* CreateEdict(int32_t forceIndex) override;
+	// While a saved game's entities are made again, the edicts they had, in the order they are
+	// made: each asks for any edict and gets its own back when it is free (the client's share
+	// of the save names entities by these numbers). An empty list ends it.
+	void KeepSavedEdicts(std::vector<int32_t> edicts);
 	void RemoveEdict(EdictSlot* edict) override;
 	int32_t IndexOfEdict(const EdictSlot* edict) override;
 	EdictSlot* PEntityOfEntIndex(int32_t index) override;
@@ -272,6 +285,17 @@ public:
 private:
 	int32_t m_firstFreeHint = 1; // no free slot lies below it (slot 0 and the client slots aside)
 	int32_t m_edictLimit = 0; // no slot at or above it was taken since the level began
+	// KeepSavedEdicts: each saved edict and whether it was handed out; none before
+	// m_nextSavedEdict waits. A reserved slot is one a saved entity still waits for.
+	struct SavedEdict
+	{
+		int32_t index;
+		bool given;
+	};
+	std::vector<SavedEdict> m_savedEdicts;
+	size_t m_nextSavedEdict = 0;
+	std::vector<bool> m_reservedEdicts;
+	EdictSlot* TakeSavedEdict(int32_t firstEntitySlot);
 	int32_t m_maxClients = 1;
 	CHostClients* m_clients = nullptr;
 	CHostSpatialPartition* m_partition = nullptr;
@@ -469,6 +493,18 @@ private:
 	// Lower-case name -> first index in m_names, brought up to date when m_names grows.
 	mutable std::unordered_map<std::string, int32_t> m_nameIndex;
 	mutable size_t m_indexedNames = 0;
+	// The key of the last lookup, kept so that asking for a long name allocates nothing.
+	mutable std::string m_lookupKey;
+	// The last two actor models asked about and their answers: every shot and footstep asks again
+	// (for the sounding entity's model and for the caller's).
+	struct GenderAnswer
+	{
+		std::string model;
+		int32_t gender = 0;
+		bool known = false;
+	};
+	GenderAnswer m_genders[2];
+	int m_nextGender = 0;
 };
 
 // Plays nothing: keeps a log a test reads and, with m_print, prints each play
@@ -658,6 +694,17 @@ private:
 		const DescribedExtras* extras = nullptr;
 	};
 	std::vector<HeaderLookup> m_headerLookups;
+	// The index's lookup while it still holds (a header found, neither table changed); null otherwise.
+	const HeaderLookup* KnownLookup(const model_t* model) const
+	{
+		if (!model || model->index < 0 || static_cast<size_t>(model->index) >= m_headerLookups.size())
+			return nullptr;
+		const HeaderLookup& known = m_headerLookups[static_cast<size_t>(model->index)];
+		return known.header && known.generation == m_studioGeneration &&
+					   known.tableGeneration == m_engine.m_models.Generation()
+				   ? &known
+				   : nullptr;
+	}
 	uint32_t m_studioGeneration = 1;
 	// The type of each model index, asked for every entity several times a frame: kept while
 	// the model precache table keeps its names (-1: not yet known).
@@ -670,7 +717,12 @@ private:
 	const StudioHdr* StudioHeaderByName(const std::string& name);
 	int CacheHandle(const std::string& name);
 	std::vector<std::string> m_handleNames; // cache handle N names model N - 1
-	std::map<const StudioHdr*, std::unique_ptr<combinedmodel_t>> m_combinedModels;
+	// A combined model's groups free their own tables as the model goes (host_combinedmodel.h).
+	struct CombinedModelDeleter
+	{
+		void operator()(combinedmodel_t* model) const;
+	};
+	std::map<const StudioHdr*, std::unique_ptr<combinedmodel_t, CombinedModelDeleter>> m_combinedModels;
 	std::map<const StudioHdr*, std::vector<uint16_t>> m_autoplayLists;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/host/host_shadowmgr.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -124,18 +125,36 @@ void CHostShadowMgr::RemoveReceiverFromAll(const std::string& text)
 	m_receiverHandles.erase(found);
 }
 
+namespace
+{
+// "brush " and the model's address as the C library prints a pointer ("0x" and lower-case hex
+// digits, "(nil)" for none), written out by hand: every brush receiver that moves asks for it
+// each frame.
+std::string BrushReceiver(const model_t* model)
+{
+	std::string text = "brush ";
+	uintptr_t address = reinterpret_cast<uintptr_t>(model);
+	if (!address)
+		return text + "(nil)";
+	char digits[2 * sizeof(address)];
+	int count = 0;
+	for (; address; address >>= 4)
+		digits[count++] = "0123456789abcdef"[address & 15];
+	text += "0x";
+	while (count > 0)
+		text += digits[--count];
+	return text;
+}
+} // namespace
+
 void CHostShadowMgr::AddShadowToBrushModel(ShadowHandle_t handle, const model_t* model, const Vector&, const QAngle&)
 {
-	char text[48];
-	std::snprintf(text, sizeof(text), "brush %p", static_cast<const void*>(model));
-	AddReceiver(handle, text);
+	AddReceiver(handle, BrushReceiver(model));
 }
 
 void CHostShadowMgr::RemoveAllShadowsFromBrushModel(const model_t* model)
 {
-	char text[48];
-	std::snprintf(text, sizeof(text), "brush %p", static_cast<const void*>(model));
-	RemoveReceiverFromAll(text);
+	RemoveReceiverFromAll(BrushReceiver(model));
 }
 
 void CHostShadowMgr::AddShadowToModel(ShadowHandle_t handle, unsigned short instance)

@@ -2,10 +2,12 @@
 // chooses, and the plays themselves, kept in a log and printed with --sounds.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "brodel1/containers/utlvector.h"
@@ -73,9 +75,15 @@ struct CHostSoundEmitter::Scripts
 	{
 		if (index < 0 || index >= static_cast<int32_t>(names.size()))
 			return nullptr;
+		// The entry an index was added with, while the index still names it (a map's entries stay put).
+		const size_t at = static_cast<size_t>(index);
+		if (at < byIndex.size() && byIndex[at] && byIndex[at]->first == names[at])
+			return &byIndex[at]->second;
 		auto found = entries.find(names[index]);
 		return found != entries.end() ? &found->second : nullptr;
 	}
+	// The entry of each index as AddScriptEntry made it: every sound played asks by index.
+	std::vector<std::pair<const std::string, Entry>*> byIndex;
 	std::vector<std::string> waveNames;
 	std::vector<std::string> lowerWaveNames; // beside waveNames
 	std::map<std::string, uint16_t> waveSymbols; // by lower-case name
@@ -173,7 +181,9 @@ void CHostSoundEmitter::AddScriptEntry(const HostSoundEntry& parsed, const char*
 		}
 	}
 	m_names.push_back(parsed.name);
-	m_scripts->entries[parsed.name] = std::move(entry);
+	auto made = m_scripts->entries.insert_or_assign(parsed.name, std::move(entry)).first;
+	m_scripts->byIndex.resize(m_names.size(), nullptr);
+	m_scripts->byIndex.back() = &*made;
 }
 
 void CHostSoundEmitter::UnloadScripts()
@@ -198,7 +208,11 @@ int32_t CHostSoundEmitter::GetSoundIndex(const char* name) const
 	}
 	for (; m_indexedNames < m_names.size(); ++m_indexedNames)
 		m_nameIndex.emplace(HostLowerCase(m_names[m_indexedNames].c_str()), static_cast<int32_t>(m_indexedNames));
-	auto found = HasUpperCase(name) ? m_nameIndex.find(HostLowerCase(name)) : m_nameIndex.find(name);
+	// Lowered in place, as HostLowerCase lowers it.
+	m_lookupKey.assign(name);
+	for (char& c : m_lookupKey)
+		c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+	auto found = m_nameIndex.find(m_lookupKey);
 	return found != m_nameIndex.end() ? found->second : -1;
 }
 
@@ -243,7 +257,10 @@ bool CHostSoundEmitter::GetParametersForSound(const char* name, SoundScriptParam
 		size_t pick = count > 1 && random ? static_cast<size_t>(random->RandomInt(0, int(count) - 1)) : 0;
 		const uint16_t symbol = gendered ? (*gendered)[pick] : info->waves[pick].symbol;
 		const std::string& wave = m_scripts->waveNames[symbol];
-		snprintf(params.soundname, sizeof(params.soundname), "%s", wave.c_str());
+		// As snprintf "%s" would write it: cut to the buffer, always ended.
+		const size_t length = std::min(wave.size(), sizeof(params.soundname) - 1);
+		memcpy(params.soundname, wave.data(), length);
+		params.soundname[length] = '\0';
 		std::string& chosenBy = m_scripts->entryOfWave[m_scripts->lowerWaveNames[symbol]];
 		if (chosenBy != m_names[index])
 			chosenBy = m_names[index];
@@ -301,9 +318,15 @@ int32_t CHostSoundEmitter::GetActorGender(const char* actorModel)
 {
 	if (!actorModel)
 		return 0;
-	if (strcasestr(actorModel, "female"))
-		return 2;
-	return strcasestr(actorModel, "male") ? 1 : 0;
+	for (const GenderAnswer& known : m_genders)
+		if (known.known && known.model == actorModel)
+			return known.gender;
+	GenderAnswer& answer = m_genders[m_nextGender];
+	m_nextGender = (m_nextGender + 1) % 2;
+	answer.model = actorModel;
+	answer.known = true;
+	answer.gender = strcasestr(actorModel, "female") ? 2 : (strcasestr(actorModel, "male") ? 1 : 0);
+	return answer.gender;
 }
 
 void CHostSoundEmitter::GenderExpandString(const char* actorModel, const char* in, char* out, int32_t outSize)
@@ -332,7 +355,8 @@ float CHostSoundEmitter::DurationOfWave(const char* wave) const
 {
 	if (!wave)
 		return 0.0f;
-	auto found = m_scripts->durationOfWave.find(wave);
+	// Compared as a view: the wave's length is taken once, not at every step of the search.
+	auto found = m_scripts->durationOfWave.find(std::string_view(wave));
 	if (found == m_scripts->durationOfWave.end() && HasUpperCase(wave))
 		found = m_scripts->durationOfWave.find(HostLowerCase(wave));
 	return found != m_scripts->durationOfWave.end() ? found->second : 0.0f;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -82,4 +83,45 @@ TEST(HostSoundScripts, APlayPicksAWaveOfTheActorsGenderWithTheRandomStream)
 	EXPECT_STREQ(out, "vo/female/hello.wav");
 	emitter.GenderExpandString("models/guard.mdl", "vo/$gender/hello.wav", out, 8);
 	EXPECT_STREQ(out, "vo//hel") << "cut to the buffer";
+}
+
+TEST(HostSoundScripts, RepeatedAsksAnswerAsTheFirstDid)
+{
+	CHostSoundEmitter emitter;
+	// Three models in turn, each asked again: the answer is the model text's, not the last asker's,
+	// and a caller's buffer that changes between asks is read anew.
+	struct Case
+	{
+		const char* model;
+		int32_t gender;
+	};
+	const Case cases[] = {{"models/guard.mdl", 0}, {"models/MALE_guard.mdl", 1}, {"models/Female_guard.mdl", 2}};
+	for (int round = 0; round < 3; ++round)
+		for (const Case& c : cases)
+			EXPECT_EQ(emitter.GetActorGender(c.model), c.gender) << c.model << " round " << round;
+	EXPECT_EQ(emitter.GetActorGender(nullptr), 0);
+	char buffer[32] = "models/male_cook.mdl";
+	EXPECT_EQ(emitter.GetActorGender(buffer), 1);
+	snprintf(buffer, sizeof(buffer), "models/female_cook.mdl");
+	EXPECT_EQ(emitter.GetActorGender(buffer), 2);
+
+	// Names longer than a short string's room, asked in any case, and a wave longer than a play's name.
+	const std::string wave = std::string(200, 'w') + ".wav";
+	std::vector<HostSoundEntry> entries =
+		HostSoundScripts_Parse(("\"Office.Printer.JammedAgainAndAgain\" { \"wave\" \"" + wave +
+								"\" } \"Office.Short\" { \"wave\" \"s.wav\" }")
+								   .c_str());
+	ASSERT_EQ(entries.size(), 2u);
+	for (const HostSoundEntry& entry : entries)
+		emitter.AddScriptEntry(entry);
+	for (const char* name : {"Office.Printer.JammedAgainAndAgain", "office.printer.jammedagainandagain",
+							 "OFFICE.PRINTER.JAMMEDAGAINANDAGAIN"})
+		EXPECT_EQ(emitter.GetSoundIndex(name), 0) << name;
+	EXPECT_EQ(emitter.GetSoundIndex("office.SHORT"), 1);
+	EXPECT_EQ(emitter.GetSoundIndex("Office.Printer.Jammed"), -1);
+	SoundScriptParameters params;
+	ASSERT_TRUE(emitter.GetParametersForSound("Office.Printer.JammedAgainAndAgain", params, 0, true));
+	EXPECT_EQ(std::string(params.soundname), wave.substr(0, sizeof(params.soundname) - 1)) << "cut, and ended";
+	ASSERT_TRUE(emitter.GetParametersForSound("office.short", params, 0, true));
+	EXPECT_STREQ(params.soundname, "s.wav");
 }

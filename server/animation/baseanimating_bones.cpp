@@ -16,6 +16,7 @@
 #include "server/entry/server_clock.h"
 #include "server/entry/util_trace.h"
 #include "server/physics/physics_hook.h"
+#include "shared/animation/bone_arrays.h"
 #include "shared/animation/bone_cache.h"
 #include "shared/animation/bone_ik.h"
 #include "shared/animation/hitbox_trace.h"
@@ -60,8 +61,8 @@ void CBaseAnimating::SetupBones(Matrix3x4* boneToWorld, int boneMask)
 	Vector origin = GetAbsOrigin();
 	origin.z += m_flEstIkOffset;
 	QAngle angles = GetAbsAngles();
-	Vector pos[STUDIO_MAX_BONES];
-	Quaternion q[STUDIO_MAX_BONES];
+	CBoneArray<Vector> pos(StudioHeader_BoneCount(header));
+	CBoneArray<Quaternion> q(StudioHeader_BoneCount(header));
 	if (m_pIk)
 	{
 		++m_iIKCounter;

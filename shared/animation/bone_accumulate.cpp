@@ -2,9 +2,11 @@
 // reference pose with their weights, automatic layers and locks, the autoplay
 // sequences and the bone controllers; then the bone-to-world matrices.
 #include <cmath>
+#include <optional>
 
 #include "brodel1/studio/studio.h"
 #include "platform/brodel0/dbg.h"
+#include "shared/animation/bone_arrays.h"
 #include "shared/animation/bone_ik.h"
 #include "shared/animation/bone_setup.h"
 #include "shared/animation/sequence_bones.h"
@@ -52,17 +54,19 @@ void AccumulateSequencePose(const StudioHdr* header, CIKState* ik, Vector pos[],
 	if (!desc)
 		return;
 
+	// Only a sequence with locks makes the local state (it allocates its goals' room).
+	std::optional<CIKState> localState;
 	CIKState* lockState = nullptr;
-	CIKState localState;
 	if (StudioSeq_IKLockCount(desc) > 0)
 	{
-		lockState = &localState;
+		lockState = &localState.emplace();
 		lockState->Init(header, QAngle(0, 0, 0), Vector(0, 0, 0), 0.0f, 0, boneMask);
 		lockState->RecordSequenceLocks(sequence, pos, q);
 	}
 
-	Vector pos2[STUDIO_MAX_BONES];
-	Quaternion q2[STUDIO_MAX_BONES];
+	const int bones = StudioHeader_BoneCount(header);
+	CBoneArray<Vector> pos2(bones);
+	CBoneArray<Quaternion> q2(bones);
 	if (ComputeSequencePose(header, pos2, q2, sequence, cycle, poseParameters, boneMask, time))
 		MergeSequencePose(header, pos, q, sequence, pos2, q2, weight, boneMask);
 	if (ik)

@@ -87,6 +87,14 @@ public:
 
 	void Init(const StudioHdr* header, const QAngle& angles, const Vector& origin, float time, int frameCounter,
 			  int boneMask);
+	// Init of a state kept for reuse as a short-lived one: it starts as a newly made state
+	// would (no goals), keeping the room its arrays already have.
+	void InitAsNew(const StudioHdr* header, const QAngle& angles, const Vector& origin, float time, int frameCounter,
+				   int boneMask)
+	{
+		m_goals.clear();
+		Init(header, angles, origin, time, frameCounter, boneMask);
+	}
 	void AddSequenceRules(int sequence, float cycle, const float poseParameters[], float weight);
 	void UpdateGoals(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], BonesDoneBits& computed);
 	void SolveChains(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[], BonesDoneBits& computed);

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 
@@ -15,9 +16,25 @@ namespace
 ConVar sv_soundemitter_trace("sv_soundemitter_trace", "0", 0x2000,
 							 "Show all EmitSound calls including their symbolic name and the actual wave file they "
 							 "resolved to\n");
+// Whether the name holds ".wav" or ".mp3" in any case, in one pass (every sound played asks, and
+// the library's general search sets itself up anew for each needle).
+bool HoldsSoundFileSuffix(const char* name)
+{
+	for (const char* at = name; *at; ++at)
+	{
+		if (at[0] != '.' || !at[1] || !at[2] || !at[3])
+			continue;
+		const char a = static_cast<char>(tolower(static_cast<unsigned char>(at[1])));
+		const char b = static_cast<char>(tolower(static_cast<unsigned char>(at[2])));
+		const char c = static_cast<char>(tolower(static_cast<unsigned char>(at[3])));
+		if ((a == 'w' && b == 'a' && c == 'v') || (a == 'm' && b == 'p' && c == '3'))
+			return true;
+	}
+	return false;
+}
 } // namespace
 
-bool HasRawWaveMark(const char* name) { return name && (strcasestr(name, ".wav") || strcasestr(name, ".mp3")); }
+bool HasRawWaveMark(const char* name) { return name && HoldsSoundFileSuffix(name); }
 
 bool IsRawSoundName(const char* name) { return name && (HasRawWaveMark(name) || name[0] == '!'); }
 

@@ -18,9 +18,8 @@ using panex::PanelHandle;
 
 namespace
 {
-// Handle layout: bits 0-19 the slot index plus one, bits 20-30 the serial; the top bit stays clear.
-constexpr uint32_t kIndexBits = 20;
-constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr uint32_t kIndexBits = CGuiPanelTree::kHandleIndexBits;
+constexpr uint32_t kIndexMask = CGuiPanelTree::kHandleIndexMask;
 constexpr uint32_t kSerialMask = (1u << 11) - 1;
 constexpr uint32_t kMaxSlots = kIndexMask - 1;
 
@@ -174,22 +173,6 @@ void CGuiPanelTree::Free(PanelHandle panel)
 	slot.serial = serial;
 	--m_liveCount;
 	m_freeSlots.push_back(index);
-}
-
-CGuiPanelRecord* CGuiPanelTree::Find(PanelHandle panel)
-{
-	return const_cast<CGuiPanelRecord*>(static_cast<const CGuiPanelTree*>(this)->Find(panel));
-}
-
-const CGuiPanelRecord* CGuiPanelTree::Find(PanelHandle panel) const
-{
-	uint32_t index = panel & kIndexMask;
-	if (index == 0 || index > m_slots.size())
-		return nullptr;
-	const CGuiPanelRecord& slot = m_slots[index - 1];
-	if (!slot.inUse || slot.serial != (panel >> kIndexBits))
-		return nullptr;
-	return &slot;
 }
 
 panex::IClientPanel* CGuiPanelTree::Client(PanelHandle panel) const

@@ -37,9 +37,25 @@ public:
 
 	panex::PanelHandle Alloc();
 	void Free(panex::PanelHandle panel);
-	// The live record behind a handle, or null.
-	CGuiPanelRecord* Find(panex::PanelHandle panel);
-	const CGuiPanelRecord* Find(panex::PanelHandle panel) const;
+	// The live record behind a handle, or null. Inline: every panel operation starts with it,
+	// thousands of times a frame.
+	CGuiPanelRecord* Find(panex::PanelHandle panel)
+	{
+		return const_cast<CGuiPanelRecord*>(static_cast<const CGuiPanelTree*>(this)->Find(panel));
+	}
+	const CGuiPanelRecord* Find(panex::PanelHandle panel) const
+	{
+		const uint32_t index = panel & kHandleIndexMask;
+		if (index == 0 || index > m_slots.size())
+			return nullptr;
+		const CGuiPanelRecord& slot = m_slots[index - 1];
+		if (!slot.inUse || slot.serial != (panel >> kHandleIndexBits))
+			return nullptr;
+		return &slot;
+	}
+	// Handle layout: bits 0-19 the slot index plus one, bits 20-30 the serial; the top bit stays clear.
+	static constexpr uint32_t kHandleIndexBits = 20;
+	static constexpr uint32_t kHandleIndexMask = (1u << kHandleIndexBits) - 1;
 	bool IsAlive(panex::PanelHandle panel) const { return Find(panel) != nullptr; }
 	int LiveCount() const { return m_liveCount; }
 

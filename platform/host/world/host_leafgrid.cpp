@@ -80,13 +80,12 @@ void CHostLeafGrid::LeafBounds(int leaf, Vector& mins, Vector& maxs) const
 void CHostLeafGrid::LeavesInBox(const Vector& mins, const Vector& maxs, std::vector<int>& out) const
 {
 	out.clear();
-	const int x0 = Cell(mins.x, 0), x1 = Cell(maxs.x, 0);
-	const int y0 = Cell(mins.y, 1), y1 = Cell(maxs.y, 1);
-	const int z0 = Cell(mins.z, 2), z1 = Cell(maxs.z, 2);
-	for (int z = z0; z <= z1; ++z)
-		for (int y = y0; y <= y1; ++y)
-			for (int x = x0; x <= x1; ++x)
-				out.push_back(x + m_countX * (y + m_countY * z));
+	VisitLeavesInBox(mins, maxs,
+					 [&out](int leaf)
+					 {
+						 out.push_back(leaf);
+						 return true;
+					 });
 }
 
 void CHostLeafGrid::LeavesInSphere(const Vector& centre, float radius, std::vector<int>& out) const

@@ -30,6 +30,20 @@ public:
 
 	// The leaves touching the box, in leaf order.
 	void LeavesInBox(const Vector& mins, const Vector& maxs, std::vector<int>& out) const;
+	// The same leaves, in the same order, handed to visit (leaf) one by one until it answers false;
+	// false then. Nothing is gathered aside.
+	template <class Visit> bool VisitLeavesInBox(const Vector& mins, const Vector& maxs, Visit&& visit) const
+	{
+		const int x0 = Cell(mins.x, 0), x1 = Cell(maxs.x, 0);
+		const int y0 = Cell(mins.y, 1), y1 = Cell(maxs.y, 1);
+		const int z0 = Cell(mins.z, 2), z1 = Cell(maxs.z, 2);
+		for (int z = z0; z <= z1; ++z)
+			for (int y = y0; y <= y1; ++y)
+				for (int x = x0; x <= x1; ++x)
+					if (!visit(x + m_countX * (y + m_countY * z)))
+						return false;
+		return true;
+	}
 	// The leaves the sphere touches, in leaf order; the outer cells reach on beyond the grid's edge,
 	// as the point lookup has it.
 	void LeavesInSphere(const Vector& centre, float radius, std::vector<int>& out) const;

@@ -293,8 +293,36 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 	int x0 = CellOf(query.mins.x), x1 = CellOf(query.maxs.x);
 	int y0 = CellOf(query.mins.y), y1 = CellOf(query.maxs.y);
 	size_t cells = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1);
+	// A ray reads only the cells it crosses.
+	size_t crossed = cells;
+	if (query.shape == Shape::Ray && cells * 4 > m_elements.size())
+	{
+		crossed = 0;
+		for (int y = y0; y <= y1; ++y)
+		{
+			int first = x0, last = x1;
+			RowSpan(*query.ray, y, x0, x1, first, last);
+			crossed += last >= first ? static_cast<size_t>(last - first + 1) : 0;
+			// Already too many to read cell by cell: the rest of the rows cannot change that.
+			if (crossed * 4 > m_elements.size())
+				break;
+		}
+	}
 	if (cells * 4 > m_elements.size())
 	{
+		if (crossed * 4 <= m_elements.size())
+		{
+			// A long ray (a pick through the whole view) over a large box crossing few cells:
+			// gathered from those cells, in the order one pass over the elements gives.
+			const size_t start = out.size();
+			GatherAlongRay(query, lists, stamp, y0, y1, x0, x1);
+			for (const RayCandidate& found : m_rayCandidates)
+				out.push_back(found.handle);
+			for (PartitionHandle handle : m_large)
+				consider(handle);
+			std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+			return;
+		}
 		// A query over a large area is cheaper as one pass over the elements.
 		for (size_t i = 0; i < m_elements.size(); ++i)
 			consider(static_cast<PartitionHandle>(i));
@@ -305,36 +333,7 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 		// A long slanted ray crosses few of the cells of its box: only those are read. The
 		// candidates keep the order a scan of the whole box gives (row by row, each where it
 		// is first met), which decides among hits at the same distance.
-		m_rayCandidates.clear();
-		for (int y = y0; y <= y1; ++y)
-		{
-			int first = x0, last = x1;
-			RowSpan(*query.ray, y, x0, x1, first, last);
-			for (int x = first; x <= last; ++x)
-			{
-				const std::vector<CellEntry>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
-				for (size_t i = 0; i < cell.size(); ++i)
-				{
-					const PartitionHandle handle = cell[i].handle;
-					if ((cell[i].lists & lists) == 0 || m_stamps[handle] == stamp)
-						continue;
-					m_stamps[handle] = stamp;
-					const Element& e = m_elements[handle];
-					if (!Visible(e, lists) || !query.Touches(e.mins, e.maxs))
-						continue;
-					RayCandidate found{std::max(e.y0, y0), std::max(e.x0, x0), i, handle};
-					if (found.row != y || found.column != x)
-					{
-						const std::vector<CellEntry>& home =
-							m_cells[static_cast<size_t>(found.row) * kGridCells + found.column];
-						found.at = static_cast<size_t>(
-							std::find_if(home.begin(), home.end(), [handle](const CellEntry& c) { return c.handle == handle; }) -
-							home.begin());
-					}
-					m_rayCandidates.push_back(found);
-				}
-			}
-		}
+		GatherAlongRay(query, lists, stamp, y0, y1, x0, x1);
 		std::sort(m_rayCandidates.begin(), m_rayCandidates.end(),
 				  [](const RayCandidate& a, const RayCandidate& b)
 				  {
@@ -353,6 +352,41 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 	}
 	for (PartitionHandle handle : m_large)
 		consider(handle);
+}
+
+void CHostSpatialPartition::GatherAlongRay(const Query& query, PartitionListMask lists, uint32_t stamp, int y0, int y1,
+										   int x0, int x1)
+{
+	m_rayCandidates.clear();
+	for (int y = y0; y <= y1; ++y)
+	{
+		int first = x0, last = x1;
+		RowSpan(*query.ray, y, x0, x1, first, last);
+		for (int x = first; x <= last; ++x)
+		{
+			const std::vector<CellEntry>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
+			for (size_t i = 0; i < cell.size(); ++i)
+			{
+				const PartitionHandle handle = cell[i].handle;
+				if ((cell[i].lists & lists) == 0 || m_stamps[handle] == stamp)
+					continue;
+				m_stamps[handle] = stamp;
+				const Element& e = m_elements[handle];
+				if (!Visible(e, lists) || !query.Touches(e.mins, e.maxs))
+					continue;
+				RayCandidate found{std::max(e.y0, y0), std::max(e.x0, x0), i, handle};
+				if (found.row != y || found.column != x)
+				{
+					const std::vector<CellEntry>& home =
+						m_cells[static_cast<size_t>(found.row) * kGridCells + found.column];
+					found.at = static_cast<size_t>(
+						std::find_if(home.begin(), home.end(), [handle](const CellEntry& c) { return c.handle == handle; }) -
+						home.begin());
+				}
+				m_rayCandidates.push_back(found);
+			}
+		}
+	}
 }
 
 void CHostSpatialPartition::RowSpan(const Ray& ray, int y, int x0, int x1, int& first, int& last)

@@ -99,6 +99,9 @@ private:
 	void Gather(const Query& query, PartitionListMask lists, std::vector<PartitionHandle>& out);
 	// The cells of row y (within x0..x1) that the ray's swept box can reach.
 	static void RowSpan(const Ray& ray, int y, int x0, int x1, int& first, int& last);
+	// The visible elements touching the ray from the cells of rows y0..y1 (columns x0..x1) it crosses,
+	// each stamped and listed once in m_rayCandidates, where it is first met.
+	void GatherAlongRay(const Query& query, PartitionListMask lists, uint32_t stamp, int y0, int y1, int x0, int x1);
 	bool Visible(const Element& e, PartitionListMask lists) const;
 
 	std::vector<Element> m_elements;

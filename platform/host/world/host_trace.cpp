@@ -267,6 +267,28 @@ int CHostEngineTrace::LoadWorld(const char* fileName, const char* text)
 	return static_cast<int>(m_world.size());
 }
 
+const std::vector<int>& CHostEngineTrace::BrushBoxesOf(int model) const
+{
+	if (m_brushIndexGeneration != m_generation)
+	{
+		m_brushBoxesByModel.clear();
+		for (size_t i = 0; i < m_brushBoxes.size(); ++i)
+		{
+			const int number = m_brushBoxes[i].model;
+			if (number <= 0 || number > kMaxBrushModel)
+				continue;
+			if (static_cast<size_t>(number) >= m_brushBoxesByModel.size())
+				m_brushBoxesByModel.resize(static_cast<size_t>(number) + 1);
+			m_brushBoxesByModel[static_cast<size_t>(number)].push_back(static_cast<int>(i));
+		}
+		m_brushIndexGeneration = m_generation;
+	}
+	static const std::vector<int> kNone;
+	return model > 0 && static_cast<size_t>(model) < m_brushBoxesByModel.size()
+			   ? m_brushBoxesByModel[static_cast<size_t>(model)]
+			   : kNone;
+}
+
 // ---------------------------------------------------------------------------
 
 int CHostEngineTrace::GetPointContents(const Vector& position, IHandleEntity** entity)

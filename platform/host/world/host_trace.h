@@ -89,6 +89,9 @@ public:
 		std::string material = {}; // the surfaces' material, "" when the line names none
 	};
 	const std::vector<BrushBox>& BrushBoxes() const { return m_brushBoxes; }
+	// The indices in BrushBoxes of brush model N's boxes, in their order (none for a model without any):
+	// a drawn brush model finds its boxes without a pass over every model's.
+	const std::vector<int>& BrushBoxesOf(int model) const;
 	// Changes whenever the world's boxes change, so collision built from them can be rebuilt.
 	int Generation() const { return m_generation; }
 	static constexpr int kMaxBrushModel = 4095;
@@ -134,6 +137,9 @@ private:
 
 	std::vector<WorldBox> m_world;
 	std::vector<BrushBox> m_brushBoxes;
+	// BrushBoxesOf's index, by model number, built when first asked after the world changed.
+	mutable std::vector<std::vector<int>> m_brushBoxesByModel;
+	mutable int m_brushIndexGeneration = -1;
 	int m_generation = 0;
 	CHostWorldGrid m_grid;
 	int m_gridGeneration = -1;
