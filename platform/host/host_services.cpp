@@ -1281,8 +1281,15 @@ const char* CHostEngineServer::ParseFile(const char* data, char* token, int32_t 
 	token[0] = '\0';
 	if (!data)
 		return nullptr;
-	while (*data && static_cast<unsigned char>(*data) <= ' ')
-		++data;
+	for (;;)
+	{
+		while (*data && static_cast<unsigned char>(*data) <= ' ')
+			++data;
+		if (data[0] != '/' || data[1] != '/')
+			break;
+		while (*data && *data != '\n')
+			++data;
+	}
 	if (!*data)
 		return nullptr;
 
@@ -1292,7 +1299,8 @@ const char* CHostEngineServer::ParseFile(const char* data, char* token, int32_t 
 		if (length < maxLen - 1)
 			token[length++] = c;
 	};
-	if (*data == ':')
+	auto isBreak = [](char c) { return c == ':' || c == '{' || c == '}'; };
+	if (isBreak(*data))
 	{
 		put(*data++);
 	}
@@ -1306,7 +1314,7 @@ const char* CHostEngineServer::ParseFile(const char* data, char* token, int32_t 
 	}
 	else
 	{
-		while (static_cast<unsigned char>(*data) > ' ' && *data != ':' && *data != '"')
+		while (static_cast<unsigned char>(*data) > ' ' && !isBreak(*data) && *data != '"')
 			put(*data++);
 	}
 	token[length] = '\0';
