@@ -129,10 +129,18 @@ void CHostSpatialPartition::Remove(PartitionHandle handle)
 
 int CHostSpatialPartition::CellOf(float coordinate)
 {
-	float cell = std::floor(coordinate / kCellSize) + kGridCells / 2;
-	if (!(cell >= 0.0f))
-		return 0;
-	return cell >= kGridCells ? kGridCells - 1 : static_cast<int>(cell);
+	// Every query asks this several times: a multiply (exact, the cell size being a power
+	// of two) and a truncation stand in for the division and the library's floor.
+	constexpr float kHalf = static_cast<float>(kGridCells / 2);
+	const float scaled = coordinate * (1.0f / kCellSize);
+	if (!(scaled >= -kHalf))
+		return 0; // below the grid, or not a number
+	if (scaled >= kHalf)
+		return kGridCells - 1;
+	int cell = static_cast<int>(scaled);
+	if (static_cast<float>(cell) > scaled)
+		--cell;
+	return cell + kGridCells / 2;
 }
 
 void CHostSpatialPartition::Unplace(PartitionHandle handle, Element& e)
@@ -271,10 +279,6 @@ int CHostSpatialPartition::EnumerationCount(bool clear)
 
 // ---------------------------------------------------------------------------
 
-bool CHostSpatialPartition::Visible(const Element& e, PartitionListMask lists) const
-{
-	return e.inUse && e.hasBounds && !e.hidden && (e.lists & lists) != 0;
-}
 
 void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 								   std::vector<PartitionHandle>& out)
