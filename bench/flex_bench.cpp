@@ -65,7 +65,7 @@ void BM_ProcessSceneEvents4Events20Tracks(benchmark::State& state)
 	actor->SetModel("models/face.mdl");
 	std::string text = SceneText();
 	CSceneTokenProcessor tokenizer;
-	tokenizer.SetBuffer(text.data(), text.size());
+	tokenizer.SetBuffer(engine, text.data(), text.size());
 	std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("scenes/bench.vcd", nullptr, &tokenizer, nullptr));
 	for (int i = 0; i < scene->GetNumEvents(); ++i)
 		actor->AddSceneEvent(scene.get(), scene->GetEvent(i), actor);

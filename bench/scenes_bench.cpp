@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/bench_target.h"
+#include "platform/host/host_services.h"
 #include "server/scenes/choreoactor.h"
 #include "server/scenes/choreochannel.h"
 #include "server/scenes/choreoevent.h"
@@ -15,6 +16,13 @@
 
 namespace
 {
+
+// The host's engine services: scene text is cut by their token reader.
+IEngineServer* HostServices()
+{
+	static CHostEngineServer services;
+	return &services;
+}
 
 // 1,000 events: ten actors of two channels, speech with captions, gestures
 // with tags and flex animations with three tracks of eight samples.
@@ -90,7 +98,7 @@ void BM_ParseScene1000Events(benchmark::State& state)
 	for (auto _ : state)
 	{
 		CSceneTokenProcessor tokenizer;
-		tokenizer.SetBuffer(text.data(), text.size());
+		tokenizer.SetBuffer(HostServices(), text.data(), text.size());
 		std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("scenes/bench.vcd", nullptr, &tokenizer, nullptr));
 		benchmark::DoNotOptimize(scene.get());
 	}
@@ -104,7 +112,7 @@ void BM_WriteScene1000Events(benchmark::State& state)
 	BenchTarget(state, "time < 10 ms");
 	const std::string& text = SceneText();
 	CSceneTokenProcessor tokenizer;
-	tokenizer.SetBuffer(text.data(), text.size());
+	tokenizer.SetBuffer(HostServices(), text.data(), text.size());
 	std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("scenes/bench.vcd", nullptr, &tokenizer, nullptr));
 	std::string out;
 	for (auto _ : state)

@@ -206,6 +206,41 @@ TEST(LayoutRules, EachBindingHeaderHasItsNamesakeInTheOtherLibrary)
 	}
 }
 
+// What both libraries use is defined once, in the file the table names: the move helper the
+// movement code talks to (its registration and the one helper made on first use), and the
+// head's hit group, one of the hit zones. A definition anywhere else in the game code is a copy.
+TEST(LayoutRules, WhatBothLibrariesUseIsDefinedOnce)
+{
+	struct Row
+	{
+		const char* what;
+		const char* hint;       // text every such line holds (the plain search goes first)
+		const char* definition; // a regular expression over one line
+		const char* home;
+	} rows[] = {
+		{"the movement code's helper", "MoveHelper", R"(\bIMoveHelper\s*\*\s*MoveHelper\s*\(\s*\)\s*\{)",
+		 "shared/movement/movehelper_shared.cpp"},
+		{"the helper's registration", "= this", R"(\bg_pMoveHelper\w*\s*=\s*this\b)", ""},
+		{"the head's hit group (HITZONE_HEAD)", "constexpr",
+		 R"(\bconstexpr\s+int\s+\w*(HITGROUP_HEAD|[Hh]it[Gg]roup_?[Hh]ead)\w*\s*=)", "shared/entity/entity_consts.h"},
+	};
+	const fs::path root = qv::SourceDir();
+	for (const Row& row : rows)
+	{
+		const std::regex definition(row.definition);
+		for (const std::string& path : TreeFiles(root, {"client", "server", "shared"}))
+		{
+			if (!IsSource(path) || path == row.home || path.find("_test") != std::string::npos)
+				continue;
+			const std::vector<std::string> lines = Lines(root / path);
+			for (size_t i = 0; i < lines.size(); ++i)
+				if (lines[i].find(row.hint) != std::string::npos && std::regex_search(lines[i], definition))
+					ADD_FAILURE() << path << ":" << i + 1 << ": defines " << row.what << " again"
+								  << (row.home[0] ? std::string("; its one body is in ") + row.home : std::string());
+		}
+	}
+}
+
 // The checks find what they look for: a break in a small tree of their own.
 TEST(LayoutRules, ABreakIsReportedByFileAndLine)
 {

@@ -36,8 +36,7 @@ CImpactOverlay* FX_GunshipImpact(const Vector& origin, const Vector& normal, flo
 	overlay->m_Sprites[0].m_flHorzSize = 0.01f;
 	overlay->m_Sprites[0].m_flVertSize = 0.01f;
 	overlay->m_flLifetime = 0.0f;
-	overlay->Activate();
-	return overlay;
+	return ActivateOwnedGlow(overlay);
 }
 
 namespace

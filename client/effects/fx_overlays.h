@@ -33,12 +33,27 @@ public:
 	CExplosionOverlay() : CFadingGlowOverlay(16.0f) {}
 };
 
-// A warm flash of one sprite of those sizes at the point; the overlay list owns it.
+// Activates a glow made for its own sake, which the overlay list then owns and frees once it
+// has faded; one the full list cannot take would be drawn and freed by nothing, and is deleted
+// at once (null).
+template <class Overlay>
+Overlay* ActivateOwnedGlow(Overlay* overlay)
+{
+	overlay->Activate();
+	if (overlay->IsListed())
+		return overlay;
+	delete overlay;
+	return nullptr;
+}
+
+// A warm flash of one sprite of those sizes at the point; the overlay list owns it (null when
+// the list is full).
 CExplosionOverlay* FX_ExplosionOverlay(const Vector& origin, float horzSize, float vertSize);
 // The flash where a missile is shot down, and its sound there.
 CExplosionOverlay* FX_RPGShotDown(const Vector& origin);
 
-// A glow of one sprite of that colour just off the surface; the overlay list owns it.
+// A glow of one sprite of that colour just off the surface; the overlay list owns it (null when
+// the list is full).
 CImpactOverlay* FX_GunshipImpact(const Vector& origin, const Vector& normal, float r, float g, float b);
 
 // The base of the big machines' renderable effects: an effect with its own clock that follows an

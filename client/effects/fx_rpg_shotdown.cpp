@@ -13,8 +13,7 @@ CExplosionOverlay* FX_ExplosionOverlay(const Vector& origin, float horzSize, flo
 	overlay->m_Sprites[0].m_vColor = overlay->m_vBaseColors[0];
 	overlay->m_Sprites[0].m_flHorzSize = horzSize;
 	overlay->m_Sprites[0].m_flVertSize = vertSize;
-	overlay->Activate();
-	return overlay;
+	return ActivateOwnedGlow(overlay);
 }
 
 CExplosionOverlay* FX_RPGShotDown(const Vector& origin)

@@ -6,6 +6,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/mempool/libraryowned.h"
 #include "client/effects/meshbuilder.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/client_clock.h"
@@ -101,7 +102,7 @@ private:
 
 CGlowOverlayList& List()
 {
-	static CGlowOverlayList* list = new CGlowOverlayList;
+	static CGlowOverlayList* list = LibraryOwned(new CGlowOverlayList);
 	return *list;
 }
 

@@ -772,6 +772,37 @@ TEST_F(TempEntKindsTest, AnExplosionsGlowGoesWithItsFireballFlag)
 	CGlowOverlay::DeleteAllListed();
 }
 
+TEST_F(TempEntKindsTest, ExplosionGlowsGoOnceFadedAndNoneOutlivesTheLevel)
+{
+	CGlowOverlay::DeleteAllListed();
+	CQvHost& host = ClientTestHost();
+	CBroadcastRecipientFilter everyone;
+	const Vector air(40, 0, 60);
+	// An explosion a tick for two seconds: the frames that draw each glow free it once faded.
+	for (int i = 0; i < 133; ++i)
+	{
+		g_pTempEntsSystem->Explosion(everyone, 0.0f, &air, 0, 1.0f, 15, 0, 0, 100);
+		host.RunTicks(1);
+	}
+	EXPECT_LE(CGlowOverlay::ListedCount(), 8) << "those of the last tenth of a second";
+
+	// More glows than the list holds before a frame draws them: the list holds what it can, and
+	// a glow it cannot hold, which nothing would draw or free, is not made.
+	int made = 0;
+	while (made < 70000 && FX_ExplosionOverlay(air, 0.05f, 0.025f))
+		++made;
+	const int listed = CGlowOverlay::ListedCount();
+	EXPECT_EQ(listed, 65535);
+	EXPECT_EQ(FX_ExplosionOverlay(air, 0.05f, 0.025f), nullptr);
+	EXPECT_EQ(FX_GunshipImpact(air, Vector(0, 0, 1), 1.0f, 1.0f, 1.0f), nullptr);
+	g_pTempEntsSystem->Explosion(everyone, 0.0f, &air, 0, 1.0f, 15, 0, 0, 100);
+	EXPECT_EQ(CGlowOverlay::ListedCount(), listed);
+
+	// The level's end frees every one still listed.
+	m_level.reset();
+	EXPECT_EQ(CGlowOverlay::ListedCount(), 0);
+}
+
 TEST_F(TempEntKindsTest, TheEnergyImpactAlwaysSpraysAtLeastSixteenSparks)
 {
 	const Vector at(40, 0, 40), up(0, 0, 1);

@@ -4,6 +4,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/mempool/libraryowned.h"
 #include "client/entities/c_rope.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -367,7 +368,7 @@ void CRopeManager::DrawRenderCache()
 
 CRopeManager* RopeManager()
 {
-	// Never destroyed: ropes the entity list releases at exit still leave it.
-	static CRopeManager* manager = new CRopeManager;
+	// Freed only as the library unloads: ropes the entity list releases then still leave it.
+	static CRopeManager* manager = LibraryOwned(new CRopeManager);
 	return manager;
 }

@@ -3,7 +3,11 @@
 // client's entity table, the full symbol table and a damaged count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "client/entry/c_baseentity.h"
@@ -212,15 +216,12 @@ public:
 	int m_bodyRead = 0;
 };
 
-} // namespace
-
-TEST(ClientSaveBlocks, TheShareIsBodiesThenHeadersAndBlocksAreFoundByTheirExactName)
+// The block set's save of the two blocks, in this order, into written.
+void SaveTwoBlocks(CCountingBlock& first, CCountingBlock& second, CTestSaveRecord& written)
 {
-	CCountingBlock upper("Alpha", 7), lower("alpha", 9);
 	ISaveRestoreBlockSet* set = g_pGameSaveRestoreBlockSet;
-	set->AddBlockHandler(&upper);
-	set->AddBlockHandler(&lower);
-	CTestSaveRecord written;
+	set->AddBlockHandler(&first);
+	set->AddBlockHandler(&second);
 	set->PreSave(written.Get());
 	{
 		CSave save(written.Get());
@@ -228,8 +229,17 @@ TEST(ClientSaveBlocks, TheShareIsBodiesThenHeadersAndBlocksAreFoundByTheirExactN
 		set->WriteSaveHeaders(&save);
 	}
 	set->PostSave();
-	set->RemoveBlockHandler(&upper);
-	set->RemoveBlockHandler(&lower);
+	set->RemoveBlockHandler(&first);
+	set->RemoveBlockHandler(&second);
+}
+} // namespace
+
+TEST(ClientSaveBlocks, TheShareIsBodiesThenHeadersAndBlocksAreFoundByTheirExactName)
+{
+	CCountingBlock upper("Alpha", 7), lower("alpha", 9);
+	ISaveRestoreBlockSet* set = g_pGameSaveRestoreBlockSet;
+	CTestSaveRecord written;
+	SaveTwoBlocks(upper, lower, written);
 	ASSERT_EQ(written->m_nFailed, 0);
 	// Bodies, then the header area: its two sizes, the directory and each block's headers.
 	EXPECT_EQ(qv::HexBytes(written.Written()),
@@ -279,4 +289,42 @@ TEST(ClientSaveBlocks, TheShareIsBodiesThenHeadersAndBlocksAreFoundByTheirExactN
 	EXPECT_EQ(readLower.m_bodyRead, 9);
 	EXPECT_EQ(missing.m_headRead, 0);
 	EXPECT_EQ(missing.m_bodyRead, 0);
+}
+
+TEST(ClientSaveBlocks, ABlockEndPlacedAnywhereAnIntReachesIsNamedByItsTrueDistance)
+{
+	// A damaged directory places the block after "Alpha" far below the data: "Alpha" is read
+	// whole, and the message gives how far past that end its reader stopped, which is more
+	// than an int holds.
+	CCountingBlock upper("Alpha", 7), lower("alpha", 9);
+	ISaveRestoreBlockSet* set = g_pGameSaveRestoreBlockSet;
+	CTestSaveRecord written;
+	SaveTwoBlocks(upper, lower, written);
+	set->AddBlockHandler(&upper);
+	set->AddBlockHandler(&lower);
+	std::vector<uint8_t> bytes = written.Written();
+	// "alpha"'s body at 8, its locBody field: size 4, then the value.
+	const uint8_t locBody[] = {0x04, 0x00, 0x04, 0x01, 0x08, 0x00, 0x00, 0x00};
+	auto found = std::search(bytes.begin(), bytes.end(), std::begin(locBody), std::end(locBody));
+	ASSERT_NE(found, bytes.end());
+	const int32_t farBelow = INT32_MIN + 328;
+	memcpy(&*(found + 4), &farBelow, 4);
+	CTestSaveRecord read;
+	read.Load(bytes);
+	read.CopySymbolsFrom(written);
+	{
+		CRestore restore(read.Get());
+		set->PreRestore();
+		read->MoveTo(16);
+		set->ReadRestoreHeaders(&restore);
+		read->MoveTo(0);
+		set->Restore(&restore, true);
+		set->PostRestore();
+	}
+	set->RemoveBlockHandler(&upper);
+	set->RemoveBlockHandler(&lower);
+	EXPECT_EQ(upper.m_bodyRead, 7);
+	ASSERT_NE(read->m_nFailed & SAVE_FAILED_DAMAGED, 0);
+	EXPECT_EQ(read->m_nFailedAt, 8);
+	EXPECT_STREQ(read->m_szFailedWhat, "the body of block \"Alpha\" end 2147483328 bytes past their end");
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "brodel1/mempool/libraryowned.h"
 #include "client/entry/c_descfield.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/c_tracefilters.h"
@@ -22,8 +23,9 @@ namespace
 {
 std::vector<C_FuncLadder*>& Ladders()
 {
-	// Never destroyed: the entity list releases its ladders at exit, after statics like this one are gone.
-	static auto* ladders = new std::vector<C_FuncLadder*>;
+	// Freed only as the library unloads, after its other statics: the entity list releases its
+	// ladders then, after statics like this one are gone.
+	static auto* ladders = LibraryOwned(new std::vector<C_FuncLadder*>);
 	return *ladders;
 }
 

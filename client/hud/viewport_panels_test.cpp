@@ -59,6 +59,13 @@ namespace
 {
 // Team 0 for nobody, 1 the spectators, red (2) with player 1, blue (3) with players 2 and 3,
 // blue's score its players' scores.
+// The teams MakeClientTeams made, released once the tests that use them are done.
+std::vector<C_Team*>& MadeTeams()
+{
+	static std::vector<C_Team*> teams;
+	return teams;
+}
+
 void MakeClientTeams()
 {
 	const struct
@@ -70,6 +77,7 @@ void MakeClientTeams()
 	for (const auto& t : teams)
 	{
 		auto* team = new C_Team;
+		MadeTeams().push_back(team);
 		team->m_iTeamNum = t.number;
 		std::snprintf(team->m_szTeamname, sizeof(team->m_szTeamname), "%s", t.name);
 		for (int member : t.members)
@@ -105,6 +113,12 @@ class PlayersDemo : public ::testing::Test
 {
 protected:
 	void SetUp() override { Host(); }
+	static void TearDownTestSuite()
+	{
+		for (C_Team* team : MadeTeams())
+			team->Release();
+		MadeTeams().clear();
+	}
 };
 } // namespace
 

@@ -13,7 +13,7 @@
 
 namespace
 {
-// A surface of that grid whose listed panels are broken, after one update.
+// A surface of that grid whose listed panels are broken, after one update; the caller releases it.
 C_BreakableSurface* Broken(int wide, int high, const std::vector<std::pair<int, int>>& broken)
 {
 	auto* surface = new C_BreakableSurface;
@@ -71,6 +71,7 @@ TEST(BreakableSurface, EdgePiecesFollowTheShapeOfTheBreak)
 		EXPECT_EQ(Pieces(*surface), c.pieces);
 		EXPECT_TRUE(surface->IsPanelSolid(-1, 0));
 		EXPECT_TRUE(surface->IsPanelSolid(c.wide, 0)) << "outside the grid is solid";
+		surface->Release();
 	}
 }
 
@@ -89,6 +90,7 @@ TEST(BreakableSurface, PiecesOfOneLookStayTogetherAndUnchangedUpdatesKeepThem)
 	const std::set<std::string> before = Pieces(*surface);
 	surface->OnDataChanged(UPDATE_KIND_CHANGED);
 	EXPECT_EQ(Pieces(*surface), before);
+	surface->Release();
 }
 
 TEST(BreakableSurface, AGridBeyondSixteenByComesFromTheNetworkIsKeptWithin)
@@ -110,6 +112,7 @@ TEST(BreakableSurface, AGridBeyondSixteenByComesFromTheNetworkIsKeptWithin)
 			EXPECT_FALSE(surface->IsPanelSolid(c.keptWide - 1, c.keptHigh - 1));
 		else
 			EXPECT_TRUE(surface->IsPanelSolid(0, 0)) << "no grid: every place is outside it";
+		surface->Release();
 	}
 }
 } // namespace

@@ -215,6 +215,7 @@ TEST(MaterialsDemo, TileDrawsItsOwnEdgeSetWithOffsetBlocksAndGlassDoesNot)
 		EXPECT_EQ(crackQuads, 4 + 4);
 		const std::string edgeName = type == 1 ? "models/brokentile/tilebroken_0" : "models/brokenglass/glassbroken_0";
 		EXPECT_GT(materials.ReferenceCount((edgeName + "1a").c_str()), 0) << "its own edge set is held";
+		surface->Release();
 	}
 }
 

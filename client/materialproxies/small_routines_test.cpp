@@ -28,6 +28,7 @@ TEST(EffectsRoutines, TickBaseWeaponsAndColourBytes)
 	}
 	EXPECT_EQ(player->WeaponCount(), 48);
 	EXPECT_FALSE(player->SwitchToNextWeaponChoice(nullptr)) << "the client's rules never choose";
+	player->Release();
 	g_engineGlobals = nullptr;
 
 	const struct

@@ -35,8 +35,6 @@ extern ConVar sv_pushaway_clientside_size; // shared/physics/props_data.cpp
 
 namespace
 {
-CMoveHelperClient* g_pMoveHelperClient = nullptr;
-
 // Movement sounds come from a place, not from an entity.
 constexpr int kNoEntity = -1;
 
@@ -50,25 +48,7 @@ IterationReply CPushAwayEnumerator::EnumElement(IHandleEntity* handleEntity)
 	return ITERATION_CONTINUE;
 }
 
-CMoveHelperClient::CMoveHelperClient()
-{
-	m_TouchList.reserve(32);
-	g_pMoveHelperClient = this;
-}
-
-CMoveHelperClient::~CMoveHelperClient()
-{
-	if (g_pMoveHelperClient == this)
-		g_pMoveHelperClient = nullptr;
-}
-
-CMoveHelperClient* MoveHelperClient()
-{
-	static CMoveHelperClient s_Helper;
-	return &s_Helper;
-}
-
-IMoveHelper* MoveHelper() { return g_pMoveHelperClient ? g_pMoveHelperClient : MoveHelperClient(); }
+CMoveHelperClient::CMoveHelperClient() : CMoveHelperShared(32) {}
 
 bool CMoveHelperClient::AddToTouched(const TraceResult& trace, const Vector& velocity)
 {

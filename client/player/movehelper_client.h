@@ -8,20 +8,19 @@
 
 #include "platform/engine/spatial_partition.h"
 #include "shared/movement/imovehelper.h"
+#include "shared/movement/movehelper_shared.h"
 
 class C_BaseEntity;
 class C_BasePlayer;
 class CUserCmd;
 
-class CMoveHelperClient final : public IMoveHelper
+class CMoveHelperClient final : public CMoveHelperShared<IMoveHelper, CMoveHelperClient>
 {
 public:
 	// Registers itself as the movement's helper; the destructor takes that back.
 	CMoveHelperClient();
-	~CMoveHelperClient() override;
 
 	const char* GetName(const CHandleBase& handle) const override { return ""; }
-	void ResetTouchList() override { m_TouchList.clear(); }
 	// False when the trace's entity is already in the list.
 	bool AddToTouched(const TraceResult& trace, const Vector& velocity) override;
 	void ProcessImpacts() override {}
@@ -34,20 +33,11 @@ public:
 	IPhysicsSurfaceTable* GetSurfaceProps() override;
 	bool IsWorldEntity(const CHandleBase& handle) override;
 
-	int TouchCount() const { return static_cast<int>(m_TouchList.size()); }
 	const TraceResult& Touch(int index) const { return m_TouchList[index].trace; }
-
-private:
-	struct TouchRecord
-	{
-		Vector velocity;
-		TraceResult trace;
-	};
-	std::vector<TouchRecord> m_TouchList;
 };
 
 // The client's one helper.
-CMoveHelperClient* MoveHelperClient();
+inline CMoveHelperClient* MoveHelperClient() { return CMoveHelperClient::TheHelper(); }
 
 
 // The collision group of props the player is pushed away from.

@@ -7,6 +7,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/mempool/libraryowned.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientleafsystem.h"
@@ -96,7 +97,8 @@ CClientShadowMgr::CClientShadowMgr() = default;
 
 CClientShadowMgr* ClientShadowMgr()
 {
-	static CClientShadowMgr* const manager = new CClientShadowMgr;
+	// Freed only as the library unloads: entities released then still take their shadows back.
+	static CClientShadowMgr* const manager = LibraryOwned(new CClientShadowMgr);
 	return manager;
 }
 

@@ -5,6 +5,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
+#include "brodel1/mempool/libraryowned.h"
 #include "client/effects/meshbuilder.h"
 #include "client/entities/c_env_detail_controller.h"
 #include "client/entities/c_rope.h"
@@ -32,9 +33,9 @@ constexpr int kBrushModel = 1;
 constexpr int kStudioModel = 3;
 constexpr int kMaxQuadsPerBatch = 4096;
 
-// Made before the client entry registers it; never destroyed, so detail renderables the leaf system
-// still names at unload stay valid.
-CDetailObjectSystem* const g_pDetailObjectSystem = new CDetailObjectSystem;
+// Made before the client entry registers it; freed only as the library unloads, after its other
+// statics, so detail renderables the leaf system still names then stay valid.
+CDetailObjectSystem* const g_pDetailObjectSystem = LibraryOwned(new CDetailObjectSystem);
 
 bool DrawsDetailObjects() { return !g_pClientMode || g_pClientMode->ShouldDrawDetailObjects(); }
 } // namespace

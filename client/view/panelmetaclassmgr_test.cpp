@@ -91,8 +91,9 @@ TEST(PanelMetaClasses, FaultyDefinitionsAreSkippedWithTheirMessage)
 			Load("scripts/meta_bad.txt", std::string(row.block) + " \"good_one\" { \"type\" \"recorded_panel\" }");
 		EXPECT_NE(said.find(row.message), std::string::npos) << said;
 		EXPECT_NE(said.find("Detected one or more errors parsing scripts/meta_bad.txt"), std::string::npos);
-		EXPECT_NE(PanelMetaClassMgr()->CreateMetaClassPanel("good_one", 0, nullptr, nullptr), nullptr)
-			<< "the next definition is still read";
+		panex::Panel* good = PanelMetaClassMgr()->CreateMetaClassPanel("good_one", 0, nullptr, nullptr);
+		EXPECT_NE(good, nullptr) << "the next definition is still read";
+		PanelMetaClassMgr()->DestroyMetaClassPanel(good);
 	}
 	EXPECT_EQ(PanelMetaClassMgr()->CreateMetaClassPanel("bad_unknown", 0, nullptr, nullptr), nullptr);
 	EXPECT_EQ(PanelMetaClassMgr()->CreateMetaClassPanel("never_defined", 0, nullptr, nullptr), nullptr);

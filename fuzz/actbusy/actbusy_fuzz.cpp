@@ -14,9 +14,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
-	CQvHost& host = qvfuzz::Host();
+	qvfuzz::StandingLevel("office1");
 	const std::string text = qvfuzz::Text(data, size);
-	QV_FUZZ_CHECK(host.StartLevel("office1"));
 
 	g_ActBusyAnimDataSystem.LoadFromBuffer(CActBusyAnimData::kFileName, text.c_str());
 	g_ActBusyAnimDataSystem.LevelInitPostEntity();
@@ -32,7 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 								   STRING(record->iszName)) == 0);
 	}
 	QV_FUZZ_CHECK(g_ActBusyAnimDataSystem.GetBusyAnim(g_ActBusyAnimDataSystem.Count()) == nullptr);
-	qvfuzz::EndLevelAndProve(false);
+	// The level's end empties the data, and the next start reads the level's own again.
+	g_ActBusyAnimDataSystem.LevelShutdownPostEntity();
 	QV_FUZZ_CHECK(g_ActBusyAnimDataSystem.Count() == 0);
+	qvfuzz::ResetStandingLevel(false);
+	g_ActBusyAnimDataSystem.LevelInitPreEntity();
+	g_ActBusyAnimDataSystem.LevelInitPostEntity();
 	return 0;
 }

@@ -13,9 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
-	CQvHost& host = qvfuzz::Host();
+	qvfuzz::StandingLevel("office1");
 	const std::string text = qvfuzz::Text(data, size);
-	QV_FUZZ_CHECK(host.StartLevel("office1"));
 
 	CAI_ClassScheduleIdSpace space;
 	QV_FUZZ_CHECK(space.Init("CFuzzNPC", CAI_BaseNPC::GetSchedulingSymbols(),
@@ -37,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		for (int t = 0; t < schedule->NumTasks(); ++t)
 			QV_FUZZ_CHECK(space.TaskLocalToGlobal(schedule->GetTaskList()[t].iTask) != -1);
 	}
-	qvfuzz::EndLevelAndProve(false);
+	// As a level's end and the next start do (the level has no NPC to hold a schedule): the
+	// schedules and the names they made go, and the game's own come back.
+	g_AI_SchedulesManager.DeleteAllSchedules();
+	g_AI_SchedulesManager.DestroyStringRegistries();
+	g_AI_SchedulesManager.CreateStringRegistries();
+	g_AI_SchedulesManager.LoadAllSchedules();
+	qvfuzz::ResetStandingLevel(false);
 	return 0;
 }

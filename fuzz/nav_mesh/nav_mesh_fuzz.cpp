@@ -27,8 +27,7 @@ bool IsMeshLadder(CNavMesh& mesh, const CNavLadderSpan* ladder)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
-	CQvHost& host = qvfuzz::Host();
-	QV_FUZZ_CHECK(host.StartLevel("nav_demo"));
+	CQvHost& host = qvfuzz::StandingLevel("nav_demo");
 	CNavMesh& mesh = *NavMeshInstance;
 
 	const NavResult result = mesh.LoadFromBytes(data, size, "maps/fuzz.nav");
@@ -66,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		host.RunTicks(1);
 	}
 	mesh.Reset();
-	qvfuzz::EndLevelAndProve(false);
+	qvfuzz::ResetStandingLevel(false);
 	return 0;
 }

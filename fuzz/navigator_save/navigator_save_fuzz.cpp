@@ -42,8 +42,7 @@ void SaveAClimb(CAI_Navigator* navigator, CTestSaveRecord& record)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
-	CQvHost& host = qvfuzz::Host();
-	QV_FUZZ_CHECK(host.StartLevel("office1"));
+	CQvHost& host = qvfuzz::StandingLevel("office1");
 	CAI_BaseNPC* npc = SpawnClimber();
 	CAI_Navigator* navigator = npc->GetNavigator();
 
@@ -73,6 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		navigator->StopMoving(false);
 		host.RunTicks(3);
 	}
-	qvfuzz::EndLevelAndProve(false);
+	qvfuzz::ResetStandingLevel(false);
 	return 0;
 }

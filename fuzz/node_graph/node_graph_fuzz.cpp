@@ -17,9 +17,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
-	CQvHost& host = qvfuzz::Host();
-	QV_FUZZ_CHECK(host.StartLevel("office1"));
+	CQvHost& host = qvfuzz::StandingLevel("office1");
 	QV_FUZZ_CHECK(g_pBigAINet && g_pBigAINet->NumNodes() == 0);
+	// Each input's graph is read into a network of its own, which the level holds while the
+	// input runs, as a level start would give it an empty one.
+	CAI_Network* const levelNetwork = g_pBigAINet;
+	CAI_Network network;
+	g_pBigAINet = &network;
 
 	const char* text = reinterpret_cast<const char*>(data);
 	std::vector<int32_t> editorIds;
@@ -64,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		npc->GetTacticalServices()->FindBackAwayPos(Vector(100, 0, 0), &cover);
 		host.RunTicks(2);
 	}
-	qvfuzz::EndLevelAndProve(false);
+	g_pBigAINet = levelNetwork;
+	qvfuzz::ResetStandingLevel(false);
 	return 0;
 }

@@ -18,15 +18,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
-	CQvHost& host = qvfuzz::Host();
 	// The sample level each time: the receptionist, the guard and the player, and nothing
 	// left of the last input.
-	if (!host.StartLevel("office_guard"))
-	{
-		qvfuzz::EndLevelAndProve(false);
-		return 0;
-	}
-	host.Clients().Connect(1, "Player");
+	CQvHost& host = qvfuzz::StandingLevel("office_guard", 1);
 	const std::string text = qvfuzz::Text(data, size);
 	const size_t newline = text.find('\n');
 	const std::string speaker = text.substr(0, newline);
@@ -45,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		for (int i = 0; i < manager->m_ActiveScenes.Count(); ++i)
 			if (auto* scene = dynamic_cast<CInstancedSceneEntity*>(manager->m_ActiveScenes[i].Get()))
 				QV_FUZZ_CHECK(IsSafeSceneName(scene->m_szInstanceFilename));
-	qvfuzz::EndLevelAndProve(false);
+	qvfuzz::ResetStandingLevel(false);
 	return 0;
 }

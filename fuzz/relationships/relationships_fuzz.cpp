@@ -15,9 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
-	CQvHost& host = qvfuzz::Host();
+	qvfuzz::StandingLevel("office1");
 	const std::string text = qvfuzz::Text(data, size);
-	QV_FUZZ_CHECK(host.StartLevel("office1"));
 
 	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_sample"));
 	QV_FUZZ_CHECK(npc != nullptr);
@@ -31,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const CRelationshipList& list = npc->m_Relationship;
 	for (int i = 0; i < list.Count(); ++i)
 		QV_FUZZ_CHECK(list[i].disposition >= D_HT && list[i].disposition <= D_NU);
-	qvfuzz::EndLevelAndProve(false);
+	qvfuzz::ResetStandingLevel(false);
 	return 0;
 }

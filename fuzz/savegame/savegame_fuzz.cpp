@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	qvfuzz::Begin();
 	CQvHost& host = qvfuzz::Host();
-	const std::vector<uint8_t> bytes(data, data + size);
+	// A changed file is refused by its checksum alone: the input gets the checksum its bytes
+	// give, so that what lies behind the check is what is fuzzed.
+	std::vector<uint8_t> bytes(data, data + size);
+	SealHostSaveFile(bytes);
 	bool fatal = false;
 	try
 	{

@@ -123,7 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	HostSaveFile save;
 	std::string what;
 	size_t at = 0;
-	if (!ReadHostSaveFile(std::vector<uint8_t>(data, data + size), save, what, at) || !save.client.present)
+	// With the checksum its bytes give, as the savegame target reads its inputs.
+	std::vector<uint8_t> bytes(data, data + size);
+	SealHostSaveFile(bytes);
+	if (!ReadHostSaveFile(bytes, save, what, at) || !save.client.present)
 		return 0;
 	const HostSaveShare& share = save.client;
 	int32_t length = static_cast<int32_t>(share.buffer.size());

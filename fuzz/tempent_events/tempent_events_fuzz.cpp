@@ -10,6 +10,7 @@
 
 #include "brodel1/interface/interface.h"
 #include "client/effects/c_basetempentity.h"
+#include "client/effects/glow_overlay.h"
 #include "client/effects/particlemgr.h"
 #include "client/view/cliententitylist.h"
 #include "fuzz/fuzz_support.h"
@@ -93,9 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	harness->Read(standIn, flipped);
 	QV_FUZZ_CHECK(harness->updates.QueuedTempEntities() == 0);
 	// The base kind's objects wait on the dynamic list for the level's end, and the
-	// particle effects an event starts for frames this target never runs: both go
-	// as at a level's end, so no input leaves them to the next.
+	// particle effects and glows an event starts for frames this target never runs:
+	// all go as at a level's end, so no input leaves them to the next.
 	C_BaseTempEntity::ClearDynamicList();
 	g_ParticleMgr.RemoveAllEffects();
+	CGlowOverlay::DeleteAllListed();
 	return 0;
 }

@@ -1,8 +1,8 @@
 // A client's command packet as the server takes it, with a player in a level
 // under the in-process host: the first bytes are the counts the engine hands
 // over with the packet (commands in it, new ones, packets dropped, paused),
-// the rest the packet. The server reads it, the player runs the commands for a
-// few ticks, and the level ends clean.
+// the rest the packet. The server reads it, the player runs the commands in the
+// next tick, and leaves the level as it found it.
 #include <cstdint>
 #include <vector>
 
@@ -24,22 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const bool paused = choose.Below(4) == 0;
 	const std::vector<uint8_t> packet(choose.Data(), choose.Data() + choose.Size());
 
-	CQvHost& host = qvfuzz::Host();
+	CQvHost& host = qvfuzz::StandingLevel("office1");
 	bool fatal = false;
 	try
 	{
-		QV_FUZZ_CHECK(host.StartLevel("office1"));
 		QV_FUZZ_CHECK(host.Clients().Connect(1, "Player"));
 		CBaseEntity* player = CBaseEntity::FromEdictIndex(1);
 		QV_FUZZ_CHECK(player != nullptr);
 		CBitBufferReader reader(packet.data(), static_cast<int32_t>(packet.size()));
 		host.GameClients()->ProcessUsercmds(player->edict(), &reader, fresh, total, dropped, false, paused);
-		host.RunTicks(3);
+		// The player runs every command it took in its next think.
+		host.RunTicks(1);
 	}
 	catch (const qvfuzz::FatalReport&)
 	{
 		fatal = true;
 	}
-	qvfuzz::EndLevelAndProve(fatal);
+	qvfuzz::ResetStandingLevel(fatal);
 	return 0;
 }

@@ -151,11 +151,12 @@ public:
 	virtual void SetAreaPortalState(int32_t portalNumber, int32_t isOpen) = 0;
 	virtual bool GetAreaPortalPlane(const Vector& viewOrigin, int32_t portalKey, Vector* normal, float* distance) = 0;
 
-	// The engine's token reader: skips white space and reads one token of data
-	// into token (at most maxLen - 1 characters, always terminated; a longer word
-	// is cut and its rest skipped). ':' is a token of its own and a double-quoted
-	// run is one token without its quotes. Answers where reading goes on, or null
-	// with an empty token at the end of the data.
+	// The engine's token reader: skips white space and "//" comments (to the end
+	// of their line) and reads one token of data into token (at most maxLen - 1
+	// characters, always terminated; a longer word is cut and its rest skipped).
+	// ':', '{' and '}' are tokens of their own and a double-quoted run is one
+	// token without its quotes. Answers where reading goes on, or null with an
+	// empty token at the end of the data.
 	virtual const char* ParseFile(const char* data, char* token, int32_t maxLen) = 0;
 
 	// The client sees the world from that edict from now on (its own edict: normal view).

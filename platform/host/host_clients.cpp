@@ -117,7 +117,8 @@ struct CHostClients::Client
 	std::unique_ptr<TransmitCheck> info{new TransmitCheck};
 	CEdictBitSet transmit;
 	bool transmitted = false; // a snapshot has filled transmit
-	std::vector<EntityRecord> entities = std::vector<EntityRecord>(kMaxEdicts);
+	// One record an edict, made with the slot and emptied in place by each connection.
+	std::vector<EntityRecord> entities;
 	int entityLimit = 0; // no entity at or above it is present in this client's records
 };
 
@@ -253,7 +254,10 @@ void CHostClients::Attach(IServerGameLibrary* server, IServerGameClients* client
 	m_globals = globals;
 	m_clients.clear();
 	for (int i = 0; i < (globals ? globals->maxClients : 0); ++i)
+	{
 		m_clients.emplace_back(new Client);
+		m_clients.back()->entities.resize(kMaxEdicts);
+	}
 	m_plans.clear();
 	m_tablePlans.clear();
 	m_tempEntityClasses.clear();
@@ -333,7 +337,19 @@ bool CHostClients::Connect(int client, const char* name, bool fake)
 	// A loaded game has brought the client's player back into its edict: it is not put in the server again.
 	const bool restored = edict->m_pUnk != nullptr;
 	const bool libraryDriven = c->libraryDriven; // the host's setting, not the connection's
+	std::vector<EntityRecord> records = std::move(c->entities);
+	for (EntityRecord& record : records)
+	{
+		record.present = false;
+		record.serverClass = nullptr;
+		record.plan = nullptr;
+		record.serial = -1;
+		record.words.clear();
+		record.known.clear();
+		record.texts.clear();
+	}
 	*c = Client();
+	c->entities = std::move(records);
 	c->libraryDriven = libraryDriven;
 	c->connected = true;
 	c->fake = fake;

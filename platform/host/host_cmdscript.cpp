@@ -349,3 +349,26 @@ void CHostCmdPlayer::Step(const HostCmdScript& script, int player, int tick, Hos
 	}
 	std::copy(m_angles, m_angles + 3, out.angles);
 }
+
+void CHostCmdPlayer::Resume(const HostCmdScript& script, int player, int tick)
+{
+	// Each angle is the one of the line that gave it last before tick: the latest tick a
+	// line covers there, and of lines covering the same tick the last in the file.
+	for (int i = 0; i < 3; ++i)
+	{
+		int latest = 0;
+		for (const HostCmdLine& line : script.lines)
+		{
+			if (line.player != player || !line.command.empty() || !(line.set & (HostCmdLine::kPitch << i)) ||
+				line.first >= tick)
+				continue;
+			// Ticks count from 1: a line of tick 0 is never stepped.
+			const int covered = std::min(line.last, tick - 1);
+			if (covered >= 1 && covered >= latest)
+			{
+				latest = covered;
+				m_angles[i] = line.angles[i];
+			}
+		}
+	}
+}

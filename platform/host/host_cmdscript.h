@@ -1,6 +1,7 @@
 #pragma once
 // The host's command scripts (maps/NAME.cmds): the user commands scripted
-// players send, tick by tick from the level start, and the ticks at which the
+// players send, tick by tick from the level's start (a loaded level goes on at
+// the tick it was saved at), and the ticks at which the
 // host reports where each player stands.
 //
 // Lines (# starts a comment):
@@ -81,6 +82,9 @@ class CHostCmdPlayer
 public:
 	// Fills out for the tick; ticks must be asked in ascending order.
 	void Step(const HostCmdScript& script, int player, int tick, HostCmdTick& out);
+	// Takes up the script at tick, a level's script going on from where the level was (a
+	// loaded game): what the ticks before it left held is held, as if they had been stepped.
+	void Resume(const HostCmdScript& script, int player, int tick);
 
 private:
 	float m_angles[3] = {};

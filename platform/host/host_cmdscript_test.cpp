@@ -151,6 +151,38 @@ TEST(HostCmdScript, TicksHoldMovesForTheirRangeAndAnglesUntilChanged)
 	EXPECT_EQ(t.angles[1], 0.0f); // player 1's angles are its own
 }
 
+TEST(HostCmdScript, AScriptTakenUpPartWayHoldsWhatTheTicksBeforeLeft)
+{
+	// A loaded level's script goes on at the level's tick: each tick it sends is the one a run
+	// stepped from tick 1 sends, held angles included.
+	HostCmdScript script;
+	ASSERT_EQ(ParseHostCmdScript("5 yaw 90\n"
+								 "8-10 pitch 10\n"
+								 "9 pitch 20 roll 3\n"
+								 "12-14 forward 50 yaw 180\n"
+								 "13 player 2 yaw 7\n"
+								 "20 pitch 1\n",
+								 "t.cmds", 2, script),
+			  0);
+	for (int from = 1; from <= 22; ++from)
+	{
+		CHostCmdPlayer whole, resumed;
+		HostCmdTick a, b;
+		for (int tick = 1; tick < from; ++tick)
+			whole.Step(script, 1, tick, a);
+		resumed.Resume(script, 1, from);
+		for (int tick = from; tick <= 22; ++tick)
+		{
+			whole.Step(script, 1, tick, a);
+			resumed.Step(script, 1, tick, b);
+			EXPECT_EQ(std::vector<float>(a.angles, a.angles + 3), std::vector<float>(b.angles, b.angles + 3))
+				<< "from " << from << " at " << tick;
+			EXPECT_EQ(a.forward, b.forward) << "from " << from << " at " << tick;
+			EXPECT_EQ(a.scripted, b.scripted) << "from " << from << " at " << tick;
+		}
+	}
+}
+
 TEST(HostCmdScript, TheGameLayersButtonsAndFieldsHoldForTheirLineOnly)
 {
 	HostCmdScript script;

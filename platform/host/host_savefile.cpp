@@ -1,8 +1,11 @@
 #include "platform/host/host_savefile.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "brodel1/checksum/checksum_crc.h"
 #include "platform/engine/saverestoredata.h"
 #include "platform/host/host_materialfile.h"
 
@@ -130,6 +133,28 @@ private:
 	size_t m_pos = 0;
 };
 
+// A level's clock starts at 0 and runs for less than a year; the game turns it into ticks.
+constexpr float kMaxClock = 31536000.0f;
+
+std::string ClockText(float time)
+{
+	char text[48];
+	snprintf(text, sizeof(text), "%g", static_cast<double>(time));
+	return text;
+}
+
+// A time of the level's clock (a number of seconds, not a NaN among them).
+bool ReadClock(CSaveFileReader& in, float& time, const char* what)
+{
+	const size_t at = in.Position();
+	if (!in.F32(time, what))
+		return false;
+	if (time >= 0.0f && time <= kMaxClock)
+		return true;
+	return in.FailAt(at, std::string(what) + " " + ClockText(time) + " lies outside a level's clock (0 to " +
+							 ClockText(kMaxClock) + " s)");
+}
+
 std::string CountOfBytes(size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 bool IsNameCharacter(char c)
@@ -255,6 +280,7 @@ std::vector<uint8_t> WriteHostSaveFile(const HostSaveFile& save)
 	CSaveFileWriter out;
 	out.Bytes("QVSV", 4);
 	out.U32(HOST_SAVE_VERSION);
+	out.U32(0); // the checksum, once every byte it covers is written
 	out.Text(save.map);
 	out.F32(save.time);
 	out.I32(save.tick);
@@ -274,7 +300,35 @@ std::vector<uint8_t> WriteHostSaveFile(const HostSaveFile& save)
 	out.I32(save.client.headersAt);
 	out.U32(static_cast<uint32_t>(save.client.buffer.size()));
 	out.Bytes(save.client.buffer.data(), save.client.buffer.size());
-	return std::move(out.Result());
+	std::vector<uint8_t>& bytes = out.Result();
+	SealHostSaveFile(bytes);
+	return std::move(bytes);
+}
+
+uint32_t HostSaveChecksum(const std::vector<uint8_t>& bytes)
+{
+	CrcValue crc;
+	Crc32_Begin(&crc);
+	for (size_t at = HOST_SAVE_CHECKED_FROM; at < bytes.size();)
+	{
+		const size_t piece = std::min<size_t>(bytes.size() - at, 1u << 20);
+		Crc32_Update(&crc, bytes.data() + at, static_cast<int>(piece));
+		at += piece;
+	}
+	Crc32_Finish(&crc);
+	return crc;
+}
+
+void SealHostSaveFile(std::vector<uint8_t>& bytes)
+{
+	if (bytes.size() < HOST_SAVE_CHECKED_FROM || memcmp(bytes.data(), "QVSV", 4) != 0)
+		return;
+	const uint32_t version = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
+	if (version < 4)
+		return;
+	const uint32_t crc = HostSaveChecksum(bytes);
+	for (int i = 0; i < 4; ++i)
+		bytes[HOST_SAVE_CHECKSUM_AT + i] = static_cast<uint8_t>(crc >> (8 * i));
 }
 
 bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std::string& what, size_t& at)
@@ -292,13 +346,30 @@ bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std
 	if (version < 1 || version > HOST_SAVE_VERSION)
 		return in.FailAt(versionAt, "version " + std::to_string(version) + " (this host reads version " +
 										std::to_string(HOST_SAVE_VERSION) + ")");
+	// A file whose bytes changed after it was written may still read as a save, yet load another game.
+	if (version >= 4)
+	{
+		uint32_t checksum = 0;
+		if (!in.U32(checksum, "the checksum"))
+			return false;
+		if (checksum != HostSaveChecksum(bytes))
+		{
+			what = "its checksum does not match";
+			at = HOST_SAVE_NO_BYTE;
+			return false;
+		}
+	}
 	size_t mapAt = in.Position();
 	if (!in.Text(save.map, kMaxMapName, "the map name"))
 		return false;
 	if (!IsValidMapName(save.map))
 		return in.FailAt(mapAt, "the map name \"" + save.map + "\" is not a map of the game folder");
-	if (!in.F32(save.time, "the time") || !in.I32(save.tick, "the tick") ||
-		!in.Text(save.comment, kMaxComment, "the comment") || !in.F32(save.baseTime, "the base time"))
+	const size_t tickAt = in.Position() + 4;
+	if (!ReadClock(in, save.time, "the time") || !in.I32(save.tick, "the tick"))
+		return false;
+	if (save.tick < 0)
+		return in.FailAt(tickAt, "the tick " + std::to_string(save.tick) + " is below 0");
+	if (!in.Text(save.comment, kMaxComment, "the comment") || !ReadClock(in, save.baseTime, "the base time"))
 		return false;
 
 	if (!ReadSymbols(in, save.symbols))

@@ -9,7 +9,8 @@
 //   index, the first the empty name of index 0; then (version 2) the client's
 //   share: its symbol count (u32) and symbols as above, the positions of its
 //   block bodies and block headers (i32 each), its buffer's length (u32) and its
-//   bytes. A version-1 file has no client share, a version-2 file no model list.
+//   bytes. A version-1 file has no client share, a version-2 file no model list,
+//   a file before version 4 no checksum.
 // A text is its bytes and a terminating zero.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,10 @@
 #include <utility>
 #include <vector>
 
-constexpr uint32_t HOST_SAVE_VERSION = 3;
+constexpr uint32_t HOST_SAVE_VERSION = 4;
+// Where a checksum lies in a file of version 4 or later, and the first byte it covers.
+constexpr size_t HOST_SAVE_CHECKSUM_AT = 8;
+constexpr size_t HOST_SAVE_CHECKED_FROM = 12;
 
 // The client library's bytes of a save: its own symbols, blocks and buffer.
 struct HostSaveShare
@@ -50,8 +54,15 @@ struct HostSaveFile
 };
 
 std::vector<uint8_t> WriteHostSaveFile(const HostSaveFile& save);
-// False with what is wrong and the byte where it was found.
+// False with what is wrong and the byte where it was found; a checksum that does not
+// match names no byte (at is HOST_SAVE_NO_BYTE).
+constexpr size_t HOST_SAVE_NO_BYTE = static_cast<size_t>(-1);
 bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std::string& what, size_t& at);
+// The checksum of a file's checked bytes (those after the checksum field).
+uint32_t HostSaveChecksum(const std::vector<uint8_t>& bytes);
+// Writes the checksum its bytes have into a file of version 4 or later (a file changed
+// on purpose, as a fuzzer or a test changes one, then reaches the reader behind the check).
+void SealHostSaveFile(std::vector<uint8_t>& bytes);
 
 // A save's name: 1 to 64 letters, digits, '_' or '-', so that it can only name a file in the saves folder.
 bool IsValidSaveName(const std::string& name);

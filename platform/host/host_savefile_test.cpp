@@ -32,11 +32,20 @@ HostSaveFile Sample()
 	return save;
 }
 
+// The sample's file without its checksum, as the version before wrote it.
+std::vector<uint8_t> AsVersion(std::vector<uint8_t> bytes, uint8_t version)
+{
+	bytes.erase(bytes.begin() + HOST_SAVE_CHECKSUM_AT, bytes.begin() + HOST_SAVE_CHECKED_FROM);
+	bytes[4] = version;
+	return bytes;
+}
+
 TEST(HostSaveFile, FieldsAreWrittenOneByOneLittleEndian)
 {
 	std::vector<uint8_t> bytes = WriteHostSaveFile(Sample());
 	EXPECT_EQ(qv::HexBytes(bytes), "51565356"   // "QVSV"
-						  "03000000"   // version 3
+						  "04000000"   // version 4
+						  "0ddf148a"   // the CRC-32 of every byte after it
 						  "6d00"       // "m"
 						  "0000c03f"   // time 1.5
 						  "64000000"   // tick 100
@@ -78,15 +87,20 @@ TEST(HostSaveFile, FieldsAreWrittenOneByOneLittleEndian)
 	EXPECT_EQ(read.models, (std::vector<std::string>{"", "*1"}));
 }
 
-TEST(HostSaveFile, AVersionOneFileLoadsWithoutAClientShare)
+TEST(HostSaveFile, FilesOfEarlierVersionsLoad)
 {
-	// A version-1 file ends with the server's buffer.
-	std::vector<uint8_t> bytes = WriteHostSaveFile(Sample());
-	bytes[4] = 1;
-	bytes.resize(52);
+	// A version-3 file is the same without a checksum.
 	HostSaveFile read;
 	std::string what;
 	size_t at = 0;
+	ASSERT_TRUE(ReadHostSaveFile(AsVersion(WriteHostSaveFile(Sample()), 3), read, what, at)) << what;
+	EXPECT_EQ(std::string(read.buffer.begin(), read.buffer.end()), "xyz");
+	EXPECT_EQ(read.models, (std::vector<std::string>{"", "*1"}));
+	EXPECT_EQ(std::string(read.client.buffer.begin(), read.client.buffer.end()), "pq");
+
+	// A version-1 file ends with the server's buffer.
+	std::vector<uint8_t> bytes = AsVersion(WriteHostSaveFile(Sample()), 1);
+	bytes.resize(52);
 	ASSERT_TRUE(ReadHostSaveFile(bytes, read, what, at)) << what;
 	EXPECT_EQ(std::string(read.buffer.begin(), read.buffer.end()), "xyz");
 	EXPECT_FALSE(read.client.present);
@@ -95,9 +109,10 @@ TEST(HostSaveFile, AVersionOneFileLoadsWithoutAClientShare)
 
 TEST(HostSaveFile, DamageIsNamedWithItsByte)
 {
-	// Offsets in the sample: map 8, comment 18, symbol count 24, slot 28, text 30,
-	// positions 33, buffer length 45, buffer 49; the model count 52, the names 56; the
-	// client's symbols 60, its positions 69, its buffer length 77, its buffer 81.
+	// Offsets in the sample: the checksum 8, map 12, time 14, tick 18, comment 22, symbol count 28, slot 32, text 34,
+	// positions 37, buffer length 49, buffer 53; the model count 56, the names 60; the client's
+	// symbols 64, its positions 73, its buffer length 81, its buffer 85. Every case but the
+	// checksum's writes the checksum its damage gives, so the reader behind it sees the damage.
 	struct Case
 	{
 		const char* what;
@@ -106,44 +121,63 @@ TEST(HostSaveFile, DamageIsNamedWithItsByte)
 		size_t at;
 	} cases[] = {
 		{"magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, "not a saved game (no \"QVSV\" at the start)", 0},
-		{"version", [](std::vector<uint8_t>& b) { b[4] = 4; }, "version 4 (this host reads version 3)", 4},
-		{"map path", [](std::vector<uint8_t>& b) { b[8] = '/'; }, "the map name \"/\" is not a map of the game folder",
-		 8},
-		{"symbol count", [](std::vector<uint8_t>& b) { b[24] = 200; }, "200 symbols do not fit in the file", 24},
-		{"symbol slot", [](std::vector<uint8_t>& b) { b[28] = 0xFF, b[29] = 0x0F; },
-		 "symbol slot 4095 (slots end at 4094)", 28},
+		{"version", [](std::vector<uint8_t>& b) { b[4] = 5; }, "version 5 (this host reads version 4)", 4},
+		{"map path", [](std::vector<uint8_t>& b) { b[12] = '/'; }, "the map name \"/\" is not a map of the game folder",
+		 12},
+		{"time not a number", [](std::vector<uint8_t>& b) { b[16] = 0xC0, b[17] = 0x7F; },
+		 "the time nan lies outside a level's clock (0 to 3.1536e+07 s)", 14},
+		{"tick below 0", [](std::vector<uint8_t>& b) { b[21] = 0x80; }, "the tick -2147483548 is below 0", 18},
+		{"symbol count", [](std::vector<uint8_t>& b) { b[28] = 200; }, "200 symbols do not fit in the file", 28},
+		{"symbol slot", [](std::vector<uint8_t>& b) { b[32] = 0xFF, b[33] = 0x0F; },
+		 "symbol slot 4095 (slots end at 4094)", 32},
 		{"unterminated text",
 		 [](std::vector<uint8_t>& b)
 		 {
-			 b.resize(32);
-			 b[31] = 'c';
+			 b.resize(36);
+			 b[35] = 'c';
 		 },
-		 "a symbol's text has no terminating zero", 30},
-		{"position", [](std::vector<uint8_t>& b) { b[41] = 9; }, "position 9 lies outside the 3-byte buffer", 33},
-		{"buffer length", [](std::vector<uint8_t>& b) { b[45] = 40; },
-		 "a buffer of 40 bytes does not fit in the 34 bytes left", 45},
+		 "a symbol's text has no terminating zero", 34},
+		{"position", [](std::vector<uint8_t>& b) { b[45] = 9; }, "position 9 lies outside the 3-byte buffer", 37},
+		{"buffer length", [](std::vector<uint8_t>& b) { b[49] = 40; },
+		 "a buffer of 40 bytes does not fit in the 34 bytes left", 49},
 		{"trailing bytes", [](std::vector<uint8_t>& b) { b.push_back(0); },
-		 "the file goes on for 1 byte after the buffer", 83},
-		{"model count", [](std::vector<uint8_t>& b) { b[52] = 200; }, "200 models do not fit in the file", 52},
-		{"model outside the game folder", [](std::vector<uint8_t>& b) { b[57] = '/'; },
-		 "the model name \"/1\" lies outside the game folder", 57},
-		{"client symbol count", [](std::vector<uint8_t>& b) { b[60] = 200; }, "200 symbols do not fit in the file", 60},
-		{"client position", [](std::vector<uint8_t>& b) { b[73] = 9; }, "position 9 lies outside the 2-byte buffer",
-		 69},
-		{"client buffer length", [](std::vector<uint8_t>& b) { b[77] = 50; },
-		 "a buffer of 50 bytes does not fit in the 2 bytes left", 77},
-		{"cut short", [](std::vector<uint8_t>& b) { b.resize(47); }, "the buffer's length cut short", 45},
+		 "the file goes on for 1 byte after the buffer", 87},
+		{"model count", [](std::vector<uint8_t>& b) { b[56] = 200; }, "200 models do not fit in the file", 56},
+		{"model outside the game folder", [](std::vector<uint8_t>& b) { b[61] = '/'; },
+		 "the model name \"/1\" lies outside the game folder", 61},
+		{"client symbol count", [](std::vector<uint8_t>& b) { b[64] = 200; }, "200 symbols do not fit in the file", 64},
+		{"client position", [](std::vector<uint8_t>& b) { b[77] = 9; }, "position 9 lies outside the 2-byte buffer",
+		 73},
+		{"client buffer length", [](std::vector<uint8_t>& b) { b[81] = 50; },
+		 "a buffer of 50 bytes does not fit in the 2 bytes left", 81},
+		{"cut short", [](std::vector<uint8_t>& b) { b.resize(51); }, "the buffer's length cut short", 49},
+		{"checksum cut short", [](std::vector<uint8_t>& b) { b.resize(10); }, "the checksum cut short", 8},
 	};
 	for (const Case& c : cases)
 	{
 		std::vector<uint8_t> bytes = WriteHostSaveFile(Sample());
 		c.damage(bytes);
+		SealHostSaveFile(bytes);
 		HostSaveFile read;
 		std::string what;
 		size_t at = 0;
 		EXPECT_FALSE(ReadHostSaveFile(bytes, read, what, at)) << c.what;
 		EXPECT_EQ(what, c.message) << c.what;
 		EXPECT_EQ(at, c.at) << c.what;
+	}
+
+	// Any byte after the checksum, changed alone, is caught by it.
+	const std::vector<uint8_t> good = WriteHostSaveFile(Sample());
+	for (size_t i = HOST_SAVE_CHECKSUM_AT; i < good.size(); ++i)
+	{
+		std::vector<uint8_t> bytes = good;
+		bytes[i] ^= 0x10;
+		HostSaveFile read;
+		std::string what;
+		size_t at = 0;
+		EXPECT_FALSE(ReadHostSaveFile(bytes, read, what, at)) << i;
+		EXPECT_EQ(what, "its checksum does not match") << i;
+		EXPECT_EQ(at, HOST_SAVE_NO_BYTE) << i;
 	}
 
 	HostSaveFile twice = Sample();
@@ -181,7 +215,9 @@ TEST(HostSaveFileFuzz, MutatedFilesAreReadOrRefused)
 	int inputs = campaign.Run(qvfuzz::Iterations(3000),
 							  [](const std::string& input, qvfuzz::Rng&)
 							  {
+								  // With the checksum its bytes give, so that the reader behind it is reached.
 								  std::vector<uint8_t> bytes(input.begin(), input.end());
+								  SealHostSaveFile(bytes);
 								  HostSaveFile read;
 								  std::string what;
 								  size_t at = 0;
@@ -191,8 +227,11 @@ TEST(HostSaveFileFuzz, MutatedFilesAreReadOrRefused)
 									  ASSERT_LE(at, bytes.size());
 									  return;
 								  }
-								  // What is read is written back byte for byte.
-								  ASSERT_EQ(WriteHostSaveFile(read), bytes);
+								  // What is read is written back byte for byte (an earlier version as the current one).
+								  if (bytes[4] == HOST_SAVE_VERSION)
+								  {
+									  ASSERT_EQ(WriteHostSaveFile(read), bytes);
+								  }
 							  });
 	EXPECT_GT(inputs, qvfuzz::Iterations(3000));
 }

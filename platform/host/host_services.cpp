@@ -19,6 +19,7 @@
 #include "platform/engine/terrainmod.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_clients.h"
+#include "platform/host/host_combinedmodel.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_modeldesc.h"
 #include "platform/host/host_studiomodel.h"
@@ -51,12 +52,8 @@ int32_t CHostPrecacheTable::Find(const char* name) const
 	std::string key = NormaliseName(name);
 	if (key.empty())
 		return -1;
-	for (size_t i = 0; i < m_names.size(); ++i)
-	{
-		if (m_names[i] == key)
-			return static_cast<int32_t>(i);
-	}
-	return -1;
+	auto found = m_indices.find(key);
+	return found == m_indices.end() ? -1 : found->second;
 }
 
 int32_t CHostPrecacheTable::Add(const char* name)
@@ -72,6 +69,7 @@ int32_t CHostPrecacheTable::Add(const char* name)
 		return -1;
 	}
 	m_names.push_back(NormaliseName(name));
+	m_indices.emplace(m_names.back(), Count() - 1);
 	return Count() - 1;
 }
 
@@ -118,9 +116,11 @@ EdictSlot* CHostEngineServer::CreateEdict(int32_t forceIndex)
 		return &e;
 	}
 	// Slot 0 (the world's) and the client slots are only ever taken by force.
+	const int32_t firstEntitySlot = m_maxClients + 1;
+	if (!m_savedEdicts.empty())
+		return TakeSavedEdict(firstEntitySlot);
 	// Every slot below the hint is taken, so the lowest free slot is found
 	// without rescanning them.
-	const int32_t firstEntitySlot = m_maxClients + 1;
 	for (int32_t i = m_firstFreeHint > firstEntitySlot ? m_firstFreeHint : firstEntitySlot; i < kMaxEdicts; ++i)
 	{
 		if (m_edicts[i].m_bFree)
@@ -135,6 +135,46 @@ EdictSlot* CHostEngineServer::CreateEdict(int32_t forceIndex)
 	return nullptr;
 }
 
+void CHostEngineServer::KeepSavedEdicts(std::vector<int32_t> edicts)
+{
+	m_savedEdicts.clear();
+	m_reservedEdicts.assign(edicts.empty() ? 0 : kMaxEdicts, false);
+	for (int32_t index : edicts)
+	{
+		if (index <= m_maxClients || index >= kMaxEdicts || m_reservedEdicts[index])
+			continue;
+		m_savedEdicts.push_back({index, false});
+		m_reservedEdicts[index] = true;
+	}
+	m_nextSavedEdict = 0;
+}
+
+EdictSlot* CHostEngineServer::TakeSavedEdict(int32_t firstEntitySlot)
+{
+	// The first saved edict not handed out yet, when it is free; one already taken (by force)
+	// cannot be had, and its entity takes a slot that no saved entity waits for.
+	while (m_nextSavedEdict < m_savedEdicts.size() && m_savedEdicts[m_nextSavedEdict].given)
+		++m_nextSavedEdict;
+	int32_t index = -1;
+	if (m_nextSavedEdict < m_savedEdicts.size())
+	{
+		SavedEdict& next = m_savedEdicts[m_nextSavedEdict];
+		next.given = true;
+		m_reservedEdicts[next.index] = false;
+		if (m_edicts[next.index].m_bFree)
+			index = next.index;
+	}
+	for (int32_t i = firstEntitySlot; index < 0 && i < kMaxEdicts; ++i)
+		if (m_edicts[i].m_bFree && !m_reservedEdicts[i])
+			index = i;
+	if (index < 0)
+		return nullptr;
+	// Taking a slot keeps every slot below the hint taken.
+	m_edicts[index].m_bFree = false;
+	m_edictLimit = std::max(m_edictLimit, index + 1);
+	return &m_edicts[index];
+}
+
 void CHostEngineServer::RemoveEdict(EdictSlot* edict)
 {
 	if (!edict)
@@ -142,6 +182,16 @@ void CHostEngineServer::RemoveEdict(EdictSlot* edict)
 	edict->m_bFree = true;
 	edict->m_pUnk = nullptr;
 	int32_t index = IndexOfEdict(edict);
+	// An entity made and removed while the saved ones come back (a class made only to precache
+	// it) gives its saved edict back to the entity it was kept for.
+	for (size_t i = 0; i < m_savedEdicts.size(); ++i)
+	{
+		if (m_savedEdicts[i].index != index || !m_savedEdicts[i].given)
+			continue;
+		m_savedEdicts[i].given = false;
+		m_reservedEdicts[index] = true;
+		m_nextSavedEdict = std::min(m_nextSavedEdict, i);
+	}
 	if (index < m_firstFreeHint)
 		m_firstFreeHint = index;
 }
@@ -518,6 +568,7 @@ void CHostEngineServer::ResetLevel()
 	}
 	m_firstFreeHint = 1;
 	m_edictLimit = 0;
+	KeepSavedEdicts({});
 	m_models.Clear();
 	m_sentences.Clear();
 	m_decals.Clear();
@@ -997,13 +1048,20 @@ combinedmodel_t* CHostModelInfo::GetCombinedModel(const StudioHdr* header)
 	if (name.empty())
 		return nullptr;
 	// Kept before it is filled: assembling asks for the root's own combined model.
-	combinedmodel_t* model = (m_combinedModels[header] = std::make_unique<combinedmodel_t>()).get();
+	combinedmodel_t* model =
+		(m_combinedModels[header] = std::unique_ptr<combinedmodel_t, CombinedModelDeleter>(new combinedmodel_t)).get();
 	model->groups[model->groups.AddToTail()].cacheHandle = CacheHandle(name);
 	IModelInfo* previous = StudioHeader_ModelInfo();
 	StudioHeader_SetModelInfo(this);
 	model->AddModel(0, header);
 	StudioHeader_SetModelInfo(previous);
 	return model;
+}
+
+void CHostModelInfo::CombinedModelDeleter::operator()(combinedmodel_t* model) const
+{
+	FreeCombinedModelGroups(*model);
+	delete model;
 }
 
 int CHostModelInfo::GetAutoplayList(const StudioHdr* header, const uint16_t** list)
@@ -1223,8 +1281,15 @@ const char* CHostEngineServer::ParseFile(const char* data, char* token, int32_t 
 	token[0] = '\0';
 	if (!data)
 		return nullptr;
-	while (*data && static_cast<unsigned char>(*data) <= ' ')
-		++data;
+	for (;;)
+	{
+		while (*data && static_cast<unsigned char>(*data) <= ' ')
+			++data;
+		if (data[0] != '/' || data[1] != '/')
+			break;
+		while (*data && *data != '\n')
+			++data;
+	}
 	if (!*data)
 		return nullptr;
 
@@ -1234,7 +1299,8 @@ const char* CHostEngineServer::ParseFile(const char* data, char* token, int32_t 
 		if (length < maxLen - 1)
 			token[length++] = c;
 	};
-	if (*data == ':')
+	auto isBreak = [](char c) { return c == ':' || c == '{' || c == '}'; };
+	if (isBreak(*data))
 	{
 		put(*data++);
 	}
@@ -1248,7 +1314,7 @@ const char* CHostEngineServer::ParseFile(const char* data, char* token, int32_t 
 	}
 	else
 	{
-		while (static_cast<unsigned char>(*data) > ' ' && *data != ':' && *data != '"')
+		while (static_cast<unsigned char>(*data) > ' ' && !isBreak(*data) && *data != '"')
 			put(*data++);
 	}
 	token[length] = '\0';

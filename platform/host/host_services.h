@@ -51,6 +51,7 @@ public:
 	void Clear()
 	{
 		m_names.clear();
+		m_indices.clear();
 		++m_generation;
 	}
 	// Takes the next index for a name no lookup answers (index 0 of the models: none).
@@ -62,6 +63,8 @@ private:
 	std::string m_name;
 	int32_t m_limit;
 	std::vector<std::string> m_names;
+	// Each normalised name's index: a level precaches thousands, each asked for many times.
+	std::unordered_map<std::string, int32_t> m_indices;
 	uint32_t m_generation = 0;
 };
 
@@ -78,6 +81,10 @@ public:
 	const char* Cmd_Argv(int index) override;
 	const char* Cmd_Args() override;
 	EdictSlot* CreateEdict(int32_t forceIndex) override;
+	// While a saved game's entities are made again, the edicts they had, in the order they are
+	// made: each asks for any edict and gets its own back when it is free (the client's share
+	// of the save names entities by these numbers). An empty list ends it.
+	void KeepSavedEdicts(std::vector<int32_t> edicts);
 	void RemoveEdict(EdictSlot* edict) override;
 	int32_t IndexOfEdict(const EdictSlot* edict) override;
 	EdictSlot* PEntityOfEntIndex(int32_t index) override;
@@ -278,6 +285,17 @@ public:
 private:
 	int32_t m_firstFreeHint = 1; // no free slot lies below it (slot 0 and the client slots aside)
 	int32_t m_edictLimit = 0; // no slot at or above it was taken since the level began
+	// KeepSavedEdicts: each saved edict and whether it was handed out; none before
+	// m_nextSavedEdict waits. A reserved slot is one a saved entity still waits for.
+	struct SavedEdict
+	{
+		int32_t index;
+		bool given;
+	};
+	std::vector<SavedEdict> m_savedEdicts;
+	size_t m_nextSavedEdict = 0;
+	std::vector<bool> m_reservedEdicts;
+	EdictSlot* TakeSavedEdict(int32_t firstEntitySlot);
 	int32_t m_maxClients = 1;
 	CHostClients* m_clients = nullptr;
 	CHostSpatialPartition* m_partition = nullptr;
@@ -699,7 +717,12 @@ private:
 	const StudioHdr* StudioHeaderByName(const std::string& name);
 	int CacheHandle(const std::string& name);
 	std::vector<std::string> m_handleNames; // cache handle N names model N - 1
-	std::map<const StudioHdr*, std::unique_ptr<combinedmodel_t>> m_combinedModels;
+	// A combined model's groups free their own tables as the model goes (host_combinedmodel.h).
+	struct CombinedModelDeleter
+	{
+		void operator()(combinedmodel_t* model) const;
+	};
+	std::map<const StudioHdr*, std::unique_ptr<combinedmodel_t, CombinedModelDeleter>> m_combinedModels;
 	std::map<const StudioHdr*, std::vector<uint16_t>> m_autoplayLists;
 };
 

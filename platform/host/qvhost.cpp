@@ -721,7 +721,9 @@ bool CQvHost::StartLevelFrom(const std::string& map, const HostSaveFile* save)
 	}
 	m_server->ServerActivate(m_services->engine.m_edicts.data(), m_services->engine.GetEntityCount(),
 							 m_globals.maxClients);
-	m_levelStartTick = m_globals.tickcount;
+	// A level's ticks count from its first start: a loaded one goes on at the tick it was saved
+	// at, and its script with it.
+	m_levelStartTick = save ? m_globals.tickcount - save->tick : m_globals.tickcount;
 	LoadCommandScript();
 	const int relaySlot = m_options.relay ? m_globals.maxClients : 0;
 	if (m_options.connectClients)
@@ -1389,6 +1391,9 @@ void CQvHost::SetCommandScript(const std::string& text, const std::string& fileN
 	*m_commandScript = HostCmdRun();
 	m_commandScript->fileName = fileName;
 	ParseHostCmdScript(text, fileName, m_globals.maxClients, m_commandScript->script);
+	// The script goes on where the level is: its next tick is the level's next.
+	for (int player = 1; player <= m_commandScript->script.highestPlayer && player <= 32; ++player)
+		m_commandScript->players[player].Resume(m_commandScript->script, player, LevelTick() + 1);
 }
 
 void CQvHost::LoadCommandScript()

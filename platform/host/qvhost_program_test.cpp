@@ -206,6 +206,20 @@ TEST(QvhostProgram, RunSummaryAndStreams)
 
 // What the shell passed arrives as the command's arguments: a value with spaces whole,
 // an empty value kept (so the delay after it stays the delay).
+TEST(QvhostProgram, TheLevelChangeSampleIsQuietOnItsSecondRun)
+{
+	// Both levels of the sample last past the second before a level builds its node graph, so the
+	// first run writes each level's graph and the next loads them.
+	const Args run = OnSampleGame({"--map", "transition_a", "--ticks", "200"});
+	qv::ProgramResult first = RunHost(run);
+	ASSERT_EQ(first.status, 0) << first.err;
+	ASSERT_NE(first.out.find("changelevel transition_a -> transition_b"), std::string::npos) << first.out;
+	qv::ProgramResult second = RunHost(run);
+	EXPECT_EQ(second.status, 0) << second.err;
+	EXPECT_NE(second.out.find("changelevel transition_a -> transition_b"), std::string::npos) << second.out;
+	EXPECT_EQ(second.out.find("Node Graph out of Date"), std::string::npos) << second.out;
+}
+
 TEST(QvhostProgram, ConsoleCommandArgumentsArriveWhole)
 {
 	qv::ProgramResult r =

@@ -11,10 +11,12 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/saverestoredata.h"
+#include "platform/engine/iservernetworkable.h"
 #include "platform/engine/server_game_library.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_savedblocks.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -160,81 +162,53 @@ void FreeClientSaveData(IEngineClient& engine, ClientGlobals& globals)
 	globals.pSaveData = nullptr;
 }
 
-// The body sizes of the share's blocks, read from its block directory: after the
-// header area's two sizes and the directory's count, each block's szName, locHeader
-// and locBody fields inside their field sets (a field that is zero is not written).
-std::vector<std::pair<std::string, int32_t>> ClientBlockSizes(const HostSaveShare& share)
+// The body sizes of the share's blocks, read from its block directory: each body ends where
+// the next begins, the last at the end of the body area.
+// A damaged directory may place them anywhere an int reaches: sizes are taken in 64 bits.
+std::vector<std::pair<std::string, int64_t>> ClientBlockSizes(const HostSaveShare& share)
 {
-	const std::vector<char>& b = share.buffer;
-	size_t at = static_cast<size_t>(share.headersAt);
-	auto i32 = [&](int32_t& value)
-	{
-		if (at + 4 > b.size())
-			return false;
-		memcpy(&value, b.data() + at, 4);
-		at += 4;
-		return true;
-	};
-	auto symbolText = [&](uint32_t slot) -> std::string
-	{
-		for (const auto& symbol : share.symbols)
-			if (symbol.first == slot)
-				return symbol.second;
-		return "";
-	};
-	int32_t headerSize = 0, bodySize = 0, count = 0;
-	if (!i32(headerSize) || !i32(bodySize) || !i32(count) || count < 0 || count > 64)
+	HostSavedBlocks directory;
+	if (!ReadHostSavedBlocks(share.buffer, share.symbols, share.headersAt, directory))
 		return {};
-	std::vector<std::pair<std::string, int32_t>> blocks;
-	std::vector<int32_t> starts;
-	// The directory ends at the first repeated field of a block, or where the first
-	// block's headers begin; what lies between is left over from the longer
-	// placeholder directory written first.
-	size_t end = b.size();
-	std::vector<std::string> seen;
-	for (;;)
+	std::vector<std::pair<std::string, int64_t>> blocks;
+	for (size_t i = 0; i < directory.blocks.size(); ++i)
 	{
-		if (at >= end)
-			break;
-		int32_t header = 0;
-		if (!i32(header))
-			break;
-		size_t size = static_cast<uint16_t>(header & 0xFFFF);
-		std::string name = symbolText(static_cast<uint32_t>(header) >> 16);
-		if (name != "szName" && name != "locHeader" && name != "locBody")
-		{
-			// A field set's header is followed by its field count; a block's by its fields.
-			if (name != "elems")
-				at += 4;
-			continue;
-		}
-		if (at + size > b.size() || (name != "szName" && blocks.empty()))
-			return {};
-		if (name != "szName" && std::find(seen.begin(), seen.end(), name) != seen.end())
-			break;
-		seen.push_back(name);
-		if (name == "szName")
-		{
-			if (static_cast<int32_t>(blocks.size()) == count)
-				break;
-			seen.assign(1, name);
-			blocks.emplace_back(std::string(b.data() + at, strnlen(b.data() + at, size)), 0);
-			starts.push_back(0);
-		}
-		else if (name == "locBody" && size == 4)
-			memcpy(&starts.back(), b.data() + at, 4);
-		else if (name == "locHeader" && size == 4 && blocks.size() == 1)
-		{
-			int32_t firstHeaders = 0;
-			memcpy(&firstHeaders, b.data() + at, 4);
-			if (firstHeaders > 0)
-				end = std::min(end, static_cast<size_t>(share.headersAt) + static_cast<size_t>(firstHeaders));
-		}
-		at += size;
+		const int64_t end = i + 1 < directory.blocks.size() ? directory.blocks[i + 1].body : directory.bodySize;
+		blocks.emplace_back(directory.blocks[i].name, end - directory.blocks[i].body);
 	}
-	for (size_t i = 0; i < blocks.size(); ++i)
-		blocks[i].second = (i + 1 < starts.size() ? starts[i + 1] : bodySize) - starts[i];
 	return blocks;
+}
+
+// The edicts of the saved entities a load makes again into any edict, in the order it makes
+// them, each with its class name. First come the world's own, which the world makes again as
+// it is read and which a save leaves empty (they stand before every other entity with an edict,
+// made as they were at the level's start); then the table's entries a load makes, in table
+// order, leaving out the world, the players, what had no edict and what a load leaves out (no
+// class or record, a record outside the data, one a transition took).
+std::vector<std::pair<int32_t, std::string>> SavedEdictOrder(const HostSaveFile& save, int maxClients)
+{
+	constexpr int32_t kBroughtOver = 0x40000000;
+	std::vector<HostSavedEntity> table;
+	std::vector<std::pair<int32_t, std::string>> edicts;
+	if (!ReadHostSavedEntities(save.buffer, save.symbols, save.headersAt, table))
+		return edicts;
+	const int64_t size = static_cast<int64_t>(save.buffer.size());
+	bool madeByTheLoad = false;
+	for (const HostSavedEntity& entry : table)
+	{
+		if (entry.edictindex != -1 || entry.saveentityindex <= maxClients)
+			continue;
+		const bool inData = entry.location >= 0 && entry.size >= 0 && entry.location < size &&
+							entry.size <= size - entry.location;
+		if (!entry.className.empty() && entry.size != 0 && !(entry.flags & kBroughtOver) && inData)
+		{
+			edicts.emplace_back(entry.saveentityindex, entry.className);
+			madeByTheLoad = true;
+		}
+		else if (entry.size == 0 && !madeByTheLoad)
+			edicts.emplace_back(entry.saveentityindex, std::string());
+	}
+	return edicts;
 }
 
 void SayClientBlocks(const HostSaveShare& share)
@@ -382,7 +356,9 @@ bool CQvHost::LoadGameFrom(const std::vector<uint8_t>& bytes, const std::string&
 	size_t at = 0;
 	if (!ReadHostSaveFile(bytes, save, what, at))
 	{
-		m_lastError = "save " + name + " is damaged: " + what + " at byte " + std::to_string(at);
+		m_lastError = "save " + name + " is damaged: " + what;
+		if (at != HOST_SAVE_NO_BYTE)
+			m_lastError += " at byte " + std::to_string(at);
 		return false;
 	}
 	EndLevel();
@@ -436,7 +412,26 @@ bool CQvHost::RestoreSavedState(const HostSaveFile& save, bool createPlayers)
 	data->useLandmark = 1;
 	data->landmarkOffset = Vector(0, 0, 0);
 	moveTo(save.bodiesAt);
+	// Every entity takes back the edict it had: the client's share names entities by them.
+	const std::vector<std::pair<int32_t, std::string>> edicts = SavedEdictOrder(save, m_globals.maxClients);
+	std::vector<int32_t> order;
+	for (const auto& edict : edicts)
+		order.push_back(edict.first);
+	Engine().KeepSavedEdicts(order);
 	m_server->Restore(data, createPlayers);
+	Engine().KeepSavedEdicts({});
+	for (const auto& edict : edicts)
+	{
+		// One the load removed leaves its edict free; one that came back elsewhere leaves it to another.
+		const EdictSlot* slot = Engine().PEntityOfEntIndex(edict.first);
+		if (edict.second.empty() || !slot || slot->m_bFree || !slot->m_pNetworkable)
+			continue;
+		const char* now = slot->m_pNetworkable->GetClassName();
+		if (strcasecmp(now ? now : "", edict.second.c_str()) != 0)
+			DevWarning("qvhost: the saved %s of edict %d came back in another edict (%s holds it); the client's "
+					   "share names it by that edict\n",
+					   edict.second.c_str(), edict.first, now ? now : "");
+	}
 	NoteLoadDamage(*data, save.bufferAt, "");
 	FreeSaveData();
 	return true;

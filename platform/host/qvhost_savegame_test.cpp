@@ -2,14 +2,17 @@
 // in the next, and a damaged or misnamed save is refused with a message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/host/host_savedblocks.h"
 #include "platform/host/host_savefile.h"
 #include "platform/testing/qv_program.h"
 #include "platform/testing/qv_testing.h"
@@ -99,7 +102,7 @@ TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFile)
 		{"view_demo", nullptr},
 		{"doors_demo", "its logic_auto fires its outputs again on a load"},
 		{"beams_demo", "the tesla draws its next arc's time again when it is activated"},
-		{"physics_demo", "a freed edict closes up, and the player faces where its view looks"},
+		{"physics_demo", "a broken bottle's pieces hold a handle to it: saved as none, it loads as none and is not saved again"},
 		{"guard_demo", "the guard looks at its contacts again and its crates' bounds are measured again"},
 		{"soldiers_demo", "the soldiers look at their contacts again"},
 		{"flyers_demo", "the mine re-arms, and the scanner takes back its flash sprite"},
@@ -128,6 +131,86 @@ TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsTheSameFile)
 		EXPECT_FALSE(files[0] == files[2]) << row.map << ": " << row.movesOn << " no longer";
 		if (std::string(row.map) != "citizens_demo")
 			EXPECT_TRUE(files[1] == files[3]) << row.map << ": the loaded level, loaded twice more, saves other bytes";
+	}
+}
+
+HostSaveFile ReadSave(const std::string& name)
+{
+	const std::string file = ReadFile(SavePath(name));
+	HostSaveFile save;
+	std::string what;
+	size_t at = 0;
+	EXPECT_TRUE(ReadHostSaveFile(std::vector<uint8_t>(file.begin(), file.end()), save, what, at)) << name << ": " << what;
+	return save;
+}
+
+// Each networked entity's class and the bytes of its record, by its network index.
+std::map<int32_t, std::pair<std::string, std::string>> RecordsByIndex(const std::vector<char>& buffer,
+																		const HostSaveSymbols& symbols,
+																		int32_t headersAt)
+{
+	std::vector<HostSavedEntity> table;
+	EXPECT_TRUE(ReadHostSavedEntities(buffer, symbols, headersAt, table));
+	std::map<int32_t, std::pair<std::string, std::string>> records;
+	for (const HostSavedEntity& entry : table)
+		if (entry.saveentityindex >= 0 && entry.size > 0)
+			records[entry.saveentityindex] = {entry.className,
+											  std::string(buffer.data() + entry.location, static_cast<size_t>(entry.size))};
+	return records;
+}
+
+TEST(QvhostSaveGame, EveryClientRecordComesBackOnTheEntityThatSavedIt)
+{
+	// In both maps an edict is free when the level is saved at tick 120 (a prop broken, a
+	// weapon picked up). The client's records name their entities by network index: after
+	// a load each must find its own entity there, on the server and on the client. Saved
+	// again at once, every index holds the class it held, and each client record what it held.
+	struct Row
+	{
+		const char* map;
+		const char* replaced; // a class whose entity a load replaces by design; null for none
+	};
+	for (const Row row : {Row{"physics_demo", nullptr}, Row{"citizens_demo", "weapon_crowbar"}})
+	{
+		SCOPED_TRACE(row.map);
+		SaveFiles saves;
+		const std::string first = saves(std::string("records_a_") + row.map);
+		const std::string again = saves(std::string("records_b_") + row.map);
+		ExpectRun(RunHostOnSampleGame({"--map", row.map, "--ticks", "120", "--save", first}));
+		qv::ProgramResult loaded = RunHostOnSampleGame({"--load", first, "--ticks", "0", "--save", again, "+developer", "1"});
+		ExpectRun(loaded);
+		EXPECT_EQ(loaded.err.find("came back in another edict"), std::string::npos) << loaded.err;
+		const HostSaveFile a = ReadSave(first), b = ReadSave(again);
+		ASSERT_TRUE(a.client.present && b.client.present);
+
+		const auto serverBefore = RecordsByIndex(a.buffer, a.symbols, a.headersAt);
+		const auto serverAfter = RecordsByIndex(b.buffer, b.symbols, b.headersAt);
+		ASSERT_FALSE(serverBefore.empty());
+		bool freeEdict = false;
+		for (int32_t edict = 2; edict < serverBefore.rbegin()->first; ++edict)
+			freeEdict = freeEdict || !serverBefore.count(edict);
+		EXPECT_TRUE(freeEdict) << "an edict below the last is free at the save";
+		for (const auto& entity : serverBefore)
+		{
+			auto found = serverAfter.find(entity.first);
+			if (found == serverAfter.end() && row.replaced && entity.second.first == row.replaced)
+				continue;
+			ASSERT_NE(found, serverAfter.end()) << "edict " << entity.first << " (" << entity.second.first << ")";
+			EXPECT_EQ(found->second.first, entity.second.first) << "edict " << entity.first;
+		}
+
+		const auto clientBefore = RecordsByIndex(a.client.buffer, a.client.symbols, a.client.headersAt);
+		const auto clientAfter = RecordsByIndex(b.client.buffer, b.client.symbols, b.client.headersAt);
+		ASSERT_FALSE(clientBefore.empty());
+		for (const auto& record : clientBefore)
+		{
+			auto found = clientAfter.find(record.first);
+			ASSERT_NE(found, clientAfter.end()) << "client entity " << record.first << " (" << record.second.first << ")";
+			EXPECT_EQ(found->second.first, record.second.first) << "client entity " << record.first;
+			EXPECT_EQ(qv::HexBytes(std::vector<uint8_t>(found->second.second.begin(), found->second.second.end())),
+					  qv::HexBytes(std::vector<uint8_t>(record.second.second.begin(), record.second.second.end())))
+				<< "client entity " << record.first << " (" << record.second.first << ")";
+		}
 	}
 }
 
@@ -167,9 +250,11 @@ TEST(QvhostSaveGame, ARunSavedAndLoadedPrintsWhatAWholeRunPrints)
 	EXPECT_EQ(IoLines(before.out) + rest, IoLines(all.out));
 }
 
-TEST(QvhostSaveGame, FreedEdictsCloseUpOnceAndThenTheFileHolds)
+TEST(QvhostSaveGame, FreedEdictsStayFreeAndTheFileHolds)
 {
-	// By tick 200 the chain has killed two entities: their edicts are free when A is saved.
+	// By tick 200 the chain has killed two entities: their edicts are free when A is saved. The
+	// restored entities take back the edicts they had, so the free ones stay free: two loads
+	// (which put the outputs' actions back in their order) give back the first file.
 	SaveFiles saves;
 	std::string a = saves("freed_a"), b = saves("freed_b"), c = saves("freed_c");
 	ExpectRun(RunHostOnSampleGame({"--map", "save_demo", "--ticks", "200", "+ent_fire", "start", "FireUser1", "--save", a}));
@@ -177,9 +262,34 @@ TEST(QvhostSaveGame, FreedEdictsCloseUpOnceAndThenTheFileHolds)
 	ExpectRun(RunHostOnSampleGame({"--load", a, "--ticks", "0", "--save", b}));
 	ExpectRun(RunHostOnSampleGame({"--load", b, "--ticks", "0", "--save", c}));
 	ExpectRun(RunHostOnSampleGame({"--load", c, "--ticks", "0", "--save", d}));
-	EXPECT_FALSE(ReadFile(SavePath(a)) == ReadFile(SavePath(c))) << "the restored entities take the lowest edicts";
-	// Two loads put the outputs' actions back in their order.
+	EXPECT_TRUE(ReadFile(SavePath(a)) == ReadFile(SavePath(c)));
 	EXPECT_TRUE(ReadFile(SavePath(b)) == ReadFile(SavePath(d)));
+}
+
+// The line "report tick N ..." a run printed, empty when it printed none.
+std::string ReportLine(const std::string& out, int tick)
+{
+	const std::string start = "report tick " + std::to_string(tick) + " ";
+	const size_t at = out.find(start);
+	return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+TEST(QvhostSaveGame, AScriptGoesOnWhereTheLoadedLevelWas)
+{
+	// guard_demo's player walks east from tick 200 to tick 330 and is reported at 330. Saved
+	// at tick 120 and loaded, the level's script goes on at tick 121: it walks at the same ticks
+	// and is reported at the same place.
+	SaveFiles saves;
+	const std::string mid = saves("script_mid");
+	qv::ProgramResult whole = RunHostOnSampleGame({"--map", "guard_demo", "--ticks", "330"});
+	ExpectRun(RunHostOnSampleGame({"--map", "guard_demo", "--ticks", "120", "--save", mid}));
+	qv::ProgramResult after = RunHostOnSampleGame({"--load", mid, "--ticks", "210"});
+	ExpectRun(whole);
+	ExpectRun(after);
+	const std::string expected = ReportLine(whole.out, 330);
+	ASSERT_FALSE(expected.empty()) << whole.out;
+	EXPECT_EQ(ReportLine(after.out, 330), expected) << after.out;
+	EXPECT_EQ(ReportLine(after.out, 1), "") << "a tick before the save is not run again";
 }
 
 TEST(QvhostSaveGame, DamagedMissingAndMisnamedSaves)
@@ -270,10 +380,11 @@ TEST(QvhostSaveGame, ASaveDamagedInsideTheGamesDataIsRefusedWithWhatAndWhere)
 	};
 	std::vector<Case> cases;
 	{
-		// Four bytes near the end, as a disk or a hand might change them.
+		// Four bytes near the end, changed by a hand that also wrote the checksum they give.
 		Case c{"near the end", std::vector<uint8_t>(file.begin(), file.end()), ""};
 		for (size_t i = c.bytes.size() - 40; i < c.bytes.size() - 36; ++i)
 			c.bytes[i] ^= 0x5A;
+		SealHostSaveFile(c.bytes);
 		cases.push_back(c);
 	}
 	{
@@ -337,6 +448,39 @@ TEST(QvhostSaveGame, ASaveDamagedInsideTheGamesDataIsRefusedWithWhatAndWhere)
 			EXPECT_EQ(message, c.damage + "\n") << c.name;
 		EXPECT_EQ(r.out.find("ran 5 ticks"), std::string::npos) << c.name << ": the level does not run";
 	}
+}
+
+TEST(QvhostSaveGame, ASaveWhoseBytesChangedIsRefusedAndAnEarlierVersionStillLoads)
+{
+	SaveFiles saves;
+	const std::string good = saves("crc_good"), bad = saves("crc_bad"), old = saves("crc_old");
+	ExpectRun(RunHostOnSampleGame({"--map", "office1", "--ticks", "120", "--save", good}));
+	const std::string file = ReadFile(SavePath(good));
+	ASSERT_GT(file.size(), 1000u);
+	auto write = [](const std::string& name, const std::string& bytes)
+	{
+		std::ofstream out(SavePath(name), std::ios::binary);
+		out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+	};
+
+	// Four bytes in the middle, inside the game's buffer: without a checksum they read as
+	// other values of the same fields, and the game loaded and ran them.
+	std::string changed = file;
+	for (size_t i = changed.size() / 2; i < changed.size() / 2 + 4; ++i)
+		changed[i] = static_cast<char>(changed[i] ^ 0x21);
+	write(bad, changed);
+	qv::ProgramResult refused = RunHostOnSampleGame({"--load", bad, "--ticks", "5"});
+	EXPECT_EQ(refused.status, 1);
+	EXPECT_EQ(refused.err, "qvhost: save " + bad + " is damaged: its checksum does not match\n");
+	EXPECT_EQ(refused.out.find("ran 5 ticks"), std::string::npos) << "the level does not run";
+
+	// The same file as the version before, which had no checksum: it loads.
+	std::string earlier = file.substr(0, 4) + std::string("\x03\0\0\0", 4) + file.substr(12);
+	write(old, earlier);
+	qv::ProgramResult loaded = RunHostOnSampleGame({"--load", old, "--ticks", "5"});
+	EXPECT_EQ(loaded.status, 0) << loaded.err;
+	EXPECT_NE(loaded.out.find("qvhost: loaded " + old + ": office1 at tick 120"), std::string::npos) << loaded.out;
+	EXPECT_NE(loaded.out.find("ran 5 ticks"), std::string::npos);
 }
 
 // A physics item whose type no object has is damage: the load is refused, saying so.

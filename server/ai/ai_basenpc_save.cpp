@@ -172,7 +172,10 @@ int CAI_BaseNPC::Restore(IRestore& restore)
 			return schedule ? schedule->GetId() : 0;
 		};
 		m_IdealSchedule = byName(header.szIdealSchedule);
-		m_failSchedule = byName(header.szFailSchedule);
+		// The task that set the fail schedule stored the NPC's own id of it, which the NPC's
+		// schedule choices compare: the name comes back in that form, not as the manager's.
+		const int failSchedule = byName(header.szFailSchedule);
+		m_failSchedule = failSchedule ? GetLocalScheduleId(failSchedule) : 0;
 	}
 
 	if (header.version > 1)

@@ -53,8 +53,9 @@ protected:
 		npc = CreateTestCharacter(9);
 		npc->m_bNPC = true;
 		npc->AddFlag(FL_NPC);
+		// A character that answers as a player where a test says so: it is no CBasePlayer, so never
+		// while a player's own state (its vehicle, when a weapon switch asks) is looked at.
 		player = CreateTestCharacter(1, Vector(200, 0, 0));
-		player->m_bPlayer = true;
 		TestHost().EngineSound().m_log.clear();
 	}
 
@@ -150,6 +151,7 @@ TEST_F(CombatCharacterTest, FortyEightSlotsAndTheFortyNinthWeaponStillEquips)
 	{
 		weapon = CreateTestWeapon(pistol);
 		weapon->m_defaultClip1 = 1; // no clip: one round to the reserve each
+		player->m_bPlayer = true;
 		player->Weapon_Equip(weapon);
 	}
 	for (int i = 0; i < CBaseCombatCharacter::WeaponCount(); ++i)
@@ -401,6 +403,7 @@ TEST_F(CombatCharacterTest, DroppingAWeapon)
 	CTestWeapon* weapon = CreateTestWeapon();
 	player->Weapon_Equip(weapon);
 	player->Weapon_Switch(weapon);
+	player->m_bPlayer = true;
 	player->SetAbsAngles(QAngle(0, 90, 0));
 
 	const int changes = player->m_activeChanges;
@@ -624,6 +627,7 @@ TEST_F(CombatCharacterTest, SendTables)
 	EXPECT_EQ(localTable->GetProp(1)->m_pDataTable->GetProp(47)->m_nBits, 21);
 
 	// The local table goes to the player itself, and to nobody for an NPC.
+	player->m_bPlayer = true;
 	CSendProxyRecipients recipients;
 	recipients.SetAllRecipients();
 	local->m_DataTableProxyFn(local, player, player, &recipients, 0);

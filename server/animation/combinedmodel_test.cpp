@@ -12,6 +12,7 @@
 #include "brodel1/studio/combinedmodel.h"
 #include "brodel1/studio/studio.h"
 #include "platform/engine/modelinfo.h"
+#include "platform/host/host_combinedmodel.h"
 #include "platform/testing/stub_modelinfo.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/animation_test_util.h"
@@ -25,7 +26,12 @@ class CIncludingModelInfo final : public CStubModelInfo
 {
 public:
 	CIncludingModelInfo() { StudioHeader_SetModelInfo(this); }
-	~CIncludingModelInfo() { StudioHeader_SetModelInfo(nullptr); }
+	~CIncludingModelInfo()
+	{
+		StudioHeader_SetModelInfo(nullptr);
+		for (auto& combined : m_combined)
+			FreeCombinedModelGroups(combined.second);
+	}
 
 	const StudioHdr* Add(const std::string& file, const std::string& description)
 	{

@@ -452,6 +452,24 @@ TEST_F(IoTest, EntFireQueuesByNameWithWholeSecondDelay)
 	EXPECT_EQ(Records(), (std::vector<std::string>{"probe.Record(hello) from - by -"}));
 }
 
+TEST_F(IoTest, NoEventOutlivesItsLevel)
+{
+	// The events a level leaves waiting name its strings, which go with it: a level started
+	// without a world (which empties the queue as it spawns) must not meet them.
+	CIoProbe* probe = CreateProbe("probe");
+	ASSERT_TRUE(probe);
+	variant_t value;
+	g_EventQueue.AddEvent("probe", "Record", value, 10.0f, nullptr, nullptr);
+	g_EventQueue.AddEventForEntity(probe, "Record", 10.0f, nullptr, nullptr);
+	ASSERT_EQ(g_EventQueue.NumEvents(), 2);
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+	}
+	EXPECT_EQ(g_EventQueue.NumEvents(), 0);
+	EntityLevelTest::SetUp();
+}
+
 namespace
 {
 std::vector<std::string> Complete(const char* partial)

@@ -372,6 +372,9 @@ void CServerGameDLL::LevelShutdown()
 	IGameSystem::LevelShutdownPreEntityAllSystems();
 	CSoundEnt::ShutdownSoundEnt();
 	gEntList.Clear();
+	// The events left waiting name the level's strings, which go with it: none outlives its
+	// level, whether or not the next has a world to empty the queue as it spawns.
+	g_EventQueue.Clear();
 	IGameSystem::LevelShutdownPostEntityAllSystems();
 	CBaseEntity::SetAllowPrecache(false);
 }

@@ -13,14 +13,17 @@
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
+#include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
 #include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/server_game.h"
 #include "server/npc/npc_combine.h"
 #include "shared/animation/activities.h"
 
@@ -143,4 +146,27 @@ TEST_F(SoldiersDemoTest, TheSquadSuppressesTakesTurnsAndGrenadesTheDummy)
 	CGuiRaster picture(kWidth, kHeight);
 	picture.Replay(surface);
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/soldiers_demo.png").c_str()));
+}
+
+TEST_F(SoldiersDemoTest, ALoadKeepsTheScheduleAFailedTaskLeadsTo)
+{
+	// A task sets the fail schedule in the soldier's own numbering, which its schedule choices
+	// compare; a load must give it back in that form.
+	qv::LogCapture quiet;
+	auto blast = [] { return dynamic_cast<CNPC_Combine*>(gEntList.FindEntityByName(nullptr, "blast")); };
+	int tick = 0;
+	for (; tick < 600 && blast() && blast()->GetFailScheduleId() == 0; ++tick)
+		TestHost().RunTicks(1);
+	ASSERT_NE(blast(), nullptr);
+	const int failSchedule = blast()->GetFailScheduleId();
+	ASSERT_NE(failSchedule, 0) << "by tick " << tick << " a task of blast's sets a fail schedule";
+	EXPECT_TRUE(AI_IdIsLocal(failSchedule)) << failSchedule;
+
+	HostSaveFile save;
+	ASSERT_TRUE(TestHost().CaptureSave(save)) << TestHost().LastError();
+	ASSERT_TRUE(TestHost().LoadGameFrom(WriteHostSaveFile(save), "soldiers_demo")) << TestHost().LastError();
+	// The restore ends as a player's arrival ends it; this host connects none.
+	CServerGameDLL::EndRestoreEntities();
+	ASSERT_NE(blast(), nullptr);
+	EXPECT_EQ(blast()->GetFailScheduleId(), failSchedule);
 }

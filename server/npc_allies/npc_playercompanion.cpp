@@ -32,6 +32,7 @@
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
+#include "shared/entity/entity_consts.h"
 
 ConVar ai_use_readiness("ai_use_readiness", "1");
 ConVar ai_readiness_decay("ai_readiness_decay", "120");
@@ -49,7 +50,6 @@ constexpr int CAP_ASKS_FOR_TRANSITION = 0x08;
 constexpr int CAP_ALIVE = 0x10;
 constexpr int AE_NPC_WEAPON_RELOAD = 3015;
 constexpr int PHYSICS_HELD_BY_PLAYER = 0x4;
-constexpr int HITGROUP_HEAD = 1;
 // How far a companion on top of someone steps off.
 constexpr float GET_OFF_DISTANCE = 48.0f;
 // The strategy slot of the one squad member reloading out of combat.
@@ -239,7 +239,7 @@ void CNPC_PlayerCompanion::Touch(CBaseEntity* other)
 
 void CNPC_PlayerCompanion::DecalTrace(TraceResult* trace, const char* decalName)
 {
-	if (trace && trace->hitgroup == HITGROUP_HEAD)
+	if (trace && trace->hitgroup == HITZONE_HEAD)
 		return;
 	BaseClass::DecalTrace(trace, decalName);
 }

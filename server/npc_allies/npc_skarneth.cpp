@@ -125,10 +125,6 @@ constexpr int CAP_USE_FLAG = 0x10;
 constexpr int CAP_FRIENDLY_FIRE = 0x10000000;
 constexpr int MEMORY_SHOT_BY_PLAYER = 0x4;
 constexpr int MEMORY_CHASE_FAILED = 0x2;
-constexpr int kHitGroupHead = 1;
-constexpr int kHitGroupChest = 2;
-constexpr int kHitGroupStomach = 3;
-constexpr int kHitGroupGear = 10;
 constexpr int DMG_HALVED_ON_BODY = 0x46;
 constexpr int DMG_HITS_GEAR = 0x86;
 constexpr float GEAR_ABSORBS = 20.0f;
@@ -815,9 +811,9 @@ void CNPC_Skarneth::TraceAttack(const CTakeDamageInfo& info, const Vector& direc
 		std::strcmp(attacker->GetClassname(), GetClassname()) == 0)
 		adjusted.SetDamage(0.01f);
 	const int hitgroup = trace ? trace->hitgroup : 0;
-	if ((hitgroup == kHitGroupChest || hitgroup == kHitGroupStomach) && (info.GetDamageType() & DMG_HALVED_ON_BODY))
+	if ((hitgroup == HITZONE_CHEST || hitgroup == HITZONE_STOMACH) && (info.GetDamageType() & DMG_HALVED_ON_BODY))
 		adjusted.ScaleDamage(0.5f);
-	if (trace && hitgroup == kHitGroupGear)
+	if (trace && hitgroup == HITZONE_GEAR)
 	{
 		if (info.GetDamageType() & DMG_HITS_GEAR)
 		{
@@ -829,7 +825,7 @@ void CNPC_Skarneth::TraceAttack(const CTakeDamageInfo& info, const Vector& direc
 				adjusted.SetDamage(0.01f);
 			}
 		}
-		trace->hitgroup = kHitGroupHead;
+		trace->hitgroup = HITZONE_HEAD;
 	}
 	BaseClass::TraceAttack(adjusted, direction, trace);
 }

@@ -65,7 +65,6 @@ constexpr int kBloodRed = 247;
 constexpr int kPlayerOnBarnacle = 0x20;
 constexpr int kDamageClub = 0x80;
 constexpr int kDamageNoRagdoll = 0x400000;
-constexpr int kHitgroupHead = 1;
 constexpr int kCollisionGroupNone = 0;
 constexpr int kCollisionGroupDebris = 1;
 constexpr float kSearchHalfWidth = 8.0f;
@@ -621,7 +620,7 @@ void CNPC_Barnacle::GrabPrey(CBaseEntity* prey, const Vector& grabPosition)
 			for (int i = 0; set && i < StudioHitboxSet_Count(set); ++i)
 			{
 				const StudioBBox* hitbox = StudioHitboxSet_Hitbox(set, i);
-				if (StudioHitbox_Group(hitbox) == kHitgroupHead)
+				if (StudioHitbox_Group(hitbox) == HITZONE_HEAD)
 				{
 					m_iGrabbedBoneIndex = StudioHitbox_Bone(hitbox);
 					break;

@@ -38,6 +38,7 @@
 #include "server/player/kr2_classes.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
+#include "shared/entity/entity_consts.h"
 #include "shared/animation/studio_queries.h"
 #include "shared/entry/gamesystem.h"
 #include "shared/gameplay/takedamageinfo.h"
@@ -65,7 +66,6 @@ constexpr int kDamageSniper = 0x40000000;
 constexpr int kDamageDirectFire = 0x10000000;
 constexpr int kFlagGodMode = 0x4000;
 constexpr int kFlagsNoRagdoll = 0x20000000;
-constexpr int kHitGroupHead = 1;
 constexpr int kChannelStatic = 6;
 constexpr int kHeldByPlayer = 0x4;
 // The spray's flags: blood drops and a cloud.
@@ -196,7 +196,7 @@ void CNPC_BaseZombie::SetModelAndHull(const char* wholeModel, const char* torsoM
 void CNPC_BaseZombie::TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace)
 {
 	CTakeDamageInfo copy = info;
-	if (trace && trace->hitgroup == kHitGroupHead)
+	if (trace && trace->hitgroup == HITZONE_HEAD)
 		m_bHeadShot = true;
 	if (copy.GetDamageType() & kDamageBuckshotFlag)
 		copy.ScaleDamage(0.625f);
@@ -205,7 +205,7 @@ void CNPC_BaseZombie::TraceAttack(const CTakeDamageInfo& info, const Vector& dir
 
 float CNPC_BaseZombie::GetHitgroupDamageMultiplier(int hitGroup, const CTakeDamageInfo& info)
 {
-	if (hitGroup != kHitGroupHead)
+	if (hitGroup != HITZONE_HEAD)
 		return BaseClass::GetHitgroupDamageMultiplier(hitGroup, info);
 	if (!(info.GetDamageType() & kDamageBuckshotFlag))
 		return 2.0f;

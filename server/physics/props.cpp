@@ -236,8 +236,7 @@ void CBreakableProp::Spawn()
 		ForceFadeScaleAlwaysVisible();
 	else
 		m_flFadeScale = m_flDefaultFadeScale;
-	if (m_iNumBreakableChunks == 0 && m_iszBreakableModel != STRING_NONE && GetBreakableCount() != 0)
-		m_iNumBreakableChunks = GetBreakableCount();
+	CountChunkGroupPieces();
 	bool breaking = HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK) || HasInteraction(PROPINT_BREAK_ON_FIRST_IMPACT) ||
 					HasInteraction(PROPINT_FLAMMABLE) || HasInteraction(PROPINT_IGNITE_AT_HALF_HEALTH) ||
 					HasInteraction(PROPINT_EXPLOSIVE_RESIST);
@@ -259,6 +258,18 @@ void CBreakableProp::Spawn()
 	m_hLastAttacker = nullptr;
 	m_hBreaker = nullptr;
 	SetTouch(&CBreakableProp::BreakablePropTouch);
+}
+
+void CBreakableProp::CountChunkGroupPieces()
+{
+	if (m_iNumBreakableChunks == 0 && m_iszBreakableModel != STRING_NONE && GetBreakableCount() != 0)
+		m_iNumBreakableChunks = GetBreakableCount();
+}
+
+void CBreakableProp::OnRestore()
+{
+	BaseClass::OnRestore();
+	CountChunkGroupPieces();
 }
 
 void CBreakableProp::Precache()

@@ -44,6 +44,9 @@ public:
 
 	void Spawn() override;
 	void Precache() override;
+	// The precache counts only the pieces the model gives; the restore's precache overwrites the
+	// count spawn took from the chunk group, which this gives back.
+	void OnRestore() override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	void OnKilled(const CTakeDamageInfo& info) override;
 	void Ignite(float lifetime, bool npcOnly = true, float size = 0.0f, bool calledByLevelDesigner = false) override;
@@ -129,6 +132,8 @@ protected:
 	// The damage rules of a breakable prop without the general take-damage path.
 	int BreakableTakeDamage(const CTakeDamageInfo& info);
 	void HealthChanged(int health, CBaseEntity* activator);
+	// A model that gives no pieces breaks into the chunk group its prop data names, once it is known.
+	void CountChunkGroupPieces();
 };
 
 class CPhysicsProp : public CBreakableProp

@@ -23,31 +23,7 @@
 ConVar sv_backspeed("sv_backspeed", "0.6", 0x2080, "How much to slow down backwards motion");
 ConVar sv_waterdist("sv_waterdist", "12", 0x2000, "Vertical view fixup when eyes are near water plane.");
 
-namespace
-{
-IMoveHelper* g_pMoveHelper = nullptr;
-
-} // namespace
-
-CMoveHelperServer::CMoveHelperServer()
-{
-	m_TouchList.reserve(128);
-	g_pMoveHelper = this;
-}
-
-CMoveHelperServer::~CMoveHelperServer()
-{
-	if (g_pMoveHelper == this)
-		g_pMoveHelper = nullptr;
-}
-
-IMoveHelperServer* MoveHelperServer()
-{
-	static CMoveHelperServer s_Helper;
-	return &s_Helper;
-}
-
-IMoveHelper* MoveHelper() { return g_pMoveHelper ? g_pMoveHelper : MoveHelperServer(); }
+CMoveHelperServer::CMoveHelperServer() : CMoveHelperShared(128) {}
 
 void CMoveHelperServer::SetHost(CBasePlayer* host)
 {
@@ -88,7 +64,7 @@ void CMoveHelperServer::ProcessImpacts()
 	if (m_pHost->GetSolidFlags() & SOLIDF_NOT_SOLID)
 		return;
 	const Vector saved = m_pHost->GetAbsVelocity();
-	for (Touch& touch : m_TouchList)
+	for (TouchRecord& touch : m_TouchList)
 	{
 		// The entity may have gone while the player moved.
 		CBaseEntity* entity = static_cast<CBaseEntity*>(touch.trace.m_pEnt);

@@ -5,6 +5,7 @@
 
 #include "server/entity/ehandle.h"
 #include "shared/movement/imovehelper.h"
+#include "shared/movement/movehelper_shared.h"
 
 class CBaseEntity;
 class CBasePlayer;
@@ -15,14 +16,13 @@ public:
 	virtual void SetHost(CBasePlayer* host) = 0;
 };
 
-class CMoveHelperServer final : public IMoveHelperServer
+class CMoveHelperServer final : public CMoveHelperShared<IMoveHelperServer, CMoveHelperServer>
 {
 public:
+	// Its touch list has room for 128 touches at first.
 	CMoveHelperServer();
-	~CMoveHelperServer() override;
 
 	const char* GetName(const CHandleBase& handle) const override;
-	void ResetTouchList() override { m_TouchList.clear(); }
 	bool AddToTouched(const TraceResult& trace, const Vector& velocity) override;
 	void ProcessImpacts() override;
 	void PrintOnConsoleLine(int line, const char* format, ...) override;
@@ -36,17 +36,10 @@ public:
 	void SetHost(CBasePlayer* host) override;
 
 	CBasePlayer* GetHost() const { return m_pHost; }
-	int TouchCount() const { return static_cast<int>(m_TouchList.size()); }
 
 private:
-	struct Touch
-	{
-		Vector velocity;
-		TraceResult trace;
-	};
 	CBasePlayer* m_pHost = nullptr;
-	std::vector<Touch> m_TouchList;
 };
 
 // The server's one helper, made on first use.
-IMoveHelperServer* MoveHelperServer();
+inline IMoveHelperServer* MoveHelperServer() { return CMoveHelperServer::TheHelper(); }

@@ -8,6 +8,7 @@
 #include "server/scenes/choreochannel.h"
 #include "server/scenes/choreoscene.h"
 #include "server/scenes/flexanimationtrack.h"
+#include "server/scenes/scenes_test_util.h"
 #include "server/scenes/scenetokenprocessor.h"
 
 namespace
@@ -462,7 +463,7 @@ TEST(ChoreoEventCaptions, CombinedFileNames)
 		// The scene's file name comes from the reader.
 		CChoreoScene scene(nullptr);
 		CSceneTokenProcessor tokenizer;
-		tokenizer.SetBuffer("fps 60");
+		tokenizer.SetBuffer(scenetest::TextEngine(), "fps 60");
 		ASSERT_TRUE(scene.ParseFromBuffer(c.scenefile, &tokenizer));
 
 		CChoreoEvent e(&scene, CChoreoEvent::SPEAK, "line", "snd");

@@ -386,7 +386,7 @@ TEST(SceneText, MalformedFilesAreReportedAndNeverOverrun)
 		// A heap copy without a terminator: the reader must stop at the length.
 		std::vector<char> text(c.text, c.text + strlen(c.text));
 		CSceneTokenProcessor tokenizer;
-		tokenizer.SetBuffer(text.data(), text.size());
+		tokenizer.SetBuffer(scenetest::TextEngine(), text.data(), text.size());
 		std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("scenes/bad.vcd", nullptr, &tokenizer, nullptr));
 		ASSERT_NE(scene, nullptr) << "reading never fails as a whole";
 		// Reading stops early only at an unknown token, which stays current.
@@ -418,10 +418,10 @@ actor "b" { }
 
 	CChoreoScene direct(nullptr);
 	CSceneTokenProcessor tokenizer;
-	tokenizer.SetBuffer("fps 30 oops");
+	tokenizer.SetBuffer(scenetest::TextEngine(), "fps 30 oops");
 	EXPECT_TRUE(direct.ParseFromBuffer("x.vcd", &tokenizer)) << "what was read stays; the answer is always true";
 	EXPECT_EQ(30, direct.GetSceneFPS());
-	tokenizer.SetBuffer("");
+	tokenizer.SetBuffer(scenetest::TextEngine(), "");
 	EXPECT_TRUE(direct.ParseFromBuffer("x.vcd", &tokenizer));
 }
 
@@ -433,7 +433,7 @@ TEST(SceneText, EveryTruncationOfAFixtureLoadsWithoutOverrun)
 	{
 		std::vector<char> prefix(text.begin(), text.begin() + len);
 		CSceneTokenProcessor tokenizer;
-		tokenizer.SetBuffer(prefix.data(), prefix.size());
+		tokenizer.SetBuffer(scenetest::TextEngine(), prefix.data(), prefix.size());
 		std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene("t.vcd", nullptr, &tokenizer, nullptr));
 		ASSERT_NE(scene, nullptr);
 		std::string written;
@@ -630,14 +630,14 @@ actor "a" { channel "c" {
 	channel->SetActor(actor);
 	actor->AddChannel(channel);
 	CSceneTokenProcessor tokenizer;
-	tokenizer.SetBuffer(text.data(), text.size());
+	tokenizer.SetBuffer(scenetest::TextEngine(), text.data(), text.size());
 	EXPECT_TRUE(target.ImportEvents(&tokenizer, actor, channel));
 	ASSERT_EQ(2, channel->GetNumEvents());
 	EXPECT_EQ(actor, channel->GetEvent(1)->GetActor());
 	EXPECT_EQ(1, channel->GetEvent(1)->GetNumRelativeTags());
 
 	qv::LogCapture log;
-	tokenizer.SetBuffer("event generic x { } actor y");
+	tokenizer.SetBuffer(scenetest::TextEngine(), "event generic x { } actor y");
 	EXPECT_FALSE(target.ImportEvents(&tokenizer, actor, channel));
 	EXPECT_TRUE(log.Contains("unexpected token actor\n"));
 	EXPECT_EQ(3, channel->GetNumEvents());

@@ -81,9 +81,9 @@ CChoreoScene* ParseSceneFile(const char* name, IChoreoEventCallback* callback)
 		ReportMissingScene(name);
 		return nullptr;
 	}
-	g_TokenProcessor.SetBuffer(text.c_str(), text.size());
+	g_TokenProcessor.SetBuffer(engine, text.c_str(), text.size());
 	CChoreoScene* scene = ChoreoLoadScene(name, callback, &g_TokenProcessor, ScenePrintf);
-	g_TokenProcessor.SetBuffer("");
+	g_TokenProcessor.SetBuffer(nullptr, nullptr);
 	return scene;
 }
 

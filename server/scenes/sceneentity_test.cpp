@@ -635,6 +635,8 @@ TEST_F(SceneEntityTest, InstancedScenesPlayOnceAndGo)
 		EXPECT_EQ(InstancedScriptedScene(nullptr, "scenes/tests/nothing_here.vcd", &handle), 0.0f);
 		EXPECT_EQ(handle.Get(), nullptr);
 		EXPECT_TRUE(log.Contains("Unknown scene specified: \"scenes/tests/nothing_here.vcd\"\n")) << log.Text();
+		// The name a request gives is the scene's own: asking for ever new names never grows the level's pool.
+		EXPECT_EQ(FindPooledString("scenes/tests/nothing_here.vcd"), STRING_NONE);
 	}
 	EHANDLE handle;
 	{

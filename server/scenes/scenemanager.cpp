@@ -57,7 +57,8 @@ QV_ENTITY_FACTORY(instanced_scripted_scene, CInstancedSceneEntity);
 void CInstancedSceneEntity::SetInstanceFilename(const char* name)
 {
 	snprintf(m_szInstanceFilename, sizeof(m_szInstanceFilename), "%s", name ? name : "");
-	m_iszSceneFile = m_szInstanceFilename[0] ? AllocPooledString(m_szInstanceFilename) : STRING_NONE;
+	// The name lives in the scene's own buffer: a client naming ever new scenes must not fill the level's pool.
+	m_iszSceneFile = m_szInstanceFilename[0] ? MAKE_STRING(m_szInstanceFilename) : STRING_NONE;
 }
 
 void CInstancedSceneEntity::OnRestore()
@@ -67,6 +68,8 @@ void CInstancedSceneEntity::OnRestore()
 		UTIL_Remove(this);
 		return;
 	}
+	if (m_szInstanceFilename[0])
+		m_iszSceneFile = MAKE_STRING(m_szInstanceFilename);
 	if (m_pScene)
 		m_pScene->SetBackground(m_bIsBackground);
 	BaseClass::OnRestore();

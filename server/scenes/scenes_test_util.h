@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/ifilesystem.h"
+#include "platform/host/host_services.h"
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
 #include "server/scenes/ichoreoeventcallback.h"
@@ -53,12 +54,19 @@ private:
 	}
 };
 
+// The host's engine services: scene text is cut by their token reader.
+inline IEngineServer* TextEngine()
+{
+	static CHostEngineServer services;
+	return &services;
+}
+
 inline std::unique_ptr<CChoreoScene> Parse(const std::string& text, bool* complete = nullptr,
 										   IChoreoEventCallback* callback = nullptr,
 										   const char* filename = "scenes/test.vcd")
 {
 	CSceneTokenProcessor tokenizer;
-	tokenizer.SetBuffer(text.data(), text.size());
+	tokenizer.SetBuffer(TextEngine(), text.data(), text.size());
 	std::unique_ptr<CChoreoScene> scene(ChoreoLoadScene(filename, callback, &tokenizer, nullptr));
 	// The reader stops early only at a token it does not know, which stays current.
 	if (complete)

@@ -5,15 +5,23 @@
 #include <cstring>
 
 #include "platform/brodel0/dbg.h"
+#include "platform/engine/engine_server.h"
 
-CSceneTokenProcessor::CSceneTokenProcessor() : m_pCurrent(nullptr), m_pEnd(nullptr) { m_szToken[0] = '\0'; }
+CSceneTokenProcessor::CSceneTokenProcessor() : m_pEngine(nullptr), m_pCurrent(nullptr) { m_szToken[0] = '\0'; }
 
-void CSceneTokenProcessor::SetBuffer(const char* text) { SetBuffer(text, text ? strlen(text) : 0); }
-
-void CSceneTokenProcessor::SetBuffer(const char* text, size_t length)
+void CSceneTokenProcessor::SetBuffer(IEngineServer* engine, const char* text)
 {
-	m_pCurrent = text;
-	m_pEnd = text ? text + length : nullptr;
+	SetBuffer(engine, text, text ? strlen(text) : 0);
+}
+
+void CSceneTokenProcessor::SetBuffer(IEngineServer* engine, const char* text, size_t length)
+{
+	m_pEngine = engine;
+	if (text)
+		m_Text.assign(text, length);
+	else
+		m_Text.clear();
+	m_pCurrent = text ? m_Text.c_str() : nullptr;
 	m_szToken[0] = '\0';
 }
 
@@ -22,57 +30,12 @@ const char* CSceneTokenProcessor::CurrentToken() { return m_szToken; }
 bool CSceneTokenProcessor::GetToken(bool crossline)
 {
 	m_szToken[0] = '\0';
-	const char* p = m_pCurrent;
-	const char* end = m_pEnd;
-	if (!p)
-		return false;
-
-	for (;;)
-	{
-		while (p < end && (unsigned char)*p <= ' ')
-			++p;
-		if (p + 1 < end && p[0] == '/' && p[1] == '/')
-		{
-			while (p < end && *p != '\n')
-				++p;
-			continue;
-		}
-		break;
-	}
-
-	if (p >= end)
-	{
-		m_pCurrent = end;
-		return false;
-	}
-
-	size_t len = 0;
-	auto append = [&](char c)
-	{
-		if (len < MAX_TOKEN - 1)
-			m_szToken[len++] = c;
-	};
-
-	if (*p == '"')
-	{
-		++p;
-		while (p < end && *p != '"')
-			append(*p++);
-		if (p < end)
-			++p;
-	}
-	else if (*p == '{' || *p == '}')
-	{
-		append(*p++);
-	}
-	else
-	{
-		while (p < end && (unsigned char)*p > ' ' && *p != '{' && *p != '}' && *p != '"')
-			append(*p++);
-	}
-
-	m_szToken[len] = '\0';
-	m_pCurrent = p;
+	if (!m_pCurrent || !m_pEngine)
+		return true;
+	const char* next = m_pEngine->ParseFile(m_pCurrent, m_szToken, MAX_TOKEN);
+	// The reader answers null once the text is used up; staying on the terminator
+	// keeps every later token "" and the end of the text a place a token may follow.
+	m_pCurrent = next ? next : m_Text.c_str() + m_Text.size();
 	return true;
 }
 
@@ -83,8 +46,6 @@ bool CSceneTokenProcessor::TokenAvailable()
 		return false;
 	// Only the character right after the token counts: blanks before a line end,
 	// a carriage return and the end of the text all leave a token available.
-	if (p >= m_pEnd)
-		return true;
 	switch (*p)
 	{
 	case '\n':
@@ -92,7 +53,7 @@ bool CSceneTokenProcessor::TokenAvailable()
 	case '#':
 		return false;
 	case '/':
-		return !(p + 1 < m_pEnd && p[1] == '/');
+		return p[1] != '/';
 	default:
 		return true;
 	}

@@ -55,6 +55,16 @@ class CSoundPatchHolder : public CPointEntity
 public:
 	QV_CLASS(CSoundPatchHolder, CPointEntity);
 	DATA_DECLARE();
+	// An entity owns its patches: they go with it, as when a load ends the level.
+	void StopLoopingSounds() override
+	{
+		for (CSoundPatch** patch : {&m_playing, &m_stopped})
+		{
+			CSoundEnvelopeController::GetController().DestroyPatch(*patch);
+			*patch = nullptr;
+		}
+		BaseClass::StopLoopingSounds();
+	}
 	CSoundPatch* m_playing = nullptr;
 	CSoundPatch* m_stopped = nullptr;
 };
@@ -65,6 +75,22 @@ DATA_CUSTOM_FIELD(m_stopped, GetSoundSaveRestoreOps())
 DATA_END()
 
 QV_ENTITY_FACTORY(test_soundpatch_holder, CSoundPatchHolder);
+
+// An entity that lets its loop fade out over a second when it goes, leaving the patch to the
+// controller to destroy (as a vehicle does when its level ends).
+class CSoundPatchFader : public CPointEntity
+{
+public:
+	QV_CLASS(CSoundPatchFader, CPointEntity);
+	void StopLoopingSounds() override
+	{
+		CSoundEnvelopeController::GetController().FadeOut(m_loop, 1.0f, true);
+		m_loop = nullptr;
+		BaseClass::StopLoopingSounds();
+	}
+	CSoundPatch* m_loop = nullptr;
+};
+QV_ENTITY_FACTORY(test_soundpatch_fader, CSoundPatchFader);
 
 namespace
 {
@@ -453,6 +479,29 @@ protected:
 };
 } // namespace
 
+TEST_F(SoundPatchTest, PatchesLeftToFadeOutAsTheLevelEndsAreDestroyedWithIt)
+{
+	const int before = SoundPatchCount();
+	// One let go while the level runs, one by an entity the level's end removes.
+	CSoundPatch* early = Make();
+	Controller().Play(early, 1.0f, 100.0f);
+	Controller().FadeOut(early, 5.0f, true);
+	auto* fader = static_cast<CSoundPatchFader*>(CreateEntityByName("test_soundpatch_fader"));
+	ASSERT_NE(fader, nullptr);
+	DispatchSpawn(fader);
+	CReliableBroadcastRecipientFilter everyone;
+	fader->m_loop = Controller().CreatePatch(everyone, fader->entindex(), 6, "qvsfx/test/hum.wav", 0.8f);
+	Controller().Play(fader->m_loop, 1.0f, 100.0f);
+	RunTicks(1);
+	EXPECT_EQ(SoundPatchCount(), before + 2);
+	{
+		qv::LogCapture quiet;
+		ClientsTestHost().EndLevel();
+	}
+	EXPECT_EQ(SoundPatchCount(), before) << "no patch outlives its level";
+	SoundTest::SetUp();
+}
+
 TEST_F(SoundPatchTest, AttenuationGivesTheSoundLevelAndAScriptNameItsWaveAndVolume)
 {
 	struct Case
@@ -632,8 +681,7 @@ TEST_F(SoundPatchTest, ASavedGameResumesItsPlayingPatchAndKeepsTheStoppedOneIdle
 	Controller().ChangeVolume(restored->m_stopped, 1.0f, 0.0f);
 	RunTicks(2);
 	EXPECT_TRUE(PlaysOf("qvsfx/test/idle.wav").empty()) << "outside the active list";
-	Controller().DestroyPatch(restored->m_playing);
-	Controller().DestroyPatch(restored->m_stopped);
+	restored->StopLoopingSounds();
 }
 
 namespace

@@ -114,7 +114,7 @@ TEST_F(ChangeLevelTest, TheHostChangesLevelAndTheCrateKeepsItsPlaceAtTheLandmark
 	StartMap("transition_a");
 	{
 		qv::LogCapture log;
-		RunTicks(60);
+		RunTicks(120);
 		EXPECT_TRUE(log.Contains("1 entity came along from transition_a")) << log.Text();
 	}
 	EXPECT_STREQ(g_engineGlobals->mapname, "transition_b");
@@ -128,7 +128,7 @@ TEST_F(ChangeLevelTest, TheHostChangesLevelAndTheCrateKeepsItsPlaceAtTheLandmark
 
 TEST_F(ChangeLevelTest, OnlyAChangeThroughALandmarkCarriesTheLevelOverAndSavesOnArrival)
 {
-	// transition_a's trigger changes level through its landmark half a second in; the
+	// transition_a's trigger changes level through its landmark a second and a half in; the
 	// multiplayer rules' next map names none, and starts as a new game.
 	struct Row
 	{
@@ -141,7 +141,7 @@ TEST_F(ChangeLevelTest, OnlyAChangeThroughALandmarkCarriesTheLevelOverAndSavesOn
 		if (!row.landmark)
 			engine->ChangeLevel("transition_b", nullptr);
 		qv::LogCapture log;
-		for (int i = 0; i < 100 && strcmp(g_engineGlobals->mapname, "transition_b") != 0; ++i)
+		for (int i = 0; i < 200 && strcmp(g_engineGlobals->mapname, "transition_b") != 0; ++i)
 			RunTicks(1);
 		EXPECT_STREQ(g_engineGlobals->mapname, "transition_b") << row.from;
 		// A joining client ends the restore of a level reached by a change; the test host has none.

@@ -207,6 +207,23 @@ TEST_F(PathTest, RemovingATrackClearsEveryLinkToIt)
 	EXPECT_EQ(a->AdvanceAlongPath(origin, 50, true), nullptr);
 }
 
+TEST_F(PathTest, AnEntityRenamedPathTrackIsNoTrack)
+{
+	// A map's second "classname" key renames an entity of another class.
+	CBaseEntity* renamed = CreateEntityByName("env_global");
+	ASSERT_NE(renamed, nullptr);
+	renamed->KeyValue("classname", "path_track");
+	DispatchSpawn(renamed);
+	ASSERT_TRUE(renamed->ClassMatches("path_track"));
+	EXPECT_EQ(CPathTrack::Instance(renamed), nullptr);
+	// Removing a track looks at every entity of that name for links to it.
+	Line();
+	UTIL_RemoveImmediate(b);
+	EXPECT_EQ(a->m_pnext, nullptr);
+	EXPECT_TRUE(renamed->ClassMatches("path_track"));
+	UTIL_RemoveImmediate(renamed);
+}
+
 TEST_F(PathTest, CornerInputs)
 {
 	CBaseEntity* corner = Make("path_corner", "c1", {{"target", "c2"}, {"wait", "2.5"}, {"OnPass", "probe,Hear,passed,0"}});

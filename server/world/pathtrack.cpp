@@ -65,7 +65,8 @@ QV_ENTITY_FACTORY(path_track, CPathTrack);
 
 CPathTrack* CPathTrack::Instance(CBaseEntity* entity)
 {
-	return entity && entity->ClassMatches("path_track") ? static_cast<CPathTrack*>(entity) : nullptr;
+	// A map's "classname" key renames any entity, so the name alone does not make a track.
+	return entity && entity->ClassMatches("path_track") ? dynamic_cast<CPathTrack*>(entity) : nullptr;
 }
 
 void CPathTrack::Spawn()
@@ -124,7 +125,9 @@ void CPathTrack::UpdateOnRemove()
 	for (CBaseEntity* entity = gEntList.FindEntityByClassname(nullptr, "path_track"); entity;
 		 entity = gEntList.FindEntityByClassname(entity, "path_track"))
 	{
-		auto* track = static_cast<CPathTrack*>(entity);
+		auto* track = Instance(entity);
+		if (!track)
+			continue;
 		if (track->m_pnext == this)
 			track->m_pnext = nullptr;
 		if (track->m_pprevious == this)

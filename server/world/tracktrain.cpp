@@ -746,13 +746,14 @@ void CFuncTrackTrain::NearestPath()
 	for (CBaseEntity* entity = gEntList.FindEntityByClassname(nullptr, "path_track"); entity;
 		 entity = gEntList.FindEntityByClassname(entity, "path_track"))
 	{
-		if (entity->GetFlags() & (0x80 | 0x2000))
+		CPathTrack* track = CPathTrack::Instance(entity);
+		if (!track || (entity->GetFlags() & (0x80 | 0x2000)))
 			continue;
 		const float distance = (entity->GetAbsOrigin() - origin).LengthSqr();
 		if (distance < best)
 		{
 			best = distance;
-			nearest = static_cast<CPathTrack*>(entity);
+			nearest = track;
 		}
 	}
 	if (!nearest)

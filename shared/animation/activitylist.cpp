@@ -1,5 +1,6 @@
 #include "shared/animation/activitylist.h"
 
+#include "brodel1/mempool/libraryowned.h"
 #include "platform/brodel0/dbg.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/name_registry.h"
@@ -8,11 +9,11 @@ namespace
 {
 using ActivityList = CNameRegistry<ActivityListEntry, &ActivityListEntry::activityIndex>;
 
-// Never destroyed: a world released by another library's or the program's static destructors
-// empties the list after this file's statics are gone.
+// Freed only as the library unloads, after its other statics: a world released by another
+// static's destructor empties the list after this file's statics are gone.
 ActivityList& List()
 {
-	static ActivityList* list = new ActivityList;
+	static ActivityList* list = LibraryOwned(new ActivityList);
 	return *list;
 }
 

@@ -1,5 +1,6 @@
 #include "shared/animation/eventlist.h"
 
+#include "brodel1/mempool/libraryowned.h"
 #include "platform/brodel0/dbg.h"
 #include "shared/animation/name_registry.h"
 
@@ -7,10 +8,11 @@ namespace
 {
 using EventRegistry = CNameRegistry<eventlist_t, &eventlist_t::eventIndex>;
 
-// Never destroyed, as the activity list: it may be emptied from other statics' destructors.
+// Freed only as the library unloads, as the activity list: it may be emptied from other statics'
+// destructors.
 EventRegistry& Registry()
 {
-	static EventRegistry* registry = new EventRegistry;
+	static EventRegistry* registry = LibraryOwned(new EventRegistry);
 	return *registry;
 }
 

@@ -9,7 +9,8 @@ struct color32
 	bool operator!=(const color32& o) const { return !(*this == o); }
 };
 
-enum UseMode
+// Of a fixed type: a use type comes from an output's id too (the "Use" input), any int.
+enum UseMode : int
 {
 	USEMODE_OFF = 0,
 	USEMODE_ON = 1,
@@ -168,5 +169,14 @@ enum : int
 	HITZONE_GEAR = 10,
 };
 
-// Tick arithmetic: time / interval + 0.5 truncated.
-inline int TimeToTicks(float time, float interval) { return static_cast<int>(0.5f + time / interval); }
+// Tick arithmetic: time / interval + 0.5 truncated. A time read from a save may lie beyond
+// any tick: it is held to the ticks an int counts (and is no tick when not a number).
+inline int TimeToTicks(float time, float interval)
+{
+	const float ticks = 0.5f + time / interval;
+	if (ticks != ticks)
+		return 0;
+	if (ticks >= 2147483648.0f)
+		return 2147483647;
+	return ticks > -2147483648.0f ? static_cast<int>(ticks) : -2147483647 - 1;
+}

@@ -2,6 +2,7 @@
 // their header and body parts.
 #include "shared/entity/saverestore_blockset.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -146,8 +147,9 @@ public:
 				continue;
 			restore->SetReadPos(start + header->locHeader);
 			m_Handlers[i]->ReadRestoreHeaders(restore);
-			CheckBlockEnd(restore, header, start + header->locHeader,
-						  start + BlockEnd(header, &SaveRestoreBlockHeader_t::locHeader, m_HeaderSize), "headers");
+			CheckBlockEnd(restore, header, static_cast<int64_t>(start) + header->locHeader,
+						  static_cast<int64_t>(start) + BlockEnd(header, &SaveRestoreBlockHeader_t::locHeader, m_HeaderSize),
+						  "headers");
 		}
 		if (LocationInData(restore, static_cast<int64_t>(start) + m_HeaderSize, "the end of the block headers"))
 			DataOf(restore)->MoveTo(start + m_HeaderSize);
@@ -161,8 +163,9 @@ public:
 			if (CallBlockHandlerRestore(m_Handlers[i], start, restore, createPlayers) == 0)
 			{
 				const SaveRestoreBlockHeader_t* header = Find(m_Handlers[i]);
-				CheckBlockEnd(restore, header, start + header->locBody,
-							  start + BlockEnd(header, &SaveRestoreBlockHeader_t::locBody, m_BodySize), "body");
+				CheckBlockEnd(restore, header, static_cast<int64_t>(start) + header->locBody,
+							  static_cast<int64_t>(start) + BlockEnd(header, &SaveRestoreBlockHeader_t::locBody, m_BodySize),
+							  "body");
 			}
 		}
 		if (LocationInData(restore, static_cast<int64_t>(start) + m_BodySize, "the end of the block bodies"))
@@ -221,19 +224,20 @@ private:
 	}
 
 	// A handler that stops anywhere but at its part's end read it other than it was written;
-	// one that read none of it skipped it whole (a block of another version).
-	static void CheckBlockEnd(CRestore* restore, const SaveRestoreBlockHeader_t* header, int start, int end,
+	// one that read none of it skipped it whole (a block of another version). A damaged
+	// directory places a part anywhere an int reaches, so places are sums and differences
+	// of 64 bits, which no pair of ints overflows.
+	static void CheckBlockEnd(CRestore* restore, const SaveRestoreBlockHeader_t* header, int64_t start, int64_t end,
 							  const char* part)
 	{
-		const int at = restore->GetReadPos();
+		const int64_t at = restore->GetReadPos();
 		if (at == end || at == start)
 			return;
-		// A damaged directory may put the end anywhere in the int range: the gap is taken in 64 bits.
-		const long long gap = at < end ? static_cast<long long>(end) - at : static_cast<long long>(at) - end;
+		const long long distance = at < end ? end - at : at - end;
 		char what[112];
-		snprintf(what, sizeof(what), "the %s of block \"%.32s\" end %lld bytes %s", part, header->szName, gap,
+		snprintf(what, sizeof(what), "the %s of block \"%.32s\" end %lld bytes %s", part, header->szName, distance,
 				 at < end ? "short of their end" : "past their end");
-		DataOf(restore)->MarkDamagedAt(at, what);
+		DataOf(restore)->MarkDamagedAt(static_cast<int>(at), what);
 	}
 
 	Directory m_Directory;

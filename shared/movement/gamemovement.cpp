@@ -4,6 +4,7 @@
 #include "shared/movement/gamemovement.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "brodel1/convar/convar.h"
@@ -127,7 +128,8 @@ bool CGameMovement::CheckInterval(int type)
 {
 	const int interval = GetCheckInterval(type);
 	const CUserCmd* command = player->GetCurrentCommand();
-	const int number = command ? command->commandNumber : 0;
+	// A command's number comes from the client: summed in 64 bits, none overflows.
+	const int64_t number = command ? command->commandNumber : 0;
 	return (number + player->entindex()) % interval == 0;
 }
 

@@ -351,6 +351,9 @@ public:
 
 	// --- game system ---
 	void LevelShutdownPreEntity() override { ResetAll(); }
+	// Entities removed with the level may still fade their patches out to be destroyed: no frame
+	// of this level runs those commands any more.
+	void LevelShutdownPostEntity() override { EmptyQueue(); }
 	void OnRestore() override
 	{
 		for (int i = static_cast<int>(m_active.size()) - 1; i >= 0; --i)
@@ -373,9 +376,7 @@ public:
 		for (int i = static_cast<int>(m_active.size()) - 1; i >= 0; --i)
 			m_active[i]->StopIfPlaying();
 		m_active.clear();
-		for (SoundCommand_t* command : m_queue)
-			FreeCommand(command);
-		m_queue.clear();
+		EmptyQueue();
 	}
 
 	void SystemUpdate() override
@@ -580,6 +581,23 @@ public:
 		}
 		return commands;
 	}
+	// Frees every queued command. A patch its owner let go, to be destroyed once faded, has no
+	// holder but its destroy command: it is destroyed rather than lost.
+	void EmptyQueue()
+	{
+		std::vector<CSoundPatch*> released;
+		for (SoundCommand_t* command : m_queue)
+		{
+			if (command->m_command == SOUNDCTRL_DESTROY && command->m_pPatch &&
+				std::find(released.begin(), released.end(), command->m_pPatch) == released.end())
+				released.push_back(command->m_pPatch);
+			FreeCommand(command);
+		}
+		m_queue.clear();
+		for (CSoundPatch* patch : released)
+			DestroyPatch(patch);
+	}
+
 	CSoundPatch* AllocPatch() { return new (m_patchPool.Alloc(sizeof(CSoundPatch))) CSoundPatch; }
 	SoundCommand_t* AllocCommand()
 	{

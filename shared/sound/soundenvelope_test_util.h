@@ -110,4 +110,13 @@ inline void RunSharedPatchCases(CPatchDriver& driver)
 	EXPECT_EQ(SoundPatchCount(), driver.NegativeFadeEndsAtOnce() ? before : before + 1);
 	driver.RunFor(0.001f);
 	EXPECT_EQ(SoundPatchCount(), before) << "by the next update in every library";
+
+	// A patch let go to a fade that destroys it, when the level ends before the fade does: the
+	// controller's reset destroys it, for no one else holds it.
+	CSoundPatch* fading = driver.Make("qvsfx/test/shared_loop.wav");
+	controller.Play(fading, 1.0f, 100.0f);
+	controller.FadeOut(fading, 5.0f, true);
+	EXPECT_EQ(SoundPatchCount(), before + 1);
+	controller.ResetAll();
+	EXPECT_EQ(SoundPatchCount(), before) << "nothing is lost with the level's end";
 }
