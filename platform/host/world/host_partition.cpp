@@ -16,6 +16,9 @@ struct CHostSpatialPartition::Query
 	float radius = 0.0f;
 	const Ray* ray = nullptr;
 	Vector invDelta; // of a swept ray, worked out once for all the boxes it is tested against
+	// Of a swept ray: its bounds widened by far more than the few units in the last place the
+	// slab test's sums and products can lose. No box clear of them can count as hit.
+	Vector nearMins, nearMaxs;
 
 	bool Touches(const Vector& elementMins, const Vector& elementMaxs) const
 	{
@@ -28,6 +31,11 @@ struct CHostSpatialPartition::Query
 		case Shape::Ray:
 			if (!ray->m_bIsSwept)
 				return IsBoxHitByRay(elementMins, elementMaxs, *ray, 0.0f);
+			// Most of the elements in the cells a ray crosses lie clear of its bounds: six
+			// comparisons turn those away before the slab test.
+			if (elementMins.x > nearMaxs.x || elementMaxs.x < nearMins.x || elementMins.y > nearMaxs.y ||
+				elementMaxs.y < nearMins.y || elementMins.z > nearMaxs.z || elementMaxs.z < nearMins.z)
+				return false;
 			return IsBoxHitBySegmentInverse(elementMins - ray->m_vecExtents, elementMaxs + ray->m_vecExtents,
 											ray->m_vecStart, ray->m_vecDelta, invDelta, 0.0f);
 		}
@@ -129,10 +137,18 @@ void CHostSpatialPartition::Remove(PartitionHandle handle)
 
 int CHostSpatialPartition::CellOf(float coordinate)
 {
-	float cell = std::floor(coordinate / kCellSize) + kGridCells / 2;
-	if (!(cell >= 0.0f))
-		return 0;
-	return cell >= kGridCells ? kGridCells - 1 : static_cast<int>(cell);
+	// Every query asks this several times: a multiply (exact, the cell size being a power
+	// of two) and a truncation stand in for the division and the library's floor.
+	constexpr float kHalf = static_cast<float>(kGridCells / 2);
+	const float scaled = coordinate * (1.0f / kCellSize);
+	if (!(scaled >= -kHalf))
+		return 0; // below the grid, or not a number
+	if (scaled >= kHalf)
+		return kGridCells - 1;
+	int cell = static_cast<int>(scaled);
+	if (static_cast<float>(cell) > scaled)
+		--cell;
+	return cell + kGridCells / 2;
 }
 
 void CHostSpatialPartition::Unplace(PartitionHandle handle, Element& e)
@@ -271,10 +287,6 @@ int CHostSpatialPartition::EnumerationCount(bool clear)
 
 // ---------------------------------------------------------------------------
 
-bool CHostSpatialPartition::Visible(const Element& e, PartitionListMask lists) const
-{
-	return e.inUse && e.hasBounds && !e.hidden && (e.lists & lists) != 0;
-}
 
 void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 								   std::vector<PartitionHandle>& out)
@@ -334,11 +346,12 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 		// candidates keep the order a scan of the whole box gives (row by row, each where it
 		// is first met), which decides among hits at the same distance.
 		GatherAlongRay(query, lists, stamp, y0, y1, x0, x1);
-		std::sort(m_rayCandidates.begin(), m_rayCandidates.end(),
-				  [](const RayCandidate& a, const RayCandidate& b)
-				  {
-					  return a.row != b.row ? a.row < b.row : a.column != b.column ? a.column < b.column : a.at < b.at;
-				  });
+		auto scanOrder = [](const RayCandidate& a, const RayCandidate& b)
+		{ return a.row != b.row ? a.row < b.row : a.column != b.column ? a.column < b.column : a.at < b.at; };
+		// The walk meets them in that order unless an element spanning cells is first met
+		// past the cell that holds it first: only then is a sort needed.
+		if (!std::is_sorted(m_rayCandidates.begin(), m_rayCandidates.end(), scanOrder))
+			std::sort(m_rayCandidates.begin(), m_rayCandidates.end(), scanOrder);
 		for (const RayCandidate& found : m_rayCandidates)
 			out.push_back(found.handle);
 	}
@@ -498,6 +511,9 @@ void CHostSpatialPartition::EnumerateElementsAlongRay(PartitionListMask listMask
 	{
 		q.mins[i] = std::min(ray.m_vecStart[i], end[i]) - ray.m_vecExtents[i];
 		q.maxs[i] = std::max(ray.m_vecStart[i], end[i]) + ray.m_vecExtents[i];
+		const float slack = 1.0f + 1e-5f * (std::fabs(q.mins[i]) + std::fabs(q.maxs[i]));
+		q.nearMins[i] = q.mins[i] - slack;
+		q.nearMaxs[i] = q.maxs[i] + slack;
 	}
 	Enumerate(listMask, q, enumerator);
 }

@@ -102,7 +102,10 @@ private:
 	// The visible elements touching the ray from the cells of rows y0..y1 (columns x0..x1) it crosses,
 	// each stamped and listed once in m_rayCandidates, where it is first met.
 	void GatherAlongRay(const Query& query, PartitionListMask lists, uint32_t stamp, int y0, int y1, int x0, int x1);
-	bool Visible(const Element& e, PartitionListMask lists) const;
+	bool Visible(const Element& e, PartitionListMask lists) const
+	{
+		return e.inUse && e.hasBounds && !e.hidden && (e.lists & lists) != 0;
+	}
 
 	std::vector<Element> m_elements;
 	// By element: the query that last met it. Apart from the elements, so that the many an

@@ -405,3 +405,34 @@ TEST(HostPartition, ARayOffersWhatItsBoxOffersThatItHitsInTheSameOrder)
 		ASSERT_EQ(alongRay.found, expected) << "round " << round;
 	}
 }
+
+// Boxes that only graze a ray's end, or lie a hair beyond it, far from the origin and near
+// it: the ray offers exactly those its slab test hits, however close the call.
+TEST(HostPartition, ARayDecidesGrazingBoxesAsItsSlabTestDoes)
+{
+	CHostSpatialPartition p;
+	PartitionHandle handle = p.CreateHandle(Ent(0));
+	p.Insert(SPATIAL_SERVER_SOLID_EDICTS, handle);
+	int hits = 0, misses = 0;
+	for (float scale : {1.0f, 300.0f, 12000.0f})
+		for (float e : {0.0f, 16.0f})
+			for (int step = -3; step <= 3; ++step)
+			{
+				const Vector start(-0.37f * scale, 0.11f * scale, 3.0f), end(0.71f * scale, 0.53f * scale, -2.0f);
+				Ray ray;
+				ray.Init(start, end, Vector(-e, -e, -e), Vector(e, e, e));
+				// The box's near face at the end's x (plus its extent), moved a few units in the last place.
+				float face = end.x + e;
+				for (int k = 0; k < std::abs(step); ++k)
+					face = std::nextafter(face, step > 0 ? 1e30f : -1e30f);
+				const Vector mins(face, end.y - 5.0f, end.z - 5.0f), maxs(face + 10.0f, end.y + 5.0f, end.z + 5.0f);
+				p.ElementMoved(handle, mins, maxs);
+				CCollect alongRay;
+				p.EnumerateElementsAlongRay(SPATIAL_SERVER_SOLID_EDICTS, ray, false, &alongRay);
+				const bool hit = IsBoxHitByRay(mins, maxs, ray, 0.0f);
+				(hit ? hits : misses) += 1;
+				EXPECT_EQ(alongRay.found.size(), hit ? 1u : 0u) << "scale " << scale << " extent " << e << " step " << step;
+			}
+	EXPECT_GT(hits, 0);
+	EXPECT_GT(misses, 0);
+}
