@@ -22,6 +22,7 @@
 class C_RecipientFilter;
 class C_BaseAnimating;
 class C_BasePlayer;
+class C_BaseCombatWeapon;
 class C_Team;
 class ConVar;
 class IClientVehicle;
@@ -296,6 +297,8 @@ public:
 	// Only SUB_Remove's warning reads it.
 	int m_nHealth = 0;
 	virtual bool IsPlayer() const { return false; }
+	// The weapon this entity is, or null: the weapon lists ask it per slot, cheaper than a cast.
+	virtual C_BaseCombatWeapon* MyCombatWeaponPointer() { return nullptr; }
 	// An entity prediction made while running one of the local player's commands.
 	virtual bool IsClientCreated() const { return m_pPredictionRecord != nullptr; }
 	virtual bool IsLocalPlayer() const { return false; }

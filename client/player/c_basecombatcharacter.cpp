@@ -33,14 +33,16 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseFlex)),
 
 		C_BaseCombatWeapon* C_BaseCombatCharacter::GetActiveWeapon() const
 {
-	return dynamic_cast<C_BaseCombatWeapon*>(ClientEntityFromHandle(m_hActiveWeapon));
+	C_BaseEntity* entity = ClientEntityFromHandle(m_hActiveWeapon);
+	return entity ? entity->MyCombatWeaponPointer() : nullptr;
 }
 
 C_BaseCombatWeapon* C_BaseCombatCharacter::GetWeapon(int slot) const
 {
 	if (slot < 0 || slot >= MAX_WEAPONS)
 		return nullptr;
-	return dynamic_cast<C_BaseCombatWeapon*>(ClientEntityFromHandle(m_hMyWeapons[slot]));
+	C_BaseEntity* entity = ClientEntityFromHandle(m_hMyWeapons[slot]);
+	return entity ? entity->MyCombatWeaponPointer() : nullptr;
 }
 
 int C_BaseCombatCharacter::GetAmmoCount(int ammoIndex) const

@@ -33,6 +33,7 @@ public:
 	// and spawns before its first data arrives.
 	bool Init(int entityIndex, int serialNumber) override;
 	void Spawn() override;
+	C_BaseCombatWeapon* MyCombatWeaponPointer() override { return this; }
 	void Precache() override;
 	void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType) override;
 	// The render box of a weapon following its owner (the owner's box): 20 units more towards

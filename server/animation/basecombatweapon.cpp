@@ -494,7 +494,7 @@ CBaseCombatCharacter* CBaseCombatWeapon::GetOwner() const
 CBasePlayer* CBaseCombatWeapon::GetPlayerOwner() const
 {
 	CBaseEntity* owner = m_hOwner.Get();
-	return owner && owner->IsPlayer() ? dynamic_cast<CBasePlayer*>(owner) : nullptr;
+	return owner ? owner->MyPlayerPointer() : nullptr;
 }
 
 void CBaseCombatWeapon::SetOwner(CBaseCombatCharacter* owner)

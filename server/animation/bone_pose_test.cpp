@@ -161,6 +161,40 @@ TEST(ComputeBone, AnimatedRotationFollowsTheDataAtItsAddress)
 	EXPECT_NEAR(angles.y, 0.0f, 0.01f);
 }
 
+TEST(ComputeBone, ASteppedFrameTakesItsOwnDataNotTheLastFramesNext)
+{
+	// Stepping from frame 4 to 5 reuses the rotation frame 4 converted for its next frame,
+	// only while frame 5's values are still those: changed in place between, they decide.
+	CTestModel model(kTwoBones);
+	const StudioBone* arm = StudioHeader_Bone(model, 1);
+	const StudioAnim* record = StudioAnimDesc_GetAnimData(StudioHeader_GetAnimDesc(model, 1));
+	while (record && StudioAnimRecord_Bone(record) != 1)
+		record = StudioAnimRecord_Next(record);
+	ASSERT_NE(record, nullptr);
+	Quaternion q, stepped;
+	QAngle angles;
+	ComputeBoneRotation(4, 0.0f, arm, record, q);
+	ComputeBoneRotation(5, 0.0f, arm, record, stepped);
+	QuaternionToAngles(stepped, angles);
+	EXPECT_NEAR(angles.y, 45.0f, 0.1f) << "frame 5, reached by a step";
+	ComputeBoneRotation(3, 0.0f, arm, record, q);
+	ComputeBoneRotation(4, 0.0f, arm, record, q);
+	unsigned char* triple = const_cast<unsigned char*>(StudioAnimRecord_Data(record));
+	int16_t offset;
+	memcpy(&offset, triple + 4, sizeof(offset));
+	ASSERT_GT(offset, 0);
+	unsigned char* run = triple + offset;
+	for (int frames = 0; frames < 11; run += 2 + 2 * run[0])
+	{
+		ASSERT_GT(run[1], 0);
+		memset(run + 2, 0, 2u * run[0]);
+		frames += run[1];
+	}
+	ComputeBoneRotation(5, 0.0f, arm, record, q);
+	QuaternionToAngles(q, angles);
+	EXPECT_NEAR(angles.y, 0.0f, 0.01f) << "frame 5's new values, not frame 4's old next";
+}
+
 TEST(ComputeSequencePose, FramesAndCycles)
 {
 	CTestModel model(kTwoBones);

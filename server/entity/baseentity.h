@@ -186,6 +186,8 @@ public:
 	virtual bool OnControls(CBaseEntity* controls) { return false; }
 	virtual bool HasTarget(string_t targetName);
 	virtual bool IsPlayer() const { return false; }
+	// The player this entity is, or null: weapons ask it of their owner on every shot, cheaper than a cast.
+	virtual CBasePlayer* MyPlayerPointer() { return nullptr; }
 	virtual bool IsNetClient() const { return false; }
 	virtual bool IsTemplate() { return false; }
 	// Spare hooks hold their places among the slots; no class overrides them.

@@ -136,6 +136,7 @@ public:
 
 	// --- entity operations ---------------------------------------------------------------------
 	bool IsPlayer() const override { return true; }
+	CBasePlayer* MyPlayerPointer() override { return this; }
 	bool IsNetClient() const override { return true; }
 	// A player never crosses a level transition as an entity.
 	int ObjectCaps() override { return BaseClass::ObjectCaps() & ~CAPS_ACROSS_TRANSITION; }

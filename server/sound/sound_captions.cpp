@@ -69,15 +69,20 @@ bool IsCaptionOutOfRange(const char*, const Vector& listener, const CUtlVector<V
 
 uint32_t RegisterCaptionToken(const char* name)
 {
+	// Lower-cased and cut to the buffer as before; every played sound comes here, so the
+	// token's name is stored only the first time its CRC is seen.
 	char lower[256];
-	snprintf(lower, sizeof(lower), "%s", name ? name : "");
-	for (char* c = lower; *c; ++c)
-		*c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+	size_t length = 0;
+	for (const char* c = name ? name : ""; *c && length < sizeof(lower) - 1; ++c)
+		lower[length++] = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+	lower[length] = '\0';
 	CrcValue crc;
 	Crc32_Begin(&crc);
-	Crc32_Update(&crc, lower, static_cast<int>(strlen(lower)));
+	Crc32_Update(&crc, lower, static_cast<int>(length));
 	Crc32_Finish(&crc);
-	CaptionTokens().emplace(crc, CaptionToken{lower, false});
+	auto& tokens = CaptionTokens();
+	if (tokens.find(crc) == tokens.end())
+		tokens.emplace(crc, CaptionToken{lower, false});
 	return crc;
 }
 

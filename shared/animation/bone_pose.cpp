@@ -112,6 +112,7 @@ struct FrameRotation
 	int frame = 0;
 	RadianEuler angles[2];
 	Quaternion q[2];
+	Quaternion nextUnaligned; // q[1] as converted, before it was put in q[0]'s hemisphere
 };
 FrameRotation g_frameRotations[2048];
 
@@ -127,22 +128,36 @@ bool SameBits(const RadianEuler& a, const RadianEuler& b)
 	return ((Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z))) == 0;
 }
 
-const Quaternion* FrameRotations(const StudioAnim* record, int frame, const RadianEuler angles[2])
+FrameRotation& FrameRotationSlot(const StudioAnim* record, int frame)
 {
 	uintptr_t key = reinterpret_cast<uintptr_t>(record) * 31u + static_cast<uintptr_t>(frame);
 	key ^= key >> 11;
-	FrameRotation& entry = g_frameRotations[key % (sizeof(g_frameRotations) / sizeof(g_frameRotations[0]))];
+	return g_frameRotations[key % (sizeof(g_frameRotations) / sizeof(g_frameRotations[0]))];
+}
+
+const Quaternion* FrameRotations(const StudioAnim* record, int frame, const RadianEuler angles[2])
+{
+	FrameRotation& entry = FrameRotationSlot(record, frame);
 	if (entry.record != record || entry.frame != frame || !SameBits(entry.angles[0], angles[0]) ||
 		!SameBits(entry.angles[1], angles[1]))
 	{
+		// A cycle moving on steps to the next frame: that frame's angles were the
+		// previous entry's second ones, converted then, so only the new next is.
+		const FrameRotation& previous = FrameRotationSlot(record, frame - 1);
+		const bool stepped =
+			previous.record == record && previous.frame == frame - 1 && SameBits(previous.angles[1], angles[0]);
+		const Quaternion first = previous.nextUnaligned;
 		entry.record = record;
 		entry.frame = frame;
 		entry.angles[0] = angles[0];
 		entry.angles[1] = angles[1];
-		RadianEulerToQuaternion(angles[0], entry.q[0]);
-		RadianEulerToQuaternion(angles[1], entry.q[1]);
+		if (stepped)
+			entry.q[0] = first;
+		else
+			RadianEulerToQuaternion(angles[0], entry.q[0]);
+		RadianEulerToQuaternion(angles[1], entry.nextUnaligned);
 		// Kept in the first one's hemisphere, as the frame blend wants it.
-		QuaternionAlign(entry.q[0], entry.q[1], entry.q[1]);
+		QuaternionAlign(entry.q[0], entry.nextUnaligned, entry.q[1]);
 	}
 	return entry.q;
 }
