@@ -61,7 +61,9 @@ void BM_OpenCachedConversation(benchmark::State& state)
 	events.RemoveListener(&g_server);
 	state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_OpenCachedConversation);
+// The untimed close costs some 300 times the timed open: a fixed count keeps the library from
+// running minutes of closes to gather its half second of opens.
+BENCHMARK(BM_OpenCachedConversation)->Iterations(2000);
 
 // Responses of two answers each, every tenth with a scene and an item check.
 std::string ThousandResponses()
