@@ -222,7 +222,7 @@ TEST(LayoutRules, WhatBothLibrariesUseIsDefinedOnce)
 		 "shared/movement/movehelper_shared.cpp"},
 		{"the helper's registration", "= this", R"(\bg_pMoveHelper\w*\s*=\s*this\b)", ""},
 		{"the head's hit group (HITZONE_HEAD)", "constexpr",
-		 R"(\bconstexpr\s+int\s+\w*(HITGROUP_HEAD|[Hh]it[Gg]roup_?[Hh]ead)\w*\s*=)", "shared/entity/entity_consts.h"},
+		 R"(\bconstexpr\s+int\s+\w*[Hh][Ii][Tt]_?[A-Za-z]*_?[Hh][Ee][Aa][Dd]\w*\s*=)", "shared/entity/entity_consts.h"},
 	};
 	const fs::path root = qv::SourceDir();
 	for (const Row& row : rows)
