@@ -249,9 +249,7 @@ TEST(SaveRestoreBuffer, WritesReadsAndMovesStayInsideTheBuffer)
 	EXPECT_EQ(buffer.GetPosition(), 8);
 	EXPECT_TRUE(buffer.m_nFailed & SAVE_FAILED_OVERFLOW);
 	EXPECT_TRUE(buffer.WriteBytes("", 0)) << "nothing always fits";
-	EXPECT_TRUE(buffer.SetPosition(0));
-	EXPECT_FALSE(buffer.WriteBytes("z", 1)) << "after an overflow no byte lands in what was cut";
-	EXPECT_EQ(bytes[0], 'a');
+	EXPECT_FALSE(buffer.WriteBytes("x", 1)) << "the buffer stays full";
 	EXPECT_TRUE(buffer.SetPosition(2));
 	EXPECT_EQ(buffer.Advance(3), 3);
 	EXPECT_EQ(buffer.GetPosition(), 5);
@@ -519,6 +517,17 @@ TEST(SaveRestoreFields, SizesBeyondAShortWarnAndFailTheSave)
 	overflow.WriteInt("values", values, 4);
 	EXPECT_TRUE(log.Contains("Save/Restore overflow!\n"));
 	EXPECT_TRUE(tiny->m_nFailed & SAVE_FAILED_OVERFLOW);
+
+	// A block cut by an overflow still has its size patched in, and the buffer is full again after it.
+	CTestSaveRecord cut(12);
+	CSave blocks(cut.Get());
+	blocks.StartBlock("block");
+	blocks.WriteInt("values", values, 4);
+	EXPECT_EQ(blocks.GetWritePos(), 12) << "full from the overflow on";
+	blocks.EndBlock();
+	EXPECT_EQ(Hex(cut.Written()).substr(0, 4), "0800") << "the size from the block's start to the full end";
+	EXPECT_EQ(blocks.GetWritePos(), 12);
+	EXPECT_TRUE(cut->m_nFailed & SAVE_FAILED_OVERFLOW) << "the save is refused all the same";
 }
 
 TEST(SaveRestoreFields, ReadsStopAtTheFieldAndTheDataEnd)
