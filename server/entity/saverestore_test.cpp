@@ -730,7 +730,7 @@ TEST(SaveRestoreRules, TimesTicksAndPositionsByTheirRules)
 		const char* bytes;
 	} times[] = {
 		{"the base time itself", 4.0f, 4.001f, "6f12833a"},
-		{"the base time read back", 4.0f + 0.001f, 4.001f, "6f12833a"}, // saves as it was read
+		{"the base time read back", 4.0f + 0.001f, 4.001f, "6f12833a"}, // less than a thousandth above the base
 		{"zero", 0.0f, 0.0f, "fffffffe"},
 		{"the float maximum", FLT_MAX, FLT_MAX, "ffff7f7f"},
 		{"the float minimum", -FLT_MAX, -FLT_MAX, "ffff7fff"},
@@ -745,6 +745,19 @@ TEST(SaveRestoreRules, TimesTicksAndPositionsByTheirRules)
 		float read = -1.0f;
 		CRestore(record.Get()).ReadTime(&read, 1, 0);
 		EXPECT_FLOAT_EQ(read, c.expectRead) << c.what;
+	}
+	// Where the base time plus a thousandth rounds to a hair more than a thousandth above it, a time
+	// read back from the floor saves as that difference, and reads back to itself from then on.
+	{
+		CTestSaveRecord record;
+		record->baseTime = 1.5f;
+		const float readBack = 1.5f + 0.001f;
+		CSave(record.Get()).WriteTime(&readBack, 1);
+		EXPECT_EQ(Hex(record.Written()), "0014833a");
+		record.RewindForReading();
+		float read = -1.0f;
+		CRestore(record.Get()).ReadTime(&read, 1, 0);
+		EXPECT_EQ(read, readBack);
 	}
 
 	// Ticks are written from the save's base tick (1.5 s: tick 100) and read from the base tick of the
