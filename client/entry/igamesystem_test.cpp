@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "client/entry/engine_interfaces.h"
@@ -195,4 +196,30 @@ TEST_F(GameSystems, RemoveTakesTheFirstOccurrenceAndADeletedSystemLeaves)
 		EXPECT_EQ(IGameSystem::SystemCount(), 3);
 	}
 	EXPECT_EQ(IGameSystem::SystemCount(), 2);
+}
+
+namespace
+{
+// The client's game systems have the client's frame hooks and none of the other library's.
+#define QV_HAS_MEMBER(name)                                                                                  \
+	template <class T, class = void> struct Has##name : std::false_type                                       \
+	{                                                                                                          \
+	};                                                                                                         \
+	template <class T> struct Has##name<T, std::void_t<decltype(&T::name)>> : std::true_type                 \
+	{                                                                                                          \
+	};
+QV_HAS_MEMBER(PreRender)
+QV_HAS_MEMBER(Update)
+QV_HAS_MEMBER(FrameUpdatePreEntityThink)
+QV_HAS_MEMBER(FrameUpdatePostEntityThink)
+QV_HAS_MEMBER(PreClientUpdate)
+} // namespace
+
+TEST(GameSystemHooks, TheLibrarysOwnFrameHooksOnly)
+{
+	EXPECT_TRUE(HasPreRender<IGameSystem>::value);
+	EXPECT_TRUE(HasUpdate<IGameSystem>::value);
+	EXPECT_FALSE(HasFrameUpdatePreEntityThink<IGameSystem>::value);
+	EXPECT_FALSE(HasFrameUpdatePostEntityThink<IGameSystem>::value);
+	EXPECT_FALSE(HasPreClientUpdate<IGameSystem>::value);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/testing/qv_testing.h"
@@ -98,4 +99,30 @@ TEST(GameStringPool, InternsIgnoringCaseUntilTheLevelEnds)
 	GameStringSystem()->LevelShutdownPostEntity();
 	EXPECT_EQ(FindPooledString("Door"), STRING_NONE);
 	EXPECT_STREQ(STRING(AllocPooledString("door")), "door");
+}
+
+namespace
+{
+// The server's game systems have the server's frame hooks and none of the other library's.
+#define QV_HAS_MEMBER(name)                                                                                  \
+	template <class T, class = void> struct Has##name : std::false_type                                       \
+	{                                                                                                          \
+	};                                                                                                         \
+	template <class T> struct Has##name<T, std::void_t<decltype(&T::name)>> : std::true_type                 \
+	{                                                                                                          \
+	};
+QV_HAS_MEMBER(FrameUpdatePreEntityThink)
+QV_HAS_MEMBER(FrameUpdatePostEntityThink)
+QV_HAS_MEMBER(PreClientUpdate)
+QV_HAS_MEMBER(PreRender)
+QV_HAS_MEMBER(Update)
+} // namespace
+
+TEST(GameSystemHooks, TheLibrarysOwnFrameHooksOnly)
+{
+	EXPECT_TRUE(HasFrameUpdatePreEntityThink<IGameSystem>::value);
+	EXPECT_TRUE(HasFrameUpdatePostEntityThink<IGameSystem>::value);
+	EXPECT_TRUE(HasPreClientUpdate<IGameSystem>::value);
+	EXPECT_FALSE(HasPreRender<IGameSystem>::value);
+	EXPECT_FALSE(HasUpdate<IGameSystem>::value);
 }
