@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "client/entry/engine_interfaces.h"
@@ -201,13 +200,6 @@ TEST_F(GameSystems, RemoveTakesTheFirstOccurrenceAndADeletedSystemLeaves)
 namespace
 {
 // The client's game systems have the client's frame hooks and none of the other library's.
-#define QV_HAS_MEMBER(name)                                                                                  \
-	template <class T, class = void> struct Has##name : std::false_type                                       \
-	{                                                                                                          \
-	};                                                                                                         \
-	template <class T> struct Has##name<T, std::void_t<decltype(&T::name)>> : std::true_type                 \
-	{                                                                                                          \
-	};
 QV_HAS_MEMBER(PreRender)
 QV_HAS_MEMBER(Update)
 QV_HAS_MEMBER(FrameUpdatePreEntityThink)

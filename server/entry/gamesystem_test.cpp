@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "platform/testing/qv_testing.h"
@@ -104,13 +103,6 @@ TEST(GameStringPool, InternsIgnoringCaseUntilTheLevelEnds)
 namespace
 {
 // The server's game systems have the server's frame hooks and none of the other library's.
-#define QV_HAS_MEMBER(name)                                                                                  \
-	template <class T, class = void> struct Has##name : std::false_type                                       \
-	{                                                                                                          \
-	};                                                                                                         \
-	template <class T> struct Has##name<T, std::void_t<decltype(&T::name)>> : std::true_type                 \
-	{                                                                                                          \
-	};
 QV_HAS_MEMBER(FrameUpdatePreEntityThink)
 QV_HAS_MEMBER(FrameUpdatePostEntityThink)
 QV_HAS_MEMBER(PreClientUpdate)
