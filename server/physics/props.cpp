@@ -266,12 +266,6 @@ void CBreakableProp::CountChunkGroupPieces()
 		m_iNumBreakableChunks = GetBreakableCount();
 }
 
-void CBreakableProp::OnRestore()
-{
-	BaseClass::OnRestore();
-	CountChunkGroupPieces();
-}
-
 void CBreakableProp::Precache()
 {
 	m_iNumBreakableChunks = PrecacheBreakPieces(STRING(GetModelName()));
