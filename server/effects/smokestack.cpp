@@ -12,6 +12,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
 #include "server/world/particlelight.h"
 #include "shared/entity/text_values.h"
 
@@ -55,7 +56,7 @@ public:
 		}
 		if (Q_strcasecmp(keyName, "WindAngle") == 0 || Q_strcasecmp(keyName, "WindSpeed") == 0)
 		{
-			(Q_strcasecmp(keyName, "WindAngle") == 0 ? m_WindAngle : m_WindSpeed) = atoi(value);
+			(Q_strcasecmp(keyName, "WindAngle") == 0 ? m_WindAngle : m_WindSpeed) = MapEntity_KeyInteger(keyName, value);
 			UpdateWindVector();
 			return true;
 		}

@@ -1,6 +1,7 @@
 // The gun controller that watches drivers: it turns toward its named target,
 // and after a first look of 1.5 s fires its output at a player in a vehicle
 // every think while the player stays in range and in sight.
+#include "server/entry/mapentities.h"
 #include "server/vehicles/apc_controller.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ bool CAPCController::KeyValue(const char* keyName, const char* value)
 	{
 		if (!strcasecmp(keyName, barrelKeys[axis]))
 		{
-			m_barrelPos[axis] = static_cast<float>(atof(value));
+			m_barrelPos[axis] = MapEntity_KeyFloat(keyName, value);
 			return true;
 		}
 	}

@@ -1,5 +1,6 @@
 // Prop vehicles: the driverless "prop_vehicle" that map inputs drive, and the
 // "prop_vehicle_driveable" a player or an NPC drives through its server vehicle.
+#include "server/entry/mapentities.h"
 #include "server/vehicles/prop_vehicle.h"
 
 #include <algorithm>
@@ -146,7 +147,7 @@ bool CPropVehicle::KeyValue(const char* keyName, const char* value)
 {
 	if (!strcasecmp(keyName, "actionScale"))
 	{
-		m_VehiclePhysics.SetActionScale(static_cast<float>(atof(value)));
+		m_VehiclePhysics.SetActionScale(MapEntity_KeyFloat(keyName, value));
 		return true;
 	}
 	return BaseClass::KeyValue(keyName, value);

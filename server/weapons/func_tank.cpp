@@ -1,6 +1,7 @@
 // The mounted gun's own life: spawn, the inputs, turning toward a goal within
 // its limits, tracking its target with persistence and lead, and the rate
 // clock that decides how many shots each think fires.
+#include "server/entry/mapentities.h"
 #include "server/weapons/func_tank.h"
 
 #include <cmath>
@@ -166,7 +167,7 @@ bool CFuncTank::KeyValue(const char* keyName, const char* value)
 {
 	if (!std::strcmp(keyName, "firerate"))
 	{
-		SetFireRateChecked(static_cast<float>(std::atof(value)));
+		SetFireRateChecked(MapEntity_KeyFloat(keyName, value));
 		return true;
 	}
 	const int axis = !std::strcmp(keyName, "barrel") ? 0 : !std::strcmp(keyName, "barrely") ? 1
@@ -174,7 +175,7 @@ bool CFuncTank::KeyValue(const char* keyName, const char* value)
 																					  : -1;
 	if (axis >= 0)
 	{
-		m_barrelPos[axis] = static_cast<float>(std::atof(value));
+		m_barrelPos[axis] = MapEntity_KeyFloat(keyName, value);
 		return true;
 	}
 	return BaseClass::KeyValue(keyName, value);
