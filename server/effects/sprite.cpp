@@ -505,7 +505,7 @@ void CSpriteTrail::SetSkybox(const Vector& origin, float scale)
 	NetworkSet(m_flEndWidth, m_flEndWidth * old);
 	NetworkSet(m_flStartWidthVariance, m_flStartWidthVariance * old);
 	NetworkSet(m_vecSkyboxOrigin, origin);
-	NetworkSet(m_flSkyboxScale, scale > 0.0f ? scale : 1.0f);
+	NetworkSet(m_flSkyboxScale, UsableScale(scale));
 	const float now = Scale();
 	NetworkSet(m_flTextureRes, m_flTextureRes * now);
 	NetworkSet(m_flMinFadeLength, m_flMinFadeLength / now);

@@ -241,14 +241,20 @@ TEST_F(SpriteTest, TheRibbonKeepsItsSizesInSkyBoxSpace)
 	EXPECT_FLOAT_EQ(sky->m_flStartWidth, 2.0f);
 	EXPECT_FLOAT_EQ(sky->m_flTextureRes, 8.0f);
 
-	// A sky camera of scale 0 (or less) counts as 1: nothing becomes infinite.
-	for (float scale : {0.0f, -4.0f})
+	// A sky camera of scale 0 (or no number) counts as 1: nothing becomes infinite. A negative one
+	// divides as it stands.
+	const struct
+	{
+		float scale;
+		float width;
+	} cases[] = {{0.0f, 32.0f}, {std::nanf(""), 32.0f}, {-4.0f, -8.0f}};
+	for (const auto& c : cases)
 	{
 		CSpriteTrail* flat = CSpriteTrail::SpriteTrailCreate(kOneFrame, Vector(0, 0, 0), false);
-		flat->SetSkybox(Vector(0, 0, 0), scale);
+		flat->SetSkybox(Vector(0, 0, 0), c.scale);
 		flat->SetStartWidth(32.0f);
-		EXPECT_FLOAT_EQ(flat->m_flStartWidth, 32.0f) << scale;
-		EXPECT_TRUE(std::isfinite(flat->m_flTextureRes)) << scale;
+		EXPECT_FLOAT_EQ(flat->m_flStartWidth, c.width) << c.scale;
+		EXPECT_TRUE(std::isfinite(flat->m_flTextureRes)) << c.scale;
 	}
 }
 
