@@ -23,6 +23,7 @@ public:
 	QV_CLASS(CSprite, CBaseEntity);
 	DATA_DECLARE();
 	QV_SERVER_CLASS();
+	datadesc_t* GetPredictionDescMap() override;
 
 	CSprite();
 

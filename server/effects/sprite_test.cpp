@@ -288,6 +288,17 @@ TEST_F(SpriteTest, ARibbonTakesItsSettingsFromCodeNotFromMapKeys)
 	EXPECT_STREQ(map->dataClassName, "CSpriteTrail");
 	EXPECT_EQ(map->dataNumFields, 0);
 	EXPECT_EQ(map->baseMap, trail->CSprite::GetPredictionDescMap());
+	// The sprite's: its eight networked fields, then its own animation clock.
+	const datadesc_t* sprite = map->baseMap;
+	ASSERT_NE(sprite, nullptr);
+	EXPECT_STREQ(sprite->dataClassName, "CSprite");
+	std::vector<std::string> names;
+	for (int i = 0; i < sprite->dataNumFields; ++i)
+		names.push_back(sprite->dataDesc[i].fieldName);
+	EXPECT_EQ(names, (std::vector<std::string>{"m_hAttachedToEntity", "m_nAttachment", "m_flScaleTime", "m_flSpriteScale",
+											   "m_flSpriteFramerate", "m_flFrame", "m_flBrightnessTime", "m_nBrightness",
+											   "m_flLastTime", "m_flMaxFrame", "m_flDieTime"}));
+	EXPECT_EQ(sprite->baseMap, trail->CBaseEntity::GetPredictionDescMap());
 }
 } // namespace
 
