@@ -135,8 +135,6 @@ void CBounceBomb::Spawn()
 	SetSolid(SHAPE_VPHYSICS);
 	m_hSprite = nullptr;
 	m_takedamage = DAMAGEABLE_EVENTS_ONLY;
-	// It looks out from where its light sits, not from the ground it rests on.
-	SetViewOffset(Vector(0.0f, 0.0f, kLightHeight));
 
 	m_iHookN = LookupPoseParameter("blendnorth");
 	m_iHookE = LookupPoseParameter("blendeast");
@@ -168,11 +166,10 @@ void CBounceBomb::OnRestore()
 		UpdateLight(true, c.r, c.g, c.b, c.a);
 }
 
+// A constraint left on its hooks would hold a physics object that is gone.
 void CBounceBomb::UpdateOnRemove()
 {
 	DestroyConstraint();
-	if (CSprite* sprite = m_hSprite.Get())
-		UTIL_Remove(sprite);
 	BaseClass::UpdateOnRemove();
 }
 

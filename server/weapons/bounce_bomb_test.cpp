@@ -186,6 +186,22 @@ TEST_F(MineTest, ItGlowsGreenForASoldierRedForThePlayerAndJumpsAtHimClose)
 	EXPECT_EQ(mine->m_pConstraint, nullptr);
 }
 
+// The mine sees from its origin on the ground: a ledge a few units high just beside it hides a soldier
+// it would see over from a few units up.
+TEST_F(MineTest, ItLooksFromWhereItLiesSoLowCoverBesideItHidesASoldier)
+{
+	CBounceBomb* mine = ArmedMine(Vector(0, 0, 0));
+	EXPECT_EQ(mine->EyePosition(), mine->GetAbsOrigin());
+	TestHost().EngineTrace().AddWorldBox(Vector(4, -50, -10), Vector(14, 50, 5), CONTAINS_SOLID);
+	CAI_BaseNPC* soldier = SpawnGenericNPC(nullptr, Vector(200, 0, 0), {}, "test_mine_soldier");
+	Search(mine);
+	EXPECT_FALSE(mine->m_bAwake);
+	EXPECT_EQ(mine->m_hNearestNPC.Get(), nullptr);
+	TestHost().EngineTrace().ClearWorld();
+	Search(mine);
+	EXPECT_EQ(mine->m_hNearestNPC.Get(), soldier) << "in the open it sees him";
+}
+
 TEST_F(MineTest, APlayerPlacedMineSwapsFriendsAndFoes)
 {
 	CBounceBomb* mine = Mine(Vector(0, 0, 0));
