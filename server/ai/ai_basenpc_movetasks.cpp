@@ -900,6 +900,7 @@ void CAI_BaseNPC::RunMovementTask(const ScheduleTask* task)
 	case TASK_WALK_PATH_WITHIN_DIST:
 	case TASK_RUN_PATH_WITHIN_DIST:
 	case TASK_RUN_PATH_FLEE:
+		// A route that ended or was dropped short of the distance would leave the task running until an interrupt.
 		if (!m_pNavigator->IsGoalActive() || (m_pNavigator->GetGoalPos() - GetAbsOrigin()).Length() <= argument)
 		{
 			TaskComplete();

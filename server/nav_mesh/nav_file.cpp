@@ -594,6 +594,9 @@ NavResult CNavMesh::LoadFromBytes(const uint8_t* data, size_t size, const char* 
 		AllNavAreas().push_back(area);
 		if (!area->Load(in, version))
 			return corrupt("an area record is cut short or out of the world");
+		// Areas are numbered from 1: 0 is the id of no area, which a link to nothing is written as.
+		if (area->m_areaId == 0)
+			return corrupt("an area has the id 0");
 		if (area->IsDegenerate())
 			Warning("WARNING: Degenerate Navigation Area #%u at ( %g, %g, %g )\n", area->m_areaId,
 					static_cast<double>(area->m_midpoint.x), static_cast<double>(area->m_midpoint.y),

@@ -412,6 +412,16 @@ TEST_F(NavFileTest, CountsLargerThanTheFileAndCoordinatesOutOfTheWorldAreDamage)
 		c.bytes.U32(0);
 		cases.push_back(c);
 	}
+	{
+		// 0 is no area: a link to nothing is written as 0, so an area of that id would take such links for its own.
+		Case c{"area id 0", Header()};
+		c.bytes.U32(1);
+		c.bytes.U32(0).U16(0).Vec(0, 0, 0).Vec(100, 100, 0).F32(0).F32(0);
+		c.bytes.U32(0).U32(1).U32(0).U32(0).U32(0);
+		c.bytes.U8(0).U8(0).U32(0).U16(0).U32(0).U32(0).F32(0).F32(0);
+		c.bytes.U32(0);
+		cases.push_back(c);
+	}
 	for (const Case& c : cases)
 	{
 		qv::LogCapture log;
