@@ -694,6 +694,8 @@ public:
 	virtual int CapabilitiesClear() { return m_afCapability = 0; }
 	virtual bool HasCapabilityBit6() const { return (CapabilitiesGet() & 0x40) != 0; }
 	CBaseEntity* GetEnemy() override { return m_hEnemy.Get(); }
+	// The life state travels to clients: its change marks the entity.
+	void NotifyLifeStateChange() override { NetworkStateChanged(); }
 	void SetEnemy(CBaseEntity* enemy, bool setCondNewEnemy = true);
 	CBaseEntity* GetTarget() const { return m_hTargetEnt.Get(); }
 	void SetTarget(CBaseEntity* target) { m_hTargetEnt = target; }
