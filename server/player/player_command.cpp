@@ -209,7 +209,10 @@ void CPlayerMove::RunCommand(CBasePlayer* player, CUserCmd* command, IMoveHelper
 		if (CBaseCombatWeapon* weapon = dynamic_cast<CBaseCombatWeapon*>(entity))
 			player->SelectItem(weapon->GetClassname(), command->weaponSubtype);
 	}
-	if (command->impulse && player->UsingStandardWeaponsInVehicle())
+	// The seat the command starts in is the one that moves the player, even if the think
+	// functions below put him into another or out of it.
+	IServerVehicle* vehicle = player->GetVehicle();
+	if (command->impulse && (!vehicle || player->UsingStandardWeaponsInVehicle()))
 		player->m_nImpulse = command->impulse;
 	player->UpdateButtonState(command->buttons);
 	ApplyConveyorVelocity(player, interval);
@@ -231,7 +234,7 @@ void CPlayerMove::RunCommand(CBasePlayer* player, CUserCmd* command, IMoveHelper
 	RunThink(player);
 	SetupMove(player, command, moveHelper, &move);
 	// A seated player moves with the vehicle, never by the movement code.
-	if (IServerVehicle* vehicle = player->GetVehicle())
+	if (vehicle)
 		vehicle->ProcessMovement(player, &move);
 	else
 		GameMovement()->ProcessMovement(player, &move);
@@ -375,7 +378,6 @@ void CBasePlayer::PhysicsSimulate()
 			PlayerRunCommand(&batch.commands[i], helper);
 		if (!batch.commands.empty())
 			m_LastUserCmd = batch.commands[0];
-		IPredictionSystem::SuppressHostEvents(nullptr);
 		// The physics shadow follows over the time the batch covered.
 		if (m_pShadowController)
 		{
@@ -384,6 +386,7 @@ void CBasePlayer::PhysicsSimulate()
 								  g_engineGlobals->interval_per_tick;
 			UpdateVPhysicsPosition(m_vNewVPhysicsPosition, m_vNewVPhysicsVelocity, seconds);
 		}
+		IPredictionSystem::SuppressHostEvents(nullptr);
 	}
 	m_CommandBatches.clear();
 	g_engineGlobals->curtime = savedTime;
