@@ -12,8 +12,8 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/enginetrace.h"
 #include "platform/engine/convar_registry.h"
+#include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "shared/movement/movement_library.h"
@@ -38,8 +38,8 @@ namespace
 {
 // The hulls and eyes when no game rules are installed: those of the base rules.
 const CMoveViewVectors kDefaultViewVectors = {
-	Vector(0, 0, 64),     Vector(-16, -16, 0),     Vector(16, 16, 72),   Vector(-16, -16, 0), Vector(16, 16, 36),
-	Vector(0, 0, 28),     Vector(-10, -10, -10),   Vector(10, 10, 10),   Vector(0, 0, 14),
+	Vector(0, 0, 64), Vector(-16, -16, 0),   Vector(16, 16, 72), Vector(-16, -16, 0), Vector(16, 16, 36),
+	Vector(0, 0, 28), Vector(-10, -10, -10), Vector(10, 10, 10), Vector(0, 0, 14),
 };
 
 const CMoveViewVectors& View()
@@ -354,21 +354,21 @@ bool CGameMovement::CheckWater()
 			if (contents & kWaterContents)
 				player->SetWaterLevel(3);
 		}
-		if (contents & kCurrentContents)
+	}
+	if (contents & kCurrentContents)
+	{
+		static const struct
 		{
-			static const struct
-			{
-				int bit;
-				Vector direction;
-			} kCurrents[] = {{0x40000, Vector(1, 0, 0)},  {0x80000, Vector(0, 1, 0)},  {0x100000, Vector(-1, 0, 0)},
-							 {0x200000, Vector(0, -1, 0)}, {0x400000, Vector(0, 0, 1)}, {0x800000, Vector(0, 0, -1)}};
+			int bit;
 			Vector direction;
-			for (const auto& current : kCurrents)
-				if (contents & current.bit)
-					direction += current.direction;
-			player->SetBaseVelocity(player->GetBaseVelocity() +
-									direction * (static_cast<float>(player->GetWaterLevel()) * 50.0f));
-		}
+		} kCurrents[] = {{0x40000, Vector(1, 0, 0)},   {0x80000, Vector(0, 1, 0)},  {0x100000, Vector(-1, 0, 0)},
+						 {0x200000, Vector(0, -1, 0)}, {0x400000, Vector(0, 0, 1)}, {0x800000, Vector(0, 0, -1)}};
+		Vector direction;
+		for (const auto& current : kCurrents)
+			if (contents & current.bit)
+				direction += current.direction;
+		player->SetBaseVelocity(player->GetBaseVelocity() +
+								direction * (static_cast<float>(player->GetWaterLevel()) * 50.0f));
 	}
 	return player->GetWaterLevel() > 1;
 }
@@ -403,8 +403,8 @@ void CGameMovement::CategorizePosition()
 	const Vector point = mv->m_vecAbsOrigin - Vector(0, 0, 2);
 	const Vector bumpOrigin = mv->m_vecAbsOrigin + Vector(0, 0, 2);
 	TraceResult trace;
-	const bool rising = mv->m_vecVelocity.z > 140.0f ||
-						(mv->m_vecVelocity.z > 0.0f && player->GetMoveType() == MOVETYPE_LADDER);
+	const bool rising =
+		mv->m_vecVelocity.z > 140.0f || (mv->m_vecVelocity.z > 0.0f && player->GetMoveType() == MOVETYPE_LADDER);
 	if (rising)
 	{
 		SetGroundEntity(nullptr);
@@ -416,7 +416,7 @@ void CGameMovement::CategorizePosition()
 			TracePlayerBBox(mv->m_vecAbsOrigin, point, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 		if (trace.plane.normal.z < 0.7f)
 			TracePlayerBBoxForGround(bumpOrigin, point, GetPlayerMinsCurrent(), GetPlayerMaxsCurrent(),
-									 PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
+									 mv->m_hPlayer.Get(), PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 		if (trace.plane.normal.z < 0.7f || trace.fraction >= 1.0f)
 		{
 			SetGroundEntity(nullptr);

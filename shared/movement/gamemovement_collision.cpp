@@ -6,9 +6,9 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/profile.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
-#include "platform/engine/convar_registry.h"
 #include "shared/movement/gamemovement.h"
 #include "shared/movement/movement_library.h"
 #include "shared/movement/movement_vars.h"
@@ -83,7 +83,8 @@ void CGameMovement::TracePlayerBBox(const Vector& start, const Vector& end, unsi
 }
 
 void CGameMovement::TracePlayerBBoxForGround(const Vector& start, const Vector& end, const Vector& mins,
-											 const Vector& maxs, unsigned int mask, int group, TraceResult& trace)
+											 const Vector& maxs, const IHandleEntity* pass, unsigned int mask,
+											 int group, TraceResult& trace)
 {
 	QV_PROFILE("TracePlayerBBoxForGround");
 	const float fraction = trace.fraction;
@@ -96,7 +97,7 @@ void CGameMovement::TracePlayerBBoxForGround(const Vector& start, const Vector& 
 	};
 	for (const auto& quarter : quarters)
 	{
-		TraceRayWithSimpleFilter(start, end, quarter[0], quarter[1], mask, mv->m_hPlayer.Get(), group, trace);
+		TraceRayWithSimpleFilter(start, end, quarter[0], quarter[1], mask, pass, group, trace);
 		if (trace.m_pEnt && trace.plane.normal.z >= 0.7f)
 			break;
 	}
@@ -104,13 +105,13 @@ void CGameMovement::TracePlayerBBoxForGround(const Vector& start, const Vector& 
 	trace.endpos = endpos;
 }
 
-CMoveEntity* CGameMovement::TestPlayerPosition(const Vector& position, int group, TraceResult& trace)
+CMoveHandle CGameMovement::TestPlayerPosition(const Vector& position, int group, TraceResult& trace)
 {
 	TraceRayWithSimpleFilter(position, position, GetPlayerMinsCurrent(), GetPlayerMaxsCurrent(), PlayerSolidMask(),
 							 mv->m_hPlayer.Get(), group, trace);
 	if ((trace.contents & PlayerSolidMask()) && trace.m_pEnt)
-		return TraceHitEntity(trace);
-	return nullptr;
+		return MoveHandleOf(TraceHitEntity(trace));
+	return CMoveHandle();
 }
 
 int CGameMovement::ClipVelocity(const Vector& in, const Vector& normal, Vector& out, float overbounce)
@@ -184,9 +185,8 @@ int CGameMovement::TryPlayerMove(const Vector* firstDest, const TraceResult* fir
 
 		if (numPlanes == 1 && player->GetMoveType() == MOVETYPE_WALK && !player->GetGroundEntity())
 		{
-			const float overbounce = planes[0].z > 0.7f
-										 ? 1.0f
-										 : 1.0f + sv_bounce.GetFloat() * (1.0f - player->m_flSurfaceFriction);
+			const float overbounce =
+				planes[0].z > 0.7f ? 1.0f : 1.0f + sv_bounce.GetFloat() * (1.0f - player->m_flSurfaceFriction);
 			Vector clipped;
 			ClipVelocity(original, planes[0], clipped, overbounce);
 			mv->m_vecVelocity = original = clipped;
@@ -276,8 +276,7 @@ void CGameMovement::StepMove(const Vector& dest, const TraceResult& firstTrace)
 
 void CGameMovement::PushEntity(const Vector& push, TraceResult& trace)
 {
-	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin + push, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT,
-					trace);
+	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin + push, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 	mv->m_vecAbsOrigin = trace.endpos;
 	if (trace.fraction < 1.0f && !trace.allsolid)
 		MoveHelper()->AddToTouched(trace, mv->m_vecVelocity);
@@ -286,13 +285,13 @@ void CGameMovement::PushEntity(const Vector& push, TraceResult& trace)
 bool CGameMovement::CheckStuck()
 {
 	TraceResult trace;
-	CMoveEntity* hit = TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace);
-	if (!hit)
+	const CMoveHandle blocker = TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace);
+	if (!blocker.IsValid())
 	{
 		player->m_StuckLast = 0;
 		return false;
 	}
-	const CHandleBase handle = EntityHandle(hit);
+	const CHandleBase handle = blocker;
 	ConVar* developer = cvar ? cvar->FindVar("developer") : nullptr;
 	if (developer && developer->GetInt())
 		MoveHelper()->PrintOnConsoleLine(1, "%s stuck on object %i/%s", kMovementRules.name,
@@ -306,7 +305,7 @@ bool CGameMovement::CheckStuck()
 		for (player->m_StuckLast = 0; player->m_StuckLast < 54; ++player->m_StuckLast)
 		{
 			const Vector test = base + StuckOffset(player->m_StuckLast);
-			if (!TestPlayerPosition(test, COLGROUP_PLAYER_MOVEMENT, trace))
+			if (!TestPlayerPosition(test, COLGROUP_PLAYER_MOVEMENT, trace).IsValid())
 			{
 				player->m_StuckLast = 0;
 				mv->m_vecAbsOrigin = test;
@@ -329,7 +328,7 @@ bool CGameMovement::CheckStuck()
 	if (kMovementRules.stuckWalksTableOnWorld)
 		++player->m_StuckLast;
 	const Vector test = base + StuckOffset(i);
-	if (!TestPlayerPosition(test, COLGROUP_PLAYER_MOVEMENT, trace))
+	if (!TestPlayerPosition(test, COLGROUP_PLAYER_MOVEMENT, trace).IsValid())
 	{
 		player->m_StuckLast = 0;
 		if (i >= 27)
@@ -342,13 +341,13 @@ bool CGameMovement::CheckStuck()
 void CGameMovement::FixPlayerCrouchStuck(bool upward)
 {
 	TraceResult trace;
-	if (!TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace))
+	if (!TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace).IsValid())
 		return;
 	const Vector start = mv->m_vecAbsOrigin;
 	for (int i = 0; i < 36; ++i)
 	{
 		mv->m_vecAbsOrigin.z += upward ? 1.0f : 0.0f;
-		if (!TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace))
+		if (!TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace).IsValid())
 			return;
 	}
 	mv->m_vecAbsOrigin = start;
@@ -495,8 +494,7 @@ void CGameMovement::FullTossMove()
 		if (collide == COLLIDEMODE_DEFAULT)
 			ClipVelocity(mv->m_vecVelocity, trace.plane.normal, mv->m_vecVelocity, 1.0f);
 		else if (collide == COLLIDEMODE_FLY_BOUNCE)
-			ClipVelocity(mv->m_vecVelocity, trace.plane.normal, mv->m_vecVelocity,
-						 2.0f - player->m_flSurfaceFriction);
+			ClipVelocity(mv->m_vecVelocity, trace.plane.normal, mv->m_vecVelocity, 2.0f - player->m_flSurfaceFriction);
 		if (trace.plane.normal.z > 0.7f)
 		{
 			if (sv_gravity.GetFloat() * MoveFrameTime() > mv->m_vecVelocity.z)
