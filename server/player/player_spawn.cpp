@@ -133,6 +133,7 @@ void CBasePlayer::Spawn()
 	Precache();
 	m_bitsDamageType = 0;
 	m_bitsHUDDamage = -1;
+	// Through the setter: one who died under water would keep the suit's breather draining for good.
 	SetPlayerUnderwater(false);
 	m_iTrain = TRAIN_NEW;
 	m_HackedGunPos = Vector(0, 32, 0);
