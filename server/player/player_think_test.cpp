@@ -29,6 +29,7 @@
 #include "server/player/kr2_client.h"
 #include "server/player/kr2_gamerules.h"
 #include "server/player/player.h"
+#include "server/player/player_resource.h"
 #include "shared/animation/activities.h"
 #include "shared/physics/physics_flags.h"
 
@@ -248,6 +249,25 @@ TEST_F(PlayerThinkTest, EveryLevelStartsWithThePlayerResourceAndARingOfFourCorps
 		CServerGameDLL::EndRestoreEntities();
 	}
 	expectLevel("after a load");
+}
+
+// The scoreboard's resource is made anew by a load and refreshes in its first tick, as at any
+// time but the new level's first instant.
+TEST_F(PlayerThinkTest, TheScoreboardRefreshesInTheFirstTickAfterALoad)
+{
+	ASSERT_NE(Connect(1), nullptr);
+	RunTicks(20);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(ClientsTestHost().SaveGame("resource_refresh")) << ClientsTestHost().LastError();
+		ASSERT_TRUE(ClientsTestHost().LoadGame("resource_refresh")) << ClientsTestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* resource = dynamic_cast<CPlayerResource*>(gEntList.FindEntityByClassname(nullptr, "player_manager"));
+	ASSERT_NE(resource, nullptr);
+	EXPECT_EQ(resource->m_nUpdateCounter, 0);
+	RunTicks(1);
+	EXPECT_EQ(resource->m_nUpdateCounter, 1) << "the first refresh runs at once";
 }
 
 TEST_F(PlayerThinkTest, TheCorpseRingReusesItsOldestBody)
