@@ -9,6 +9,8 @@
 
 QV_ENTITY_FACTORY(player_manager, CPlayerResource);
 
+CHandle<CPlayerResource> g_hPlayerResource;
+
 DATA_BEGIN(CPlayerResource)
 DATA_THINKFUNC(ResourceThink)
 DATA_END()

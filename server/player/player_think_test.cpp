@@ -226,6 +226,7 @@ TEST_F(PlayerThinkTest, EveryLevelStartsWithThePlayerResourceAndARingOfFourCorps
 	auto expectLevel = [&](const char* when)
 	{
 		EXPECT_EQ(count("player_manager"), 1) << when;
+		EXPECT_EQ(g_hPlayerResource.Get(), gEntList.FindEntityByClassname(nullptr, "player_manager")) << when;
 		EXPECT_EQ(count("bodyque"), 4) << when;
 		// The ring: four owner links from the head come back to it, through four corpses.
 		CBaseEntity* corpse = BodyQueueHead();
