@@ -749,6 +749,7 @@ public:
 	int GetStaticPropCount() const override { return 0; }
 	// The host's maps have no static props.
 	bool IsStaticProp(const IHandleEntity*) const override { return false; }
+	const model_t* GetStaticPropModel(int) const override { return nullptr; }
 };
 
 class CHostPluginHelpers final : public IServerPluginHost

@@ -169,11 +169,12 @@ void* CSharedEntity::GetDataObject(int type) const
 
 void* CSharedEntity::CreateDataObject(int type)
 {
-	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
-	if (!instantiator)
+	// Only the mask's 32 types have a bit to set.
+	if (type < 0 || type >= 32)
 		return nullptr;
 	m_nDataObjectMask |= 1u << type;
-	return instantiator->CreateDataObject(this);
+	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
+	return instantiator ? instantiator->CreateDataObject(this) : nullptr;
 }
 
 void CSharedEntity::DestroyDataObject(int type)
