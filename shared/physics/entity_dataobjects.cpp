@@ -169,12 +169,12 @@ void* CSharedEntity::GetDataObject(int type) const
 
 void* CSharedEntity::CreateDataObject(int type)
 {
-	// Only the mask's 32 types have a bit to set.
-	if (type < 0 || type >= 32)
+	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
+	// A type without an instantiator is no kind: the call is a no-op, its bit stays clear.
+	if (!instantiator)
 		return nullptr;
 	m_nDataObjectMask |= 1u << type;
-	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
-	return instantiator ? instantiator->CreateDataObject(this) : nullptr;
+	return instantiator->CreateDataObject(this);
 }
 
 void CSharedEntity::DestroyDataObject(int type)
