@@ -26,6 +26,8 @@ qv_need_packages() {
   [ -z "${QV_BENCH_CHECK:-}" ] || [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   # LLVM's linker links the libraries and test programs faster than the default one.
   command -v ld.lld >/dev/null || missing+=(lld)
+  # The random-draw order check reads the code through clang's syntax tree.
+  command -v clang++ >/dev/null || missing+=(clang)
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "Installing: ${missing[*]}"

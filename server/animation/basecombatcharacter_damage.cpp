@@ -242,9 +242,12 @@ Vector CBaseCombatCharacter::CalcDeathForceVector(const CTakeDamageInfo& info)
 	}
 	else if (source == this)
 	{
-		direction = enginerandom ? Vector(enginerandom->RandomFloat(-1.0f, 1.0f), enginerandom->RandomFloat(-1.0f, 1.0f),
-										  0.0f)
-								 : Vector(0.0f, 0.0f, 0.0f);
+		direction = Vector(0.0f, 0.0f, 0.0f);
+		if (enginerandom)
+		{
+			direction.x = enginerandom->RandomFloat(-1.0f, 1.0f);
+			direction.y = enginerandom->RandomFloat(-1.0f, 1.0f);
+		}
 		push = enginerandom ? enginerandom->RandomFloat(1000.0f, 2000.0f) : 1000.0f;
 	}
 	else if (source->GetMoveType() == MOVETYPE_VPHYSICS)

@@ -406,8 +406,7 @@ void CBaseGrenadeConcussion::FallThink()
 	WarnAhead(0.5f, static_cast<int>(GetAbsVelocity().Length()), 0.2f);
 	SetNextThink(Now() + EngineRandomFloat(0.05f, 0.1f));
 	SlowInWater();
-	Vector position = GetAbsOrigin() + Vector(EngineRandomFloat(-4.0f, 4.0f), EngineRandomFloat(-4.0f, 4.0f),
-											  EngineRandomFloat(-4.0f, 4.0f));
+	Vector position = GetAbsOrigin() + EngineRandomVector(Vector(-4.0f, -4.0f, -4.0f), Vector(4.0f, 4.0f, 4.0f));
 	CPVSFilter filter(GetAbsOrigin());
 	g_pTempEntsSystem->Sprite(filter, 0.0f, &position, PrecacheModel(kTwinkleSprite), EngineRandomFloat(0.5f, 0.8f), 200);
 }

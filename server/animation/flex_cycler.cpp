@@ -304,8 +304,9 @@ void CFlexCycler::Look()
 		{
 			Vector right, up;
 			AnglesToVectors(GetAbsAngles(), &forward, &right, &up);
-			m_lookTarget =
-				EyePosition() + forward * 128.0f + right * EngineRandomFloat(-64.0f, 64.0f) + up * EngineRandomFloat(-32.0f, 32.0f);
+			const float side = EngineRandomFloat(-64.0f, 64.0f);
+			const float height = EngineRandomFloat(-32.0f, 32.0f);
+			m_lookTarget = EyePosition() + forward * 128.0f + right * side + up * height;
 			m_looktime = now + EngineRandomFloat(0.3f, 1.0f);
 			if (m_blinktime - 0.5f < now)
 				ToggleBlink();

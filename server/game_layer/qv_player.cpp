@@ -31,7 +31,10 @@ bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y)
 
 Vector RandomVector(float low, float high)
 {
-	return Vector(RandomFloat(low, high), RandomFloat(low, high), RandomFloat(low, high));
+	const float x = RandomFloat(low, high);
+	const float y = RandomFloat(low, high);
+	const float z = RandomFloat(low, high);
+	return Vector(x, y, z);
 }
 } // namespace
 

@@ -64,8 +64,10 @@ CBaseEntity* HitEntity(const TraceResult& trace)
 
 Vector RandomSpin()
 {
-	return Vector(enginerandom->RandomFloat(-1000.0f, 1000.0f), enginerandom->RandomFloat(-1000.0f, 1000.0f),
-				  enginerandom->RandomFloat(-1000.0f, 1000.0f));
+	const float x = enginerandom->RandomFloat(-1000.0f, 1000.0f);
+	const float y = enginerandom->RandomFloat(-1000.0f, 1000.0f);
+	const float z = enginerandom->RandomFloat(-1000.0f, 1000.0f);
+	return Vector(x, y, z);
 }
 } // namespace
 

@@ -744,7 +744,7 @@ int CNPC_RollerMine::OnTakeDamage(const CTakeDamageInfo& info)
 	{
 		if (IPhysicsObject* physics = VPhysicsGetObject(); physics && GetMoveType() == MOVETYPE_VPHYSICS)
 		{
-			const Vector spin(EngineRandomFloat(-200, 200), EngineRandomFloat(-200, 200), EngineRandomFloat(-200, 200));
+			const Vector spin = RandomVectorInRange(-200.0f, 200.0f);
 			physics->AddVelocity(nullptr, &spin);
 			m_RollerController.m_vecAngular *= 0.8f;
 			VPhysicsTakeDamage(info);

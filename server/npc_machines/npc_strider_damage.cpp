@@ -339,7 +339,7 @@ void CNPC_Strider::BlowApart()
 	const Vector eye = EyePosition();
 	const QAngle angles = GetAbsAngles();
 	const Vector still(0, 0, 0);
-	const Vector spin(EngineRandomFloat(-150.0f, 150.0f), EngineRandomFloat(-150.0f, 150.0f), EngineRandomFloat(-150.0f, 150.0f));
+	const Vector spin = RandomVectorInRange(-150.0f, 150.0f);
 	breakpieceparams_t params(eye, angles, still, spin);
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 150.0f;

@@ -258,7 +258,10 @@ void CBasePlayer::PostThink()
 		{
 			SetLocalOrigin(m_vecTestPosition);
 			SetLocalAngles(m_Local.m_vecPunchAngle);
-			m_Local.m_vecPunchAngle = QAngle(RandomFloat(-25, 25), RandomFloat(-25, 25), RandomFloat(-25, 25));
+			const float pitch = RandomFloat(-25, 25);
+			const float yaw = RandomFloat(-25, 25);
+			const float roll = RandomFloat(-25, 25);
+			m_Local.m_vecPunchAngle = QAngle(pitch, yaw, roll);
 			m_Local.m_vecPunchAngleVel.Init();
 			m_Local.MarkChanged();
 		}

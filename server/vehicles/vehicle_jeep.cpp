@@ -894,8 +894,10 @@ void CPropJeep::AddSeagullPoop(const Vector& point)
 		float x, y;
 		do
 		{
-			x = EngineRandomFloat(-0.5f, 0.5f) + EngineRandomFloat(-0.5f, 0.5f);
-			y = EngineRandomFloat(-0.5f, 0.5f) + EngineRandomFloat(-0.5f, 0.5f);
+			x = EngineRandomFloat(-0.5f, 0.5f);
+			x += EngineRandomFloat(-0.5f, 0.5f);
+			y = EngineRandomFloat(-0.5f, 0.5f);
+			y += EngineRandomFloat(-0.5f, 0.5f);
 		} while (x * x + y * y > 1.0f);
 		const Vector start = point + Vector(90.0f * x, 90.0f * y, 128.0f);
 		TraceResult trace;

@@ -500,11 +500,17 @@ public:
 		SetNextThink(Now() + 0.2f);
 		Vector mins, maxs;
 		CollisionProp()->WorldSpaceAABB(&mins, &maxs);
-		const Vector point(RandomFloat(mins.x, maxs.x), RandomFloat(mins.y, maxs.y), RandomFloat(mins.z, maxs.z));
+		const float x = RandomFloat(mins.x, maxs.x);
+		const float y = RandomFloat(mins.y, maxs.y);
+		const float z = RandomFloat(mins.z, maxs.z);
+		const Vector point(x, y, z);
 		CPVSFilter filter(point);
 		if (g_pTempEntsSystem)
-			g_pTempEntsSystem->Smoke(filter, 0.0f, &point, g_sModelIndexSmoke, 5.0f + RandomFloat(0.0f, 4.9f),
-									 8 + RandomInt(0, 3));
+		{
+			const float scale = 5.0f + RandomFloat(0.0f, 4.9f);
+			const int frameRate = 8 + RandomInt(0, 3);
+			g_pTempEntsSystem->Smoke(filter, 0.0f, &point, g_sModelIndexSmoke, scale, frameRate);
+		}
 	}
 
 	float m_flStartTime = 0.0f;
