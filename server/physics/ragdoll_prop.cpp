@@ -16,7 +16,6 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
-#include "platform/quenlib/random.h"
 #include "brodel1/math/collision.h"
 #include "server/ai_behaviors/speech/ai_criteria.h"
 #include "server/entity/collisionproperty.h"
@@ -620,7 +619,7 @@ void CRagdollProp::SplatOnFirstImpact(const Vector& position, const Vector& velo
 	if (paint)
 	{
 		static const char* const kSplats[] = {"PaintSplatBlue", "PaintSplatGreen", "PaintSplatPink"};
-		UTIL_DecalTrace(&trace, kSplats[RandomInt(1, 3) - 1]);
+		UTIL_DecalTrace(&trace, kSplats[EngineRandomInt(1, 3) - 1]);
 	}
 	if (blood)
 		UTIL_BloodImpact(trace.endpos, trace.plane.normal, alienBlood ? kAlienBlood : kRedBlood, 1);

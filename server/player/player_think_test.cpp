@@ -13,6 +13,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/host/qvhost.h"
+#include "platform/quenlib/random.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundent.h"
@@ -544,6 +545,25 @@ protected:
 	CGameRules* m_installed = nullptr;
 	CTestDeathmatchRules* m_rules = nullptr;
 };
+
+// The deathmatch walk's steps, a noisy body target and the test position's punch are the engine's
+// draws: the library's own stream is left alone.
+TEST_F(DeathmatchSpawnTest, TheWalkABodyTargetAndTheTestPunchDrawFromTheEnginesStream)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	ASSERT_NE(Spot("info_player_deathmatch", Vector(100, 0, 0)), nullptr);
+	ASSERT_NE(Spot("info_player_deathmatch", Vector(200, 0, 0)), nullptr);
+	RandomSeed(5);
+	const float untouched = RandomFloat(0.0f, 1.0f);
+	RandomSeed(5);
+	EXPECT_NE(player->EntSelectSpawnPoint(), nullptr);
+	player->BodyTarget(Vector(0, 0, 0), true);
+	player->SetTestPosition(player->GetAbsOrigin());
+	RunTicks(1);
+	EXPECT_NE(player->m_Local.m_vecPunchAngle, QAngle(0, 0, 0)) << "the test position punched the view";
+	EXPECT_EQ(RandomFloat(0.0f, 1.0f), untouched) << "a draw came from the library's stream";
+}
 
 TEST_F(DeathmatchSpawnTest, SpotsAtTheOriginAreSkippedAndRefusedSpotsTelefrag)
 {
