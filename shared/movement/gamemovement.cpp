@@ -12,8 +12,8 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/convar_registry.h"
 #include "platform/engine/enginetrace.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "shared/movement/movement_library.h"
@@ -38,8 +38,8 @@ namespace
 {
 // The hulls and eyes when no game rules are installed: those of the base rules.
 const CMoveViewVectors kDefaultViewVectors = {
-	Vector(0, 0, 64), Vector(-16, -16, 0),   Vector(16, 16, 72), Vector(-16, -16, 0), Vector(16, 16, 36),
-	Vector(0, 0, 28), Vector(-10, -10, -10), Vector(10, 10, 10), Vector(0, 0, 14),
+	Vector(0, 0, 64),     Vector(-16, -16, 0),     Vector(16, 16, 72),   Vector(-16, -16, 0), Vector(16, 16, 36),
+	Vector(0, 0, 28),     Vector(-10, -10, -10),   Vector(10, 10, 10),   Vector(0, 0, 14),
 };
 
 const CMoveViewVectors& View()
@@ -361,7 +361,7 @@ bool CGameMovement::CheckWater()
 		{
 			int bit;
 			Vector direction;
-		} kCurrents[] = {{0x40000, Vector(1, 0, 0)},   {0x80000, Vector(0, 1, 0)},  {0x100000, Vector(-1, 0, 0)},
+		} kCurrents[] = {{0x40000, Vector(1, 0, 0)},  {0x80000, Vector(0, 1, 0)},  {0x100000, Vector(-1, 0, 0)},
 						 {0x200000, Vector(0, -1, 0)}, {0x400000, Vector(0, 0, 1)}, {0x800000, Vector(0, 0, -1)}};
 		Vector direction;
 		for (const auto& current : kCurrents)
@@ -403,8 +403,8 @@ void CGameMovement::CategorizePosition()
 	const Vector point = mv->m_vecAbsOrigin - Vector(0, 0, 2);
 	const Vector bumpOrigin = mv->m_vecAbsOrigin + Vector(0, 0, 2);
 	TraceResult trace;
-	const bool rising =
-		mv->m_vecVelocity.z > 140.0f || (mv->m_vecVelocity.z > 0.0f && player->GetMoveType() == MOVETYPE_LADDER);
+	const bool rising = mv->m_vecVelocity.z > 140.0f ||
+						(mv->m_vecVelocity.z > 0.0f && player->GetMoveType() == MOVETYPE_LADDER);
 	if (rising)
 	{
 		SetGroundEntity(nullptr);

@@ -6,9 +6,9 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/profile.h"
-#include "platform/engine/convar_registry.h"
 #include "platform/engine/enginetrace.h"
 #include "platform/engine/globalvars.h"
+#include "platform/engine/convar_registry.h"
 #include "shared/movement/gamemovement.h"
 #include "shared/movement/movement_library.h"
 #include "shared/movement/movement_vars.h"
@@ -185,8 +185,9 @@ int CGameMovement::TryPlayerMove(const Vector* firstDest, const TraceResult* fir
 
 		if (numPlanes == 1 && player->GetMoveType() == MOVETYPE_WALK && !player->GetGroundEntity())
 		{
-			const float overbounce =
-				planes[0].z > 0.7f ? 1.0f : 1.0f + sv_bounce.GetFloat() * (1.0f - player->m_flSurfaceFriction);
+			const float overbounce = planes[0].z > 0.7f
+										 ? 1.0f
+										 : 1.0f + sv_bounce.GetFloat() * (1.0f - player->m_flSurfaceFriction);
 			Vector clipped;
 			ClipVelocity(original, planes[0], clipped, overbounce);
 			mv->m_vecVelocity = original = clipped;
@@ -276,7 +277,8 @@ void CGameMovement::StepMove(const Vector& dest, const TraceResult& firstTrace)
 
 void CGameMovement::PushEntity(const Vector& push, TraceResult& trace)
 {
-	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin + push, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
+	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin + push, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT,
+					trace);
 	mv->m_vecAbsOrigin = trace.endpos;
 	if (trace.fraction < 1.0f && !trace.allsolid)
 		MoveHelper()->AddToTouched(trace, mv->m_vecVelocity);
@@ -494,7 +496,8 @@ void CGameMovement::FullTossMove()
 		if (collide == COLLIDEMODE_DEFAULT)
 			ClipVelocity(mv->m_vecVelocity, trace.plane.normal, mv->m_vecVelocity, 1.0f);
 		else if (collide == COLLIDEMODE_FLY_BOUNCE)
-			ClipVelocity(mv->m_vecVelocity, trace.plane.normal, mv->m_vecVelocity, 2.0f - player->m_flSurfaceFriction);
+			ClipVelocity(mv->m_vecVelocity, trace.plane.normal, mv->m_vecVelocity,
+						 2.0f - player->m_flSurfaceFriction);
 		if (trace.plane.normal.z > 0.7f)
 		{
 			if (sv_gravity.GetFloat() * MoveFrameTime() > mv->m_vecVelocity.z)
