@@ -85,7 +85,7 @@ void CAI_BaseNPC::DrawDebugGeometryOverlays()
 		VacateSquadSlot();
 		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
 			Weapon_Drop(weapon);
-		m_iHealth = 0;
+		SetHealth(0);
 		UTIL_Remove(this);
 	}
 	if (m_debugOverlays & OVERLAY_NPC_KILL_BIT)

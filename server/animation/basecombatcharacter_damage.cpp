@@ -343,7 +343,7 @@ void CBaseCombatCharacter::BecomeCorpseStill()
 	SetAbsVelocity(vec3_origin);
 	SetMoveType(MOVETYPE_NONE);
 	SetLocalAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
-	m_flAnimTime = g_engineGlobals->curtime;
+	NetworkSet(m_flAnimTime, g_engineGlobals->curtime);
 	AddEffects(EFFECTF_NOINTERP);
 	SUB_StartFadeOut(10.0f, true);
 }
@@ -444,7 +444,7 @@ void CBaseCombatCharacter::VPhysicsShadowCollision(int index, gamevcollisioneven
 		attacker = physicsAttacker;
 	Vector position;
 	event->GetContactPoint(position);
-	m_nForceBone = 0;
+	NetworkSet(m_nForceBone, 0);
 	PhysCallbackDamage(this, CTakeDamageInfo(hitter, attacker, force, position, damage, damageType), *event, index);
 }
 

@@ -104,7 +104,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)), SendPro
 		CHandleDummy* dummy = CreateChecked<CHandleDummy>("handle_dummy");
 		if (!test || !dummy)
 			return;
-		test->m_Handle = dummy;
+		test->NetworkSet(test->m_Handle, dummy);
 		DispatchSpawn(test);
 		g_HandleTest = test;
 		Msg("Created EHANDLE test entity. Run this command again to transmit the second ent.\n");

@@ -58,7 +58,7 @@ void QVplayer::Spawn()
 	BaseClass::Spawn();
 	SetModel(kPlayerModel);
 	SetModelNameWithCompanion(kPlayerModel);
-	m_nRenderMode = 0; // normal
+	NetworkSet(m_nRenderMode, 0); // normal
 	if (ListenForEvent("QV_PlayDialog", true))
 		DevMsg("DIALOGUE:  Added Listener to QV_PlayDialog for %s\n", STRING(GetEntityName()));
 	else

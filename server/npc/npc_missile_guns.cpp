@@ -116,7 +116,7 @@ void CNPC_Launcher::StartLaunching()
 {
 	SetThink(&CNPC_Launcher::LauncherThink);
 	SetNextThink(Now());
-	m_flNextAttack = 0.0f;
+	NetworkSet(m_flNextAttack, 0.0f);
 }
 
 bool CNPC_Launcher::IsValidEnemy(CBaseEntity* entity)
@@ -152,7 +152,7 @@ void CNPC_Launcher::LauncherThink()
 		}
 		LaunchMissile(enemy);
 		m_OnLaunch.FireOutput(enemy, this);
-		m_flNextAttack = Now() + m_nLaunchDelay;
+		NetworkSet(m_flNextAttack, Now() + m_nLaunchDelay);
 	}
 	SetNextThink(Now() + 0.1f);
 }
@@ -206,7 +206,7 @@ void CNPC_Launcher::LaunchMissile(CBaseEntity* enemy)
 		const int frameRate = EngineRandomInt(10, 15);
 		UTIL_Smoke(GetAbsOrigin(), static_cast<float>(scale), static_cast<float>(frameRate));
 	}
-	m_flNextAttack = Now() + 3.0f;
+	NetworkSet(m_flNextAttack, Now() + 3.0f);
 }
 
 void CNPC_Launcher::InputTurnOn(InputData&) { StartLaunching(); }
@@ -215,7 +215,7 @@ void CNPC_Launcher::InputLOSCheckOn(InputData&) { AddSpawnFlags(SF_LAUNCHER_CHEC
 
 void CNPC_Launcher::InputFireOnce(InputData&)
 {
-	m_flNextAttack = 0.0f;
+	NetworkSet(m_flNextAttack, 0.0f);
 	// A path missile needs no enemy: it flies to its corner.
 	if (m_sPathCornerName != STRING_NONE)
 	{

@@ -276,7 +276,7 @@ void CNPC_Skarneth::ZapShoot()
 	ApplyMultiDamage();
 	if (m_bExtractingBugbait)
 		CreateBugbait();
-	m_flNextAttack = Now() + EngineRandomFloat(0.5f, 4.0f);
+	NetworkSet(m_flNextAttack, Now() + EngineRandomFloat(0.5f, 4.0f));
 }
 
 void CNPC_Skarneth::ZapBeam(int side)

@@ -762,7 +762,7 @@ void CNPC_CombineGunship::BecomeCrashRagdoll()
 	CalculateExplosiveDamageForce(&info, direction, GetAbsOrigin(), 1.0f);
 	if (!m_hCrashTarget.Get())
 		return;
-	m_nSkin = 1;
+	NetworkSet(m_nSkin, 1);
 	CRagdollProp* ragdoll = CreateServerRagdoll(this, 0, info, 0, false);
 	m_hRagdoll = ragdoll;
 	if (!ragdoll)

@@ -256,7 +256,7 @@ void CNPC_RollerMine::Spawn()
 	CapabilitiesAdd(0x1 | 0x20000 | 0x4000000);
 
 	m_pRollSound = nullptr;
-	m_bIsOpen = true;
+	NetworkSet(m_bIsOpen, true);
 	Close();
 	m_flFieldOfView = -1.0f;
 	m_flForwardSpeed = -1200.0f;

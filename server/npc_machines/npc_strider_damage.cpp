@@ -218,7 +218,7 @@ void CNPC_Strider::VPhysicsShadowCollision(int index, gamevcollisionevent_t* eve
 						 static_cast<float>(GetMaxHealth() / 3 + 1), 0x840);
 	info.SetDamagePosition(contact);
 	info.SetDamageForce(Vector(0, 0, 0));
-	m_nForceBone = 0;
+	NetworkSet(m_nForceBone, 0);
 	PhysCallbackDamage(this, info);
 }
 

@@ -250,7 +250,7 @@ void CBasePlayer::PostThink()
 			StudioFrameAdvance();
 			DispatchAnimEvents(this);
 		}
-		m_flSimulationTime = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
+		NetworkSet(m_flSimulationTime, g_engineGlobals ? g_engineGlobals->curtime : 0.0f);
 		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
 			weapon->Operator_FrameUpdate(this);
 		UpdatePlayerSound();
@@ -261,7 +261,7 @@ void CBasePlayer::PostThink()
 			const float pitch = EngineRandomFloat(-25, 25);
 			const float yaw = EngineRandomFloat(-25, 25);
 			const float roll = EngineRandomFloat(-25, 25);
-			m_Local.m_vecPunchAngle = QAngle(pitch, yaw, roll);
+			m_Local.Set(m_Local.m_vecPunchAngle, QAngle(pitch, yaw, roll));
 			m_Local.m_vecPunchAngleVel.Init();
 			m_Local.MarkChanged();
 		}

@@ -114,7 +114,7 @@ static CBaseEntity* CreateWindowPane(const Vector& position, const QAngle& angle
 	pane->SetTouch(&CWindowPane::PaneTouch);
 	const Vector spin = RandomVectorInRange(-50.0f, 50.0f);
 	pane->SetLocalAngularVelocity(QAngle(spin.x, spin.y, spin.z));
-	pane->m_nBody = EngineRandomInt(0, 2);
+	pane->NetworkSet(pane->m_nBody, EngineRandomInt(0, 2));
 	return pane;
 }
 

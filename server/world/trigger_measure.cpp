@@ -397,7 +397,7 @@ public:
 		{
 			DevMsg("*** trigger_playermovement using obsolete spawnflag. Remove and reset with new value for \"Disable "
 				   "auto player movement\"\n");
-			m_spawnflags = (m_spawnflags & ~0x10) | 0x80;
+			NetworkSet(m_spawnflags, (m_spawnflags & ~0x10) | 0x80);
 		}
 		BaseClass::Spawn();
 		InitTrigger();
