@@ -137,6 +137,20 @@ protected:
 		keys.insert(keys.end(), more.begin(), more.end());
 		return dynamic_cast<CRagdollProp*>(Make("prop_ragdoll", "body", keys));
 	}
+	// The first piece falling at 600 strikes the world at the origin.
+	static void StrikeTheFloor(CRagdollProp* doll)
+	{
+		CPointHit contact;
+		contact.point = Vector(0, 0, 0);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = doll->Ragdoll().list[0].pObject;
+		event.pEntities[0] = doll;
+		event.pEntities[1] = CBaseEntity::FromEdictIndex(0);
+		event.isCollision = true;
+		event.preVelocity[0] = Vector(0, 0, -600);
+		event.pInternalData = &contact;
+		doll->VPhysicsCollision(0, &event);
+	}
 	CRagdollBody* Body(const Vector& origin)
 	{
 		CBaseEntity::PrecacheModel(kFourPieces);
@@ -1322,17 +1336,8 @@ TEST_F(RagdollTest, ALaunchedRagdollBleedsOnWhatItFirstStrikesAsItsModelAsks)
 	ASSERT_NE(doll, nullptr);
 	ASSERT_EQ(doll->Ragdoll().listCount, 1);
 	auto strike = [&]() {
-		CPointHit contact;
-		contact.point = Vector(0, 0, 0);
-		gamevcollisionevent_t event;
-		event.pObjects[0] = doll->Ragdoll().list[0].pObject;
-		event.pEntities[0] = doll;
-		event.pEntities[1] = CBaseEntity::FromEdictIndex(0);
-		event.isCollision = true;
-		event.preVelocity[0] = Vector(0, 0, -600);
-		event.pInternalData = &contact;
 		ClearEffectLines();
-		doll->VPhysicsCollision(0, &event);
+		StrikeTheFloor(doll);
 		RunTicks(1);
 		int blood = 0;
 		for (const std::string& line : TempEntLines("effect bloodimpact"))
@@ -1352,20 +1357,11 @@ TEST_F(RagdollTest, ALaunchedRagdollSplashesPaintOfTheEnginesDrawOnWhatItFirstSt
 	ASSERT_NE(doll, nullptr);
 	ASSERT_EQ(doll->Ragdoll().listCount, 1);
 	doll->OnPhysGunDrop(nullptr, 3);
-	CPointHit contact;
-	contact.point = Vector(0, 0, 0);
-	gamevcollisionevent_t event;
-	event.pObjects[0] = doll->Ragdoll().list[0].pObject;
-	event.pEntities[0] = doll;
-	event.pEntities[1] = CBaseEntity::FromEdictIndex(0);
-	event.isCollision = true;
-	event.preVelocity[0] = Vector(0, 0, -600);
-	event.pInternalData = &contact;
 	ClearEffectLines();
 	RandomSeed(5);
 	const float untouched = RandomFloat(0.0f, 1.0f);
 	RandomSeed(5);
-	doll->VPhysicsCollision(0, &event);
+	StrikeTheFloor(doll);
 	EXPECT_EQ(RandomFloat(0.0f, 1.0f), untouched) << "the colour was drawn from the library's stream";
 	RunTicks(1);
 	EXPECT_EQ(TempEntLines("te WorldDecal ").size(), 1u) << "one splash on the floor below";
