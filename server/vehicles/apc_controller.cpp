@@ -1,7 +1,6 @@
 // The gun controller that watches drivers: it turns toward its named target,
 // and after a first look of 1.5 s fires its output at a player in a vehicle
 // every think while the player stays in range and in sight.
-#include "server/entry/mapentities.h"
 #include "server/vehicles/apc_controller.h"
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"

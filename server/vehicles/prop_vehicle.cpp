@@ -1,6 +1,5 @@
 // Prop vehicles: the driverless "prop_vehicle" that map inputs drive, and the
 // "prop_vehicle_driveable" a player or an NPC drives through its server vehicle.
-#include "server/entry/mapentities.h"
 #include "server/vehicles/prop_vehicle.h"
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_collision.h"

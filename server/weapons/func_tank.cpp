@@ -1,7 +1,6 @@
 // The mounted gun's own life: spawn, the inputs, turning toward a goal within
 // its limits, tracking its target with persistence and lead, and the rate
 // clock that decides how many shots each think fires.
-#include "server/entry/mapentities.h"
 #include "server/weapons/func_tank.h"
 
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
