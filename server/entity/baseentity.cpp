@@ -230,6 +230,12 @@ CBaseEntity::~CBaseEntity()
 		gEntList.RemoveEntity(m_RefEHandle);
 }
 
+void CBaseEntity::NetworkVar_m_Collision::NetworkStateChanged()
+{
+	if (CBaseEntity* owner = GetOuter())
+		owner->NetworkStateChanged();
+}
+
 void CBaseEntity::PostConstructor(const char* className)
 {
 	if (className)

@@ -20,7 +20,7 @@ public:
 	DATA_DECLARE_PLAIN();
 
 	CCollisionProperty();
-	virtual ~CCollisionProperty();
+	~CCollisionProperty();
 	CCollisionProperty(const CCollisionProperty&) = delete;
 	CCollisionProperty& operator=(const CCollisionProperty&) = delete;
 
@@ -29,6 +29,7 @@ public:
 	// ICollideable
 	QV_COLLIDEABLE_FACE
 	IClientUnknown* GetIClientUnknown() override { return nullptr; }
+	// Empty here: the owner's embedded field overrides it to mark the owner.
 	virtual void NetworkStateChanged();
 	virtual datadesc_t* GetPredDescMap();
 	virtual datadesc_t* GetDataDescMap();
