@@ -183,6 +183,7 @@ void CBaseEntity::TraceBleed(float damage, const Vector& direction, TraceResult*
 	{
 		if (m_iMaxHealth <= 0)
 			return;
+		NotifyMaxHealthChange();
 		--m_iMaxHealth;
 	}
 	float noise;
