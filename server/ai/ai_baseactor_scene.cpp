@@ -234,7 +234,7 @@ bool CAI_BaseActor::ProcessFaceEvent(ActorSceneEvent_t* info, CChoreoScene* scen
 	if (!info->m_bStarted)
 	{
 		info->m_flInitialYaw = info->m_flTargetYaw = info->m_flFacingYaw = yaw;
-		info->m_flWeight = moving ? 1.0f : 0.0f;
+		info->SceneEventWeight = moving ? 1.0f : 0.0f;
 	}
 	if (target == this)
 		return true;
