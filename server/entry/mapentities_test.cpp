@@ -445,7 +445,7 @@ TEST(MapProgram, QvhostRunsTheDemoMap)
 	std::string qvhost = qv::BinaryDir() + "/bin/qvhost --game " + qv::SourceDir() + "/game";
 	std::string out = qv::BinaryDir() + "/logic_demo.out";
 	int status = std::system(
-		(qvhost + " --map logic_demo --ticks 120 +developer 2 +ent_fire start FireUser1 > " + out + " 2>&1").c_str());
+		(qvhost + " --map logic_demo --ticks 120 +developer 2 +cmd ent_fire start FireUser1 > " + out + " 2>&1").c_str());
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 	FILE* file = fopen(out.c_str(), "rb");
