@@ -238,11 +238,8 @@ void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, 
 void UTIL_TraceEntityWithFilter(CBaseEntity* entity, const Vector& start, const Vector& end, unsigned int mask,
 								ITraceFilter* filter, TraceResult* trace)
 {
-	// The engine sweeps the collideable at its collision angles; ours sweeps its box.
-	const CCollisionProperty* collision = entity->CollisionProp();
-	Ray ray;
-	ray.Init(start, end, collision->OBBMins(), collision->OBBMaxs());
-	enginetrace->TraceRay(ray, mask, filter, trace);
+	CCollisionProperty* collision = entity->CollisionProp();
+	enginetrace->SweepCollideable(collision, start, end, collision->GetCollisionAngles(), mask, filter, trace);
 }
 
 void UTIL_TraceEntity(CBaseEntity* entity, const Vector& start, const Vector& end, unsigned int mask,
