@@ -13,6 +13,7 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
+#include "server/world/world.h"
 
 CBaseEntity* UTIL_EntityFromHandle(IHandleEntity* handle)
 {
@@ -184,17 +185,17 @@ bool CTracePassFilter::ShouldHitEntity(IHandleEntity* handle, int contentsMask)
 
 CBaseEntity* TraceHitEntity(const TraceResult& trace) { return UTIL_EntityFromHandle(trace.m_pEnt); }
 
-bool DidHitWorld(const TraceResult& trace)
+bool TraceResult::DidHitWorld() const
 {
-	CBaseEntity* hit = TraceHitEntity(trace);
-	return hit && hit->entindex() == 0 && hit->edict();
+	CBaseEntity* hit = TraceHitEntity(*this);
+	return hit && hit == GetWorldEntity();
 }
 
-bool DidHitNonWorldEntity(const TraceResult& trace) { return TraceHitEntity(trace) && !DidHitWorld(trace); }
+bool TraceResult::DidHitNonWorldEntity() const { return TraceHitEntity(*this) && !DidHitWorld(); }
 
-int GetEntityIndex(const TraceResult& trace)
+int TraceResult::GetEntityIndex() const
 {
-	CBaseEntity* hit = TraceHitEntity(trace);
+	CBaseEntity* hit = TraceHitEntity(*this);
 	return hit ? hit->entindex() : -1;
 }
 
