@@ -280,7 +280,8 @@ TEST_F(ClientsTest, SettingsAreReadFromTheClientsOwnValues)
 	{
 		const char* interp;
 		float lerp;
-	} cases[] = {{"0.05", 0.05f}, {"nan", 0.0f}, {"inf", 0.0f}, {"-1e40", 0.0f}, {"-0.5", 0.0f}, {"garbage", 0.0f}};
+	} cases[] = {{"0.05", 0.05f}, {"nan", 0.0f},	{"inf", 0.0f},		  {"-1e40", 0.0f},
+				 {"-0.5", -0.5f}, {"1e30", 1e30f}, {"garbage", 0.0f}};
 	for (const Case& c : cases)
 	{
 		Clients().SetConVar(1, "cl_interp", c.interp);
