@@ -268,15 +268,12 @@ void CBaseEntity::PostConstructor(const char* className)
 	CheckHasGamePhysicsSimulation();
 }
 
-// Without a free slot the entity stays out of the list, and its factory
-// releases it unmade (creation answers null).
+// Without a free slot the entity stays out of the list, and its factory releases
+// it before the list's fatal error, so that nothing half made is left behind.
 bool CBaseEntity::AddToServerOnlySlot()
 {
 	if (!gEntList.HasFreeNonNetworkableSlot())
-	{
-		Warning("%s: no free entity slot above the edicts; not created\n", GetClassname());
 		return false;
-	}
 	gEntList.AddNonNetworkableEntity(this);
 	return true;
 }
