@@ -401,17 +401,17 @@ int CBaseFlex::FlexControllerLocalToGlobal(const CFlexSettingsImage* settings, i
 void CBaseFlex::AddFlexSetting(const char* name, float intensity, const CFlexSettingsImage* settings,
 							   const CFlexSettingsImage* overrideSettings, bool newExpression)
 {
-	int setting = settings->FindFlexSetting(name);
+	int setting = FindFlexSetting(*settings, name);
 	if (setting < 0)
 		return;
 	if (newExpression && settings->IsRandom(setting))
-		settings->PickRandomFlexSetting(setting, enginerandom);
-	setting = settings->ResolveFlexSetting(setting);
+		PickRandomFlexSetting(*settings, setting, enginerandom);
+	setting = ResolveFlexSetting(*settings, setting);
 	if (setting < 0)
 		return;
 	if (overrideSettings)
 	{
-		int replaced = overrideSettings->FindFlexSetting(settings->SettingName(setting));
+		int replaced = FindFlexSetting(*overrideSettings, settings->SettingName(setting));
 		if (replaced >= 0)
 		{
 			settings = overrideSettings;
@@ -419,7 +419,7 @@ void CBaseFlex::AddFlexSetting(const char* name, float intensity, const CFlexSet
 		}
 	}
 	int reached = -1;
-	int count = settings->GetFlexSettingWeights(setting, &reached);
+	int count = GetFlexSettingWeights(setting, *settings, &reached);
 	for (int i = 0; i < count; ++i)
 	{
 		int local;
