@@ -27,6 +27,10 @@ std::vector<std::string>& ActiveLoads()
 // Files larger than this are refused rather than read whole into memory.
 constexpr unsigned int kMaxFileSize = 256u * 1024u * 1024u;
 
+// Where the last load's top level ran out of text with no error of its own (between
+// blocks), or null: a zero byte met there would end the file without a word.
+thread_local const char* t_quietEnd = nullptr;
+
 // The last node of the sibling chain that starts at node.
 KeyValues* ChainTail(KeyValues* node)
 {
@@ -142,6 +146,8 @@ public:
 	void RecursiveLoadFromBuffer(KeyValues* block, int depth);
 	void SkipBlock();
 	const char* Cursor() const { return m_cursor; }
+	// Whether an error has already told of the text running out.
+	bool EndReported() const { return m_endReported; }
 
 private:
 	static void Report(const char* message) { kv::ErrorStack().ReportError(message); }
@@ -167,6 +173,7 @@ private:
 
 	const char* m_cursor;
 	bool m_escapes;
+	bool m_endReported = false;
 	CachedName m_names[kCachedNames];
 	char m_token[kv::kMaxTokenLength + 1];
 };
@@ -297,6 +304,7 @@ bool CKeyValuesReader::ReadQuotedTokenSlowly(const unsigned char* p, KvToken& to
 		if (!c)
 		{
 			m_cursor = reinterpret_cast<const char*>(p);
+			m_endReported = true;
 			Report("ReadToken unexpected EOF in quoted string");
 			return false;
 		}
@@ -314,6 +322,7 @@ bool CKeyValuesReader::ReadQuotedTokenSlowly(const unsigned char* p, KvToken& to
 			if (!e)
 			{
 				m_cursor = reinterpret_cast<const char*>(p);
+				m_endReported = true;
 				Report("ReadToken unexpected EOF after \\");
 				return false;
 			}
@@ -494,6 +503,7 @@ void CKeyValuesReader::RecursiveLoadFromBuffer(KeyValues* block, int depth)
 
 		if (!ReadToken(value))
 		{
+			m_endReported = true;
 			Report("RecursiveLoadFromBuffer:  got NULL key");
 			return;
 		}
@@ -532,14 +542,24 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, const char* buffer, IFi
 	KeyValues* includedTail = nullptr;
 	KeyValues* previous = nullptr;
 	KvToken token;
+	const char* quietEnd = nullptr;
+	bool endReported = false; // by this loop's own errors
 	while (reader.Cursor())
 	{
-		if (!reader.ReadToken(token) || !token.length || !reader.Cursor())
+		if (!reader.ReadToken(token))
+		{
+			if (!reader.EndReported() && !endReported)
+				quietEnd = reader.Cursor();
+			break;
+		}
+		if (!token.length || !reader.Cursor())
 			break;
 
 		if (token.length == 8 && strncasecmp(token.text, "#include", 8) == 0)
 		{
-			if (!reader.ReadToken(token) || !token.length)
+			bool named = reader.ReadToken(token);
+			endReported = endReported || !named;
+			if (!named || !token.length)
 				errors.ReportError("#include is NULL ");
 			else
 			{
@@ -573,7 +593,9 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, const char* buffer, IFi
 		block->m_iKeyName = name;
 		previous = block;
 
-		if (reader.ReadToken(token) && token.IsBrace('{'))
+		bool more = reader.ReadToken(token);
+		endReported = endReported || !more;
+		if (more && token.IsBrace('{'))
 			reader.RecursiveLoadFromBuffer(block, 0);
 		else
 			errors.ReportError("LoadFromBuffer: missing {");
@@ -585,6 +607,7 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, const char* buffer, IFi
 	active.pop_back();
 	errors.SetResourceName("");
 	errors.ResetDeepest();
+	t_quietEnd = quietEnd;
 	return true;
 }
 
@@ -641,12 +664,14 @@ bool KeyValues::LoadFromFile(IFileSystem* fileSystem, const char* resourceName, 
 	if (got < 0)
 		got = 0;
 	text[got] = 0;
-	// The reader stops at a zero byte; what follows it in the file would be lost without a word.
-	if (const void* zero = memchr(text, 0, static_cast<size_t>(got)))
-		Warning("KeyValues::LoadFromFile: %s holds a zero byte at offset %d; the text ends there\n", resourceName,
-				static_cast<int>(static_cast<const char*>(zero) - text));
 
 	bool result = LoadFromBuffer(resourceName, text, fileSystem, pathID);
+	// A zero byte inside a block or a quoted text is already reported by the reader as an early
+	// end; one between blocks would end the file in silence and lose what follows it.
+	const char* zero = static_cast<const char*>(memchr(text, 0, static_cast<size_t>(got)));
+	if (zero && t_quietEnd == zero)
+		Warning("KeyValues::LoadFromFile: %s holds a zero byte at offset %d; the text ends there\n", resourceName,
+				static_cast<int>(zero - text));
 	MemFreeScratch();
 	return result;
 }

@@ -430,5 +430,26 @@ TEST_F(KeyValuesRead, LoadFromFileFailuresAndZeroBytes)
 	EXPECT_TRUE(kv->LoadFromFile(&fs, "zero.txt"));
 	EXPECT_EQ(kv->GetInt("b"), 1);
 	EXPECT_TRUE(log.Contains("zero.txt holds a zero byte at offset 9"));
+
+	// Inside a block or a quoted text the reader itself reports the early end: no second word.
+	struct Case
+	{
+		const char* name;
+		std::string text;
+		const char* readerError;
+	} cases[] = {
+		{"inblock.txt", std::string("a { b 1 \0 c 2 }", 15), "got EOF instead of keyname"},
+		{"inquote.txt", std::string("a { b \"1\0\" }", 12), "unexpected EOF in quoted string"},
+		{"afterName.txt", std::string("a { } c\0 { }", 12), "LoadFromBuffer: missing {"},
+	};
+	for (const Case& c : cases)
+	{
+		log.Clear();
+		fs.Add(c.name, c.text);
+		KVPtr other(new KeyValues("x"));
+		EXPECT_TRUE(other->LoadFromFile(&fs, c.name));
+		EXPECT_TRUE(log.Contains(c.readerError)) << c.name;
+		EXPECT_FALSE(log.Contains("holds a zero byte")) << c.name;
+	}
 }
 } // namespace

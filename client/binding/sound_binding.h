@@ -15,7 +15,7 @@
 #include "sound_types_binding.h"
 
 // Patches move once a drawn frame.
-constexpr bool kSoundPatchesMoveEachFrame = true;
+#define QV_SOUND_PATCH_FRAME_HOOK void Update(float) override
 // A restored patch keeps its queued commands whether or not it was playing.
 constexpr bool kSoundRestoresCommandsOfStoppedPatches = true;
 // A fade-out that destroys its patch ends at once only at exactly no time.

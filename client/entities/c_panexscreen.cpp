@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "brodel1/math/collision.h"
@@ -29,9 +30,8 @@
 #include "platform/engine/material_system.h"
 #include "platform/engine/panex/iinputinternal.h"
 #include "platform/engine/panex/imaterialsurface.h"
+#include "platform/engine/spatial_partition.h"
 #include "platform/engine/stringtable.h"
-
-C_PanexScreen* C_PanexScreen::s_pFirst = nullptr;
 
 QV_CLIENT_CLASS_IMPL(C_PanexScreen, DT_PanexScreen, CPanexScreen);
 EXTERN_RECV_TABLE(DT_BaseEntity);
@@ -104,8 +104,6 @@ KeyValues* CachedResourceFile(const char* name)
 
 C_PanexScreen::C_PanexScreen()
 {
-	m_pNextScreen = s_pFirst;
-	s_pFirst = this;
 	if (materials)
 	{
 		m_WriteZMaterial = materials->LookupMaterial("engine/writez", kPanexTextures);
@@ -117,14 +115,6 @@ C_PanexScreen::C_PanexScreen()
 
 C_PanexScreen::~C_PanexScreen()
 {
-	for (C_PanexScreen** link = &s_pFirst; *link; link = &(*link)->m_pNextScreen)
-	{
-		if (*link == this)
-		{
-			*link = m_pNextScreen;
-			break;
-		}
-	}
 	m_PanelWrapper.Deactivate();
 	if (m_OverlayMaterial)
 		m_OverlayMaterial->ReleaseReference();
@@ -238,7 +228,8 @@ void C_PanexScreen::ClientThink()
 	Vector forward;
 	AnglesToVectors(player->EyeAngles(), &forward, nullptr, nullptr);
 	Ray ray;
-	ray.Init(player->EyePosition(), player->EyePosition() + forward * 1000.0f);
+	const Vector eye = player->EyePosition();
+	ray.Init(eye, eye + forward * 1000.0f);
 	float u = 0.0f, v = 0.0f, t = 0.0f;
 	if (!IntersectWithRay(ray, &u, &v, &t))
 		return;
@@ -361,26 +352,48 @@ void SetScreenButtonState(C_PanexScreen* screen, int buttons)
 		screen->SetButtonState(buttons);
 }
 
+namespace
+{
+// Keeps the handles of the in-world panels among the entities the partition finds.
+class CPanexScreenEnumerator final : public IPartitionEnumerator
+{
+public:
+	IterationReply EnumElement(IHandleEntity* handleEntity) override
+	{
+		if (!handleEntity)
+			return ITERATION_CONTINUE;
+		C_BaseEntity* entity = ClientEntityList().GetBaseEntityFromHandle(handleEntity->GetRefHandle());
+		if (dynamic_cast<C_PanexScreen*>(entity))
+			m_Screens.push_back(handleEntity->GetRefHandle());
+		return ITERATION_CONTINUE;
+	}
+	int GetScreenCount() const { return static_cast<int>(m_Screens.size()); }
+	C_PanexScreen* GetScreen(int index) const
+	{
+		return static_cast<C_PanexScreen*>(ClientEntityList().GetBaseEntityFromHandle(m_Screens[index]));
+	}
+
+private:
+	std::vector<CHandleBase> m_Screens;
+};
+} // namespace
+
 C_PanexScreen* FindNearbyScreen(const Vector& viewPosition, const QAngle& viewAngles, int team)
 {
 	Vector forward;
 	AnglesToForward(viewAngles, forward);
 	Ray look;
 	look.Init(viewPosition, viewPosition + forward * kLookReach);
+	CPanexScreenEnumerator screens;
+	if (partition)
+		partition->EnumerateElementsInSphere(SPATIAL_CLIENT_NON_STATIC_EDICTS, viewPosition, kScreenReach, false,
+											 &screens);
 	C_PanexScreen* best = nullptr;
 	float bestDistance = 2.0f;
-	for (C_PanexScreen* screen = C_PanexScreen::First(); screen; screen = screen->Next())
+	for (int i = screens.GetScreenCount(); --i >= 0;)
 	{
-		// The screens the partition would find near the view: their box within reach. A screen is not
-		// solid, so its partition entry is never kept current: the screens keep a list of their own.
-		Vector mins, maxs;
-		screen->WorldSpaceAABB(&mins, &maxs);
-		Vector nearest;
-		for (int axis = 0; axis < 3; ++axis)
-			nearest[axis] = fminf(fmaxf(viewPosition[axis], mins[axis]), maxs[axis]);
-		if ((nearest - viewPosition).Length() > kScreenReach)
-			continue;
-		if (screen->IsBackfacing(viewPosition) || !screen->IsActive() || !screen->AcceptsInput())
+		C_PanexScreen* screen = screens.GetScreen(i);
+		if (!screen || screen->IsBackfacing(viewPosition) || !screen->IsActive() || !screen->AcceptsInput())
 			continue;
 		if (team >= 1 && !screen->IsVisibleToTeam(team))
 			continue;

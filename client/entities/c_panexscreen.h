@@ -70,8 +70,6 @@ public:
 	void SetScreenPanel(panex::Panel* panel);
 
 	// The screens in the world, newest first.
-	static C_PanexScreen* First() { return s_pFirst; }
-	C_PanexScreen* Next() const { return m_pNextScreen; }
 
 	int m_nPixelWidth = 0;
 	int m_nPixelHeight = 0;
@@ -97,8 +95,6 @@ private:
 	IMaterial* m_WriteZMaterial = nullptr;
 	IMaterial* m_OverlayMaterial = nullptr;
 	CMetaClassPanelHolder m_PanelWrapper;
-	C_PanexScreen* m_pNextScreen = nullptr;
-	static C_PanexScreen* s_pFirst;
 };
 
 // What a screen panel is made with: the screen it shows on.

@@ -65,8 +65,9 @@ protected:
 		AnglesToVectors(angles, &forward, &right, &up);
 		screen->SetAbsAngles(angles);
 		screen->SetAbsOrigin(Vector(x, 0, 0) - forward * 32.0f + right * 24.0f);
-		screen->CollisionProp()->m_vecMins = Vector(-64, -64, -64);
-		screen->CollisionProp()->m_vecMaxs = Vector(64, 64, 64);
+		// Filed in the partition as a networked screen is once its first update is in.
+		screen->EnterPartitionList();
+		screen->CollisionProp()->SetCollisionBounds(Vector(-64, -64, -64), Vector(64, 64, 64));
 		m_entities.push_back(screen);
 		return screen;
 	}

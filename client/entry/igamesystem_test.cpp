@@ -196,3 +196,22 @@ TEST_F(GameSystems, RemoveTakesTheFirstOccurrenceAndADeletedSystemLeaves)
 	}
 	EXPECT_EQ(IGameSystem::SystemCount(), 2);
 }
+
+namespace
+{
+// The client's game systems have the client's frame hooks and none of the other library's.
+QV_HAS_MEMBER(PreRender)
+QV_HAS_MEMBER(Update)
+QV_HAS_MEMBER(FrameUpdatePreEntityThink)
+QV_HAS_MEMBER(FrameUpdatePostEntityThink)
+QV_HAS_MEMBER(PreClientUpdate)
+} // namespace
+
+TEST(GameSystemHooks, TheLibrarysOwnFrameHooksOnly)
+{
+	EXPECT_TRUE(HasPreRender<IGameSystem>::value);
+	EXPECT_TRUE(HasUpdate<IGameSystem>::value);
+	EXPECT_FALSE(HasFrameUpdatePreEntityThink<IGameSystem>::value);
+	EXPECT_FALSE(HasFrameUpdatePostEntityThink<IGameSystem>::value);
+	EXPECT_FALSE(HasPreClientUpdate<IGameSystem>::value);
+}

@@ -380,8 +380,9 @@ void CQVDialogPANEX::StartMinigame()
 	};
 	for (const auto& key : kKeys)
 	{
-		// A place the file lacks stays unset: the largest float would put the camera and the
-		// throws out of the world.
+		// A place the file lacks stays unset: the largest float would put the camera and the throws
+		// out of the world, and as an angle no mouse move could steer it back (the move is lost in
+		// rounding, and the same conversation leaves the range unlimited).
 		if (key.place && !m_pActiveTree->HasMinigameParam(key.file))
 			continue;
 		event->SetFloat(key.event, m_pActiveTree->GetMinigameParam(key.file));

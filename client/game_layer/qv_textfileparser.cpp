@@ -122,8 +122,7 @@ bool QVTextFileParser::LoadText(const std::string& text, bool skipWhitespace, bo
 		ReportTooLarge(name ? name : "(text)");
 		return false;
 	}
-	// A load starts the text afresh: appended, a second file would read as the first.
-	m_Buffer.clear();
+	// Appended to the buffer as it stands: users Reset (or make a new parser) before another file.
 	Append(text, skipWhitespace, keepWhitespaceInQuotes);
 	m_Buffer.push_back('\0');
 	m_bLoaded = true;

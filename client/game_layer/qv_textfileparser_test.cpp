@@ -267,5 +267,16 @@ TEST(QVTextFileParser, CursorStaysInsideTheText)
 	EXPECT_FALSE(f.parser.IsLoaded());
 	EXPECT_EQ(f.parser.GetLength(), 0);
 	EXPECT_EQ(f.parser.GetMarkerCount(), 1) << "Reset leaves the marker stack alone";
+
+	// A second load goes after what the buffer holds, the cursor back at the start: only a Reset
+	// between them makes the second text the one read.
+	f.Load("abc");
+	f.Load("xy");
+	EXPECT_EQ(f.parser.GetLength(), 7) << "abc, its NUL, xy and its NUL";
+	EXPECT_EQ(f.parser.PeekChar(0), 'a');
+	f.parser.Reset();
+	f.Load("xy");
+	EXPECT_EQ(f.parser.GetLength(), 3);
+	EXPECT_EQ(f.parser.PeekChar(0), 'x');
 }
 } // namespace

@@ -30,7 +30,6 @@ CClientScoreBoardDialog::CClientScoreBoardDialog(IViewPort* viewport)
 	SetMouseInputEnabled(false);
 	SetSizeable(false);
 	SetMoveable(false);
-	SetTitleBarVisible(false); // a viewport window has no caption or window buttons
 	SetScheme("ClientScheme");
 	m_pPlayerList = new panex::SectionedListPanel(this, "PlayerList");
 	LoadControlSettings("Resource/UI/ScoreBoard.res");

@@ -110,12 +110,10 @@ template <class T> CHudElement* CreateHudElementZeroFilled(const char* name)
 	return new (memory) T(name);
 }
 
+// Defines an element class's create function. The HUD's own elements are registered in one
+// place (hud_elements.cpp), in the order the HUD creates them, whatever order the files link in.
 #define QV_HUD_ELEMENT(className)                                                                                \
-	namespace                                                                                                    \
-	{                                                                                                            \
-	CHudElement* Create_##className() { return CreateHudElementZeroFilled<className>(#className); }             \
-	CHudElementRegistration g_##className##_Reg(Create_##className);                                             \
-	}
+	CHudElement* CreateHudElement_##className() { return CreateHudElementZeroFilled<className>(#className); }
 
 class CHud
 {

@@ -19,7 +19,7 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-QV_HUD_ELEMENT(CHudAnimationInfo);
+QV_HUD_ELEMENT(CHudAnimationInfo)
 
 namespace
 {

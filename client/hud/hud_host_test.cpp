@@ -164,7 +164,7 @@ TEST_F(HudTest, ThinkShowsAndHidesEachElementsPanel)
 	EXPECT_FALSE(health->IsVisible());
 }
 
-TEST_F(HudTest, ElementsAreFoundByNameInAnyCaseAndTheLaterRegistrationComesFirst)
+TEST_F(HudTest, ElementsAreFoundByNameInAnyCaseAndAllTwentySixAreCreatedInTheirOrder)
 {
 	CHudElement* health = gHUD.FindElement("chudhealth");
 	ASSERT_NE(health, nullptr);
@@ -177,13 +177,16 @@ TEST_F(HudTest, ElementsAreFoundByNameInAnyCaseAndTheLaterRegistrationComesFirst
 		SetDeveloperLevel(level);
 		EXPECT_TRUE(log.Contains("Could not find Hud Element: CHudNoSuchThing\n")) << log.Text();
 	}
-	// All three register with priority 50 in this order: health, battery, suit power.
-	const auto& list = gHUD.Elements();
-	auto at = [&](const char* name) {
-		return std::find(list.begin(), list.end(), gHUD.FindElement(name)) - list.begin();
-	};
-	EXPECT_LT(at("CHudSuitPower"), at("CHudBattery"));
-	EXPECT_LT(at("CHudBattery"), at("CHudHealth"));
+	// Every element registers with priority 50, so the HUD creates them in this order on every build.
+	const std::vector<std::string> created = {"CHudZoom", "CHudWeaponSelection", "CHudSuitPower", "CHudSquadStatus",
+		"CHUDQuickInfo", "CHudPoisonDamageIndicator", "CHudHealth", "CHudDamageIndicator", "CHudCredits",
+		"CHudBattery", "CHudSecondaryAmmo", "CHudAmmo", "CHudDeathNotice", "CHudTrain", "CHudMessage", "CHudMenu",
+		"CHudWeapon", "CHudVehicle", "CPDumpPanel", "CHudHintDisplay", "CHudCrosshair", "CHudCloseCaption",
+		"CHudChat", "CHudAnimationInfo", "CHudHistoryResource", "CHudGeiger"};
+	std::vector<std::string> names;
+	for (CHudElement* element : gHUD.Elements())
+		names.emplace_back(element->GetName());
+	EXPECT_EQ(names, created);
 }
 
 TEST_F(HudTest, IconsComeFromBothListsOncePerName)

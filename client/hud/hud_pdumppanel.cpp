@@ -16,7 +16,7 @@
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
-QV_HUD_ELEMENT(CPDumpPanel);
+QV_HUD_ELEMENT(CPDumpPanel)
 
 namespace
 {

@@ -167,7 +167,6 @@ CSpectatorGUI::CSpectatorGUI(IViewPort* viewport) : panex::Frame(nullptr, "specg
 	SetKeyboardInputEnabled(false);
 	SetSizeable(false);
 	SetMoveable(false);
-	SetTitleBarVisible(false); // a viewport window has no caption or window buttons
 	m_pTopBar = new panex::Panel(this, "topbar");
 	m_pBottomBarBlank = new panex::Panel(this, "bottombarblank");
 	m_pPlayerLabel = new panex::Label(this, "playerlabel", "");
@@ -306,7 +305,6 @@ CSpectatorMenu::CSpectatorMenu(IViewPort* viewport) : panex::Frame(nullptr, "spe
 	SetKeyboardInputEnabled(true);
 	SetSizeable(false);
 	SetMoveable(false);
-	SetTitleBarVisible(false); // a viewport window has no caption or window buttons
 	SetProportional(true);
 	SetScheme("ClientScheme");
 	m_pPlayerList = new panex::ComboBox(this, "playercombo", 10, false);
@@ -467,7 +465,6 @@ CNavProgress::CNavProgress(IViewPort* viewport) : panex::Frame(nullptr, "nav_pro
 	SetProportional(true);
 	SetSizeable(false);
 	SetMoveable(false);
-	SetTitleBarVisible(false); // a viewport window has no caption or window buttons
 	m_pTitle = new panex::Label(this, "TitleLabel", "");
 	m_pText = new panex::Label(this, "TextLabel", "");
 	m_pProgressBarBorder = new panex::Panel(this, "ProgressBarBorder");

@@ -84,7 +84,6 @@ CTeamMenu::CTeamMenu(IViewPort* viewport) : panex::Frame(nullptr, "team"), m_pVi
 	SetProportional(true);
 	SetSizeable(false);
 	SetMoveable(false);
-	SetTitleBarVisible(false); // a viewport window has no caption or window buttons
 	SetTitle("", true);
 	m_pMapInfo = new panex::RichText(this, "MapInfo");
 	LoadControlSettings("Resource/UI/TeamMenu.res");
@@ -196,7 +195,6 @@ CTextWindow::CTextWindow(IViewPort* viewport) : panex::Frame(nullptr, "info"), m
 	SetProportional(true);
 	SetSizeable(false);
 	SetMoveable(false);
-	SetTitleBarVisible(false); // a viewport window has no caption or window buttons
 	m_pTextMessage = new panex::TextEntry(this, "TextMessage");
 	m_pTextMessage->SetMultiline(true);
 	m_pTextMessage->SetMaximumCharCount(kMaxFileText + 1);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qv
@@ -60,3 +61,13 @@ inline std::string HexBytes(const std::vector<uint8_t>& bytes)
 	return out;
 }
 } // namespace qv
+
+// Declares HasNAME<T>, true when T has a member called NAME: a test of which operations a
+// class offers.
+#define QV_HAS_MEMBER(name)                                                                                  \
+	template <class T, class = void> struct Has##name : std::false_type                                       \
+	{                                                                                                          \
+	};                                                                                                         \
+	template <class T> struct Has##name<T, std::void_t<decltype(&T::name)>> : std::true_type                 \
+	{                                                                                                          \
+	};

@@ -736,9 +736,10 @@ bool CAI_Navigator::OnInsufficientStopDist(AILocalMoveGoal_t* moveGoal, float di
 		CAI_BaseNPC* other = static_cast<CAI_BaseNPC*>(obstruction);
 		Vector theirs = other->GetMotor()->GetCurVel();
 		theirs.z = 0.0f;
-		// Kept apart: one standing still is not moving along, or a move blocked by it would pass for fine for ever.
+		// One standing still has no direction of its own: it never passes the heading test, or a move blocked
+		// by it would pass for fine for ever.
 		const bool moving = NormalizeVector(theirs) > 0.0f;
-		if (moving && (distClear > 0.75f * moveGoal->flCurExpectedDist || DotProduct(theirs, moveGoal->vecDir) > -0.25f))
+		if (distClear > 0.75f * moveGoal->flCurExpectedDist || (moving && DotProduct(theirs, moveGoal->vecDir) > -0.25f))
 		{
 			moveGoal->flags |= MOVE_GOAL_CONSUME_INTERVAL;
 			moveGoal->flMaxDist = distClear;

@@ -224,6 +224,39 @@ TEST_F(NavigatorTest, TooLittleRoomToStopSidestepsAlongTheObstruction)
 	navigator->ClearGoal();
 }
 
+// An NPC in the way that stands still: the move goes on as far as is clear while most of the step is
+// still clear, and is not taken for one moving along once it is not.
+TEST_F(NavigatorTest, AnNPCStandingInTheWayLetsTheMoveOnOnlyWhileMostOfTheStepIsClear)
+{
+	CAI_BaseNPC* walker = Spawn("walker", P(0, 0));
+	CAI_BaseNPC* other = Spawn("walker", P(-200, 0));
+	WaitForMovement(walker);
+	ASSERT_EQ(other->GetMotor()->GetCurVel().Length(), 0.0f);
+	ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(300, 300), ACT_WALK, 1.0f)));
+	struct
+	{
+		float clear;
+		bool goesOn;
+	} cases[] = {{18.0f, true}, {5.0f, false}};
+	for (const auto& c : cases)
+	{
+		AILocalMoveGoal_t goal;
+		goal.vecDir = Vector(0.70710678f, 0.70710678f, 0);
+		goal.vecTarget = P(300, 300);
+		goal.flCurExpectedDist = 20.0f;
+		goal.flMaxDist = 20.0f;
+		goal.directTrace.pObstruction = other;
+		goal.directTrace.vecHitNormal = Vector(-0.70710678f, -0.70710678f, 0);
+		AIMoveOutcome result = MOVE_STATUS_ILLEGAL;
+		const bool handled = walker->GetNavigator()->OnInsufficientStopDist(&goal, c.clear, &result);
+		EXPECT_EQ(handled && result == MOVE_STATUS_OK && goal.flMaxDist == c.clear &&
+					  (goal.flags & MOVE_GOAL_CONSUME_INTERVAL),
+				  c.goesOn)
+			<< c.clear;
+	}
+	walker->GetNavigator()->ClearGoal();
+}
+
 // With senses on, the walker hears no danger, as in any quiet world: that holds no failure back.
 class BlockedWalkerTest : public NavigatorTest, public ::testing::WithParamInterface<bool>
 {

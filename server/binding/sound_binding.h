@@ -15,7 +15,7 @@
 #include "sound_types_binding.h"
 
 // Patches move once a tick, before the clients' updates are sent.
-constexpr bool kSoundPatchesMoveEachFrame = false;
+#define QV_SOUND_PATCH_FRAME_HOOK void PreClientUpdate() override
 // A restored patch that was not playing comes back without its queued commands.
 constexpr bool kSoundRestoresCommandsOfStoppedPatches = false;
 // A fade-out that destroys its patch ends at once at no time or less.

@@ -31,6 +31,16 @@ public:
 	IClientUnknown* GetIClientUnknown() override { return nullptr; }
 	// Empty here: the owner's embedded field overrides it to mark the owner.
 	virtual void NetworkStateChanged();
+	// Stores a sent field and marks the owner only when it changes.
+	template <class T, class U> void NetworkSet(T& field, const U& value)
+	{
+		const T stored(value);
+		if (field != stored)
+		{
+			field = stored;
+			NetworkStateChanged();
+		}
+	}
 	virtual datadesc_t* GetPredDescMap();
 	virtual datadesc_t* GetDataDescMap();
 

@@ -249,9 +249,7 @@ TEST(SaveRestoreBuffer, WritesReadsAndMovesStayInsideTheBuffer)
 	EXPECT_EQ(buffer.GetPosition(), 8);
 	EXPECT_TRUE(buffer.m_nFailed & SAVE_FAILED_OVERFLOW);
 	EXPECT_TRUE(buffer.WriteBytes("", 0)) << "nothing always fits";
-	EXPECT_TRUE(buffer.SetPosition(0));
-	EXPECT_FALSE(buffer.WriteBytes("z", 1)) << "after an overflow no byte lands in what was cut";
-	EXPECT_EQ(bytes[0], 'a');
+	EXPECT_FALSE(buffer.WriteBytes("x", 1)) << "the buffer stays full";
 	EXPECT_TRUE(buffer.SetPosition(2));
 	EXPECT_EQ(buffer.Advance(3), 3);
 	EXPECT_EQ(buffer.GetPosition(), 5);
@@ -519,6 +517,17 @@ TEST(SaveRestoreFields, SizesBeyondAShortWarnAndFailTheSave)
 	overflow.WriteInt("values", values, 4);
 	EXPECT_TRUE(log.Contains("Save/Restore overflow!\n"));
 	EXPECT_TRUE(tiny->m_nFailed & SAVE_FAILED_OVERFLOW);
+
+	// A block cut by an overflow still has its size patched in, and the buffer is full again after it.
+	CTestSaveRecord cut(12);
+	CSave blocks(cut.Get());
+	blocks.StartBlock("block");
+	blocks.WriteInt("values", values, 4);
+	EXPECT_EQ(blocks.GetWritePos(), 12) << "full from the overflow on";
+	blocks.EndBlock();
+	EXPECT_EQ(Hex(cut.Written()).substr(0, 4), "0800") << "the size from the block's start to the full end";
+	EXPECT_EQ(blocks.GetWritePos(), 12);
+	EXPECT_TRUE(cut->m_nFailed & SAVE_FAILED_OVERFLOW) << "the save is refused all the same";
 }
 
 TEST(SaveRestoreFields, ReadsStopAtTheFieldAndTheDataEnd)
@@ -721,7 +730,7 @@ TEST(SaveRestoreRules, TimesTicksAndPositionsByTheirRules)
 		const char* bytes;
 	} times[] = {
 		{"the base time itself", 4.0f, 4.001f, "6f12833a"},
-		{"the base time read back", 4.0f + 0.001f, 4.001f, "6f12833a"}, // saves as it was read
+		{"the base time read back", 4.0f + 0.001f, 4.001f, "6f12833a"}, // less than a thousandth above the base
 		{"zero", 0.0f, 0.0f, "fffffffe"},
 		{"the float maximum", FLT_MAX, FLT_MAX, "ffff7f7f"},
 		{"the float minimum", -FLT_MAX, -FLT_MAX, "ffff7fff"},
@@ -736,6 +745,19 @@ TEST(SaveRestoreRules, TimesTicksAndPositionsByTheirRules)
 		float read = -1.0f;
 		CRestore(record.Get()).ReadTime(&read, 1, 0);
 		EXPECT_FLOAT_EQ(read, c.expectRead) << c.what;
+	}
+	// Where the base time plus a thousandth rounds to a hair more than a thousandth above it, a time
+	// read back from the floor saves as that difference, and reads back to itself from then on.
+	{
+		CTestSaveRecord record;
+		record->baseTime = 1.5f;
+		const float readBack = 1.5f + 0.001f;
+		CSave(record.Get()).WriteTime(&readBack, 1);
+		EXPECT_EQ(Hex(record.Written()), "0014833a");
+		record.RewindForReading();
+		float read = -1.0f;
+		CRestore(record.Get()).ReadTime(&read, 1, 0);
+		EXPECT_EQ(read, readBack);
 	}
 
 	// Ticks are written from the save's base tick (1.5 s: tick 100) and read from the base tick of the

@@ -99,3 +99,22 @@ TEST(GameStringPool, InternsIgnoringCaseUntilTheLevelEnds)
 	EXPECT_EQ(FindPooledString("Door"), STRING_NONE);
 	EXPECT_STREQ(STRING(AllocPooledString("door")), "door");
 }
+
+namespace
+{
+// The server's game systems have the server's frame hooks and none of the other library's.
+QV_HAS_MEMBER(FrameUpdatePreEntityThink)
+QV_HAS_MEMBER(FrameUpdatePostEntityThink)
+QV_HAS_MEMBER(PreClientUpdate)
+QV_HAS_MEMBER(PreRender)
+QV_HAS_MEMBER(Update)
+} // namespace
+
+TEST(GameSystemHooks, TheLibrarysOwnFrameHooksOnly)
+{
+	EXPECT_TRUE(HasFrameUpdatePreEntityThink<IGameSystem>::value);
+	EXPECT_TRUE(HasFrameUpdatePostEntityThink<IGameSystem>::value);
+	EXPECT_TRUE(HasPreClientUpdate<IGameSystem>::value);
+	EXPECT_FALSE(HasPreRender<IGameSystem>::value);
+	EXPECT_FALSE(HasUpdate<IGameSystem>::value);
+}

@@ -250,7 +250,8 @@ void MapEntity_PrecacheEntity(const char* entData)
 {
 	CEntityMapData reader(entData ? entData : "");
 	char className[MAPKEY_MAXLENGTH];
-	// The text came from the map or a saved game (a template's): a block without a class is skipped, not fatal.
+	// A map block without a class is already fatal when the map is parsed, so only a template text
+	// read back from a saved game can lack one here: a damaged save warns and is skipped, not fatal.
 	if (!reader.ExtractValue("classname", className))
 	{
 		Warning("classname missing from entity!\n");

@@ -337,6 +337,16 @@ TEST_F(MapLevelTest, MalformedMapTextsEndAsTheirRulesSay)
 	EXPECT_TRUE(foundLong);
 }
 
+// A template's text comes back from a saved game as it was saved: one without a class (a damaged
+// save) is skipped with the message, where the map's own blocks are refused when parsed.
+TEST_F(MapLevelTest, ATemplateTextWithoutAClassIsSkippedWhenPrecached)
+{
+	qv::LogCapture log;
+	EXPECT_NO_THROW(MapEntity_PrecacheEntity("{ \"targetname\" \"x\" }"));
+	EXPECT_TRUE(log.Contains("classname missing from entity!"));
+	EXPECT_NO_THROW(MapEntity_PrecacheEntity("{ \"classname\" \"io_probe\" }"));
+}
+
 // Entities without an edict have only the slots above the edicts: when they run
 // out the entity list's fatal error ends the load, and no entity is left half made.
 TEST_F(MapLevelTest, ServerOnlyEntitiesPastTheirSlotsEndTheLoadWithTheEntityListsError)

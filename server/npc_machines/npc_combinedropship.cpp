@@ -360,14 +360,15 @@ void CNPC_CombineDropship::Activate()
 	{
 		if (m_sNPCTemplateData[i] != STRING_NONE)
 			continue;
-		if (m_sNPCTemplate[i] == STRING_NONE || !*STRING(m_sNPCTemplate[i]))
-			continue;
-		m_sNPCTemplateData[i] = TemplateStore_FindMapDataByName(STRING(m_sNPCTemplate[i]));
-		if (m_sNPCTemplateData[i] == STRING_NONE)
+		if (m_sNPCTemplate[i] != STRING_NONE && *STRING(m_sNPCTemplate[i]))
 		{
-			Warning("npc_combinedropship %s: Template NPC %s not found!\n", Name(GetEntityName()),
-					Name(m_sNPCTemplate[i]));
-			m_sNPCTemplateData[i] = m_sNPCTemplateData[0];
+			m_sNPCTemplateData[i] = TemplateStore_FindMapDataByName(STRING(m_sNPCTemplate[i]));
+			if (m_sNPCTemplateData[i] == STRING_NONE)
+			{
+				Warning("npc_combinedropship %s: Template NPC %s not found!\n", Name(GetEntityName()),
+						Name(m_sNPCTemplate[i]));
+				m_sNPCTemplateData[i] = m_sNPCTemplateData[0];
+			}
 		}
 		if (m_sDustoffPoints[i] == STRING_NONE || !*STRING(m_sDustoffPoints[i]))
 			Warning("npc_combinedropship %s: Has no dustoff point for NPC %d!\n", Name(GetEntityName()), i);

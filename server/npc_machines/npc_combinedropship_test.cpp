@@ -154,7 +154,9 @@ TEST_F(DropshipTest, TroopTemplatesAtActivation)
 	const Case cases[] = {
 		// A crate without templates skips every check.
 		{{}, false, false, nullptr},
-		{{{"NPCTemplate", "trooper"}, {"Dustoff1", "d1"}}, true, false, nullptr},
+		// A troop without a template keeps no data, but its missing dustoff point is still named.
+		{{{"NPCTemplate", "trooper"}, {"Dustoff1", "d1"}}, true, false,
+		 "npc_combinedropship ferry: Has no dustoff point for NPC 1!"},
 		// A missing template copies troop 0 and says so.
 		{{{"NPCTemplate", "trooper"}, {"NPCTemplate2", "ghost"}, {"Dustoff1", "d1"}, {"Dustoff2", "d2"}},
 		 true,

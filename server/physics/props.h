@@ -44,9 +44,6 @@ public:
 
 	void Spawn() override;
 	void Precache() override;
-	// The precache counts only the pieces the model gives; the restore's precache overwrites the
-	// count spawn took from the chunk group, which this gives back.
-	void OnRestore() override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	void OnKilled(const CTakeDamageInfo& info) override;
 	void Ignite(float lifetime, bool npcOnly = true, float size = 0.0f, bool calledByLevelDesigner = false) override;

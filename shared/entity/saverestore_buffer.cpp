@@ -41,8 +41,7 @@ bool CSaveRestoreBuffer::WriteBytes(const void* source, int32_t count)
 {
 	if (count < 0)
 		return false;
-	// After an overflow everything is lost: a later write must not land in the middle of what was cut.
-	if ((count > 0 && (m_nFailed & SAVE_FAILED_OVERFLOW)) || count > BytesLeft())
+	if (count > BytesLeft())
 	{
 		m_nUsed = m_nSize;
 		m_nFailed |= SAVE_FAILED_OVERFLOW;

@@ -436,11 +436,9 @@ void CSave::WriteTimeData(const float* values, int count)
 		}
 		else
 		{
-			// A time equal to the base time must not read back as 0. Read back, it is the base time
-			// plus that thousandth, which saves as the same thousandth again, not as the rounding
-			// of the sum: a game loaded and saved at once writes the file it was loaded from.
+			// A time equal to the base time must not read back as 0, the marker's meaning.
 			saved = time - base;
-			if (fabsf(saved) < 0.001f || time == base + 0.001f)
+			if (fabsf(saved) < 0.001f)
 				saved = 0.001f;
 		}
 		BufferWrite(&saved, sizeof(saved));

@@ -138,23 +138,4 @@ void IGameSystem::LevelShutdownPostEntityAllSystems()
 
 void IGameSystem::OnSaveAllSystems() { DispatchForward(&IGameSystem::OnSave); }
 void IGameSystem::OnRestoreAllSystems() { DispatchForward(&IGameSystem::OnRestore); }
-void IGameSystem::FrameUpdatePreEntityThinkAllSystems() { DispatchForward(&IGameSystem::FrameUpdatePreEntityThink); }
-
-void IGameSystem::FrameUpdatePostEntityThinkAllSystems()
-{
-	DispatchReverse(&IGameSystem::FrameUpdateReverse);
-	DispatchForward(&IGameSystem::FrameUpdatePostEntityThink);
-}
-
-void IGameSystem::PreClientUpdateAllSystems() { DispatchForward(&IGameSystem::PreClientUpdate); }
-
-void IGameSystem::FrameUpdateReverseAllSystems() { DispatchReverse(&IGameSystem::FrameUpdateReverse); }
-void IGameSystem::PreRenderAllSystems() { DispatchForward(&IGameSystem::PreRender); }
-
-void IGameSystem::UpdateAllSystems(float frameTime)
-{
-	FrameUpdateReverseAllSystems();
-	// Not bracketed, and the count is read anew at each step.
-	for (int i = 0; i < Systems().Count(); ++i)
-		Systems()[i]->Update(frameTime);
-}
+QV_GAME_SYSTEM_FRAME_DISPATCH_BODIES(DispatchForward, DispatchReverse)

@@ -3,7 +3,9 @@
 // and the library's own beat, kept in one ordered list and dispatched forwards
 // or backwards from the points each library's entry fixes. The server drives
 // the think and client-update hooks each tick, the client the render and update
-// hooks each frame; a system overrides the hooks of the library it lives in.
+// hooks each frame; each library's binding header gives its own hooks, in its own
+// slot order, and a system overrides the hooks of the library it lives in.
+#include "gamesystem_binding.h"
 
 class IGameSystem
 {
@@ -16,15 +18,8 @@ public:
 	virtual void LevelShutdownPostEntity() = 0;
 	virtual void OnSave() = 0;
 	virtual void OnRestore() = 0;
-	// Runs in reverse order so a system may take itself out during the walk.
-	virtual void FrameUpdateReverse() = 0;
-	// The server's tick.
-	virtual void FrameUpdatePreEntityThink() = 0;
-	virtual void FrameUpdatePostEntityThink() = 0;
-	virtual void PreClientUpdate() = 0;
-	// The client's frame.
-	virtual void PreRender() = 0;
-	virtual void Update(float frameTime) = 0;
+	// The library's own frame hooks, in its own slot order.
+	QV_GAME_SYSTEM_FRAME_HOOKS
 	// Takes the system out of the list.
 	virtual ~IGameSystem();
 
@@ -47,15 +42,7 @@ public:
 	static void LevelShutdownPostEntityAllSystems();
 	static void OnSaveAllSystems();
 	static void OnRestoreAllSystems();
-	// The server's tick: before the entities think; after them the reverse walk,
-	// then the post-think hooks; before the clients are sent their updates.
-	static void FrameUpdatePreEntityThinkAllSystems();
-	static void FrameUpdatePostEntityThinkAllSystems();
-	static void PreClientUpdateAllSystems();
-	// The client's frame: the reverse walk, then Update on each.
-	static void FrameUpdateReverseAllSystems();
-	static void PreRenderAllSystems();
-	static void UpdateAllSystems(float frameTime);
+	QV_GAME_SYSTEM_FRAME_DISPATCH
 
 	static int SystemCount();
 	static IGameSystem* SystemAt(int index);
@@ -72,12 +59,7 @@ public:
 	void LevelShutdownPostEntity() override {}
 	void OnSave() override {}
 	void OnRestore() override {}
-	void FrameUpdateReverse() override {}
-	void FrameUpdatePreEntityThink() override {}
-	void FrameUpdatePostEntityThink() override {}
-	void PreClientUpdate() override {}
-	void PreRender() override {}
-	void Update(float frameTime) override {}
+	QV_BASE_GAME_SYSTEM_FRAME_HOOKS
 };
 
 // Registers itself when constructed: at once when the list is running, else

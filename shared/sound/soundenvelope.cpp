@@ -359,16 +359,7 @@ public:
 		for (int i = static_cast<int>(m_active.size()) - 1; i >= 0; --i)
 			m_active[i]->ResumeSound();
 	}
-	void PreClientUpdate() override
-	{
-		if (!kSoundPatchesMoveEachFrame)
-			SystemUpdate();
-	}
-	void Update(float) override
-	{
-		if (kSoundPatchesMoveEachFrame)
-			SystemUpdate();
-	}
+	QV_SOUND_PATCH_FRAME_HOOK { SystemUpdate(); }
 
 	// --- controller ---
 	void ResetAll() override
