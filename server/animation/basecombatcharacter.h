@@ -12,7 +12,7 @@
 
 class CBaseCombatWeapon;
 struct animevent_t;
-struct impactdamagetable_t;
+struct physdamagetable_t;
 
 // Weapon proficiency levels, set on every equip.
 enum WeaponProficiency_t
@@ -58,7 +58,7 @@ public:
 	void VPhysicsUpdate(IPhysicsObject* physics) override;
 
 	// --- its own virtual operations, in slot order -------------------------------------------------
-	virtual const impactdamagetable_t& GetPhysicsImpactDamageTable();
+	virtual const physdamagetable_t& GetPhysicsImpactDamageTable();
 	virtual bool FInViewCone(const Vector& point);
 	virtual bool FInViewConeEntity(CBaseEntity* entity);
 	virtual bool FInAimCone(const Vector& point);
