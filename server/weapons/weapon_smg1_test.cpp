@@ -161,7 +161,7 @@ TEST_F(SMG1Test, AnNPCsRangeFollowsItsClassAndItsEventFiresOneBullet)
 
 	player->SetAbsOrigin(Vector(300, 100, 0));
 	other->AddEntityRelationship(player, D_HT, 0);
-	other->GetEnemies()->UpdateRecord(player, player->GetAbsOrigin(), 0.0f, true);
+	other->GetEnemies()->UpdateRecord(nullptr, player, player->GetAbsOrigin(), 0.0f, true);
 	other->SetEnemy(player);
 	// The shot sounds follow the weapon's last animation step.
 	held->m_flPrevAnimTime = Now() - 0.1f;
