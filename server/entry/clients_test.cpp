@@ -479,9 +479,9 @@ TEST(NetProgram, QvhostShowsTheNetworkSampleAndRefusesTooManyClients)
 												  "--show-cmds", "+Test_EHandle", "+Test_EHandle", "+cmd hello"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	for (const char* expected :
-		 // 2 is the level's node-graph manager, which no client is sent.
-		 {"Created EHANDLE test entity.", "net: tick 0 client 1 enters 3 CPlayerResource",
-		  "net: tick 0 client 1 enters 8 CTestTraceline", // after the four unseen corpses, 4 to 7
+		 {"Created EHANDLE test entity.", "net: tick 0 client 1 enters 2 CPlayerResource",
+		  // After the four unseen corpses, 3 to 6, and the level's node-graph manager, 7, which no client is sent.
+		  "net: tick 0 client 1 enters 8 CTestTraceline",
 		  "net: tick 0 client 1 enters 10 CBaseViewModel", // after the map's player start, 9
 		  "net: tick 1 client 1 enters 11 CHandleTest", "net: tick 1 client 1 enters 12 CBaseEntity",
 		  "net: tick 1 client 1 entity 11 CHandleTest m_bSendHandle 1",
