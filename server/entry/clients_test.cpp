@@ -209,11 +209,11 @@ TEST_F(ClientsTest, APacketCarriesAtMost28CommandsNewestFirst)
 	// The engine's counts are kept within what was read.
 	Packet three(Commands(3));
 	Process(player, three, 7, 3, -4);
-	EXPECT_EQ(player->GetPendingCommands().back().newCount, 3);
-	EXPECT_EQ(player->GetPendingCommands().back().droppedPackets, 0);
+	EXPECT_EQ(player->GetPendingCommands().back().new_count, 3);
+	EXPECT_EQ(player->GetPendingCommands().back().dropped_packets, 0);
 	Process(player, three, -2, 3, 1);
-	EXPECT_EQ(player->GetPendingCommands().back().newCount, 0);
-	EXPECT_EQ(player->GetPendingCommands().back().droppedPackets, 1);
+	EXPECT_EQ(player->GetPendingCommands().back().new_count, 0);
+	EXPECT_EQ(player->GetPendingCommands().back().dropped_packets, 1);
 
 	// A cut packet overflows; what it lacked reads as unchanged.
 	Packet cut(Commands(2));
@@ -260,9 +260,9 @@ TEST_F(ClientsTest, MutatedPacketsNeverHurtTheServer)
 													rng.OneIn(4));
 					 for (const auto& context : player->GetPendingCommands())
 					 {
-						 ASSERT_GE(context.newCount, 0);
-						 ASSERT_LE(context.newCount, static_cast<int>(context.commands.size()));
-						 ASSERT_GE(context.droppedPackets, 0);
+						 ASSERT_GE(context.new_count, 0);
+						 ASSERT_LE(context.new_count, static_cast<int>(context.commands.size()));
+						 ASSERT_GE(context.dropped_packets, 0);
 					 }
 				 });
 }
