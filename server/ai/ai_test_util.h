@@ -47,7 +47,7 @@ private:
 class DeveloperVariable
 {
 public:
-	explicit DeveloperVariable(int level) : m_var(cvar->FindVar("developer")), m_previous(m_var->GetInt())
+	explicit DeveloperVariable(int level) : m_var((TestHost(), cvar->FindVar("developer"))), m_previous(m_var->GetInt())
 	{
 		m_var->SetValueInt(level);
 	}

@@ -14,14 +14,15 @@
 #include "platform/engine/engine_server.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/engine/random.h"
 #include "platform/engine/terrainmod.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_services.h"
-#include "platform/engine/random.h"
 #include "platform/host/qvhost.h"
 #include "platform/quenlib/commandline.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 #include "server/ai_behaviors/speech/ai_speech.h"
 #include "server/animation/basecombatweapon.h"
@@ -56,20 +57,6 @@
 
 namespace
 {
-// Developer level 2 for one scope, set the way the console sets it.
-class Developer2
-{
-public:
-	Developer2() : m_var((TestHost(), cvar->FindVar("developer"))), m_old(m_var->GetInt()) { m_var->SetValueInt(2); }
-	~Developer2() { m_var->SetValueInt(m_old); }
-	Developer2(const Developer2&) = delete;
-	Developer2& operator=(const Developer2&) = delete;
-
-private:
-	ConVar* m_var;
-	int m_old;
-};
-
 // A saved field of an entity by its member name, read through its data table.
 template <class T> T SavedField(CBaseEntity* entity, const char* name)
 {
@@ -126,7 +113,7 @@ TEST_F(WorldMapTest, TheWorldSetsItsStylesTitleBoundsAndDecalsAtLevelStart)
 {
 	qv::LogCapture log;
 	{
-		Developer2 developer;
+		DeveloperVariable developer(2);
 		ASSERT_TRUE(TestHost().StartLevel("tests/presentation")) << TestHost().LastError();
 	}
 	CHostEngineServer& engine = TestHost().Engine();
@@ -234,7 +221,7 @@ TEST_F(WorldMapTest, ARestoredLevelShowsNoTitleAndKeepsItsLightsAndSounds)
 	lamp->AcceptInput("TurnOff", lamp, lamp, empty, 0);
 	qv::LogCapture log;
 	{
-		Developer2 developer;
+		DeveloperVariable developer(2);
 		ASSERT_TRUE(TestHost().SaveGame("presentation_roundtrip")) << TestHost().LastError();
 		ASSERT_TRUE(TestHost().LoadGame("presentation_roundtrip")) << TestHost().LastError();
 		CServerGameDLL::EndRestoreEntities();
@@ -252,7 +239,7 @@ TEST_F(WorldMapTest, ARestoredLevelShowsNoTitleAndKeepsItsLightsAndSounds)
 TEST_F(WorldMapTest, AMapWithoutATitleAnnouncesNone)
 {
 	qv::LogCapture log;
-	Developer2 developer;
+	DeveloperVariable developer(2);
 	ASSERT_TRUE(TestHost().StartLevel("office1"));
 	EXPECT_FALSE(log.Contains("Chapter title"));
 }
@@ -1062,7 +1049,7 @@ namespace
 TEST_F(PresentationLevelTest, ASpotlightBuildsItsBeamOnceAndKeepsItsWidthInBounds)
 {
 	qv::LogCapture log;
-	Developer2 developer;
+	DeveloperVariable developer(2);
 	CBaseEntity* spot = Make("point_spotlight", "spot",
 							 {{"origin", "0 0 100"}, {"angles", "90 0 0"}, {"spawnflags", "3"}, {"SpotlightWidth", "150"},
 							  {"SpotlightLength", "200"}});
