@@ -522,6 +522,36 @@ TEST_F(ModeTest, TheChaseCameraClimbsOverAWallBehindAndRegainsItsDistance)
 	camera.ResetState();
 }
 
+// The in-eye view is the watched player's, but it leaves the fixed camera's origin and field of
+// view as they were: switching back to the fixed view shows them, not the player's.
+TEST_F(ModeTest, AnInEyeViewLeavesTheFixedCamerasOriginAndFieldOfView)
+{
+	C_KRTVCamera& camera = *KRTVCamera();
+	camera.ResetState();
+	const int savedFov = m_player->m_Local.m_iFOV;
+	m_player->m_Local.m_iFOV = 50;
+	m_player->m_Local.m_iFOVStart = 50;
+	camera.ChangeMode(KRTV_CAM_IN_EYE);
+	camera.m_iPrimaryTarget = m_player->entindex();
+	Vector origin;
+	QAngle angles;
+	float fov = 1.0f;
+	camera.ComputeView(origin, angles, fov);
+	EXPECT_FLOAT_EQ(fov, 50.0f);
+	EXPECT_NEAR(origin.z, m_player->GetAbsOrigin().z + 64.0f, 0.01f);
+	EXPECT_EQ(camera.m_angCameraAngles, m_player->EyeAngles());
+
+	camera.m_iPrimaryTarget = 0;
+	camera.ChangeMode(KRTV_CAM_FIXED);
+	camera.ComputeView(origin, angles, fov);
+	EXPECT_EQ(origin, Vector(0, 0, 0)) << "the fixed camera's own origin";
+	EXPECT_FLOAT_EQ(fov, 90.0f) << "the fixed camera's own field of view";
+	EXPECT_EQ(angles, m_player->EyeAngles()) << "the angles are the last in-eye view's";
+	m_player->m_Local.m_iFOV = savedFov;
+	m_player->m_Local.m_iFOVStart = savedFov;
+	camera.ResetState();
+}
+
 TEST_F(ModeTest, CyclingAndNamingTargets)
 {
 	C_KRTVCamera& camera = *KRTVCamera();
