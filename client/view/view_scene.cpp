@@ -255,7 +255,6 @@ void CViewRender::ViewDrawScene(bool, bool drawSkybox, const viewsetup_t& view, 
 	SetupVis(view);
 	g_ParticleMgr.IncrementFrameCode();
 
-	m_SceneViewId = viewId;
 	DrawScene(drawSkybox, view);
 	// Once a view, when its world and entities are drawn, whatever its water passes.
 	g_ParticleMgr.DrawAfterWorldEffects();
