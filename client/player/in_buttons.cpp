@@ -93,8 +93,8 @@ void ShowScores(bool show)
 
 void IN_Impulse()
 {
-	if (engine && engine->Cmd_Argc() > 1)
-		in_impulse = static_cast<uint8_t>(atoi(engine->Cmd_Argv(1)));
+	if (engine)
+		in_impulse = static_cast<uint8_t>(engine->Cmd_Argc() > 1 ? atoi(engine->Cmd_Argv(1)) : 0);
 }
 
 void IN_ScoreDown()

@@ -145,17 +145,9 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 		if (engine)
 			engine->GetViewAngles(viewAngles);
 		controller->AddMoveFromKeys(cmd, viewAngles);
-		// The stick's turn is turn input of the command (the mouse turns nothing here): the
-		// command keeps what the joystick turned the engine's view by, on top of the scheme's.
-		QAngle before, after;
-		if (engine)
-			engine->GetViewAngles(before);
+		// A turn of the stick or mouse here reaches the engine's view only until step 9 sets it
+		// back to the angle read above: the view turns with the frames' extra samples.
 		ControllerMove(inputSampleFrameTime, cmd);
-		if (engine)
-			engine->GetViewAngles(after);
-		viewAngles.x += after.x - before.x;
-		viewAngles.y += after.y - before.y;
-		viewAngles.z += after.z - before.z;
 	}
 	else
 	{
