@@ -552,6 +552,40 @@ TEST_F(ModeTest, AnInEyeViewLeavesTheFixedCamerasOriginAndFieldOfView)
 	camera.ResetState();
 }
 
+// Watching a relay recording in eye, the eye stands at the rules' eye height above the target:
+// a recording carries no view offset for anyone but the viewer.
+TEST_F(ModeTest, ARelayRecordingsInEyeViewStandsAtTheRulesEyeHeight)
+{
+	C_KRTVCamera& camera = *KRTVCamera();
+	camera.ResetState();
+	camera.ChangeMode(KRTV_CAM_IN_EYE);
+	camera.m_iPrimaryTarget = m_player->entindex();
+	const Vector offset = m_player->GetViewOffset();
+	m_player->SetViewOffset(Vector(0, 0, 0)); // as a remote player's, never received
+	Vector origin;
+	QAngle angles;
+	float fov = 90.0f;
+	for (bool recording : {false, true})
+	{
+		Engine().m_broadcastRelay = true;
+		Engine().m_playingDemo = recording;
+		ASSERT_EQ(m_player->GetObserverMode(), KRTV_CAM_IN_EYE);
+		ASSERT_EQ(m_player->GetObserverTarget(), m_player);
+		m_player->CalcObserverView(origin, angles, fov);
+		EXPECT_NEAR(origin.z - m_player->GetAbsOrigin().z, recording ? 64.0f : 0.0f, 0.01f) << recording;
+	}
+	m_player->SetViewOffset(offset);
+	camera.ResetState();
+}
+
+// The player's own rules as an entity: no shadow of its own, and player clips block it.
+TEST_F(ModeTest, ThePlayerCastsNoShadowAndMeetsPlayerClips)
+{
+	EXPECT_EQ(m_player->GetShadowCastType(), SHADOW_CAST_NONE);
+	EXPECT_EQ(m_player->PhysicsSolidMaskForEntity(), 0x201400Bu);
+	EXPECT_NE(m_player->PhysicsSolidMaskForEntity() & 0x10000u, 0u) << "player clip";
+}
+
 TEST_F(ModeTest, CyclingAndNamingTargets)
 {
 	C_KRTVCamera& camera = *KRTVCamera();
