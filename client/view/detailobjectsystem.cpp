@@ -143,16 +143,13 @@ void CDetailObjectSystem::LevelInitPreEntity()
 	}
 	if (!engine)
 		return;
-	// A map without the lump answers a version below any format's, and is told so as an old one.
 	const int version = engine->GetGameLumpVersion(GAMELUMP_DETAIL_PROPS);
-	if (version < DETAIL_PROP_LUMP_VERSION)
-	{
-		LoadFromLumps(version, nullptr, 0, nullptr, 0);
+	if (version < 0)
 		return;
-	}
 	std::vector<uint8_t> props(static_cast<size_t>(std::max(0, engine->GetGameLumpSize(GAMELUMP_DETAIL_PROPS))));
 	std::vector<uint8_t> lighting;
-	if (!engine->LoadGameLump(GAMELUMP_DETAIL_PROPS, props.data(), static_cast<int>(props.size())))
+	if (version >= DETAIL_PROP_LUMP_VERSION &&
+		!engine->LoadGameLump(GAMELUMP_DETAIL_PROPS, props.data(), static_cast<int>(props.size())))
 		return;
 	const int lightingSize = engine->GetGameLumpSize(GAMELUMP_DETAIL_PROP_LIGHTING);
 	if (lightingSize > 0)

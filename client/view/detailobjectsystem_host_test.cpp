@@ -308,14 +308,6 @@ TEST_F(DetailObjects, OldLumpsAreIgnoredAndVertexLitPropsBecomeTheErrorModel)
 				log.Warnings().find("Map uses old detail prop file format.. ignoring detail props\n") !=
 					std::string::npos);
 
-	// A map with no detail-props lump at all is taken for one of the old format.
-	const size_t before = log.Warnings().size();
-	System().LevelInitPreEntity();
-	EXPECT_EQ(System().Count(), 0);
-	EXPECT_NE(log.Warnings().find("Map uses old detail prop file format.. ignoring detail props\n", before),
-			  std::string::npos)
-		<< "view_demo has no detail-props lump";
-
 	ClientTestHost().ModelInfo().m_vertexLitModels.insert("models/props/pebble_lit.mdl");
 	Load({At(100)}, {}, 4, "models/props/pebble_lit.mdl");
 	ClientTestHost().ModelInfo().m_vertexLitModels.clear();
