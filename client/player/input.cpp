@@ -145,9 +145,19 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 		if (engine)
 			engine->GetViewAngles(viewAngles);
 		controller->AddMoveFromKeys(cmd, viewAngles);
-		// A turn of the stick or mouse here reaches the engine's view only until step 9 sets it
-		// back to the angle read above: the view turns with the frames' extra samples.
+		// The stick's turn is turn input of the command (the mouse turns nothing here): the
+		// command keeps what the joystick turned the engine's view by, on top of the scheme's.
+		// Read only before the stick, a frame that sends a command would lose it, and with one
+		// client frame a tick (the host's default) the stick would never turn the view.
+		QAngle before, after;
+		if (engine)
+			engine->GetViewAngles(before);
 		ControllerMove(inputSampleFrameTime, cmd);
+		if (engine)
+			engine->GetViewAngles(after);
+		viewAngles.x += after.x - before.x;
+		viewAngles.y += after.y - before.y;
+		viewAngles.z += after.z - before.z;
 	}
 	else
 	{

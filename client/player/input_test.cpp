@@ -662,18 +662,12 @@ TEST_F(InputTest, TheStickWalksWithADeadZone)
 	EXPECT_LT(back.forwardMove, 0.0f);
 	EXPECT_EQ(back.buttons & (BUTTON_FORWARD | BUTTON_BACK), BUTTON_BACK);
 
-	// X turns by cl_yawspeed a second, the other way round, in a frame's extra sample; a command
-	// carries the angle read before its stick step and puts the engine's view back to it.
+	// X turns by cl_yawspeed a second, the other way round.
 	WinStandInSetJoyAxis(1, 32768);
 	WinStandInSetJoyAxis(0, 65535);
-	Host().EngineClient().m_viewAngles = QAngle(0, 10, 0);
 	CUserCmd& turn = Make(8003);
-	EXPECT_FLOAT_EQ(turn.viewAngles.y, 10.0f);
-	EXPECT_FLOAT_EQ(Host().EngineClient().m_viewAngles.y, 10.0f);
-	input->ExtraMouseSample(0.015f, true);
-	EXPECT_NEAR(Host().EngineClient().m_viewAngles.y, 10.0f - (32767.0f / 32768.0f) * 210.0f * 0.015f, 1e-3);
-	WinStandInSetJoyAxis(0, 32768);
-	Host().EngineClient().m_viewAngles = QAngle(0, 0, 0);
+	EXPECT_NEAR(turn.viewAngles.y, -(32767.0f / 32768.0f) * 210.0f * 0.015f, 1e-3);
+	EXPECT_EQ(Host().EngineClient().m_viewAngles.y, turn.viewAngles.y);
 
 	// Without "joystick" nothing moves.
 	SetVar("joystick", "0");
@@ -697,10 +691,7 @@ TEST_F(InputTest, AdvancedAxesAreReadFromTheirVariables)
 	EXPECT_TRUE(input->GetJoyAxis(0).relative);
 	EXPECT_EQ(input->JoystickRequestFlags(), 0x4C0u | WIN_JOY_RETURNX);
 	WinStandInSetJoyAxis(0, 0);
-	Host().EngineClient().m_viewAngles = QAngle(0, 0, 0);
-	input->ExtraMouseSample(0.015f, true);
-	EXPECT_NEAR(Host().EngineClient().m_viewAngles.y, 180.0f, 1e-3) << "a relative turn of -1 * -1 * 180";
-	EXPECT_NEAR(Make(8100).viewAngles.y, 180.0f, 1e-3) << "the command carries the view as it stands";
+	EXPECT_NEAR(Make(8100).viewAngles.y, 180.0f, 1e-3) << "a relative turn of -1 * -1 * 180";
 }
 
 TEST_F(InputTest, ButtonsAndTheHatBecomeKeyEvents)

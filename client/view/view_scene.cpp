@@ -388,7 +388,7 @@ void CViewRender::BuildWorldRenderLists(const viewsetup_t& view, WorldLeafList& 
 		render->BuildWorldLists(&info, updateLightmaps, forcedViewLeaf);
 	if (buildRenderables)
 	{
-		ClientShadowMgr()->ComputeShadowTextures(view, info.m_LeafCount, info.m_pLeafList);
+		ClientShadowMgr()->ComputeShadowTextures(info.m_LeafCount, info.m_pLeafList);
 		// The level overview shows every prop; otherwise a zoom sees them as much nearer.
 		if (staticpropmgr)
 		{
