@@ -354,7 +354,7 @@ void CInput::CAM_EndDistance()
 
 // --- keyboard look ------------------------------------------------------------------
 
-extern kbutton_t in_speed, in_klook, in_forward, in_back, in_lookup, in_lookdown;
+extern kbutton in_speed, in_klook, in_forward, in_back, in_lookup, in_lookdown;
 
 float CInput::GetAngleSpeed(float frameTime)
 {

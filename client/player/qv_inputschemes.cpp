@@ -33,8 +33,8 @@ Vector Flattened(Vector v)
 
 // --- services ---------------------------------------------------------------------
 
-kbutton_t* CQVSchemeServices::FindKey(const char* name) { return input->FindKey(name); }
-float CQVSchemeServices::KeyState(kbutton_t* key) { return key ? input->KeyState(key) : 0.0f; }
+kbutton* CQVSchemeServices::FindKey(const char* name) { return input->FindKey(name); }
+float CQVSchemeServices::KeyState(kbutton* key) { return key ? input->KeyState(key) : 0.0f; }
 float CQVSchemeServices::GetAngleSpeed(float frameTime) { return input->GetAngleSpeed(frameTime); }
 void CQVSchemeServices::AdjustPitch(float speed, QAngle& viewAngles) { input->AdjustPitch(speed, viewAngles); }
 void CQVSchemeServices::ClampAngles(QAngle& viewAngles) { input->ClampAngles(viewAngles); }

@@ -41,7 +41,7 @@ const char* const kSpeeds[][2] = {{"cl_forwardspeed", "400"}, {"cl_backspeed", "
 class FakeServices final : public CQVSchemeServices
 {
 public:
-	kbutton_t* FindKey(const char* name) override
+	kbutton* FindKey(const char* name) override
 	{
 		static const char* const kNames[] = {"in_forward", "in_back", "in_moveright", "in_moveleft"};
 		for (int i = 0; i < 4; ++i)
@@ -49,7 +49,7 @@ public:
 				return &keys[i];
 		return nullptr;
 	}
-	float KeyState(kbutton_t* key) override { return input->KeyState(key); }
+	float KeyState(kbutton* key) override { return input->KeyState(key); }
 	float GetAngleSpeed(float frameTime) override { return frameTime; }
 	void AdjustPitch(float, QAngle&) override {}
 	void ClampAngles(QAngle&) override {}
@@ -64,7 +64,7 @@ public:
 	}
 	Vector GetCursorWorldPoint() override { return worldPoint; }
 
-	kbutton_t keys[4] = {};
+	kbutton keys[4] = {};
 	QAngle camera;
 	QAngle view;
 	float frameTime = 0.01f;

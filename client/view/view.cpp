@@ -161,7 +161,7 @@ void ScreenOverlay()
 ConCommand r_screenoverlay("r_screenoverlay", ScreenOverlay);
 } // namespace
 
-extern kbutton_t in_forward, in_back, in_moveleft, in_moveright;
+extern kbutton in_forward, in_back, in_moveleft, in_moveright;
 
 IViewRender* view = nullptr;
 
