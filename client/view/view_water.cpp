@@ -231,6 +231,7 @@ float WaterHeightForEye(float eyeZ, float waterHeight, bool userClipPlanes, floa
 
 void CViewRender::DrawScene(bool drawSkybox, const viewsetup_t& view)
 {
+	QV_PROFILE("CViewRender::DrawScene");
 	if (engineCache)
 		engineCache->Lock();
 	m_pSavedMainRenderTarget = materials ? materials->GetRenderTarget() : nullptr;
