@@ -179,6 +179,26 @@ TEST_F(NPCTest, ConditionsPastTheSetAreLeftOutAtRegistration)
 	EXPECT_EQ(symbols->ConditionSymbolToId(names[room].c_str()), -1);
 	EXPECT_TRUE(log.Contains("Exceeded max number of conditions (256), ignoring condition " + names[room] + "\n"));
 	EXPECT_TRUE(log.Contains("ignoring condition " + names.back() + "\n")) << "and the rest after it";
+
+	// Outside developer mode only a class that asks for it reports the overflow.
+	DeveloperLevel quiet(0);
+	const struct
+	{
+		const char* className;
+		const char* condition;
+		bool always;
+	} classes[] = {{"CTestQuietNPC", "COND_QUIET_ONE", false}, {"CTestLoudNPC", "COND_LOUD_ONE", true}};
+	for (const auto& c : classes)
+	{
+		CAI_ClassScheduleIdSpace own;
+		CAI_ClassSchedules late(c.className, &own, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {},
+								{{c.condition, LAST_SHARED_CONDITION}}, {});
+		if (c.always)
+			late.WarnOfConditionOverflowAlways();
+		qv::LogCapture overflow;
+		EXPECT_TRUE(late.EnsureLoaded());
+		EXPECT_EQ(overflow.Contains(std::string("ignoring condition ") + c.condition + "\n"), c.always) << overflow.Text();
+	}
 }
 
 TEST_F(NPCTest, ConditionsIgnoreIdsOutsideTheSet)

@@ -58,6 +58,16 @@ bool CAI_ClassSchedules::EnsureLoaded()
 	return m_loaded;
 }
 
+bool CAI_ClassSchedules::EnsureLoadedWhole()
+{
+	if (m_loadCount != g_AI_SchedulesManager.LoadCount())
+	{
+		m_loadCount = g_AI_SchedulesManager.LoadCount();
+		m_loaded = Define();
+	}
+	return m_loaded;
+}
+
 bool CAI_ClassSchedules::EnsureBehaviorLoaded(bool (*loader)())
 {
 	if (m_loadCount != g_AI_SchedulesManager.LoadCount())
@@ -76,13 +86,16 @@ bool CAI_ClassSchedules::Load()
 }
 
 bool CAI_ClassSchedules::AddClassCondition(CAI_ClassScheduleIdSpace* space, const AI_DefaultSymbol& symbol,
-										   const char* className)
+										   const char* className, bool alwaysWarn)
 {
 	// Condition sets hold 256 positions shared by every class: one past them would have no bit.
 	const CAI_GlobalNamespace& conditions = CAI_BaseNPC::GetSchedulingSymbols()->m_ConditionNamespace;
 	if (conditions.NextGlobalBase() - AI_GLOBAL_BASE >= MAX_CONDITIONS)
 	{
-		DevWarning("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, symbol.name);
+		if (alwaysWarn)
+			Warning("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, symbol.name);
+		else
+			DevWarning("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, symbol.name);
 		return true;
 	}
 	return space->AddCondition(symbol.name, symbol.localId, className);
@@ -102,7 +115,7 @@ bool CAI_ClassSchedules::Define()
 		if (!m_space->AddTask(symbol.name, symbol.localId, m_className))
 			return false;
 	for (const AI_DefaultSymbol& symbol : m_conditions)
-		if (!AddClassCondition(m_space, symbol, m_className))
+		if (!AddClassCondition(m_space, symbol, m_className, m_alwaysWarnOfOverflow))
 			return false;
 	for (const AI_DefaultSymbol& symbol : m_squadSlots)
 		if (!m_squadSlotSpace->AddSymbol(symbol.name, symbol.localId, "squadslot", m_className))
