@@ -180,25 +180,26 @@ TEST_F(NPCTest, ConditionsPastTheSetAreLeftOutAtRegistration)
 	EXPECT_TRUE(log.Contains("Exceeded max number of conditions (256), ignoring condition " + names[room] + "\n"));
 	EXPECT_TRUE(log.Contains("ignoring condition " + names.back() + "\n")) << "and the rest after it";
 
-	// Outside developer mode only a class that asks for it reports the overflow.
+	// An NPC class's registration warns for developers only, unless the class asks for a warning at every
+	// level; a behavior's loader prints it.
 	DeveloperLevel quiet(0);
-	const struct
-	{
-		const char* className;
-		const char* condition;
-		bool always;
-	} classes[] = {{"CTestQuietNPC", "COND_QUIET_ONE", false}, {"CTestLoudNPC", "COND_LOUD_ONE", true}};
-	for (const auto& c : classes)
-	{
-		CAI_ClassScheduleIdSpace own;
-		CAI_ClassSchedules late(c.className, &own, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {},
-								{{c.condition, LAST_SHARED_CONDITION}}, {});
-		if (c.always)
-			late.WarnOfConditionOverflowAlways();
-		qv::LogCapture overflow;
-		EXPECT_TRUE(late.EnsureLoaded());
-		EXPECT_EQ(overflow.Contains(std::string("ignoring condition ") + c.condition + "\n"), c.always) << overflow.Text();
-	}
+	CAI_ClassScheduleIdSpace npcSpace, loudSpace, behaviorSpace;
+	CAI_ClassSchedules npcClass("CTestLateNPC", &npcSpace, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {},
+								{{"COND_LATE_NPC", LAST_SHARED_CONDITION}}, {});
+	CAI_ClassSchedules loudClass("CTestLoudNPC", &loudSpace, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {},
+								 {{"COND_LOUD_NPC", LAST_SHARED_CONDITION}}, {});
+	loudClass.WarnOfConditionOverflowAlways();
+	CAI_ClassSchedules behavior("CTestLateBehavior", &behaviorSpace, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(),
+								{}, {}, {{"COND_LATE_BEHAVIOR", 100000}}, {});
+	log.Clear();
+	npcClass.EnsureLoaded();
+	loudClass.EnsureLoaded();
+	behavior.Load();
+	EXPECT_FALSE(log.Contains("ignoring condition COND_LATE_NPC")) << log.Text();
+	EXPECT_TRUE(log.Contains("Exceeded max number of conditions (256), ignoring condition COND_LOUD_NPC\n"))
+		<< log.Text();
+	EXPECT_TRUE(log.Contains("Exceeded max number of conditions (256), ignoring condition COND_LATE_BEHAVIOR\n"))
+		<< log.Text();
 }
 
 TEST_F(NPCTest, ConditionsIgnoreIdsOutsideTheSet)
@@ -224,7 +225,7 @@ TEST_F(NPCTest, AFailedTaskRunsTheFailScheduleItAskedFor)
 	npc->m_debugOverlays |= OVERLAY_TASK_TEXT_BIT;
 	qv::LogCapture log;
 	{
-		DeveloperLevel developer(2);
+		DeveloperVariable developer(2);
 		for (int i = 0; i < 200 && !npc->HasCondition(COND_TASK_FAILED); ++i)
 			RunTicks(1);
 		ASSERT_TRUE(npc->HasCondition(COND_TASK_FAILED));
@@ -236,6 +237,11 @@ TEST_F(NPCTest, AFailedTaskRunsTheFailScheduleItAskedFor)
 	EXPECT_TRUE(log.Contains("Schedule (SCHED_TAKE_COVER_FROM_ENEMY) Failed at 3!\n"));
 	EXPECT_TRUE(log.Contains("Schedule: SCHED_FAIL_TAKE_COVER\n"));
 	EXPECT_STREQ(ScheduleName(npc), "SCHED_IDLE_STAND") << "the fail schedule ended and a new one was chosen";
+
+	// With "developer" 0 a failure is neither kept nor shown in the task text.
+	log.Clear();
+	npc->TaskFail("not shown");
+	EXPECT_FALSE(log.Contains("TaskFail ->")) << log.Text();
 }
 
 TEST_F(NPCTest, WithoutAFailScheduleAFailedTaskRunsSchedFail)
