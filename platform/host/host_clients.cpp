@@ -123,9 +123,9 @@ struct CHostClients::Client
 	int entityLimit = 0; // no entity at or above it is present in this client's records
 };
 
-// A network class's tables flattened in walk order: each data table is followed
-// by its subtree, each property that holds a value is a leaf with its own index.
-struct CHostClients::ClassPlan
+// One step of a class's walk: a property that holds a value (a leaf), a data table
+// (its subtree follows it) or an array (one leaf an element).
+struct CHostClients::ClassPlanNode
 {
 	enum Kind
 	{
@@ -133,14 +133,19 @@ struct CHostClients::ClassPlan
 		Table,
 		Array
 	};
-	struct Node
-	{
-		const SendProp* prop;
-		Kind kind;
-		int subtreeEnd; // tables: the node after the subtree
-		int firstLeaf;
-		int leafEnd;
-	};
+	const SendProp* prop;
+	Kind kind;
+	int subtreeEnd; // tables: the node after the subtree
+	int firstLeaf;
+	int leafEnd;
+};
+
+// A network class's tables flattened in walk order: each data table is followed
+// by its subtree, each property that holds a value is a leaf with its own index.
+struct CHostClients::ClassPlan
+{
+	using Node = ClassPlanNode;
+	static constexpr Node::Kind Leaf = Node::Leaf, Table = Node::Table, Array = Node::Array;
 	std::vector<Node> nodes;
 	std::vector<std::string> leafPaths;
 	std::vector<const SendProp*> leafProps; // what each leaf holds (an array's element for its leaves)
@@ -929,46 +934,88 @@ bool Update(uint32_t* words, std::string* text, bool known, const SendProp& prop
 		return !known;
 	}
 }
+
+// Update's test for a value the client holds, without the store: false where only Update
+// can tell (a string against its text).
+inline bool Unchanged(const uint32_t* words, const SendProp& prop, const PropValue& v)
+{
+	switch (prop.m_Type)
+	{
+	case DPT_Int:
+		return memcmp(words, &v.m_Int, sizeof(uint32_t)) == 0;
+	case DPT_Float:
+		return memcmp(words, &v.m_Float, sizeof(uint32_t)) == 0;
+	case DPT_Vector:
+		return memcmp(words, v.m_Vector, 3 * sizeof(uint32_t)) == 0;
+	default:
+		return false;
+	}
+}
 } // namespace
 
-template <class Store, class Forget>
-void CHostClients::ReadLeaves(const ClassPlan& plan, const void* root, int objectID, int slot, Store store,
-							  Forget forget)
+namespace
 {
-	// Each range of the plan is read from the object its table's proxy answered.
-	std::vector<WalkFrame>& stack = m_walkStack;
-	stack.clear();
-	stack.push_back(WalkFrame{0, static_cast<int>(plan.nodes.size()), root});
-	while (!stack.empty())
+// What a walk does with the leaves that go further: store(leaf, prop, value), and
+// forget(from, to) for a range a table withheld from the client.
+template <class Store, class Forget> struct LeafSink
+{
+	Store store;
+	Forget forget;
+};
+template <class Store, class Forget> LeafSink<Store, Forget> MakeSink(Store store, Forget forget)
+{
+	return LeafSink<Store, Forget>{store, forget};
+}
+} // namespace
+
+template <class Sink>
+void CHostClients::ReadLeaves(const ClassPlan& plan, const void* root, int objectID, int slot, const uint32_t* words,
+							  const uint8_t* known, Sink& sink)
+{
+	if (root)
+		ReadRange(plan.nodes.data(), 0, static_cast<int>(plan.nodes.size()), root, objectID, slot, words, known,
+				  sink);
+}
+
+// Each range of the plan is read from the object its table's proxy answered; a table's
+// subtree follows it, so a range is walked by recursion no deeper than the tables nest.
+// The held values stay in the walk's own hands: a leaf that still equals them costs a compare.
+template <class Sink>
+void CHostClients::ReadRange(const ClassPlanNode* nodes, int begin, int end, const void* base, int objectID, int slot,
+							 const uint32_t* words, const uint8_t* known, Sink& sink)
+{
+	for (int at = begin; at < end;)
 	{
-		WalkFrame& frame = stack.back();
-		if (frame.next >= frame.end || !frame.base)
-		{
-			stack.pop_back();
-			continue;
-		}
-		const ClassPlan::Node& node = plan.nodes[frame.next];
+		const ClassPlanNode& node = nodes[at];
 		const SendProp& prop = *node.prop;
-		const void* base = frame.base;
 		const char* data = static_cast<const char*>(base) + prop.m_Offset;
-		switch (node.kind)
+		if (node.kind == ClassPlanNode::Leaf)
 		{
-		case ClassPlan::Table:
+			++at;
+			PropValue v;
+			v.m_Type = prop.m_Type;
+			if (prop.m_ProxyFn)
+				prop.m_ProxyFn(&prop, base, data, &v, 0, objectID);
+			const int leaf = node.firstLeaf;
+			if (!known || !known[leaf] || !Unchanged(&words[leaf * 3], prop, v))
+				sink.store(leaf, prop, v);
+		}
+		else if (node.kind == ClassPlanNode::Table)
 		{
-			frame.next = node.subtreeEnd;
+			const int inside = at + 1;
+			at = node.subtreeEnd;
 			CSendProxyRecipients recipients;
 			recipients.SetAllRecipients();
 			void* inner = prop.m_DataTableProxyFn ? prop.m_DataTableProxyFn(&prop, base, data, &recipients, objectID)
 												  : const_cast<char*>(data);
 			if (inner && (slot < 0 || recipients.IsSet(slot)))
-				stack.push_back(WalkFrame{static_cast<int>(&node - plan.nodes.data()) + 1, node.subtreeEnd, inner});
+				ReadRange(nodes, inside, node.subtreeEnd, inner, objectID, slot, words, known, sink);
 			else
-				forget(node.firstLeaf, node.leafEnd);
-			break;
+				sink.forget(node.firstLeaf, node.leafEnd);
 		}
-		case ClassPlan::Array:
+		else
 		{
-			++frame.next;
+			++at;
 			const SendProp* element = prop.m_pArrayProp;
 			int count = prop.m_ArrayLengthProxy ? prop.m_ArrayLengthProxy(base, objectID) : prop.m_nElements;
 			count = count < 0 ? 0 : (count > prop.m_nElements ? prop.m_nElements : count);
@@ -979,21 +1026,11 @@ void CHostClients::ReadLeaves(const ClassPlan& plan, const void* root, int objec
 				element->m_ProxyFn(element, base,
 								   static_cast<const char*>(base) + element->m_Offset + e * prop.m_ElementStride, &v, e,
 								   objectID);
-				store(node.firstLeaf + e, *element, v);
+				const int leaf = node.firstLeaf + e;
+				if (!known || !known[leaf] || !Unchanged(&words[leaf * 3], *element, v))
+					sink.store(leaf, *element, v);
 			}
-			forget(node.firstLeaf + count, node.leafEnd);
-			break;
-		}
-		case ClassPlan::Leaf:
-		{
-			++frame.next;
-			PropValue v;
-			v.m_Type = prop.m_Type;
-			if (prop.m_ProxyFn)
-				prop.m_ProxyFn(&prop, base, data, &v, 0, objectID);
-			store(node.firstLeaf, prop, v);
-			break;
-		}
+			sink.forget(node.firstLeaf + count, node.leafEnd);
 		}
 	}
 }
@@ -1021,29 +1058,31 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 								   &record.plan->leafProps);
 	}
 	record.walkTick = tick;
-	const ClassPlan& plan = *record.plan;
-	const char* className = serverClass ? serverClass->m_pNetworkName : "?";
+	// Most leaves of a changed entity still hold what the client has: only a change reaches the store.
+	auto sink = MakeSink([&](int leaf, const SendProp& prop, const PropValue& v)
+						 { StoreLeaf(slot, entityIndex, record, leaf, prop, v); },
+						 [&](int from, int to)
+						 {
+							 for (int leaf = from; leaf < to; ++leaf)
+								 record.known[leaf] = 0;
+						 });
+	ReadLeaves(*record.plan, networkable ? static_cast<const void*>(networkable->GetBaseEntity()) : nullptr,
+			   entityIndex, slot, record.words.data(), record.known.data(), sink);
+}
 
-	auto store = [&](int leaf, const SendProp& prop, const PropValue& v)
-	{
-		std::string* text = prop.m_Type == DPT_String ? &record.texts[leaf] : nullptr;
-		if (!Update(&record.words[leaf * 3], text, record.known[leaf] != 0, prop, v))
-			return;
-		record.known[leaf] = 1;
-		if (slot == 0 && m_updates)
-			m_updates->ChangedProperty(entityIndex, leaf, prop, &record.words[leaf * 3], text ? *text : std::string());
-		if (m_printNet)
-			Msg("net: tick %d client %d entity %d %s %s %s\n", tick, slot + 1, entityIndex, className,
-				plan.leafPaths[leaf].c_str(), ValueText(prop, &record.words[leaf * 3], text ? *text : "").c_str());
-	};
-	auto forget = [&](int from, int to)
-	{
-		for (int leaf = from; leaf < to; ++leaf)
-			record.known[leaf] = 0;
-	};
-
-	ReadLeaves(plan, networkable ? static_cast<const void*>(networkable->GetBaseEntity()) : nullptr, entityIndex, slot,
-			   store, forget);
+void CHostClients::StoreLeaf(int slot, int entityIndex, EntityRecord& record, int leaf, const SendProp& prop,
+							 const PropValue& v)
+{
+	std::string* text = prop.m_Type == DPT_String ? &record.texts[leaf] : nullptr;
+	if (!Update(&record.words[leaf * 3], text, record.known[leaf] != 0, prop, v))
+		return;
+	record.known[leaf] = 1;
+	if (slot == 0 && m_updates)
+		m_updates->ChangedProperty(entityIndex, leaf, prop, &record.words[leaf * 3], text ? *text : std::string());
+	if (m_printNet)
+		Msg("net: tick %d client %d entity %d %s %s %s\n", m_globals->tickcount, slot + 1, entityIndex,
+			record.serverClass ? record.serverClass->m_pNetworkName : "?", record.plan->leafPaths[leaf].c_str(),
+			ValueText(prop, &record.words[leaf * 3], text ? *text : "").c_str());
 }
 
 namespace
@@ -1077,6 +1116,7 @@ void CHostClients::AuditEntity(int slot, int entityIndex, const EntityRecord& re
 	const int tick = m_globals->tickcount;
 	const bool stepping = plan.moveTypeLeaf >= 0 && record.known[plan.moveTypeLeaf] &&
 						  record.words[plan.moveTypeLeaf * 3] == kMoveTypeStep;
+	// The walk passes over what still equals the client's copy; the rest comes here.
 	auto store = [&](int leaf, const SendProp& prop, const PropValue& v)
 	{
 		// A value the client does not hold goes out at the entity's next mark: a table it
@@ -1123,7 +1163,8 @@ void CHostClients::AuditEntity(int slot, int entityIndex, const EntityRecord& re
 		m_netAuditFound.push_back(name);
 		Warning("qvhost: %s changed without a network mark (edict %d, tick %d)\n", name.c_str(), entityIndex, tick);
 	};
-	ReadLeaves(plan, networkable->GetBaseEntity(), entityIndex, slot, store, [](int, int) {});
+	auto sink = MakeSink(store, [](int, int) {});
+	ReadLeaves(plan, networkable->GetBaseEntity(), entityIndex, slot, record.words.data(), record.known.data(), sink);
 }
 
 bool CHostClients::HasEntity(int client, int entityIndex) const
@@ -1235,8 +1276,7 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 	CBitBufferWriter writer("temp entity", m_tempEntityData.data(), kMaxTempEntityBytes);
 	std::vector<int>& sent = m_tempEntityLeaves;
 	sent.clear();
-	ReadLeaves(
-		plan, sender, 0, -1,
+	auto sink = MakeSink(
 		[&](int leaf, const SendProp& prop, const PropValue& v)
 		{
 			uint32_t words[3] = {0, 0, 0};
@@ -1248,6 +1288,8 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 				m_updates->TempEntityProperty(leaf, prop, words, text);
 		},
 		[](int, int) {});
+	// Nothing held: every leaf is taken.
+	ReadLeaves(plan, sender, 0, -1, nullptr, nullptr, sink);
 
 	if (toLibrary)
 		m_updates->EndTempEntity();
