@@ -591,6 +591,7 @@ void CGuiSurface::MakePopup(PanelHandle panel, bool minimised, bool showTaskbarI
 		rec->popup = true;
 		rec->x = ax;
 		rec->y = ay;
+		tree.GeometryChanged();
 	}
 	rec->mouseInput = mouseInput;
 	rec->keyboardInput = kbInput;

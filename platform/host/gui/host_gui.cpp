@@ -144,21 +144,33 @@ PanelHandle CHostGui::GetRootPanel(int type)
 void CHostGui::ThinkAndScheme()
 {
 	// A handler may delete panels while the walk goes on: every step checks its panel still lives.
-	// The list keeps its memory from frame to frame; a walk begun inside a handler makes its own.
+	// The list is the last walk's while no panel has changed its children since (most frames);
+	// a walk begun inside a handler makes its own.
 	std::vector<PanelHandle> panels;
 	panels.swap(m_walkedPanels);
-	panels.clear();
-	m_tree->CollectSubtree(m_surface->GetEmbeddedPanel(), panels);
+	const PanelHandle root = m_surface->GetEmbeddedPanel();
+	if (panels.empty() || m_walkedStructure != m_tree->Structure() || m_walkedRoot != root)
+	{
+		panels.clear();
+		m_walkedStructure = m_tree->Structure();
+		m_walkedRoot = root;
+		m_tree->CollectSubtree(root, panels);
+	}
+	const uint32_t structure = m_walkedStructure;
 	for (PanelHandle panel : panels)
 	{
 		CGuiPanelRecord* rec = m_tree->Find(panel);
 		if (!rec || !rec->client)
 			continue;
+		const uint32_t slots = m_tree->SlotChanges();
 		rec->client->PerformApplySchemeSettings();
-		if (rec = m_tree->Find(panel); rec && rec->client)
+		if (m_tree->SlotChanges() != slots)
+			rec = m_tree->Find(panel);
+		if (rec && rec->client)
 			rec->client->Think();
 	}
 	m_walkedPanels.swap(panels);
+	m_walkedStructure = structure;
 }
 
 void CHostGui::RunFrame()

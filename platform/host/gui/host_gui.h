@@ -109,4 +109,6 @@ private:
 	double m_time = 0.0;
 	int m_frameCount = 0;
 	std::vector<panex::PanelHandle> m_walkedPanels; // the panels of the last think walk
+	uint32_t m_walkedStructure = 0;                  // the tree's structure they were collected under
+	panex::PanelHandle m_walkedRoot = panex::kNoPanel;
 };
