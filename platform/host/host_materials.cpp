@@ -576,6 +576,12 @@ void* CHostMaterialSystem::QueryInterface(const char* version)
 
 IMaterial* CHostMaterialSystem::LookupMaterial(const char* name, const char* textureGroup, bool complain)
 {
+	if (name)
+	{
+		auto known = m_foundByName.find(std::string_view(name));
+		if (known != m_foundByName.end())
+			return known->second;
+	}
 	std::string key = MaterialKey(name);
 	if (HostMaterial_IsUnsafeName(key) || m_missing.count(key))
 	{
@@ -585,7 +591,15 @@ IMaterial* CHostMaterialSystem::LookupMaterial(const char* name, const char* tex
 	}
 	auto found = m_materials.find(key);
 	if (found != m_materials.end())
+	{
+		// A slot being made (a page that names a material whose file is still being read) is not kept.
+		if (name && found->second)
+		{
+			m_foundNames.emplace_back(name);
+			m_foundByName.emplace(m_foundNames.back(), found->second.get());
+		}
 		return found->second.get();
+	}
 	// The slot is taken while the file is read: pages that name each other in a
 	// ring find the material being made (none yet) rather than recursing.
 	m_materials[key];
@@ -624,7 +638,12 @@ IMaterial* CHostMaterialSystem::Peek(const char* name) const
 	return it == m_materials.end() ? nullptr : it->second.get();
 }
 
-void CHostMaterialSystem::SetMissing(const char* name) { m_missing.insert(MaterialKey(name)); }
+void CHostMaterialSystem::SetMissing(const char* name)
+{
+	m_missing.insert(MaterialKey(name));
+	m_foundByName.clear();
+	m_foundNames.clear();
+}
 
 int CHostMaterialSystem::ReferenceCount(const char* name) const
 {
