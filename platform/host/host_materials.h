@@ -135,6 +135,8 @@ public:
 	void DrawScreenSpaceQuad(IMaterial* material) override;
 	std::vector<std::string> m_targetLog;
 	std::vector<std::string> m_textureLookups;
+	// Only a test reads the two logs (HostOptions::keepRecords): without it neither is written.
+	bool m_keepLog = true;
 	int m_viewport[4] = {0, 0, 640, 480};
 	int m_heightClipMode = 0;
 	float m_heightClipZ = 0.0f;
