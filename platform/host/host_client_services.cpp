@@ -964,7 +964,8 @@ void CHostClientRenderServices::RenderView::BuildWorldLists(WorldLeafList* info,
 	{
 		const HostViewRecord& view = views.back();
 		const CHostLeafGrid& grid = engine->Leaves();
-		std::vector<std::pair<float, int>> reached;
+		std::vector<std::pair<float, int>>& reached = m_reachedLeaves;
+		reached.clear();
 		for (int leaf = 0; leaf < grid.LeafCount(); ++leaf)
 		{
 			Vector mins, maxs;

@@ -480,6 +480,7 @@ struct CHostClientRenderServices
 		}
 		std::vector<uint16_t> worldLeaves;
 		std::vector<int16_t> worldWater;
+		std::vector<std::pair<float, int>> m_reachedLeaves; // scratch of BuildWorldLists, kept for its memory
 		std::vector<Vector> visOrigins;
 		float modulation[3] = {1.0f, 1.0f, 1.0f};
 		int blendCalls = 0, modulationCalls = 0;
