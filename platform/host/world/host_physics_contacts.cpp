@@ -381,7 +381,15 @@ constexpr float kBroadCell = 256.0f;
 constexpr int kMaxCellSpan = 16;
 constexpr float kMaxCellCoordinate = 1.0e7f;
 
-int CellOf(float coordinate) { return static_cast<int>(std::floor(coordinate / kBroadCell)); }
+// The floor by truncation (the cells of bounds within kMaxCellCoordinate stay far inside an int).
+int CellOf(float coordinate)
+{
+	const float scaled = coordinate / kBroadCell;
+	int cell = static_cast<int>(scaled);
+	if (static_cast<float>(cell) > scaled)
+		--cell;
+	return cell;
+}
 
 uint64_t CellKey(int x, int y)
 {
