@@ -41,8 +41,14 @@ public:
 		CGuiPanelTree& tree = m_gui.Tree();
 		if (!tree.IsVisible(m_panel))
 			return;
-		for (int i = 0; i < tree.GetChildCount(m_panel); ++i)
-			tree.PaintTraverse(tree.GetChild(m_panel, i), repaint, allowForce);
+		// The children as they stand at each step: a paint may add or close one.
+		for (size_t i = 0;; ++i)
+		{
+			const CGuiPanelRecord* rec = tree.Find(m_panel);
+			if (!rec || i >= rec->children.size())
+				break;
+			tree.PaintTraverse(rec->children[i], repaint, allowForce);
+		}
 	}
 	void Repaint() override {}
 	PanelHandle IsWithinTraverse(int x, int y, bool traversePopups) override
@@ -328,6 +334,13 @@ int CGuiPanelTree::GetZPos(PanelHandle panel) { return Field(panel, &CGuiPanelRe
 void CGuiPanelTree::GetAbsPos(PanelHandle panel, int& x, int& y)
 {
 	x = y = 0;
+	const CGuiPanelRecord* kept = Find(panel);
+	if (kept && kept->clipGeneration == m_geometry && kept->clipSmall)
+	{
+		x = kept->clipOrigin[0];
+		y = kept->clipOrigin[1];
+		return;
+	}
 	// A popup's position is on the screen; any other panel's is inside its parent.
 	for (const CGuiPanelRecord* rec = Find(panel); rec; rec = Find(rec->parent))
 	{
@@ -344,16 +357,12 @@ void CGuiPanelTree::GetClipRect(PanelHandle panel, int& x0, int& y0, int& x1, in
 	CGuiPanelRecord* rec = Find(panel);
 	if (!rec)
 		return;
-	int wide, tall;
-	m_gui.GetScreenSize(wide, tall);
-	if (wide != m_clipScreen[0] || tall != m_clipScreen[1])
-	{
-		m_clipScreen[0] = wide;
-		m_clipScreen[1] = tall;
-		GeometryChanged();
-	}
+	// The screen's size is read when a clip is cut: a new size bumps the generation.
 	if (rec->clipGeneration != m_geometry)
+	{
+		m_gui.GetScreenSize(m_clipScreen[0], m_clipScreen[1]);
 		UpdateClip(*rec);
+	}
 	x0 = rec->clip[0];
 	y0 = rec->clip[1];
 	x1 = rec->clip[2];
@@ -366,6 +375,8 @@ void CGuiPanelTree::UpdateClip(CGuiPanelRecord& rec)
 {
 	int origin[2] = {0, 0};
 	int clip[4] = {0, 0, m_clipScreen[0], m_clipScreen[1]};
+	bool small = true;
+	int depth = 0;
 	if (!rec.popup)
 	{
 		if (CGuiPanelRecord* parent = Find(rec.parent))
@@ -375,8 +386,13 @@ void CGuiPanelTree::UpdateClip(CGuiPanelRecord& rec)
 			origin[0] = parent->clipOrigin[0];
 			origin[1] = parent->clipOrigin[1];
 			std::copy(parent->clip, parent->clip + 4, clip);
+			small = parent->clipSmall;
+			depth = parent->clipDepth + 1;
 		}
 	}
+	constexpr int kSmall = 1 << 23;
+	rec.clipSmall = small && depth < 255 && rec.x > -kSmall && rec.x < kSmall && rec.y > -kSmall && rec.y < kSmall;
+	rec.clipDepth = static_cast<uint8_t>(std::min(depth, 255));
 	origin[0] = gui::SatAdd(origin[0], rec.x);
 	origin[1] = gui::SatAdd(origin[1], rec.y);
 	clip[0] = std::max(clip[0], origin[0]);

@@ -27,11 +27,17 @@ struct CGuiPanelRecord
 	bool popup = false;
 	bool mouseInput = true;
 	bool keyboardInput = true;
+	// Beside the kept clip: whether every position on the way is small (under 2^23, no more than
+	// 255 deep), so that no sum along the way saturates and the kept origin is GetAbsPos's too,
+	// whichever end it is summed from.
+	bool clipSmall = false;
+	uint8_t clipDepth = 0;
 	// GetClipRect's answer, kept while the tree's geometry generation stays what it was:
 	// the panel's origin on its root and its clip, from the root down to it.
 	uint32_t clipGeneration = 0;
 	int clipOrigin[2] = {0, 0};
 	int clip[4] = {0, 0, 0, 0};
+
 };
 
 class CGuiPanelTree final : public panex::IPanel
