@@ -86,6 +86,7 @@ struct CHostClients::EntityRecord
 	// Three words per leaf: an int, a float or a vector as the proxy answered it.
 	std::vector<uint32_t> words;
 	std::vector<uint8_t> known;
+	int unknown = 0;                  // the leaves not known: none, and the walk need not ask
 	std::map<int, std::string> texts; // the string leaves
 	int walkTick = 0;                 // the tick of the last snapshot that walked it
 };
@@ -123,21 +124,33 @@ struct CHostClients::Client
 	int entityLimit = 0; // no entity at or above it is present in this client's records
 };
 
+namespace
+{
+// A leaf without a proxy keeps the value it starts with.
+void NoProxy(const SendProp*, const void*, const void*, PropValue*, int, int) {}
+} // namespace
+
 // One step of a class's walk: a property that holds a value (a leaf), a data table
 // (its subtree follows it) or an array (one leaf an element).
 struct CHostClients::ClassPlanNode
 {
-	enum Kind
+	enum Kind : uint8_t
 	{
 		Leaf,
 		Table,
 		Array
 	};
 	const SendProp* prop;
+	// A leaf's property as its table gives it, read once with the plan: the walk asks each
+	// of them of every changed entity.
+	SendVarProxyFn proxy = nullptr;
+	int32_t offset = 0;
+	int32_t firstLeaf;
+	int32_t firstWord;  // leaves: firstLeaf * 3, where the client's copy lies
+	int32_t subtreeEnd; // tables: the node after the subtree
+	int32_t leafEnd;
 	Kind kind;
-	int subtreeEnd; // tables: the node after the subtree
-	int firstLeaf;
-	int leafEnd;
+	uint8_t type = 0; // the property's SendPropType
 };
 
 // A network class's tables flattened in walk order: each data table is followed
@@ -233,7 +246,16 @@ private:
 				table->m_pProps[i + 1].m_pArrayProp == &prop)
 				continue;
 			const std::string name = prop.m_pVarName ? prop.m_pVarName : "";
-			Node node{&prop, Leaf, 0, static_cast<int>(leafPaths.size()), 0};
+			Node node;
+			node.prop = &prop;
+			node.proxy = prop.m_ProxyFn ? prop.m_ProxyFn : NoProxy;
+			node.offset = prop.m_Offset;
+			node.firstLeaf = static_cast<int>(leafPaths.size());
+			node.firstWord = node.firstLeaf * 3;
+			node.subtreeEnd = 0;
+			node.leafEnd = 0;
+			node.kind = Leaf;
+			node.type = static_cast<uint8_t>(prop.m_Type);
 			size_t at = nodes.size();
 			if (prop.m_Type == DPT_DataTable)
 			{
@@ -810,11 +832,13 @@ void CHostClients::Snapshot()
 	if (!m_gameEnts || !m_gameClients)
 		return;
 	std::vector<uint16_t> indices;
+	// The engine's edicts lie in one table: every index below its limit names a slot.
+	EdictSlot* const edicts = m_engine->PEntityOfEntIndex(0);
 	const int limit = m_engine->EdictLimit();
 	for (int i = 0; i < limit; ++i)
 	{
-		const EdictSlot* edict = m_engine->PEntityOfEntIndex(i);
-		if (edict && !edict->m_bFree && edict->m_pUnk)
+		const EdictSlot* edict = &edicts[i];
+		if (!edict->m_bFree && edict->m_pUnk)
 			indices.push_back(static_cast<uint16_t>(i));
 	}
 	m_netAudit = m_netAuditOption || HostCvar().NetAudit();
@@ -832,7 +856,7 @@ void CHostClients::Snapshot()
 	for (uint16_t i : indices)
 	{
 		if (sent)
-			m_engine->PEntityOfEntIndex(i)->m_fStateFlags &= ~FL_EDICT_CHANGED;
+			edicts[i].m_fStateFlags &= ~FL_EDICT_CHANGED;
 	}
 }
 
@@ -855,6 +879,7 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 	client.transmitted = true;
 
 	const int tick = m_globals->tickcount;
+	const EdictSlot* const edicts = m_engine->PEntityOfEntIndex(0);
 	// Past the engine's limit lie only entities this client still holds from before, to be let go.
 	const int limit = std::max(m_engine->EdictLimit(), client.entityLimit);
 	client.entityLimit = 0;
@@ -879,7 +904,7 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 			}
 			continue;
 		}
-		const EdictSlot* edict = m_engine->PEntityOfEntIndex(index);
+		const EdictSlot* edict = &edicts[index];
 		bool entering = !record.present || record.serial != edict->m_NetworkSerialNumber;
 		if (!entering && !(edict->m_fStateFlags & FL_EDICT_CHANGED))
 		{
@@ -887,7 +912,7 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 				AuditEntity(slot, index, record);
 			continue;
 		}
-		WalkEntity(client, slot, index, record, entering);
+		WalkEntity(client, slot, index, edict, record, entering);
 	}
 	if (slot == 0 && m_updates)
 		m_updates->EndPacket();
@@ -970,37 +995,56 @@ template <class Store, class Forget> LeafSink<Store, Forget> MakeSink(Store stor
 
 template <class Sink>
 void CHostClients::ReadLeaves(const ClassPlan& plan, const void* root, int objectID, int slot, const uint32_t* words,
-							  const uint8_t* known, Sink& sink)
+							  const uint8_t* known, Sink& sink, bool allKnown)
 {
-	if (root)
-		ReadRange(plan.nodes.data(), 0, static_cast<int>(plan.nodes.size()), root, objectID, slot, words, known,
-				  sink);
+	if (!root)
+		return;
+	const int nodes = static_cast<int>(plan.nodes.size());
+	if (!known)
+		ReadRange<kNoneHeld>(plan.nodes.data(), 0, nodes, root, objectID, slot, words, known, sink);
+	else if (allKnown)
+		ReadRange<kAllHeld>(plan.nodes.data(), 0, nodes, root, objectID, slot, words, known, sink);
+	else
+		ReadRange<kSomeHeld>(plan.nodes.data(), 0, nodes, root, objectID, slot, words, known, sink);
 }
+
+namespace
+{
+// Whether the value's three words equal the held ones. An int or a float holds one word and
+// leaves the other two at the zeros a value starts with: any value these do not match goes to
+// the store, which decides by the leaf's own kind. A string's words are not its text (they
+// stay zero, and a null pointer would match them): the store alone can tell.
+inline bool SameWords(const uint32_t* words, const PropValue& v, uint8_t type)
+{
+	return type != DPT_String && memcmp(words, v.m_Vector, 3 * sizeof(uint32_t)) == 0;
+}
+} // namespace
 
 // Each range of the plan is read from the object its table's proxy answered; a table's
 // subtree follows it, so a range is walked by recursion no deeper than the tables nest.
 // The held values stay in the walk's own hands: a leaf that still equals them costs a compare.
-template <class Sink>
+template <int kHeld, class Sink>
 void CHostClients::ReadRange(const ClassPlanNode* nodes, int begin, int end, const void* base, int objectID, int slot,
 							 const uint32_t* words, const uint8_t* known, Sink& sink)
 {
 	for (int at = begin; at < end;)
 	{
 		const ClassPlanNode& node = nodes[at];
-		const SendProp& prop = *node.prop;
-		const char* data = static_cast<const char*>(base) + prop.m_Offset;
 		if (node.kind == ClassPlanNode::Leaf)
 		{
 			++at;
 			PropValue v;
-			v.m_Type = prop.m_Type;
-			if (prop.m_ProxyFn)
-				prop.m_ProxyFn(&prop, base, data, &v, 0, objectID);
-			const int leaf = node.firstLeaf;
-			if (!known || !known[leaf] || !Unchanged(&words[leaf * 3], prop, v))
-				sink.store(leaf, prop, v);
+			v.m_Type = static_cast<SendPropType>(node.type);
+			node.proxy(node.prop, base, static_cast<const char*>(base) + node.offset, &v, 0, objectID);
+			if (kHeld != kNoneHeld && (kHeld == kAllHeld || known[node.firstLeaf]) &&
+				SameWords(&words[node.firstWord], v, node.type))
+				continue;
+			sink.store(node.firstLeaf, *node.prop, v);
+			continue;
 		}
-		else if (node.kind == ClassPlanNode::Table)
+		const SendProp& prop = *node.prop;
+		const char* data = static_cast<const char*>(base) + prop.m_Offset;
+		if (node.kind == ClassPlanNode::Table)
 		{
 			const int inside = at + 1;
 			at = node.subtreeEnd;
@@ -1009,7 +1053,7 @@ void CHostClients::ReadRange(const ClassPlanNode* nodes, int begin, int end, con
 			void* inner = prop.m_DataTableProxyFn ? prop.m_DataTableProxyFn(&prop, base, data, &recipients, objectID)
 												  : const_cast<char*>(data);
 			if (inner && (slot < 0 || recipients.IsSet(slot)))
-				ReadRange(nodes, inside, node.subtreeEnd, inner, objectID, slot, words, known, sink);
+				ReadRange<kHeld>(nodes, inside, node.subtreeEnd, inner, objectID, slot, words, known, sink);
 			else
 				sink.forget(node.firstLeaf, node.leafEnd);
 		}
@@ -1027,17 +1071,19 @@ void CHostClients::ReadRange(const ClassPlanNode* nodes, int begin, int end, con
 								   static_cast<const char*>(base) + element->m_Offset + e * prop.m_ElementStride, &v, e,
 								   objectID);
 				const int leaf = node.firstLeaf + e;
-				if (!known || !known[leaf] || !Unchanged(&words[leaf * 3], *element, v))
-					sink.store(leaf, *element, v);
+				if (kHeld != kNoneHeld && (kHeld == kAllHeld || known[leaf]) &&
+					Unchanged(&words[leaf * 3], *element, v))
+					continue;
+				sink.store(leaf, *element, v);
 			}
 			sink.forget(node.firstLeaf + count, node.leafEnd);
 		}
 	}
 }
 
-void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering)
+void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, const EdictSlot* edict, EntityRecord& record,
+							 bool entering)
 {
-	const EdictSlot* edict = m_engine->PEntityOfEntIndex(entityIndex);
 	IServerNetworkable* networkable = NetworkableOf(edict);
 	const ServerClass* serverClass = networkable ? networkable->GetServerClass() : nullptr;
 	const int tick = m_globals->tickcount;
@@ -1050,6 +1096,7 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 		record.serial = edict->m_NetworkSerialNumber;
 		record.words.assign(record.plan->leafPaths.size() * 3, 0);
 		record.known.assign(record.plan->leafPaths.size(), 0);
+		record.unknown = static_cast<int>(record.plan->leafPaths.size());
 		if (m_printNet)
 			Msg("net: tick %d client %d enters %d %s\n", tick, slot + 1, entityIndex,
 				serverClass ? serverClass->m_pNetworkName : "?");
@@ -1064,10 +1111,16 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 						 [&](int from, int to)
 						 {
 							 for (int leaf = from; leaf < to; ++leaf)
-								 record.known[leaf] = 0;
+								 if (record.known[leaf])
+								 {
+									 record.known[leaf] = 0;
+									 ++record.unknown;
+								 }
 						 });
+	// A leaf the walk forgets lies in a range it does not read again this walk: a record that
+	// holds every leaf at the start holds every leaf the walk reads.
 	ReadLeaves(*record.plan, networkable ? static_cast<const void*>(networkable->GetBaseEntity()) : nullptr,
-			   entityIndex, slot, record.words.data(), record.known.data(), sink);
+			   entityIndex, slot, record.words.data(), record.known.data(), sink, record.unknown == 0);
 }
 
 void CHostClients::StoreLeaf(int slot, int entityIndex, EntityRecord& record, int leaf, const SendProp& prop,
@@ -1076,6 +1129,8 @@ void CHostClients::StoreLeaf(int slot, int entityIndex, EntityRecord& record, in
 	std::string* text = prop.m_Type == DPT_String ? &record.texts[leaf] : nullptr;
 	if (!Update(&record.words[leaf * 3], text, record.known[leaf] != 0, prop, v))
 		return;
+	if (!record.known[leaf])
+		--record.unknown;
 	record.known[leaf] = 1;
 	if (slot == 0 && m_updates)
 		m_updates->ChangedProperty(entityIndex, leaf, prop, &record.words[leaf * 3], text ? *text : std::string());

@@ -173,7 +173,8 @@ private:
 	// Hands a packet of total commands, oldest first, to the server (and --show-cmds).
 	void DeliverPacket(Client& client, const uint8_t* data, int bytes, int bits, int total);
 	void SnapshotClient(Client& client, int slot, const std::vector<uint16_t>& indices);
-	void WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering);
+	void WalkEntity(Client& client, int slot, int entityIndex, const EdictSlot* edict, EntityRecord& record,
+					bool entering);
 	// A leaf the walk found changed or not yet held: stored, encoded for client 1, printed.
 	void StoreLeaf(int slot, int entityIndex, EntityRecord& record, int leaf, const SendProp& prop,
 				   const PropValue& v);
@@ -186,10 +187,17 @@ private:
 	// goes no further; any other goes to sink.store(leaf, prop, value), and leaves a table
 	// withheld from the client in slot (-1: no client's narrowing applies) to
 	// sink.forget(from, to).
+	// allKnown: every leaf the walk reads is known (a faster walk).
 	template <class Sink>
 	void ReadLeaves(const ClassPlan& plan, const void* base, int objectID, int slot, const uint32_t* words,
-					const uint8_t* known, Sink& sink);
-	template <class Sink>
+					const uint8_t* known, Sink& sink, bool allKnown = false);
+	enum HeldLeaves
+	{
+		kNoneHeld,
+		kSomeHeld,
+		kAllHeld
+	};
+	template <int kHeld, class Sink>
 	static void ReadRange(const ClassPlanNode* nodes, int begin, int end, const void* base, int objectID, int slot,
 						  const uint32_t* words, const uint8_t* known, Sink& sink);
 	const ClassPlan& PlanForTable(const SendTable* table);
