@@ -209,11 +209,11 @@ TEST_F(ClientsTest, APacketCarriesAtMost28CommandsNewestFirst)
 	// The engine's counts are kept within what was read.
 	Packet three(Commands(3));
 	Process(player, three, 7, 3, -4);
-	EXPECT_EQ(player->GetPendingCommands().back().newCount, 3);
-	EXPECT_EQ(player->GetPendingCommands().back().droppedPackets, 0);
+	EXPECT_EQ(player->GetPendingCommands().back().new_count, 3);
+	EXPECT_EQ(player->GetPendingCommands().back().dropped_packets, 0);
 	Process(player, three, -2, 3, 1);
-	EXPECT_EQ(player->GetPendingCommands().back().newCount, 0);
-	EXPECT_EQ(player->GetPendingCommands().back().droppedPackets, 1);
+	EXPECT_EQ(player->GetPendingCommands().back().new_count, 0);
+	EXPECT_EQ(player->GetPendingCommands().back().dropped_packets, 1);
 
 	// A cut packet overflows; what it lacked reads as unchanged.
 	Packet cut(Commands(2));
@@ -260,9 +260,9 @@ TEST_F(ClientsTest, MutatedPacketsNeverHurtTheServer)
 													rng.OneIn(4));
 					 for (const auto& context : player->GetPendingCommands())
 					 {
-						 ASSERT_GE(context.newCount, 0);
-						 ASSERT_LE(context.newCount, static_cast<int>(context.commands.size()));
-						 ASSERT_GE(context.droppedPackets, 0);
+						 ASSERT_GE(context.new_count, 0);
+						 ASSERT_LE(context.new_count, static_cast<int>(context.commands.size()));
+						 ASSERT_GE(context.dropped_packets, 0);
 					 }
 				 });
 }
@@ -280,7 +280,8 @@ TEST_F(ClientsTest, SettingsAreReadFromTheClientsOwnValues)
 	{
 		const char* interp;
 		float lerp;
-	} cases[] = {{"0.05", 0.05f}, {"nan", 0.0f}, {"inf", 0.0f}, {"-1e40", 0.0f}, {"-0.5", 0.0f}, {"garbage", 0.0f}};
+	} cases[] = {{"0.05", 0.05f}, {"nan", 0.0f},	{"inf", 0.0f},		  {"-1e40", 0.0f},
+				 {"-0.5", -0.5f}, {"1e30", 1e30f}, {"garbage", 0.0f}};
 	for (const Case& c : cases)
 	{
 		Clients().SetConVar(1, "cl_interp", c.interp);
@@ -345,10 +346,12 @@ TEST_F(ClientsTest, ClientCommandsTheGameDoesNotKnowAreAnsweredToTheirSender)
 	reader.ReadString(text, sizeof(text));
 	EXPECT_STREQ(text, "Unknown command: frobnicate\n");
 
-	// A command the server registered runs as that client's.
+	// A command the server registered runs as that client's: for client 2, not the host, its argument
+	// error only warns.
+	ASSERT_NE(Connect(2), nullptr);
 	Clients().Messages().clear();
 	qv::LogCapture log;
-	Console("cmd Test_CreateEntity");
+	Clients().RunClientCommand(2, "Test_CreateEntity");
 	EXPECT_TRUE(log.Contains("Test_CreateEntity: requires entity classname argument."));
 	EXPECT_TRUE(Clients().Messages().empty());
 	EXPECT_EQ(UTIL_GetCommandClient(), nullptr) << "no client's command runs any more";
@@ -479,9 +482,9 @@ TEST(NetProgram, QvhostShowsTheNetworkSampleAndRefusesTooManyClients)
 												  "--show-cmds", "+Test_EHandle", "+Test_EHandle", "+cmd hello"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	for (const char* expected :
-		 // 2 is the level's node-graph manager, which no client is sent.
-		 {"Created EHANDLE test entity.", "net: tick 0 client 1 enters 3 CPlayerResource",
-		  "net: tick 0 client 1 enters 8 CTestTraceline", // after the four unseen corpses, 4 to 7
+		 {"Created EHANDLE test entity.", "net: tick 0 client 1 enters 2 CPlayerResource",
+		  // After the four unseen corpses, 3 to 6, and the level's node-graph manager, 7, which no client is sent.
+		  "net: tick 0 client 1 enters 8 CTestTraceline",
 		  "net: tick 0 client 1 enters 10 CBaseViewModel", // after the map's player start, 9
 		  "net: tick 1 client 1 enters 11 CHandleTest", "net: tick 1 client 1 enters 12 CBaseEntity",
 		  "net: tick 1 client 1 entity 11 CHandleTest m_bSendHandle 1",

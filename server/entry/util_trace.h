@@ -55,7 +55,8 @@ class CTraceFilterSimple : public CTraceFilter
 public:
 	CTraceFilterSimple(const IHandleEntity* passEntity, int collisionGroup);
 	bool ShouldHitEntity(IHandleEntity* handle, int contentsMask) override;
-	virtual void SetPassEntity(const IHandleEntity* passEntity);
+	// Replaces the entity traces pass through; the collision group stays. No derived filter overrides it.
+	virtual void SetEntityToSkip(const IHandleEntity* passEntity);
 	const IHandleEntity* GetPassEntity() const { return m_pPassEnt; }
 	int GetCollisionGroup() const { return m_collisionGroup; }
 
@@ -175,11 +176,6 @@ private:
 
 // The entity a trace hit (the world's entity for world geometry), or null.
 CBaseEntity* TraceHitEntity(const TraceResult& trace);
-// The world's entity was hit / an entity other than the world was hit.
-bool DidHitWorld(const TraceResult& trace);
-bool DidHitNonWorldEntity(const TraceResult& trace);
-// The hit entity's index, -1 without one.
-int GetEntityIndex(const TraceResult& trace);
 // A trace that went nowhere: zeroed, fraction 1, surface name "".
 void UTIL_ClearTrace(TraceResult& trace);
 

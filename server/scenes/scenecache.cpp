@@ -82,7 +82,7 @@ CChoreoScene* ParseSceneFile(const char* name, IChoreoEventCallback* callback)
 		return nullptr;
 	}
 	g_TokenProcessor.SetBuffer(engine, text.c_str(), text.size());
-	CChoreoScene* scene = ChoreoLoadScene(name, callback, &g_TokenProcessor, ScenePrintf);
+	CChoreoScene* scene = ChoreoLoadScene(name, callback, &g_TokenProcessor, Scene_Printf);
 	g_TokenProcessor.SetBuffer(nullptr, nullptr);
 	return scene;
 }

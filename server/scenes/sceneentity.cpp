@@ -43,7 +43,7 @@ bool IsAlive(CBaseEntity* entity) { return entity && entity->GetLifeState() == L
 CAI_BaseNPC* AsNPC(CBaseEntity* entity) { return entity && entity->IsNPC() ? static_cast<CAI_BaseNPC*>(entity) : nullptr; }
 } // namespace
 
-void ScenePrintf(const char* fmt, ...)
+void Scene_Printf(const char* fmt, ...)
 {
 	if (!scene_print.GetBool())
 		return;
@@ -170,7 +170,7 @@ CChoreoScene* CSceneEntity::LoadScene(const char* fileName)
 {
 	CChoreoScene* scene = LoadSceneFile(fileName, &m_SceneCallback);
 	if (scene)
-		scene->SetPrintFunc(ScenePrintf);
+		scene->SetPrintFunc(Scene_Printf);
 	return scene;
 }
 
@@ -470,15 +470,15 @@ void CSceneEntity::PauseThink()
 		switch (m_nAutomatedAction)
 		{
 		case SCENE_ACTION_CANCEL:
-			ScenePrintf("%s : Automatically canceling playback\n", GetSceneFile());
+			Scene_Printf("%s : Automatically canceling playback\n", GetSceneFile());
 			CancelPlayback();
 			break;
 		case SCENE_ACTION_RESUME:
-			ScenePrintf("%s : Automatically resuming playback\n", GetSceneFile());
+			Scene_Printf("%s : Automatically resuming playback\n", GetSceneFile());
 			ResumePlayback();
 			break;
 		default:
-			ScenePrintf("%s : Unknown action %i, automatically resuming playback\n", GetSceneFile(),
+			Scene_Printf("%s : Unknown action %i, automatically resuming playback\n", GetSceneFile(),
 						m_nAutomatedAction);
 			ResumePlayback();
 			break;

@@ -21,7 +21,7 @@ struct InputData;
 // "scene_print": playback traces are printed while it is on.
 extern ConVar scene_print;
 // Prints only while "scene_print" is on; the scenes' own print function too.
-void ScenePrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Scene_Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 class CSceneEntity;
 

@@ -123,7 +123,7 @@ bool CInstancedSceneEntity::AcceptsScriptedMovement(CBaseFlex* actor)
 		if (schedule && schedule->HasInterrupt(COND_IDLE_INTERRUPT))
 			return true;
 	}
-	ScenePrintf("%s : event suppressed\n", GetSceneFile());
+	Scene_Printf("%s : event suppressed\n", GetSceneFile());
 	return false;
 }
 
@@ -163,7 +163,7 @@ CChoreoScene* CSceneEntity::GenerateSceneForSound(CBaseFlex* actor, const char* 
 		return nullptr;
 	}
 	CChoreoScene* scene = new CChoreoScene(&m_SceneCallback);
-	scene->SetPrintFunc(ScenePrintf);
+	scene->SetPrintFunc(Scene_Printf);
 	CChoreoActor* sceneActor = scene->AllocActor();
 	CChoreoChannel* channel = scene->AllocChannel();
 	CChoreoEvent* event = scene->AllocEvent();
