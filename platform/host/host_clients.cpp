@@ -130,27 +130,34 @@ namespace
 void NoProxy(const SendProp*, const void*, const void*, PropValue*, int, int) {}
 } // namespace
 
-// One step of a class's walk: a property that holds a value (a leaf), a data table
-// (its subtree follows it) or an array (one leaf an element).
+// A property that holds a value, as the walk reads it: copied from its table once with
+// the plan, so the walk asks each changed entity's proxies without going through the tables.
+struct CHostClients::ClassPlanLeaf
+{
+	SendVarProxyFn proxy;
+	const SendProp* prop;
+	int32_t offset;
+	int32_t leaf;
+	uint8_t type; // the property's SendPropType
+};
+
+// One step of a class's walk: a run of leaves that lie side by side in one table, a data
+// table (its subtree follows it) or an array (one leaf an element).
 struct CHostClients::ClassPlanNode
 {
 	enum Kind : uint8_t
 	{
-		Leaf,
+		Run,
 		Table,
 		Array
 	};
-	const SendProp* prop;
-	// A leaf's property as its table gives it, read once with the plan: the walk asks each
-	// of them of every changed entity.
-	SendVarProxyFn proxy = nullptr;
-	int32_t offset = 0;
+	const SendProp* prop; // tables and arrays
 	int32_t firstLeaf;
-	int32_t firstWord;  // leaves: firstLeaf * 3, where the client's copy lies
-	int32_t subtreeEnd; // tables: the node after the subtree
 	int32_t leafEnd;
+	int32_t subtreeEnd; // tables: the node after the subtree
+	int32_t runBegin;   // runs: the range of the plan's leaves
+	int32_t runEnd;
 	Kind kind;
-	uint8_t type = 0; // the property's SendPropType
 };
 
 // A network class's tables flattened in walk order: each data table is followed
@@ -158,8 +165,9 @@ struct CHostClients::ClassPlanNode
 struct CHostClients::ClassPlan
 {
 	using Node = ClassPlanNode;
-	static constexpr Node::Kind Leaf = Node::Leaf, Table = Node::Table, Array = Node::Array;
+	static constexpr Node::Kind Run = Node::Run, Table = Node::Table, Array = Node::Array;
 	std::vector<Node> nodes;
+	std::vector<ClassPlanLeaf> leaves; // the runs' leaves, in walk order
 	std::vector<std::string> leafPaths;
 	std::vector<const SendProp*> leafProps; // what each leaf holds (an array's element for its leaves)
 	// What the audit expects of a leaf that changes with no mark (see AuditEntity).
@@ -236,6 +244,7 @@ private:
 	{
 		if (!table || depth > kMaxTableDepth)
 			return;
+		int run = -1; // the node of the run this table's next leaf joins, none after a table or array
 		for (int i = 0; i < table->m_nProps; ++i)
 		{
 			const SendProp& prop = table->m_pProps[i];
@@ -248,24 +257,25 @@ private:
 			const std::string name = prop.m_pVarName ? prop.m_pVarName : "";
 			Node node;
 			node.prop = &prop;
-			node.proxy = prop.m_ProxyFn ? prop.m_ProxyFn : NoProxy;
-			node.offset = prop.m_Offset;
 			node.firstLeaf = static_cast<int>(leafPaths.size());
-			node.firstWord = node.firstLeaf * 3;
-			node.subtreeEnd = 0;
 			node.leafEnd = 0;
-			node.kind = Leaf;
-			node.type = static_cast<uint8_t>(prop.m_Type);
-			size_t at = nodes.size();
+			node.subtreeEnd = 0;
+			node.runBegin = 0;
+			node.runEnd = 0;
+			node.kind = Run;
+			const size_t at = nodes.size();
 			if (prop.m_Type == DPT_DataTable)
 			{
+				run = -1;
 				node.kind = Table;
 				nodes.push_back(node);
 				Add(prop.m_pDataTable, name == "baseclass" ? prefix : prefix + name + ".", excludes, depth + 1);
 				nodes[at].subtreeEnd = static_cast<int>(nodes.size());
+				nodes[at].leafEnd = static_cast<int>(leafPaths.size());
 			}
 			else if (prop.m_Type == DPT_Array)
 			{
+				run = -1;
 				node.kind = Array;
 				for (int e = 0; e < prop.m_nElements; ++e)
 				{
@@ -274,15 +284,25 @@ private:
 					leafPaths.push_back(prefix + name + element);
 					leafProps.push_back(prop.m_pArrayProp ? prop.m_pArrayProp : &prop);
 				}
+				node.leafEnd = static_cast<int>(leafPaths.size());
 				nodes.push_back(node);
 			}
 			else
 			{
+				if (run < 0)
+				{
+					run = static_cast<int>(at);
+					node.runBegin = node.runEnd = static_cast<int>(leaves.size());
+					nodes.push_back(node);
+				}
+				const int leaf = static_cast<int>(leafPaths.size());
+				leaves.push_back(ClassPlanLeaf{prop.m_ProxyFn ? prop.m_ProxyFn : NoProxy, &prop, prop.m_Offset, leaf,
+											   static_cast<uint8_t>(prop.m_Type)});
 				leafPaths.push_back(prefix + name);
 				leafProps.push_back(&prop);
-				nodes.push_back(node);
+				nodes[run].runEnd = static_cast<int>(leaves.size());
+				nodes[run].leafEnd = leaf + 1;
 			}
-			nodes[at].leafEnd = static_cast<int>(leafPaths.size());
 		}
 	}
 };
@@ -1001,11 +1021,11 @@ void CHostClients::ReadLeaves(const ClassPlan& plan, const void* root, int objec
 		return;
 	const int nodes = static_cast<int>(plan.nodes.size());
 	if (!known)
-		ReadRange<kNoneHeld>(plan.nodes.data(), 0, nodes, root, objectID, slot, words, known, sink);
+		ReadRange<kNoneHeld>(plan.nodes.data(), plan.leaves.data(), 0, nodes, root, objectID, slot, words, known, sink);
 	else if (allKnown)
-		ReadRange<kAllHeld>(plan.nodes.data(), 0, nodes, root, objectID, slot, words, known, sink);
+		ReadRange<kAllHeld>(plan.nodes.data(), plan.leaves.data(), 0, nodes, root, objectID, slot, words, known, sink);
 	else
-		ReadRange<kSomeHeld>(plan.nodes.data(), 0, nodes, root, objectID, slot, words, known, sink);
+		ReadRange<kSomeHeld>(plan.nodes.data(), plan.leaves.data(), 0, nodes, root, objectID, slot, words, known, sink);
 }
 
 namespace
@@ -1024,22 +1044,27 @@ inline bool SameWords(const uint32_t* words, const PropValue& v, uint8_t type)
 // subtree follows it, so a range is walked by recursion no deeper than the tables nest.
 // The held values stay in the walk's own hands: a leaf that still equals them costs a compare.
 template <int kHeld, class Sink>
-void CHostClients::ReadRange(const ClassPlanNode* nodes, int begin, int end, const void* base, int objectID, int slot,
-							 const uint32_t* words, const uint8_t* known, Sink& sink)
+void CHostClients::ReadRange(const ClassPlanNode* nodes, const ClassPlanLeaf* leaves, int begin, int end,
+							 const void* base, int objectID, int slot, const uint32_t* words, const uint8_t* known,
+							 Sink& sink)
 {
 	for (int at = begin; at < end;)
 	{
 		const ClassPlanNode& node = nodes[at];
-		if (node.kind == ClassPlanNode::Leaf)
+		if (node.kind == ClassPlanNode::Run)
 		{
 			++at;
-			PropValue v;
-			v.m_Type = static_cast<SendPropType>(node.type);
-			node.proxy(node.prop, base, static_cast<const char*>(base) + node.offset, &v, 0, objectID);
-			if (kHeld != kNoneHeld && (kHeld == kAllHeld || known[node.firstLeaf]) &&
-				SameWords(&words[node.firstWord], v, node.type))
-				continue;
-			sink.store(node.firstLeaf, *node.prop, v);
+			const char* const object = static_cast<const char*>(base);
+			for (const ClassPlanLeaf *leaf = leaves + node.runBegin, *last = leaves + node.runEnd; leaf != last; ++leaf)
+			{
+				PropValue v;
+				v.m_Type = static_cast<SendPropType>(leaf->type);
+				leaf->proxy(leaf->prop, base, object + leaf->offset, &v, 0, objectID);
+				if (kHeld != kNoneHeld && (kHeld == kAllHeld || known[leaf->leaf]) &&
+					SameWords(&words[leaf->leaf * 3], v, leaf->type))
+					continue;
+				sink.store(leaf->leaf, *leaf->prop, v);
+			}
 			continue;
 		}
 		const SendProp& prop = *node.prop;
@@ -1053,7 +1078,7 @@ void CHostClients::ReadRange(const ClassPlanNode* nodes, int begin, int end, con
 			void* inner = prop.m_DataTableProxyFn ? prop.m_DataTableProxyFn(&prop, base, data, &recipients, objectID)
 												  : const_cast<char*>(data);
 			if (inner && (slot < 0 || recipients.IsSet(slot)))
-				ReadRange<kHeld>(nodes, inside, node.subtreeEnd, inner, objectID, slot, words, known, sink);
+				ReadRange<kHeld>(nodes, leaves, inside, node.subtreeEnd, inner, objectID, slot, words, known, sink);
 			else
 				sink.forget(node.firstLeaf, node.leafEnd);
 		}

@@ -161,6 +161,7 @@ private:
 	struct Client;
 	struct ClassPlan;
 	struct ClassPlanNode;
+	struct ClassPlanLeaf;
 	struct EntityRecord;
 
 	Client* ClientOf(int client);
@@ -198,8 +199,8 @@ private:
 		kAllHeld
 	};
 	template <int kHeld, class Sink>
-	static void ReadRange(const ClassPlanNode* nodes, int begin, int end, const void* base, int objectID, int slot,
-						  const uint32_t* words, const uint8_t* known, Sink& sink);
+	static void ReadRange(const ClassPlanNode* nodes, const ClassPlanLeaf* leaves, int begin, int end, const void* base,
+						  int objectID, int slot, const uint32_t* words, const uint8_t* known, Sink& sink);
 	const ClassPlan& PlanForTable(const SendTable* table);
 
 	IServerGameLibrary* m_server = nullptr;
