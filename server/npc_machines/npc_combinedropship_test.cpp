@@ -394,8 +394,10 @@ TEST_F(DropshipTest, DroppingAStriderLeavesItUprightAtTheDropshipsYaw)
 	ASSERT_NE(ship, nullptr);
 	CBaseEntity* strider = ship->GetContainer();
 	ASSERT_NE(strider, nullptr);
+	EXPECT_FLOAT_EQ(ship->CollisionProp()->OBBMins().z, -60.0f);
 	Fire(ship, "DropStrider");
 	EXPECT_FALSE(ship->HasCargo());
+	EXPECT_FLOAT_EQ(ship->CollisionProp()->OBBMins().z, 0.0f) << "the empty box after any release";
 	EXPECT_EQ(strider->GetMoveParent(), nullptr);
 	EXPECT_EQ(strider->GetOwnerEntity(), nullptr);
 	EXPECT_NEAR(strider->GetAbsAngles().y, 45.0f, 0.01f);
