@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/engine/globalvars.h"
+#include "platform/quenlib/random.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
@@ -818,6 +819,38 @@ TEST_F(DropshipTest, CrateGunRangeCargoAndAim)
 		UTIL_RemoveImmediate(ship);
 		UTIL_RemoveImmediate(enemy);
 	}
+}
+
+TEST_F(DropshipTest, TheCrateGunAndTheBrokenCrateDrawFromTheEnginesStream)
+{
+	qv::LogCapture quiet;
+	CTestDropship* ship = MakeDropship(1, {{"GunRange", "3000"}});
+	ASSERT_NE(ship, nullptr);
+	CBaseEntity* enemy = Make("test_dropship_cargo", "enemy");
+	ship->SetEnemy(enemy);
+	Vector muzzle, aim, forward;
+	float distance = 0.0f;
+	ship->UpdateGunAim(&muzzle, &aim, &forward, &distance);
+	UTIL_SetOrigin(enemy, muzzle + forward * 1500.0f);
+
+	RandomSeed(5);
+	const float untouched = RandomFloat(0.0f, 1.0f);
+	RandomSeed(5);
+	// The first burst, then the wait and the length of the next one.
+	bool drewBurst = false;
+	for (int i = 0; i < 200 && !drewBurst; ++i)
+	{
+		const int before = ship->GetBurstRounds();
+		ship->FireCrateGun();
+		drewBurst = before < 1 && ship->GetBurstRounds() >= 10;
+		RunTicks(1);
+	}
+	EXPECT_TRUE(drewBurst);
+	CBaseEntity* crate = ship->GetContainer();
+	for (int blast = 0; blast < 4; ++blast)
+		crate->TakeDamage(Damage(Make("info_target", "grenade"), 100.0f, 0x40));
+	EXPECT_TRUE(crate->IsMarkedForDeletion());
+	EXPECT_EQ(RandomFloat(0.0f, 1.0f), untouched) << "the gun or the crate drew from the library's stream";
 }
 
 TEST_F(DropshipLandingTest, SaveAndLoadMidUnloading)
