@@ -59,7 +59,6 @@ void CCombineDropshipContainer::Precache()
 	BaseClass::Precache();
 	for (const char* model : kDebrisModels)
 		PrecacheModel(model);
-	PrecacheModel("models/gibs/hgibs.mdl");
 	PrecacheBreakPieces(kCrateModel);
 }
 
