@@ -31,6 +31,7 @@ TEST_F(StriderTest, StandsItsHubAboveTheGroundAndKeepsAFocus)
 	EXPECT_EQ(strider->GetHealth(), 350);
 	EXPECT_EQ(strider->GetMaxHealth(), 500);
 	EXPECT_EQ(strider->Classify(), CLASS_COMBINE);
+	EXPECT_FALSE(strider->NetworkClassDeclared());
 	ASSERT_NE(strider->FocusBullseye(), nullptr);
 	EXPECT_TRUE(strider->m_hFocus->ClassMatches("bullseye_strider_focus"));
 	EXPECT_EQ(strider->m_hFocus->m_spawnflags & 0x30000, 0x30000);
