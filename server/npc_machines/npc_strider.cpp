@@ -334,9 +334,6 @@ bool CNPC_Strider::HangsFromDropship()
 void CNPC_Strider::UpdateOnRemove()
 {
 	DestroyBoneFollowers();
-	// The focus is the strider's own: without this every measuring or graph-building strider would leave one.
-	if (CBaseEntity* focus = m_hFocus.Get())
-		UTIL_Remove(focus);
 	BaseClass::UpdateOnRemove();
 }
 
