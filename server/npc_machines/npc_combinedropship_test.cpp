@@ -110,6 +110,18 @@ protected:
 		v.SetInt(value);
 		FireValue(entity, input, v);
 	}
+	// The ship's enemy, 1500 units from the crate gun's muzzle: on its line, or square to it.
+	CBaseEntity* EnemyBeforeTheGun(CTestDropship* ship, bool ahead = true)
+	{
+		CBaseEntity* enemy = Make("test_dropship_cargo", "enemy");
+		ship->SetEnemy(enemy);
+		Vector muzzle, aim, forward;
+		float distance = 0.0f;
+		ship->UpdateGunAim(&muzzle, &aim, &forward, &distance);
+		const Vector side(-forward.y, forward.x, 0.0f);
+		UTIL_SetOrigin(enemy, muzzle + (ahead ? forward : side) * 1500.0f);
+		return enemy;
+	}
 };
 
 TEST_F(DropshipTest, CargoMadeAtSpawnByCrateType)
@@ -799,13 +811,7 @@ TEST_F(DropshipTest, CrateGunRangeCargoAndAim)
 	{
 		CTestDropship* ship = MakeDropship(c.crateType, {{"GunRange", c.range}});
 		ASSERT_NE(ship, nullptr);
-		CBaseEntity* enemy = Make("test_dropship_cargo", "enemy");
-		ship->SetEnemy(enemy);
-		Vector muzzle, aim, forward;
-		float distance = 0.0f;
-		ship->UpdateGunAim(&muzzle, &aim, &forward, &distance);
-		const Vector side(-forward.y, forward.x, 0.0f);
-		UTIL_SetOrigin(enemy, muzzle + (c.ahead ? forward : side) * 1500.0f);
+		CBaseEntity* enemy = EnemyBeforeTheGun(ship, c.ahead);
 		const int rounds = ship->GetBurstRounds();
 		bool fired = false;
 		for (int i = 0; i < 5; ++i)
@@ -826,12 +832,7 @@ TEST_F(DropshipTest, TheCrateGunAndTheBrokenCrateDrawFromTheEnginesStream)
 	qv::LogCapture quiet;
 	CTestDropship* ship = MakeDropship(1, {{"GunRange", "3000"}});
 	ASSERT_NE(ship, nullptr);
-	CBaseEntity* enemy = Make("test_dropship_cargo", "enemy");
-	ship->SetEnemy(enemy);
-	Vector muzzle, aim, forward;
-	float distance = 0.0f;
-	ship->UpdateGunAim(&muzzle, &aim, &forward, &distance);
-	UTIL_SetOrigin(enemy, muzzle + forward * 1500.0f);
+	EnemyBeforeTheGun(ship);
 
 	RandomSeed(5);
 	const float untouched = RandomFloat(0.0f, 1.0f);
@@ -847,6 +848,7 @@ TEST_F(DropshipTest, TheCrateGunAndTheBrokenCrateDrawFromTheEnginesStream)
 	}
 	EXPECT_TRUE(drewBurst);
 	CBaseEntity* crate = ship->GetContainer();
+	ASSERT_NE(crate, nullptr);
 	for (int blast = 0; blast < 4; ++blast)
 		crate->TakeDamage(Damage(Make("info_target", "grenade"), 100.0f, 0x40));
 	EXPECT_TRUE(crate->IsMarkedForDeletion());
