@@ -301,7 +301,7 @@ void TextEntry::OnKeyCodeTyped(KeyCode code)
 			InsertChar(u'\n');
 		}
 		else
-			passOn = true;
+			passOn = !ctrl; // Ctrl+Enter is never the parent's, even on one line.
 		if (m_bSendNewLines)
 			PostActionSignal(new KeyValues("TextNewLine"));
 	}
