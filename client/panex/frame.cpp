@@ -920,12 +920,7 @@ void Frame::PerformLayout()
 
 	float scale = 1.0f;
 	if (IsProportional())
-	{
-		// Proportional layouts are written for a screen 640 wide.
-		int screenWide, screenTall, baseWide = 640;
-		GetSurface()->GetScreenSize(screenWide, screenTall);
-		scale = static_cast<float>(screenWide) / static_cast<float>(baseWide);
-	}
+		scale = ProportionalWidthRatio();
 	const int spacing = static_cast<int>(20 * scale), top = static_cast<int>(8 * scale);
 	const int margin = static_cast<int>(5 * scale), size = static_cast<int>(18 * scale);
 	int x = wide - margin;

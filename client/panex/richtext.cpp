@@ -297,8 +297,7 @@ void RichText::ApplySchemeSettings(ISchemeData* scheme)
 	m_SelectionTextColor = GetSchemeColor("RichText.SelectedTextColor", GetFgColor(), scheme);
 	m_SelectionColor = GetSchemeColor("RichText.SelectedBgColor", scheme);
 	SetBorder(scheme->GetBorder("ButtonDepressedBorder"));
-	// Layouts scale by the screen's height: the insets grow with it.
-	const double ratio = IsProportional() ? GetSchemeManager()->ScaleProportional(480) / 480.0 : 1.0;
+	const double ratio = IsProportional() ? ProportionalWidthRatio() : 1.0;
 	m_nDrawOffsetX = static_cast<int>(3.0 * ratio);
 	m_nDrawOffsetY = static_cast<int>(ratio);
 }
