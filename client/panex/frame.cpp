@@ -816,6 +816,7 @@ void Frame::OnMousePressed(MouseCode)
 
 // ---- focus, fades and painting
 
+// The frame itself counts: activated with no focusable child it holds the focus, so it looks focused and stops flashing.
 bool Frame::FocusIsInside()
 {
 	const PanelHandle focus = GetInput()->GetFocus();
