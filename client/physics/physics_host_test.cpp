@@ -130,6 +130,16 @@ TEST_F(ClientPhysicsWorld, EachLevelHasItsOwnEnvironmentWithTheWorldInIt)
 	EXPECT_FLOAT_EQ(g_PhysicsEnvironment->GetSimulationTimestep(), 0.015f);
 }
 
+// The engine's HUD reset sets the environment's clock back to its start.
+TEST_F(ClientPhysicsWorld, AHudResetSetsThePhysicsClockBack)
+{
+	ASSERT_NE(g_PhysicsEnvironment, nullptr);
+	g_PhysicsEnvironment->Simulate(0.1f);
+	ASSERT_GT(g_PhysicsEnvironment->GetSimulationTime(), 0.0f);
+	ClientTestHost().Client()->HudReset();
+	EXPECT_EQ(0.0f, g_PhysicsEnvironment->GetSimulationTime());
+}
+
 TEST_F(ClientPhysicsWorld, VehicleTracesSeeTheFloorAndThePoolsWater)
 {
 	IPhysicsGameTrace* trace = PhysGetGameTrace();
