@@ -1696,3 +1696,48 @@ TEST(PredictionThroughTheHost, APredictedEntityGoesWhenTheServersCopyArrivesOrAL
 		}
 	}
 }
+
+namespace
+{
+// Asks for a predicted entity of a class the class map does not hold, the first time the next
+// command of the local player runs.
+class CUnknownClassMaker final : public C_BaseEntity
+{
+public:
+	CUnknownClassMaker() { InitializeAsClientEntity(nullptr, 0); }
+	void PhysicsSimulate() override
+	{
+		if (!armed || !prediction->IsFirstTimePredicted())
+			return;
+		armed = false;
+		made = CreatePredictedEntity("qv_no_such_predicted_class", "prediction_host_test.cpp", 9, false);
+	}
+	bool armed = true;
+	C_BaseEntity* made = nullptr;
+};
+} // namespace
+
+TEST(PredictionThroughTheHost, APredictedEntityOfAClassWithoutFactoryIsReportedOnceAndNotMade)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	g_host->RunTicks(20);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	const int predictablesBefore = predictables()->CountPredictables();
+	auto* maker = new CUnknownClassMaker;
+	maker->m_bIsPlayerSimulated = 1;
+	player->AddToPlayerSimulationList(maker);
+	qv::LogCapture log;
+	g_host->RunTicks(1);
+	player->RemoveFromPlayerSimulationList(maker);
+	EXPECT_FALSE(maker->armed) << "the command ran";
+	EXPECT_EQ(maker->made, nullptr);
+	maker->Release();
+	const std::string warning = "Can't find factory for entity: qv_no_such_predicted_class\n";
+	const std::string& text = log.Text();
+	const size_t first = text.find(warning);
+	ASSERT_NE(first, std::string::npos) << text.substr(0, 2000);
+	EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "said once";
+	EXPECT_EQ(predictables()->CountPredictables(), predictablesBefore);
+}
