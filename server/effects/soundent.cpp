@@ -102,6 +102,8 @@ DATA_THINKFUNC(SoundThink)
 DATA_END()
 QV_ENTITY_FACTORY(soundent, CSoundEnt);
 
+// Server-only: every load makes a fresh one before the saved one, and with an edict the fresh
+// one would take the saved one's and every later entity would come back one edict off.
 CSoundEnt::CSoundEnt() : CPointEntity(true)
 {
 	for (CSound& sound : m_SoundPool)
@@ -232,15 +234,16 @@ void CSoundEnt::SoundThink()
 					}
 				}
 			}
+			if (display)
+			{
+				const int active = ISoundsInList(SOUNDLISTTYPE_ACTIVE);
+				DevMsg(2, "Soundlist: %d / %d  (%d)\n", active, ISoundsInList(SOUNDLISTTYPE_FREE),
+					   active - m_cLastActiveSounds);
+				m_cLastActiveSounds = active;
+			}
 			previous = index;
 		}
 		index = next;
-	}
-	if (display)
-	{
-		const int active = ISoundsInList(SOUNDLISTTYPE_ACTIVE);
-		DevMsg(2, "Soundlist: %d / %d  (%d)\n", active, ISoundsInList(SOUNDLISTTYPE_FREE), active - m_cLastActiveSounds);
-		m_cLastActiveSounds = active;
 	}
 }
 

@@ -100,7 +100,7 @@ int32_t ZombieLiveCount() { return g_zombieLiveCount; }
 int32_t ZombieAngryCount() { return g_zombieAngryCount; }
 void SetZombieAngryCount(int32_t count) { g_zombieAngryCount = count; }
 
-EnvelopeStep CNPC_BaseZombie::s_moanEnvelope[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.2f, 0.3f}};
+EnvelopePoint CNPC_BaseZombie::s_moanEnvelope[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.2f, 0.3f}};
 
 DATA_BEGIN(CNPC_BaseZombie)
 DATA_CUSTOM_FIELD(m_pMoanSound, GetSoundSaveRestoreOps())
@@ -855,7 +855,7 @@ bool CNPC_BaseZombie::CanPlayMoanSound()
 	return RandomUpTo(zombie_moanfreq.GetInt() * (g_zombieAngryCount / 2)) == 1;
 }
 
-void CNPC_BaseZombie::MoanSound(EnvelopeStep* envelope, int pointCount)
+void CNPC_BaseZombie::MoanSound(EnvelopePoint* envelope, int pointCount)
 {
 	if (m_spawnflags & SF_NPC_GAG)
 		return;

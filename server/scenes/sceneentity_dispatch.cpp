@@ -426,7 +426,7 @@ void CSceneEntity::FireTrigger(CChoreoEvent* event, CBaseEntity* actor)
 	const int which = atoi(event->GetParameters());
 	if (which < 1 || which > 8)
 		return;
-	m_OnTrigger[which - 1].FireOutput(actor ? actor : this, this);
+	TriggerOutput(which - 1).FireOutput(actor ? actor : this, this);
 }
 
 void CSceneEntity::ShowDebugText(const char* parameters)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
@@ -162,7 +163,12 @@ CChoreoScene* CSceneEntity::GenerateSceneForSound(CBaseFlex* actor, const char* 
 		Warning("CSceneEntity::GenerateSceneForSound:  Couldn't determine duration of %s\n", soundName);
 		return nullptr;
 	}
-	CChoreoScene* scene = new CChoreoScene(&m_SceneCallback);
+	CChoreoScene* scene = new (std::nothrow) CChoreoScene(&m_SceneCallback);
+	if (!scene)
+	{
+		Warning("CSceneEntity::GenerateSceneForSound:  Failed to allocated new scene!!!\n");
+		return nullptr;
+	}
 	scene->SetPrintFunc(Scene_Printf);
 	CChoreoActor* sceneActor = scene->AllocActor();
 	CChoreoChannel* channel = scene->AllocChannel();
