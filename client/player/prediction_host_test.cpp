@@ -1565,21 +1565,40 @@ ServerClass::ServerClass(const char* networkName, SendTable* table)
 
 namespace
 {
-// Makes one predicted beam the first time the next command of the local player runs.
-class CPredictedBeamMaker : public C_BaseEntity
+// Runs Make once, the first time the next command of the local player runs.
+class CFirstRunMaker : public C_BaseEntity
 {
 public:
-	CPredictedBeamMaker() { InitializeAsClientEntity(nullptr, 0); }
+	CFirstRunMaker() { InitializeAsClientEntity(nullptr, 0); }
 	void PhysicsSimulate() override
 	{
 		if (!armed || !prediction->IsFirstTimePredicted())
 			return;
 		armed = false;
-		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+		Make(C_BasePlayer::GetLocalPlayer());
+	}
+	virtual void Make(C_BasePlayer* player) = 0;
+	bool armed = true;
+};
+
+// One tick with the maker among the entities the player simulates; the caller releases it.
+void RunTickWithMaker(C_BasePlayer* player, CFirstRunMaker* maker)
+{
+	maker->m_bIsPlayerSimulated = 1;
+	player->AddToPlayerSimulationList(maker);
+	g_host->RunTicks(1);
+	player->RemoveFromPlayerSimulationList(maker);
+}
+
+// Makes one predicted beam.
+class CPredictedBeamMaker final : public CFirstRunMaker
+{
+public:
+	void Make(C_BasePlayer* player) override
+	{
 		beam = C_Beam::BeamCreatePredictable("prediction_host_test.cpp", 7, false, nullptr, 2.0f, player);
 		command = player->GetCurrentCommand() ? player->GetCurrentCommand()->commandNumber : 0;
 	}
-	bool armed = true;
 	C_Beam* beam = nullptr;
 	int command = 0;
 };
@@ -1640,13 +1659,10 @@ TEST(PredictionThroughTheHost, APredictedEntityGoesWhenTheServersCopyArrivesOrAL
 	for (const Case& c : cases)
 	{
 		auto* maker = new CPredictedBeamMaker;
-		maker->m_bIsPlayerSimulated = 1;
-		player->AddToPlayerSimulationList(maker);
 		{
 			qv::LogCapture quiet;
-			g_host->RunTicks(1);
+			RunTickWithMaker(player, maker);
 		}
-		player->RemoveFromPlayerSimulationList(maker);
 		C_Beam* copy = maker->beam;
 		const int command = maker->command;
 		maker->Release();
@@ -1699,20 +1715,14 @@ TEST(PredictionThroughTheHost, APredictedEntityGoesWhenTheServersCopyArrivesOrAL
 
 namespace
 {
-// Asks for a predicted entity of a class the class map does not hold, the first time the next
-// command of the local player runs.
-class CUnknownClassMaker final : public C_BaseEntity
+// Asks for a predicted entity of a class the class map does not hold.
+class CUnknownClassMaker final : public CFirstRunMaker
 {
 public:
-	CUnknownClassMaker() { InitializeAsClientEntity(nullptr, 0); }
-	void PhysicsSimulate() override
+	void Make(C_BasePlayer*) override
 	{
-		if (!armed || !prediction->IsFirstTimePredicted())
-			return;
-		armed = false;
 		made = CreatePredictedEntity("qv_no_such_predicted_class", "prediction_host_test.cpp", 9, false);
 	}
-	bool armed = true;
 	C_BaseEntity* made = nullptr;
 };
 } // namespace
@@ -1726,11 +1736,8 @@ TEST(PredictionThroughTheHost, APredictedEntityOfAClassWithoutFactoryIsReportedO
 	ASSERT_NE(player, nullptr);
 	const int predictablesBefore = predictables()->CountPredictables();
 	auto* maker = new CUnknownClassMaker;
-	maker->m_bIsPlayerSimulated = 1;
-	player->AddToPlayerSimulationList(maker);
 	qv::LogCapture log;
-	g_host->RunTicks(1);
-	player->RemoveFromPlayerSimulationList(maker);
+	RunTickWithMaker(player, maker);
 	EXPECT_FALSE(maker->armed) << "the command ran";
 	EXPECT_EQ(maker->made, nullptr);
 	maker->Release();
