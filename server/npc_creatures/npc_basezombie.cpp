@@ -251,10 +251,8 @@ HeadcrabRelease_t CNPC_BaseZombie::ShouldReleaseHeadcrab(const CTakeDamageInfo& 
 		if (ratio > 0.25f)
 			return RELEASE_RAGDOLL;
 	}
-	else if (type & DMG_BLAST)
-	{
+	if (type & DMG_BLAST)
 		return RELEASE_RAGDOLL;
-	}
 	if (m_fIsTorso && IsChopped(info))
 		return RELEASE_RAGDOLL_SLICED_OFF;
 	return RELEASE_NO;
@@ -551,7 +549,7 @@ bool CNPC_BaseZombie::ReleaseHeadcrab(const Vector& origin, const Vector& veloci
 		CopyRenderColorTo(gib);
 		if (IsOnFire())
 			animating->Ignite(EngineRandomFloat(8.0f, 12.0f));
-		if (BloodColor() == BLOOD_COLOR_YELLOW)
+		if (UTIL_BloodAllowed(BLOOD_COLOR_YELLOW))
 		{
 			const Vector centre = gib->WorldSpaceCenter();
 			UTIL_BloodSpray(centre, Vector(0, 0, 1), BLOOD_COLOR_YELLOW, 4, kBloodSprayFlags);
