@@ -156,8 +156,7 @@ void CHudTexture::DrawSelf(int x, int y, int w, int h, Color color) const
 		surface->PrintChar(static_cast<unsigned char>(cCharacterInFont));
 		return;
 	}
-	// An icon of no size (a list entry without "width" or "height") draws nothing.
-	if (textureId == -1 || Width() <= 0 || Height() <= 0)
+	if (textureId == -1)
 		return;
 	surface->SetTexture(textureId);
 	surface->SetDrawColor(color);
