@@ -635,6 +635,14 @@ TEST(HudDamageDirections, AnglesFromTheViewChooseTheSequence)
 			angle -= 360.0f;
 		EXPECT_NEAR(place.angle, angle, 0.01f) << place.source.x << " " << place.source.y;
 	}
+	// Looking straight down there is no flat forward: every source counts as ahead, wherever it lies.
+	for (const Place& place : places)
+	{
+		float angle = CHudDamageIndicator::AngleFromView(place.source, origin, Vector(0, 0, -1));
+		if (angle > 359.0f)
+			angle -= 360.0f;
+		EXPECT_NEAR(0.0f, angle, 0.01f) << place.source.x << " " << place.source.y;
+	}
 }
 
 TEST_F(HudTest, DamageMessagesStartTheIndicatorsSequence)
