@@ -121,12 +121,7 @@ bool C_BaseCombatWeapon::Init(int entityIndex, int serialNumber)
 {
 	if (!C_BaseAnimating::Init(entityIndex, serialNumber))
 		return false;
-	// Only a class the client knows by its weapon name has a script to read; the server's
-	// other weapons arrive as the base class and draw from what the network says.
-	datadesc_t* desc = GetPredictionDescMap();
-	const char* mapName = desc ? GetClassMap().Lookup(desc->dataClassName) : nullptr;
-	if (mapName && mapName[0])
-		Spawn();
+	Spawn();
 	return true;
 }
 
@@ -474,7 +469,6 @@ void C_BaseCombatWeapon::WeaponSound(int soundType, float soundTime)
 	}
 	C_BaseEntity* source = owner ? static_cast<C_BaseEntity*>(owner) : this;
 	CPASAttenuationFilter filter(source, params.soundlevel);
-	filter.UsePredictionRules();
 	EmitSound(filter, source->entindex(), name, &source->GetAbsOrigin(), soundTime);
 }
 
