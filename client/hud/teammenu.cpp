@@ -211,7 +211,7 @@ CTextWindow::CTextWindow(IViewPort* viewport) : panex::Frame(nullptr, "info"), m
 CTextWindow::~CTextWindow()
 {
 	if (filesystem)
-		filesystem->RemoveFile(kTempHtml, "GAME");
+		filesystem->RemoveFile(kTempHtml, "DEFAULT_WRITE_PATH");
 }
 
 void CTextWindow::Reset()
@@ -325,13 +325,14 @@ void CTextWindow::ShowIndex(const char* entry)
 		ShowText(text.c_str());
 		return;
 	}
-	// A page: written to the game folder and shown from there.
-	FileRef file = filesystem ? filesystem->Open(kTempHtml, "wb", "GAME") : nullptr;
+	// A page: written to the host's write path (its "GAME" path is the game's data folder,
+	// which the game only reads) and shown from there.
+	FileRef file = filesystem ? filesystem->Open(kTempHtml, "wb", "DEFAULT_WRITE_PATH") : nullptr;
 	if (!file)
 		return;
 	filesystem->Write(text.data(), static_cast<int>(text.size()), file);
 	filesystem->Close(file);
-	file = filesystem->Open(kTempHtml, "rb", "GAME");
+	file = filesystem->Open(kTempHtml, "rb", "DEFAULT_WRITE_PATH");
 	if (!file)
 		return;
 	const size_t written = filesystem->Size(file);

@@ -184,7 +184,8 @@ void C_BaseCombatWeapon::NearestPointOnLine(Vector& mins, Vector& maxs, const Ve
 
 C_BaseCombatCharacter* C_BaseCombatWeapon::GetOwner() const
 {
-	return dynamic_cast<C_BaseCombatCharacter*>(ClientEntityFromHandle(m_hOwner));
+	C_BaseEntity* owner = ClientEntityFromHandle(m_hOwner);
+	return owner ? owner->MyCombatCharacterPointer() : nullptr;
 }
 
 void C_BaseCombatWeapon::SetOwner(C_BaseCombatCharacter* owner)
