@@ -30,7 +30,7 @@ public:
 	C_BasePlayer();
 	~C_BasePlayer() override;
 	static const char* ClassName() { return "C_BasePlayer"; }
-	virtual const char* GetClassname() const { return ClassName(); }
+	const char* GetClassname() const override { return ClassName(); }
 
 	// --- the operations a player adds, in slot order ---
 	// The state every player starts a life with, as the server's player does.
