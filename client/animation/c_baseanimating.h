@@ -230,6 +230,7 @@ public:
 
 	// The pose a ragdoll left, which the animation blends back from; null for none.
 	RagdollInfo_t* SavedRagdollPose() { return m_pSavedRagdollPose.get(); }
+	// Copies the pose into the record, made when there is none; without memory, nothing is saved.
 	void SetSavedRagdollPose(const RagdollInfo_t& pose);
 
 	// --- ragdolls (c_baseanimating_ragdoll.cpp) ---

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/studio/studio.h"
@@ -289,7 +290,17 @@ void C_BaseAnimating::MaintainSequenceTransitions(const StudioHdr* header, const
 
 void C_BaseAnimating::SetSavedRagdollPose(const RagdollInfo_t& pose)
 {
-	m_pSavedRagdollPose = std::make_unique<RagdollInfo_t>(pose);
+	// The record is made once and reused by later poses.
+	if (!m_pSavedRagdollPose)
+	{
+		m_pSavedRagdollPose.reset(new (std::nothrow) RagdollInfo_t());
+		if (!m_pSavedRagdollPose)
+		{
+			Msg("Memory allocation of RagdollInfo_t failed!\n");
+			return;
+		}
+	}
+	*m_pSavedRagdollPose = pose;
 }
 
 void C_BaseAnimating::BlendFromRagdollPose(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime)
