@@ -81,6 +81,8 @@ inline bool SharedRagdollGroupWakesElements() { return false; }
 inline int SharedStaticModelPiece(int) { return 0; }
 // When the world's first piece makes no object, the first solid block's object is the world's.
 inline bool SharedWorldFallsBackToFirstSolid() { return true; }
+// A kind without an instantiator is no kind on the client: creating it leaves its bit clear.
+inline bool SharedDataObjectBitWithoutInstantiator() { return false; }
 // The client's touch and ground link pools take another 512 and 2048 links each time they fill.
 inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_SLOW; }
 

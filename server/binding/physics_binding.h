@@ -83,6 +83,8 @@ inline bool SharedRagdollGroupWakesElements() { return true; }
 inline int SharedStaticModelPiece(int solidIndex) { return solidIndex; }
 // The world's object is the one made from its first piece, or none.
 inline bool SharedWorldFallsBackToFirstSolid() { return false; }
+// Creating a kind sets its bit first, even for a kind without an instantiator (nothing is made).
+inline bool SharedDataObjectBitWithoutInstantiator() { return true; }
 // The server's touch and ground link pools hold 512 and 2048 links and never grow.
 inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_NONE; }
 

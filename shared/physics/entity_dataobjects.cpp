@@ -169,12 +169,13 @@ void* CSharedEntity::GetDataObject(int type) const
 
 void* CSharedEntity::CreateDataObject(int type)
 {
-	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
-	// A type without an instantiator is no kind: the call is a no-op, its bit stays clear.
-	if (!instantiator)
+	if (type < 0 || type >= NUM_DATAOBJECT_TYPES)
 		return nullptr;
-	m_nDataObjectMask |= 1u << type;
-	return instantiator->CreateDataObject(this);
+	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
+	if (instantiator || SharedDataObjectBitWithoutInstantiator())
+		m_nDataObjectMask |= 1u << type;
+	// Nothing is made through a missing instantiator.
+	return instantiator ? instantiator->CreateDataObject(this) : nullptr;
 }
 
 void CSharedEntity::DestroyDataObject(int type)
