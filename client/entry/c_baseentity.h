@@ -460,6 +460,8 @@ public:
 	// Where the entity sees from, and along.
 	virtual Vector EyePosition() { return GetAbsOrigin() + m_vecViewOffset; }
 	virtual const QAngle& EyeAngles() { return GetAbsAngles(); }
+	// The same angles in the parent's space.
+	virtual const QAngle& LocalEyeAngles() { return GetLocalAngles(); }
 	void SetNextClientThink(float time);
 
 	// --- touches, ground and data objects (shared/physics/entity_links.cpp,

@@ -312,3 +312,22 @@ TEST_F(ClientPlayerItemsTest, EachClickableAnswersItsOwnNameAndDescriptionThroug
 	EXPECT_STREQ(plain->GetClassname(), "C_BaseEntity");
 	plain->Release();
 }
+
+TEST_F(ClientPlayerItemsTest, ThePlayersLocalEyeAnglesAreItsViewAnglesAnEntitysItsLocalAngles)
+{
+	LocalPlayer player;
+	ASSERT_NE(player.Get(), nullptr);
+	player->SetEyeAngles(QAngle(10, 20, 0));
+	C_BaseEntity* asEntity = player.Get();
+	const QAngle& eye = asEntity->LocalEyeAngles();
+	EXPECT_FLOAT_EQ(eye.x, 10);
+	EXPECT_FLOAT_EQ(eye.y, 20);
+
+	C_BaseEntity* plain = new C_BaseEntity;
+	ASSERT_TRUE(plain->InitializeAsClientEntity(nullptr, 0));
+	plain->SetLocalAngles(QAngle(0, 30, 5));
+	const QAngle& local = plain->LocalEyeAngles();
+	EXPECT_FLOAT_EQ(local.y, 30);
+	EXPECT_FLOAT_EQ(local.z, 5);
+	plain->Release();
+}
