@@ -170,9 +170,10 @@ void CFXDiscreetLine::Draw(double frameTime)
 	if (tracer_extra.GetInt() != 0)
 	{
 		// Never thinner than half a pixel: a tracer far off is widened to that and dimmed instead.
+		// A tail behind the view plane projects below half a pixel too; one on the plane is wide.
 		const float depth = DotProduct(t - CurrentViewOrigin(), CurrentViewForward());
 		const float halfScreen = static_cast<float>(std::max(ScreenWidth(), 1)) * 0.5f;
-		const float pixels = depth > 0.0f ? m_flWidth / depth * halfScreen : 1.0f;
+		const float pixels = depth != 0.0f ? m_flWidth / depth * halfScreen : 1.0f;
 		float k = 1.0f;
 		float w = m_flWidth;
 		if (pixels < 0.5f)
