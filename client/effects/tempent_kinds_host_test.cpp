@@ -815,6 +815,24 @@ TEST_F(TempEntKindsTest, TheEnergyImpactAlwaysSpraysAtLeastSixteenSparks)
 	}
 }
 
+TEST_F(TempEntKindsTest, TheEnergyImpactDrawsItsSpreadAndCountFromTheEngineStream)
+{
+	const Vector at(40, 0, 40), up(0, 0, 1);
+	for (int seed : {3, 77, 1234, 90001})
+	{
+		// The spread's three axes first, then the count.
+		enginerandom->SetSeed(seed);
+		for (int axis = 0; axis < 3; ++axis)
+			enginerandom->RandomFloat(-1.0f, 1.0f);
+		const int expected = enginerandom->RandomInt(16, 32);
+		g_ParticleMgr.RemoveAllEffects();
+		enginerandom->SetSeed(seed);
+		CBroadcastRecipientFilter everyone;
+		g_pTempEntsSystem->GaussExplosion(everyone, 0.0f, at, up, 0);
+		EXPECT_EQ(ParticlesOf("FX_ElectricSpark"), expected) << seed;
+	}
+}
+
 // --- energy effects ---------------------------------------------------------------------------------------------
 
 TEST_F(TempEntKindsTest, AMovieExplosionEmitsFifteenASecondFromFiftyEmittersForThreeSeconds)
