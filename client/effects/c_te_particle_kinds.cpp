@@ -243,17 +243,19 @@ ShatterSummary ShatterSurfaceShards(const C_TEShatterSurface& s)
 		emitter->GetPMaterial(s.m_nSurfaceType == 0 ? "effects/fleck_glass2" : "effects/fleck_tile2")};
 
 	// A shard size from the network divides the surface: none (or no number) makes no shards, and
-	// a tiny one is held to what the particle pool can take.
+	// a tiny one is held to a walk that ends. Past the pool every cell still draws and counts, so
+	// the bound lies far beyond any pane of a map.
+	constexpr int kMaxShatterCells = 1 << 18;
 	int columns = 0, rows = 0;
 	const float shard = s.m_flShardSize;
 	if (shard > 0.0f)
 	{
 		const double across = static_cast<double>(s.m_flWidth) / shard;
 		const double down = static_cast<double>(s.m_flHeight) / shard;
-		columns = across >= 1.0 ? static_cast<int>(std::min(across, static_cast<double>(MAX_TOTAL_PARTICLES))) : 0;
-		rows = down >= 1.0 ? static_cast<int>(std::min(down, static_cast<double>(MAX_TOTAL_PARTICLES))) : 0;
-		if (columns > 0 && rows > MAX_TOTAL_PARTICLES / columns)
-			rows = MAX_TOTAL_PARTICLES / columns;
+		columns = across >= 1.0 ? static_cast<int>(std::min(across, static_cast<double>(kMaxShatterCells))) : 0;
+		rows = down >= 1.0 ? static_cast<int>(std::min(down, static_cast<double>(kMaxShatterCells))) : 0;
+		if (columns > 0 && rows > kMaxShatterCells / columns)
+			rows = kMaxShatterCells / columns;
 	}
 	Vector right, up;
 	AnglesToVectors(s.m_vecAngles, nullptr, &right, &up);
