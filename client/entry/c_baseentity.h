@@ -783,7 +783,7 @@ public:
 	static int ParentedCount();
 
 	// The entity's pending data-changed event in the client entry's list, -1 for none.
-	int m_DataChangeEventRef = -1;
+	int m_nDataChangeEventIndex = -1;
 
 	// --- networked fields (received through "DT_BaseEntity") ---
 	int m_nEntityIndex = -1;
