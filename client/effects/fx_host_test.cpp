@@ -375,7 +375,7 @@ TEST_F(FxTest, AFarTracerIsWidenedToHalfAPixelAndDimmedToAQuarterAtMost)
 
 TEST_F(FxTest, AQuadTurnsAQuarterASecondAndKeepsItsYawInOneTurn)
 {
-	FXQuadParams data;
+	FXQuadData data;
 	data.m_vecOrigin = Vector(100, 0, 0);
 	data.m_vecNormal = Vector(-1, 0, 0);
 	data.m_flStartScale = data.m_flEndScale = 10.0f;

@@ -236,7 +236,7 @@ void CFXStaticLine::Draw(double frameTime)
 
 // --- the quad ----------------------------------------------------------------------------------------
 
-CFXQuad::CFXQuad(const FXQuadParams& data) : CClientSideEffect("Quad"), m_FXData(data) {}
+CFXQuad::CFXQuad(const FXQuadData& data) : CClientSideEffect("Quad"), m_FXData(data) {}
 
 CFXQuad::~CFXQuad() { ReleaseMaterial(m_FXData.m_pMaterial); }
 
@@ -250,7 +250,7 @@ void CFXQuad::Draw(double frameTime)
 {
 	QV_PROFILE_BUDGET("FX_Quad::Draw", "Particle/Effect Rendering");
 	Update(frameTime);
-	FXQuadParams& d = m_FXData;
+	FXQuadData& d = m_FXData;
 	const float f = d.m_flDieTime > 0.0f ? d.m_flLifetime / d.m_flDieTime : 1.0f;
 	const float fs = (d.m_uiFlags & FXQUAD_BIAS_SCALE) ? BiasCurve(f, d.m_flScaleBias) : f;
 	const float fa = (d.m_uiFlags & FXQUAD_BIAS_ALPHA) ? BiasCurve(f, d.m_flAlphaBias) : f;
@@ -422,13 +422,13 @@ void FX_AddCenteredCube(const Vector& centre, float halfSize, const Vector& colo
 	FX_AddCube(centre - half, centre + half, colour, life, material);
 }
 
-void FX_AddQuad(const FXQuadParams& data) { g_pEffectsList->AddEffect(new CFXQuad(data)); }
+void FX_AddQuad(const FXQuadData& data) { g_pEffectsList->AddEffect(new CFXQuad(data)); }
 
 void FX_AddQuad(const Vector& origin, const Vector& normal, float startSize, float endSize, float sizeBias,
 				float startAlpha, float endAlpha, float alphaBias, float yaw, float deltaYaw, const Vector& color,
 				float lifeTime, const char* material, unsigned int flags)
 {
-	FXQuadParams data;
+	FXQuadData data;
 	data.m_pMaterial = FindEffectMaterial(material);
 	data.m_vecOrigin = origin;
 	data.m_vecNormal = normal;
