@@ -648,22 +648,38 @@ TEST_F(ClientProps, BreakingIntoChunksAlongTheProp)
 	EXPECT_EQ(chunks, 4);
 }
 
-TEST_F(ClientProps, AFullListEndsTheChunksAtTheFirstRefusal)
+TEST_F(ClientProps, AFullListRefusesEachLaterChunkInTurn)
 {
-	C_PhysPropClientside* prop = Prop("cprop_flat");
-	ASSERT_NE(prop, nullptr);
-	prop->SetBreakableCount(1000000);
-	CvarValue max("cl_phys_props_max", std::to_string(C_PhysPropClientside::Count() + 2).c_str());
-	CvarValue developer("developer", "1");
-	qv::LogCapture log;
-	prop->Break();
-	EXPECT_EQ(PropsOfModel("models/tests/shard_a.mdl") + PropsOfModel("models/tests/shard_b.mdl") +
-				  PropsOfModel("models/tests/shard_c.mdl"),
-			  2) << "the breaking prop still holds its own place";
-	size_t refusals = 0;
-	for (size_t at = log.Text().find("overflow"); at != std::string::npos; at = log.Text().find("overflow", at + 1))
-		++refusals;
-	EXPECT_EQ(refusals, 1u);
+	auto count = [](const std::string& text, const char* what) {
+		size_t n = 0;
+		for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+			++n;
+		return n;
+	};
+	// A chunk count of the model's data, the chunks made, the chunks refused.
+	struct
+	{
+		int chunks;
+		int made;
+		size_t refused;
+	} cases[] = {{5, 2, 3}, {1000000, 2, 1022}};
+	for (const auto& c : cases)
+	{
+		C_PhysPropClientside* prop = Prop("cprop_flat");
+		ASSERT_NE(prop, nullptr);
+		prop->SetBreakableCount(c.chunks);
+		CvarValue max("cl_phys_props_max", std::to_string(C_PhysPropClientside::Count() + 2).c_str());
+		CvarValue developer("developer", "1");
+		qv::LogCapture log;
+		prop->Break();
+		EXPECT_EQ(PropsOfModel("models/tests/shard_a.mdl") + PropsOfModel("models/tests/shard_b.mdl") +
+					  PropsOfModel("models/tests/shard_c.mdl"),
+				  c.made)
+			<< "the breaking prop still holds its own place";
+		EXPECT_EQ(count(log.Text(), "Warning! Client physic props overflow *max"), c.refused) << c.chunks;
+		EXPECT_EQ(count(log.Text(), "PropBreakableCreateAll: Could not create model models/tests/shard_"), c.refused);
+		C_PhysPropClientside::DestroyAll();
+	}
 }
 
 namespace
