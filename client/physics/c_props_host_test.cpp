@@ -14,6 +14,8 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/effects/clienteffectdispatch.h"
+#include "client/effects/fx_impact.h"
 #include "client/physics/c_props.h"
 #include "client/physics/physics.h"
 #include "client/view/clientthinklist.h"
@@ -67,6 +69,18 @@ std::vector<C_PhysPropClientside*> PropsOf(const char* model)
 }
 
 int PropsOfModel(const char* model) { return static_cast<int>(PropsOf(model).size()); }
+
+// The entity each shot effect of the tests' own name found in its record, the way the impact effects read it.
+std::vector<C_BaseEntity*> g_shotEntities;
+void ShotProbeCallback(const CEffectData& data)
+{
+	Vector origin, start, direction;
+	short surfaceProp = 0;
+	int material = 0, damageType = 0, hitbox = 0;
+	g_shotEntities.push_back(
+		ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox));
+}
+QV_CLIENT_EFFECT("PropShotProbe", ShotProbeCallback);
 
 // A world point in a transform's own frame.
 Vector ToLocal(const Matrix3x4& m, const Vector& point)
@@ -442,6 +456,21 @@ TEST_F(ClientProps, ShotsDamageAndBreak)
 	Vector velocity, spin;
 	shotAt->VPhysicsGetObject()->GetVelocity(&velocity, &spin);
 	EXPECT_GT(velocity.x, 0.0f) << "pushed along the shot";
+}
+
+TEST_F(ClientProps, AShotsEffectFindsTheClientSidePropItHit)
+{
+	C_PhysPropClientside* prop = Prop("cprop_plain"); // takes no damage, so it stays for both shots
+	ASSERT_NE(prop, nullptr);
+	ASSERT_EQ(prop->entindex(), -1) << "a client-only entity: its index names nothing";
+	g_shotEntities.clear();
+	prop->ImpactTrace(Shot(Vector(-100, 0, 204), Vector(0, 0, 204)), 2, "PropShotProbe");
+	ASSERT_EQ(g_shotEntities.size(), 1u);
+	EXPECT_EQ(g_shotEntities[0], prop) << "the record carries the prop itself";
+	// A blast's push dispatches no effect.
+	prop->ImpactTrace(Shot(Vector(0, -40, 204), Vector(0, 0, 204)), 64, "PropShotProbe");
+	EXPECT_EQ(g_shotEntities.size(), 1u);
+	prop->Release();
 }
 
 TEST_F(ClientProps, TouchesReactTenTimesASecondAtMost)
