@@ -269,7 +269,6 @@ void C_ClientRagdoll::ImpactTrace(const TraceResult& trace, int damageType, cons
 	IPhysicsObject* object = VPhysicsGetObject();
 	if (!object)
 		return;
-	RecordImpactThisTick(this);
 	const Vector direction = trace.endpos - trace.startpos;
 	if (damageType == kDamageBlast)
 	{

@@ -60,9 +60,8 @@ private:
 	int m_tick = 0;
 };
 
-// Every ragdoll made in the current tick, and every entity given a physics impact in it.
+// Every ragdoll made in the current tick.
 CTickEntityList g_NewRagdolls;
-CTickEntityList g_ImpactedEntities;
 } // namespace
 
 CRagdoll::~CRagdoll()
@@ -335,7 +334,3 @@ CRagdoll* NewRagdollFromBones(C_BaseEntity* entity, const StudioHdr* modelHeader
 void RecordNewRagdoll(const C_BaseEntity* entity) { g_NewRagdolls.Record(entity); }
 
 bool IsRagdollNewThisTick(const C_BaseEntity* entity) { return g_NewRagdolls.Holds(entity); }
-
-void RecordImpactThisTick(const C_BaseEntity* entity) { g_ImpactedEntities.Record(entity); }
-
-bool WasImpactedThisTick(const C_BaseEntity* entity) { return g_ImpactedEntities.Holds(entity); }
