@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
@@ -32,6 +34,7 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/material_system.h"
+#include "platform/engine/random.h"
 #include "platform/host/filesystem/host_filesystem.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
@@ -595,6 +598,36 @@ TEST_F(CreaturesTest, AntlionGibsAreRetiredOnePerFrameDownToTheLimit)
 	limit->SetValueString("16");
 }
 
+namespace
+{
+// Passes every draw on to the engine's stream and notes the range it asked for.
+class CRangeRecordingRandom final : public IUniformRandomStream
+{
+public:
+	CRangeRecordingRandom() : m_previous(enginerandom) { enginerandom = this; }
+	~CRangeRecordingRandom() { enginerandom = m_previous; }
+	CRangeRecordingRandom(const CRangeRecordingRandom&) = delete;
+	CRangeRecordingRandom& operator=(const CRangeRecordingRandom&) = delete;
+	void SetSeed(int seed) override { m_previous->SetSeed(seed); }
+	float RandomFloat(float low, float high) override
+	{
+		std::ostringstream range;
+		range << "float " << low << ".." << high;
+		ranges.push_back(range.str());
+		return m_previous->RandomFloat(low, high);
+	}
+	int RandomInt(int low, int high) override
+	{
+		ranges.push_back("int " + std::to_string(low) + ".." + std::to_string(high));
+		return m_previous->RandomInt(low, high);
+	}
+	std::vector<std::string> ranges;
+
+private:
+	IUniformRandomStream* m_previous;
+};
+} // namespace
+
 TEST_F(CreaturesTest, OneAntlionBurstMakesFiveToNineGibsAndEightBloodDrops)
 {
 	s_AntlionGibManager.LevelInitPreEntity();
@@ -614,6 +647,17 @@ TEST_F(CreaturesTest, OneAntlionBurstMakesFiveToNineGibsAndEightBloodDrops)
 	const Found blood = EffectParticles("FX_AntlionGib");
 	EXPECT_EQ(CountOf(blood, "effects/blood"), 24u);
 	EXPECT_EQ(CountOf(blood, "effects/blood2"), 24u);
+
+	// A drop of "effects/blood2" takes its engine draws as die time, speed, size, roll, roll speed, and
+	// its start alpha last.
+	{
+		CRangeRecordingRandom stream;
+		AntlionGibEffect(Vector(0, 0, 64), Vector(0, 0, 1), 1.0f);
+		ASSERT_GE(stream.ranges.size(), 6u);
+		const std::vector<std::string> last(stream.ranges.end() - 6, stream.ranges.end());
+		EXPECT_EQ(last, (std::vector<std::string>{"float 0.5..0.75", "float 16..64", "int 16..32", "int 0..360",
+												  "float -1..1", "int 64..128"}));
+	}
 	s_AntlionGibManager.LevelInitPreEntity();
 }
 TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
