@@ -158,8 +158,9 @@ int C_GunshipFX::DrawModel(int)
 	if (s.valid[4] && s.valid[5])
 	{
 		const uint8_t c = CannonByte(s[4]);
-		FX_DrawLine(m_vecBeamStart, m_vecTargetPosition, s[5] * 32.0f, CannonMaterial("sprites/bluelaser1"), c, c, c,
-					c);
+		// Track 5 x 32 is the beam's whole width; the line takes half of it each side.
+		FX_DrawLine(m_vecBeamStart, m_vecTargetPosition, s[5] * 32.0f * 0.5f, CannonMaterial("sprites/bluelaser1"), c, c,
+					c, c);
 	}
 	if (s.valid[2] && s.valid[3])
 	{

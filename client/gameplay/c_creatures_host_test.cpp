@@ -144,6 +144,15 @@ protected:
 		return n;
 	}
 
+	// The distance between two vertices of the frame's one draw of a material: a line's width.
+	static float QuadWidth(const char* material, size_t a, size_t b)
+	{
+		for (const HostMeshDraw& draw : ClientTestHost().Materials().Draws())
+			if (draw.material == material && draw.vertices.size() > std::max(a, b))
+				return (draw.vertices[a].position - draw.vertices[b].position).Length();
+		return -1.0f;
+	}
+
 	std::unique_ptr<ClientLevel> m_level;
 	ClientGlobals m_saved;
 	int m_frame = 1000;
@@ -175,6 +184,7 @@ TEST_F(CreaturesTest, GunshipCannonFollowsItsTimeline)
 	EXPECT_NEAR(held[2], 0.42f, 0.005f);
 	EXPECT_FLOAT_EQ(held[3], 1.0f) << "at full size";
 	EXPECT_EQ(DrawsOf("sprites/bluelaser1"), 1);
+	EXPECT_NEAR(QuadWidth("sprites/bluelaser1", 0, 1), 128.0f, 1e-3f) << "128 across, side to side";
 	ASSERT_EQ(DrawsOf("effects/blueblackflash"), 1);
 	for (const HostMeshDraw& draw : ClientTestHost().Materials().Draws())
 		if (draw.material == "effects/blueblackflash")
@@ -285,11 +295,22 @@ TEST_F(CreaturesTest, StriderCannonHidesTheMuzzleOnlyWhenOccluded)
 			thin |= fx.m_LastDrawn.thinBeam;
 		}
 		Send(strider, 1);
+		int measured[2] = {0, 0};
 		for (int i = 0; i < 70 && fx.m_bActive; ++i)
 		{
 			const int flushes = ClientTestHost().Materials().m_flushes;
 			Draw(fx, 0.05f);
 			const C_StriderFX::DrawnParts& d = fx.m_LastDrawn;
+			// Each beam is as wide as its track says, side to side (vertices 2 and 3 of the fading line).
+			const EnvelopeSample<15> tracks = SampleEnvelope(StriderEnvelope, fx.m_flTime);
+			if (d.thinBeam && ++measured[0])
+				EXPECT_NEAR(QuadWidth("sprites/bluelaser1", 2, 3), 2.0f * tracks[7], 1e-3f) << fx.m_flTime;
+			// (Its near end slides to the target on track 11, where no side is left to measure.)
+			const Vector nearEnd = tracks.valid[11] ? fx.m_vecTargetPosition * (1.0f - tracks[11]) +
+														  fx.m_vecBeamStart * tracks[11]
+													: fx.m_vecBeamStart;
+			if (d.largeBeam && (fx.m_vecTargetPosition - nearEnd).Length() > 1.0f && ++measured[1])
+				EXPECT_NEAR(QuadWidth("effects/blueblacklargebeam", 2, 3), 16.0f * tracks[9], 1e-3f) << fx.m_flTime;
 			EXPECT_FALSE(d.pinch && d.bulge) << "pinch and bulge never share a frame";
 			EXPECT_LE(d.frameBufferCopies, 1);
 			EXPECT_EQ(ClientTestHost().Materials().m_flushes - flushes, d.frameBufferCopies)
@@ -298,6 +319,8 @@ TEST_F(CreaturesTest, StriderCannonHidesTheMuzzleOnlyWhenOccluded)
 			bulge |= d.bulge;
 		}
 		EXPECT_FALSE(fx.m_bActive) << "the effect ends itself at 4.0";
+		EXPECT_GT(measured[0], 0);
+		EXPECT_GT(measured[1], 0);
 		EXPECT_EQ(flash, !occluded);
 		EXPECT_EQ(pinch, !occluded);
 		EXPECT_EQ(glow, !occluded);

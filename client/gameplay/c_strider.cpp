@@ -152,7 +152,8 @@ int C_StriderFX::DrawModel(int)
 	if (s.valid[6] && s.valid[7])
 	{
 		White(s[6], colour);
-		FX_DrawLineFade(m_vecBeamStart, m_vecTargetPosition, 2.0f * s[7], CannonMaterial("sprites/bluelaser1"),
+		// The widths are whole: the line takes half of each to either side.
+		FX_DrawLineFade(m_vecBeamStart, m_vecTargetPosition, 2.0f * s[7] * 0.5f, CannonMaterial("sprites/bluelaser1"),
 						colour[0], colour[1], colour[2], colour[3], 8.0f);
 		m_LastDrawn.thinBeam = true;
 	}
@@ -163,7 +164,7 @@ int C_StriderFX::DrawModel(int)
 	if (s.valid[8] && s.valid[9])
 	{
 		White(s[8], colour);
-		FX_DrawLineFade(nearEnd, m_vecTargetPosition, 16.0f * s[9], CannonMaterial("effects/blueblacklargebeam"),
+		FX_DrawLineFade(nearEnd, m_vecTargetPosition, 16.0f * s[9] * 0.5f, CannonMaterial("effects/blueblacklargebeam"),
 						colour[0], colour[1], colour[2], colour[3], 8.0f);
 		m_LastDrawn.largeBeam = true;
 	}
