@@ -36,6 +36,9 @@
 #include "platform/engine/material_system.h"
 #include "platform/engine/random.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "shared/entity/datadesc.h"
+#include "shared/entity/saverecord_test_util.h"
+#include "shared/entity/saverestore.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
@@ -683,6 +686,29 @@ TEST_F(CreaturesTest, OneAntlionBurstMakesFiveToNineGibsAndEightBloodDrops)
 	}
 	s_AntlionGibManager.LevelInitPreEntity();
 }
+TEST_F(CreaturesTest, AManhacksSavedGameHoldsItsOwnEmptySet)
+{
+	auto* hack = new C_NPC_Manhack;
+	ASSERT_TRUE(hack->InitializeAsClientEntity(nullptr, 0));
+	CTestSaveRecord record(64 * 1024);
+	{
+		CSave save(record.Get());
+		ASSERT_TRUE(hack->Save(save));
+	}
+	bool named = false;
+	for (int32_t i = 0; i < record->m_nSymbols; ++i)
+		named |= record->m_pSymbols[i] && std::string(record->m_pSymbols[i]) == "C_NPC_Manhack";
+	EXPECT_TRUE(named) << "the set of its own, after its bases'";
+	EXPECT_EQ(hack->GetDataDescMap()->dataNumFields, 0);
+	record.RewindForReading();
+	auto* back = new C_NPC_Manhack;
+	ASSERT_TRUE(back->InitializeAsClientEntity(nullptr, 0));
+	CRestore restore(record.Get());
+	EXPECT_TRUE(back->Restore(restore));
+	back->Release();
+	hack->Release();
+}
+
 TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
 {
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
