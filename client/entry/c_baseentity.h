@@ -680,6 +680,8 @@ public:
 	// A class with its own map chains it to its base's on first use.
 	virtual InterpVarMap* GetVarMapping();
 	void RegisterInterpVar(void* data, IInterpolatedVar* watcher, int type, bool setup = false);
+	// The same into a derived class's own map (which its GetVarMapping chains to this one's).
+	static void RegisterInterpVarIn(InterpVarMap& map, void* data, IInterpolatedVar* watcher, int type);
 	void RemoveVar(void* data);
 	void Interp_SetupAll();
 	void Interp_RefreshDelays();

@@ -68,12 +68,12 @@ void CannonRenderBounds(const Vector& origin, const Vector& target, Vector& mins
 	}
 }
 
-bool ReadCannonMessage(CBitBufferReader& message, int& kind, Vector& point)
+void ReadCannonMessage(CBitBufferReader& message, int& kind, Vector& point)
 {
+	// A message cut short reads as zeros from where it ends.
 	kind = message.ReadByte();
 	if (kind == 1 || kind == 2)
 		message.ReadBitVec3Coord(point);
-	return !message.IsOverflowed();
 }
 
 void CannonLight(int key, const Vector& origin, float r, float g, float b, float radius)
@@ -212,8 +212,7 @@ void C_CombineGunship::ReceiveMessage(int classID, CBitBufferReader& message)
 	}
 	int kind = 0;
 	Vector point;
-	if (!ReadCannonMessage(message, kind, point))
-		return;
+	ReadCannonMessage(message, kind, point);
 	switch (kind)
 	{
 	case 1:

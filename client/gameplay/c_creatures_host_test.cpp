@@ -213,11 +213,14 @@ TEST_F(CreaturesTest, GunshipCannonFollowsItsTimeline)
 	EXPECT_FALSE(fx.m_bActive);
 	EXPECT_GE(fx.m_flTime, 0.0f);
 
-	// A cut message does nothing; an unknown kind nothing either.
+	// A charge cut after its kind reads its point as zeros and still starts; an unknown kind does nothing.
 	std::vector<uint8_t> cut = Message(2, Vector(1, 2, 3));
 	cut.resize(1);
 	CBitBufferReader in(cut.data(), 1);
 	gunship->ReceiveMessage(gunship->GetClientClass()->m_ClassID, in);
+	EXPECT_TRUE(fx.m_bActive);
+	EXPECT_EQ(fx.m_vecRenderOrigin, Vector(0, 0, 0));
+	Send(gunship, 3);
 	EXPECT_FALSE(fx.m_bActive);
 	Send(gunship, 9);
 	EXPECT_FALSE(fx.m_bActive);
@@ -332,6 +335,20 @@ TEST_F(CreaturesTest, StriderCannonHidesTheMuzzleOnlyWhenOccluded)
 		EXPECT_TRUE(bulge) << "the bulge has a query of its own, at the sliding near end";
 	}
 	strider->Release();
+}
+
+// The strider's own history map holds its two histories and chains to its base's.
+TEST_F(CreaturesTest, TheStridersOwnMapHoldsItsHistories)
+{
+	auto* strider = new C_Strider;
+	InterpVarMap* own = strider->GetVarMapping();
+	InterpVarMap* base = strider->C_AI_BaseNPC::GetVarMapping();
+	ASSERT_NE(own, base);
+	EXPECT_EQ(own->m_pBaseClassVarMapping, base);
+	ASSERT_EQ(own->m_Entries.Count(), 2);
+	EXPECT_EQ(own->m_Entries[0].data, &strider->m_vecHitPos);
+	EXPECT_EQ(own->m_Entries[1].data, strider->m_vecIKTarget);
+	delete strider;
 }
 
 TEST_F(CreaturesTest, StriderWithoutHitboxesKeepsItsRenderBounds)

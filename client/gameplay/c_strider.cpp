@@ -249,15 +249,23 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)), Recv
 {
 	for (Vector& target : m_vecIKTarget)
 		target = Vector(0.0f, 0.0f, 0.0f);
-	RegisterInterpVar(&m_vecHitPos, &m_iv_vecHitPos, LATCH_ANIMATION_VAR);
-	RegisterInterpVar(m_vecIKTarget, &m_iv_vecIKTarget, LATCH_ANIMATION_VAR);
+	RegisterInterpVarIn(m_StriderVarMap, &m_vecHitPos, &m_iv_vecHitPos, LATCH_ANIMATION_VAR);
+	RegisterInterpVarIn(m_StriderVarMap, m_vecIKTarget, &m_iv_vecIKTarget, LATCH_ANIMATION_VAR);
+}
+
+InterpVarMap* C_Strider::GetVarMapping()
+{
+	if (!m_StriderVarMap.m_bInitialized)
+	{
+		m_StriderVarMap.m_bInitialized = true;
+		m_StriderVarMap.m_pBaseClassVarMapping = C_AI_BaseNPC::GetVarMapping();
+	}
+	return &m_StriderVarMap;
 }
 
 C_Strider::~C_Strider()
 {
 	m_cannonFX.EffectShutdown();
-	RemoveVar(&m_vecHitPos);
-	RemoveVar(m_vecIKTarget);
 }
 
 void C_Strider::ReceiveMessage(int classID, CBitBufferReader& message)
@@ -269,8 +277,7 @@ void C_Strider::ReceiveMessage(int classID, CBitBufferReader& message)
 	}
 	int kind = 0;
 	Vector point;
-	if (!ReadCannonMessage(message, kind, point))
-		return;
+	ReadCannonMessage(message, kind, point);
 	switch (kind)
 	{
 	case 1:
@@ -383,7 +390,7 @@ void FX_StriderMuzzleFlash(int entityIndex, int attachment)
 		p->m_uchEndAlpha = 0;
 		const float size = Helper_RandomFloat(sizeLow, sizeHigh) * sizeFactor;
 		p->m_uchStartSize = p->m_uchEndSize = static_cast<unsigned char>(static_cast<int>(size));
-		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
+		p->m_flRoll = Helper_RandomFloat(0.0f, 360.0f);
 		p->m_flRollDelta = 0.0f;
 		p->m_iFlags = 0;
 		return true;
@@ -418,7 +425,7 @@ void FX_StriderMuzzleFlash(int entityIndex, int attachment)
 	core->m_uchEndAlpha = 0;
 	core->m_uchStartSize = static_cast<unsigned char>(static_cast<int>(Helper_RandomFloat(12.0f, 16.0f) * scale));
 	core->m_uchEndSize = 0;
-	core->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
+	core->m_flRoll = Helper_RandomFloat(0.0f, 360.0f);
 	core->m_flRollDelta = 0.0f;
 	core->m_iFlags = 0;
 	if (DynamicLight* light = effects ? effects->AllocateEntityLight(entityIndex + (1 << 30)) : nullptr)
