@@ -300,14 +300,12 @@ void WriteAlphaBlock(const BlockSamples& s, uint8_t* out)
 	FitAlphaBlock(s, L, a0, a1, bestIndex);
 	if (a0 == a1)
 	{
-		// Six-value mode with a0 < a1; index 0 or 1 keeps the value exact (a
-		// byte cannot hold 255 + 1, so a top value moves the first end down).
-		const bool top = a0 == 255;
-		a0 = top ? 254 : a0;
-		a1 = top ? 255 : a1 + 1;
+		// Six-value mode, every index naming a0. At 255 the second end's byte wraps to 0, which
+		// decodes in the eight-value mode, where index 0 is still a0.
+		a1 = a0 + 1;
 		L = 6;
 		for (int i = 0; i < s.count; ++i)
-			bestIndex[i] = top ? 1 : 0;
+			bestIndex[i] = 0;
 	}
 	else if ((L == 8 && a0 < a1) || (L == 6 && a0 > a1))
 	{
@@ -915,13 +913,12 @@ void WriteColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, u
 		index[p] = s.map[p] >= 0 ? sampleIndex[s.map[p]] : 3;
 	if (c0 == c1)
 	{
-		// Three-colour order with index 0 or 1 naming the one colour.
-		const bool top = c0 == 0xFFFF;
-		c0 = top ? 0xFFFE : c0;
-		c1 = top ? 0xFFFF : c1 + 1;
+		// Three-colour mode, every sample's index naming c0. At white the second end wraps to 0,
+		// which decodes in the four-colour mode, where index 0 is still c0.
+		c1 = c0 + 1;
 		for (int p = 0; p < 16; ++p)
 			if (s.map[p] >= 0)
-				index[p] = top ? 1 : 0;
+				index[p] = 0;
 	}
 	else if (mode == 4 && c0 < c1)
 	{
@@ -1092,7 +1089,7 @@ int64_t UncompressedImageSize(const DxtSurfaceDesc* desc) { return int64_t(desc-
 
 bool DecompressBlocks(const DxtSurfaceDesc* input, DxtSurfaceDesc* output, void* destination)
 {
-	if (!input || !output || !destination || !input->surface || input->pixelFormat.fourCC != DXT_BLOCK_FOURCC)
+	if (!input || !output || !destination || !input->surface)
 		return false;
 	const uint32_t flags = input->pixelFormat.rgbBitCount & 0x300;
 	const int width = int(input->width), height = int(input->height);
