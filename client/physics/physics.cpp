@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstdarg>
 #include <cstdio>
 
@@ -71,7 +72,8 @@ void PendingLine(const char* format, ...)
 {
 	va_list args;
 	va_start(args, format);
-	AppendPendingLine(PhysicsPendingLog(), "CLIENT: physics: ", format, args);
+	// Kept for the tests to read; nothing is printed.
+	PhysicsPendingLog().AppendFormatV(format, args);
 	va_end(args);
 }
 
@@ -557,9 +559,12 @@ void CPhysicsSystem::PhysicsSimulate()
 		const int active = g_PhysicsEnvironment->GetActiveObjectCount();
 		if (active > 0)
 		{
-			CUtlVector<IPhysicsObject*> objects;
-			objects.SetCount(active);
-			g_PhysicsEnvironment->GetActiveObjects(objects.Base());
+			// On the stack as a rule; only a count that could overflow it takes the heap.
+			constexpr int kOnStack = 256;
+			IPhysicsObject* onStack[kOnStack];
+			std::vector<IPhysicsObject*> onHeap(active > kOnStack ? active : 0);
+			IPhysicsObject** objects = active > kOnStack ? onHeap.data() : onStack;
+			g_PhysicsEnvironment->GetActiveObjects(objects);
 			for (int i = 0; i < active; ++i)
 			{
 				if (C_BaseEntity* entity = EntityOf(objects[i]))
