@@ -413,6 +413,8 @@ public:
 	bool PhysicsRunThinks(int mode = 0) { return RunThinkFunctions(mode); }
 	// One due think of a context (-1 the main think); false when it removed the entity.
 	bool RunOneThink(int context, BASEPTR think);
+	// Runs one think function, timing it against "think_limit".
+	void DispatchThink(BASEPTR think);
 	void PhysicsRigidChild();
 	// Toss (fly and fly with gravity) and custom moves (shared/physics/entity_fly.cpp).
 	void PhysicsFlyMove();
