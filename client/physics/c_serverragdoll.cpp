@@ -76,7 +76,7 @@ void C_ServerRagdoll::OnNewModel()
 	const StudioHdr* header = GetModelPtr();
 	if (!header || m_elementCount != 0)
 		return;
-	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(GetModelIndex()) : nullptr;
+	PhysModelCollide_t* collide = modelinfo ? modelinfo->GetVCollide(GetModelIndex()) : nullptr;
 	if (!collide)
 	{
 		const char* name = GetModel() && modelinfo ? modelinfo->GetModelName(GetModel()) : nullptr;
@@ -159,7 +159,7 @@ int C_ServerRagdoll::InternalDrawModel(int flags)
 {
 	if (CollisionWireframeWanted() && modelinfo)
 	{
-		vcollide_t* collide = modelinfo->GetVCollide(GetModelIndex());
+		PhysModelCollide_t* collide = modelinfo->GetVCollide(GetModelIndex());
 		for (int i = 0; collide && i < m_elementCount && i < collide->solidCount; ++i)
 		{
 			Matrix3x4 placement;

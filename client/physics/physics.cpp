@@ -507,10 +507,11 @@ bool BindPhysicsInterfaces(InterfaceFactoryFn physicsFactory)
 	return true;
 }
 
-void CPhysicsSystem::LevelInitPostEntity()
+namespace
 {
-	if (!g_PhysicsEngine)
-		return;
+// The level's environment, its pair set and the world's objects, in that order.
+void CreatePhysicsEnvironment()
+{
 	g_PhysicsEnvironment = g_PhysicsEngine->CreateEnvironment();
 	g_PhysicsPairHash = g_PhysicsEngine->CreateObjectPairHash();
 	g_PhysicsEnvironment->SetGravity(Vector(0, 0, -sv_gravity.GetFloat()));
@@ -522,6 +523,13 @@ void CPhysicsSystem::LevelInitPostEntity()
 												  g_PhysDefaultObjectParams);
 	if (staticpropmgr)
 		staticpropmgr->CreateStaticPropPhysics(g_PhysicsEnvironment, &g_SolidSetDefaults, nullptr);
+}
+} // namespace
+
+void CPhysicsSystem::LevelInitPostEntity()
+{
+	if (g_PhysicsEngine)
+		CreatePhysicsEnvironment();
 }
 
 void CPhysicsSystem::LevelShutdownPreEntity()

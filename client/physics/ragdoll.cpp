@@ -300,7 +300,7 @@ bool RestoreRagdollBody(C_BaseEntity* entity, CRagdoll& ragdoll)
 	}
 	body.list[0].parentIndex = -1;
 	body.list[0].originParentSpace = vec3_origin;
-	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(entity->GetModelIndex()) : nullptr;
+	PhysModelCollide_t* collide = modelinfo ? modelinfo->GetVCollide(entity->GetModelIndex()) : nullptr;
 	// Joints (and the group) the engine's record did not bring back are made again between the elements.
 	ragdollbuildparams_t params;
 	params.pGameData = entity;

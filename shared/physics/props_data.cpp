@@ -323,7 +323,7 @@ const char* MassName(float mass)
 void BuildBreakPieceList(std::vector<breakpiece_t>& list, int modelIndex, float defaultBurstScale,
 						 int defaultCollisionGroup)
 {
-	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
+	PhysModelCollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
 	IPhysicsShapes* physcollision = SharedPhysicsCollision();
 	if (!collide || !physcollision)
 		return;

@@ -141,7 +141,7 @@ void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 {
 	solid_t solid;
 	parser->ParseSolid(&solid, &g_SolidSetDefaults);
-	const vcollide_t* collide = params.pCollide;
+	const PhysModelCollide_t* collide = params.pCollide;
 	// More blocks than the list holds (the solid count is checked, not the blocks) stop here.
 	if (solid.index < 0 || solid.index >= collide->solidCount || ragdoll.listCount >= RAGDOLL_MAX_ELEMENTS)
 		return;
@@ -188,7 +188,7 @@ IPhysicsConstraintGroup* CreateRagdollGroup(IPhysicsEnvironment* environment)
 
 void Ragdoll_RestoreJoints(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment)
 {
-	const vcollide_t* collide = params.pCollide;
+	const PhysModelCollide_t* collide = params.pCollide;
 	if (!environment || !collide || ragdoll.listCount < 1 || !SharedPhysicsCollision())
 		return;
 	if (!ragdoll.pGroup)
@@ -207,7 +207,7 @@ void Ragdoll_RestoreJoints(ragdollbody_t& ragdoll, const ragdollbuildparams_t& p
 void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params)
 {
 	ragdoll = ragdollbody_t();
-	vcollide_t* collide = params.pCollide;
+	PhysModelCollide_t* collide = params.pCollide;
 	if (!environment || !collide || collide->solidCount > RAGDOLL_MAX_ELEMENTS || !SharedPhysicsCollision())
 		return;
 	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
@@ -295,7 +295,7 @@ void Ragdoll_AddAnimationMotion(ragdollbody_t& ragdoll, const Matrix3x4* prevBon
 	}
 }
 
-void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex)
+void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, PhysModelCollide_t* collide, int modelIndex)
 {
 	if (!collide || !SharedPhysicsEngine() || !SharedPhysicsCollision())
 		return;
@@ -333,7 +333,7 @@ void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, in
 	}
 }
 
-void Ragdoll_Enable(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex, bool forceWake)
+void Ragdoll_Enable(ragdollbody_t& ragdoll, PhysModelCollide_t* collide, int modelIndex, bool forceWake)
 {
 	Ragdoll_SetupSelfCollisions(ragdoll, collide, modelIndex);
 	for (int i = 0; i < ragdoll.listCount; ++i)
@@ -441,7 +441,7 @@ void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* own
 	DevMsg(2, "Ragdoll separation flags: %04lx (%d)\n", flags, RagdollTickCount());
 }
 
-int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vcollide_t* collide)
+int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const PhysModelCollide_t* collide)
 {
 	if (!collide || !SharedPhysicsCollision())
 		return 0;
@@ -465,7 +465,7 @@ int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vc
 
 void ReadRagdollAnimatedFriction(IPhysicsEnvironment*, ragdollbody_t& ragdoll, int modelIndex)
 {
-	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
+	PhysModelCollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
 	if (!collide || !SharedPhysicsCollision())
 		return;
 	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);

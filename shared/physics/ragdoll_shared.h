@@ -12,7 +12,7 @@ class IPhysicsEnvironment;
 class IPhysicsObject;
 struct Matrix3x4;
 struct StudioHdr;
-struct vcollide_t;
+struct PhysModelCollide_t;
 
 constexpr int RAGDOLL_MAX_ELEMENTS = 24;
 
@@ -41,7 +41,7 @@ struct ragdollbody_t
 struct ragdollbuildparams_t
 {
 	void* pGameData = nullptr; // the entity that owns the objects
-	vcollide_t* pCollide = nullptr;
+	PhysModelCollide_t* pCollide = nullptr;
 	const StudioHdr* pStudioHdr = nullptr;
 	int modelIndex = 0;
 	Vector forcePosition;
@@ -62,8 +62,8 @@ bool Ragdoll_Build(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, I
 // Joins the elements of a ragdoll read back from a saved game again where the save did not, from
 // the model's collision text: a group when it has none, a joint for every element that has none.
 void Ragdoll_RestoreJoints(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment);
-void Ragdoll_Enable(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex, bool forceWake);
-void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex);
+void Ragdoll_Enable(ragdollbody_t& ragdoll, PhysModelCollide_t* collide, int modelIndex, bool forceWake);
+void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, PhysModelCollide_t* collide, int modelIndex);
 void Ragdoll_AddAnimationMotion(ragdollbody_t& ragdoll, const Matrix3x4* prevBones, const Matrix3x4* currentBones,
 								float dt);
 // Writes the bone matrix of the piece's bone into bones; false for a piece without a bone.
@@ -76,7 +76,7 @@ void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* own
 void Ragdoll_Release(ragdollbody_t& ragdoll);
 // The bone of each "solid" block of the collision text whose index fits the set, in order, at most
 // RAGDOLL_MAX_ELEMENTS (-1 for a name that is no bone); the number written.
-int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vcollide_t* collide);
+int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const PhysModelCollide_t* collide);
 // The five "animatedfriction" settings again, for a ragdoll restored without them; nothing
 // without a collide.
 // The "animatedfriction" settings of the model's collision text again (they are not saved).
