@@ -85,7 +85,7 @@ void CreateChunks(C_BaseEntity* entity, IBreakableWithPropData* propData, int ma
 	for (int i = 0; i < propData->GetBreakableCount() && (maxPieces == -1 || i < maxPieces) && i < kMaxChunkTries; ++i)
 	{
 		breakpiece_t chunk;
-		string_t model = g_PropDataSystem.PickChunkModel(STRING(propData->GetBreakableModel()),
+		string_t model = g_PropData.PickChunkModel(STRING(propData->GetBreakableModel()),
 														 propData->GetMaxBreakableSize());
 		Q_strncpy(chunk.modelName, STRING(model), sizeof(chunk.modelName));
 		chunk.health = 1.0f;

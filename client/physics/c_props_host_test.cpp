@@ -274,7 +274,7 @@ TEST_F(ClientProps, ChunksOfASmallPropComeFromTheStartOfTheirSet)
 	std::vector<int> drawn(4, 0);
 	for (int i = 0; i < 200; ++i)
 	{
-		string_t model = g_PropDataSystem.PickChunkModel("Shards", 1);
+		string_t model = g_PropData.PickChunkModel("Shards", 1);
 		ASSERT_NE(model, STRING_NONE);
 		const char* name = STRING(model);
 		drawn[name[strlen(name) - 5] - 'a']++;
@@ -282,7 +282,7 @@ TEST_F(ClientProps, ChunksOfASmallPropComeFromTheStartOfTheirSet)
 	EXPECT_GT(drawn[0], 0);
 	EXPECT_GT(drawn[1], 0);
 	EXPECT_EQ(drawn[2] + drawn[3], 0) << "a size of 1 reaches the first two models only";
-	EXPECT_EQ(g_PropDataSystem.PickChunkModel("shards", -1), STRING_NONE) << "set names compare with case";
+	EXPECT_EQ(g_PropData.PickChunkModel("shards", -1), STRING_NONE) << "set names compare with case";
 	struct
 	{
 		float mass;
