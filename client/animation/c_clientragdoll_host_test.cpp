@@ -495,7 +495,7 @@ TEST_F(ClientRagdollEntity, ARagdollSavedMidFallComesBackWithItsElementsFadeAndF
 	}
 	EXPECT_NE(body.pGroup, nullptr);
 	EXPECT_EQ(restored->VPhysicsGetObject(), body.list[0].pObject);
-	EXPECT_EQ(body.animfriction_max, 0) << "the friction settings are read again, and this model has none";
+	EXPECT_EQ(body.m_iAnimFrictionMax, 0) << "the friction settings are read again, and this model has none";
 	EXPECT_NE(restored->GetShadowHandle(), SHADOW_HANDLE_INVALID) << "its shadow is made again";
 	EXPECT_TRUE(restored->m_bFadeOut);
 	// The entry of the ragdoll the load took away goes at the next pass.

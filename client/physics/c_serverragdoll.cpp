@@ -28,12 +28,13 @@ _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offse
 RECV_TABLE_BEGIN(C_ServerRagdoll, DT_Ragdoll)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
 	RecvPropVector(RECV_MEMBER_ARRAY(m_ragAngles)),
-	RecvPropArray(RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(QAngle)), "m_ragAngles"),
+	RecvPropArray(RAGDOLL_ELEMENT_LIMIT, static_cast<int>(sizeof(QAngle)), "m_ragAngles"),
 	RecvPropVector(RECV_MEMBER_ARRAY(m_ragPos)),
-	RecvPropArray(RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(Vector)), "m_ragPos"),
+	RecvPropArray(RAGDOLL_ELEMENT_LIMIT, static_cast<int>(sizeof(Vector)), "m_ragPos"),
 	RecvPropEHandle(RECV_MEMBER(m_hUnragdoll), RecvProxy_IntToEHandle), RecvPropFloat(RECV_MEMBER(m_flBlendWeight)),
 	RecvPropInt(RECV_MEMBER(m_nOverlaySequence)), RecvPropFloat(RECV_MEMBER(m_fadeMinDist)),
-	RecvPropFloat(RECV_MEMBER(m_fadeMaxDist)), RecvPropFloat(RECV_MEMBER(m_flFadeScale)), RECV_TABLE_END()
+	RecvPropFloat(RECV_MEMBER(m_fadeMaxDist)), RecvPropFloat(RECV_MEMBER(m_flFadeScale)),
+	RECV_TABLE_END()
 
 		QV_CLIENT_CLASS_IMPL(C_ServerRagdollAttached, DT_Ragdoll_Attached, CRagdollPropAttached);
 RECV_TABLE_BEGIN(C_ServerRagdollAttached, DT_Ragdoll_Attached)

@@ -63,7 +63,7 @@ void BuildRagdoll(const std::string& text)
 	params.forceVector = Vector(0, 0, 100);
 	ragdollbody_t ragdoll;
 	Ragdoll_Build(ragdoll, params, physenv);
-	QV_FUZZ_CHECK(ragdoll.listCount >= 0 && ragdoll.listCount <= RAGDOLL_MAX_ELEMENTS);
+	QV_FUZZ_CHECK(ragdoll.listCount >= 0 && ragdoll.listCount <= RAGDOLL_ELEMENT_LIMIT);
 	for (int i = 0; i < ragdoll.listCount; ++i)
 	{
 		QV_FUZZ_CHECK(ragdoll.list[i].pObject && ragdoll.boneIndex[i] >= 0 && ragdoll.boneIndex[i] < 4);

@@ -68,15 +68,15 @@ public:
 	void ParseKeyValue(void*, const char* key, const char* value) override
 	{
 		if (!Q_strcasecmp(key, "animfrictionmin"))
-			m_ragdoll->animfriction_min = atoi(value);
+			m_ragdoll->m_iAnimFrictionMin = atoi(value);
 		else if (!Q_strcasecmp(key, "animfrictionmax"))
-			m_ragdoll->animfriction_max = atoi(value);
+			m_ragdoll->m_iAnimFrictionMax = atoi(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimein"))
-			m_ragdoll->animfriction_timeIn = Seconds(value);
+			m_ragdoll->m_flAnimFrictionTimeIn = Seconds(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimeout"))
-			m_ragdoll->animfriction_timeOut = Seconds(value);
+			m_ragdoll->m_flAnimFrictionTimeOut = Seconds(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimehold"))
-			m_ragdoll->animfriction_timeHold = Seconds(value);
+			m_ragdoll->m_flAnimFrictionTimeHold = Seconds(value);
 	}
 	void SetDefaults(void*) override {}
 
@@ -143,7 +143,7 @@ void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 	parser->ParseSolid(&solid, &g_SolidSetDefaults);
 	const PhysModelCollide_t* collide = params.pCollide;
 	// More blocks than the list holds (the solid count is checked, not the blocks) stop here.
-	if (solid.index < 0 || solid.index >= collide->solidCount || ragdoll.listCount >= RAGDOLL_MAX_ELEMENTS)
+	if (solid.index < 0 || solid.index >= collide->solidCount || ragdoll.listCount >= RAGDOLL_ELEMENT_LIMIT)
 		return;
 	const int piece = ragdoll.listCount;
 	const int bone = StudioHdr_FindBone(params.pStudioHdr, solid.name);
@@ -204,11 +204,14 @@ void Ragdoll_RestoreJoints(ragdollbody_t& ragdoll, const ragdollbuildparams_t& p
 	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
 }
 
-void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params)
+void CreateRagdollObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params)
 {
+	// Cleared whole: every element zero, its parent index too, until the element is built.
 	ragdoll = ragdollbody_t();
+	for (ragdollpiece_t& element : ragdoll.list)
+		element.parentIndex = 0;
 	PhysModelCollide_t* collide = params.pCollide;
-	if (!environment || !collide || collide->solidCount > RAGDOLL_MAX_ELEMENTS || !SharedPhysicsCollision())
+	if (!environment || !collide || collide->solidCount > RAGDOLL_ELEMENT_LIMIT || !SharedPhysicsCollision())
 		return;
 	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
 	ragdoll.pGroup = CreateRagdollGroup(environment);
@@ -242,7 +245,7 @@ void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragd
 
 bool Ragdoll_Build(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment)
 {
-	Ragdoll_CreateObjects(environment, ragdoll, params);
+	CreateRagdollObjects(environment, ragdoll, params);
 	if (ragdoll.listCount == 0)
 		return false;
 	float totalMass = 0.0f;
@@ -382,7 +385,7 @@ bool Ragdoll_AllAsleep(const ragdollbody_t& ragdoll)
 	return true;
 }
 
-void Ragdoll_ComputeBounds(const ragdollbody_t& ragdoll, const Vector& origin, Vector& mins, Vector& maxs)
+void ComputeRagdollBounds(const ragdollbody_t& ragdoll, const Vector& origin, Vector& mins, Vector& maxs)
 {
 	mins = origin;
 	maxs = origin;
@@ -456,7 +459,7 @@ int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const Ph
 		}
 		solid_t solid;
 		parser->ParseSolid(&solid, nullptr);
-		if (solid.index >= 0 && solid.index < collide->solidCount && count < RAGDOLL_MAX_ELEMENTS)
+		if (solid.index >= 0 && solid.index < collide->solidCount && count < RAGDOLL_ELEMENT_LIMIT)
 			boneIndices[count++] = StudioHdr_FindBone(header, solid.name);
 	}
 	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
