@@ -146,8 +146,7 @@ void C_ServerRagdoll::BuildTransformations(const StudioHdr* header, Vector pos[]
 	for (int b = 0; b < boneCount; ++b)
 	{
 		const StudioBone* bone = StudioHeader_Bone(header, b);
-		if (!(StudioBone_Flags(bone) & boneMask) || taken[b] || ComputeProceduralBone(header, b, bones) ||
-			computed.IsSet(b))
+		if (!(StudioBone_Flags(bone) & boneMask) || taken[b] || ComputeProceduralBone(header, b, bones))
 			continue;
 		Matrix3x4 local;
 		QuaternionToMatrixWithPosition(q[b], pos[b], local);
