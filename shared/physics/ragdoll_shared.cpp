@@ -23,15 +23,15 @@ namespace
 class CRagdollCollisionRules final : public IVPhysicsKeyHandler
 {
 public:
-	CRagdollCollisionRules(IPhysicsCollisionSet* set, int pieceCount) : m_set(set), m_pieceCount(pieceCount) {}
+	CRagdollCollisionRules(IPhysicsCollisionSet* set, int pieceCount) : m_ruleSet(set), m_pieceCount(pieceCount) {}
 	void ParseKeyValue(void*, const char* key, const char* value) override
 	{
 		if (!Q_strcasecmp(key, "selfcollisions"))
 		{
-			m_bSelfCollisions = false;
+			m_selfCollisionsOn = false;
 			return;
 		}
-		if (Q_strcasecmp(key, "collisionpair") || !m_bSelfCollisions || !m_set)
+		if (Q_strcasecmp(key, "collisionpair") || !m_selfCollisionsOn || !m_ruleSet)
 			return;
 		// The text before the first comma, then the text after it up to the next;
 		// a missing or empty number reads as 0.
@@ -52,31 +52,31 @@ public:
 			DevWarning("ragdoll collision pair %d,%d names a piece outside 0..%d\n", a, b, m_pieceCount - 1);
 			return;
 		}
-		m_set->EnableCollisions(a, b);
+		m_ruleSet->EnableCollisions(a, b);
 	}
 	void SetDefaults(void*) override {}
 
-	IPhysicsCollisionSet* m_set;
+	IPhysicsCollisionSet* m_ruleSet;
 	int m_pieceCount;
-	bool m_bSelfCollisions = true;
+	bool m_selfCollisionsOn = true;
 };
 
 class CRagdollAnimatedFriction final : public IVPhysicsKeyHandler
 {
 public:
-	explicit CRagdollAnimatedFriction(ragdollbody_t* ragdoll) : m_ragdoll(ragdoll) {}
+	explicit CRagdollAnimatedFriction(ragdollbody_t* ragdoll) : m_body(ragdoll) {}
 	void ParseKeyValue(void*, const char* key, const char* value) override
 	{
 		if (!Q_strcasecmp(key, "animfrictionmin"))
-			m_ragdoll->m_iAnimFrictionMin = atoi(value);
+			m_body->m_iAnimFrictionMin = atoi(value);
 		else if (!Q_strcasecmp(key, "animfrictionmax"))
-			m_ragdoll->m_iAnimFrictionMax = atoi(value);
+			m_body->m_iAnimFrictionMax = atoi(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimein"))
-			m_ragdoll->m_flAnimFrictionTimeIn = Seconds(value);
+			m_body->m_flAnimFrictionTimeIn = Seconds(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimeout"))
-			m_ragdoll->m_flAnimFrictionTimeOut = Seconds(value);
+			m_body->m_flAnimFrictionTimeOut = Seconds(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimehold"))
-			m_ragdoll->m_flAnimFrictionTimeHold = Seconds(value);
+			m_body->m_flAnimFrictionTimeHold = Seconds(value);
 	}
 	void SetDefaults(void*) override {}
 
@@ -87,7 +87,7 @@ public:
 		return std::isfinite(seconds) ? seconds : 0.0f;
 	}
 
-	ragdollbody_t* m_ragdoll;
+	ragdollbody_t* m_body;
 };
 
 const char* ModelName(const StudioHdr* header)
