@@ -361,8 +361,8 @@ struct ColorContext
 	bool alphaWritten;
 };
 
-void Quantize(const ColorContext& ctx, const ColorSet& set, const double e0[3], const double e1[3], int paletteSize,
-			  QuantResult& out)
+void QuantizeAndAssign(const ColorContext& ctx, const ColorSet& set, const double e0[3], const double e1[3],
+					   int paletteSize, QuantResult& out)
 {
 	int choice[2][3][2];
 	const double* ends[2] = {e0, e1};
@@ -458,8 +458,7 @@ void Quantize(const ColorContext& ctx, const ColorSet& set, const double e0[3], 
 // that sit at the palette positions; the split with the least residual wins.
 // With `hold`, each split's endpoints are held inside 0..range and its
 // residual is measured at the held endpoints.
-void ClusterFit(const ColorSet& set, const int* order, int positions, const double* range, bool hold,
-				EndpointFit& fit)
+void ClusterFit(const ColorSet& set, const int* order, int positions, const double* range, bool hold, EndpointFit& fit)
 {
 	const int n = set.count;
 	double W[17] = {0}, X[17][3] = {{0}};
@@ -696,7 +695,7 @@ void TryEndpointVariants(const ColorContext& ctx, const ColorSet& set, const End
 	const double* b = fit.e1;
 	const bool fourOnly = ctx.alphaWritten;
 	const int first = (fit.used == 4 || fourOnly) && mode == 4 ? 4 : 3;
-	Quantize(ctx, set, a, b, first, out);
+	QuantizeAndAssign(ctx, set, a, b, first, out);
 	auto attempt = [&](double s0a, double s0b, double s1a, double s1b, int size)
 	{
 		if (size == 3 && fourOnly)
@@ -710,7 +709,7 @@ void TryEndpointVariants(const ColorContext& ctx, const ColorSet& set, const End
 			e1[c] = s1a * a[c] + s1b * b[c];
 		}
 		QuantResult trial;
-		Quantize(ctx, set, e0, e1, size, trial);
+		QuantizeAndAssign(ctx, set, e0, e1, size, trial);
 		if (trial.error < out.error)
 			out = trial;
 	};
@@ -813,10 +812,10 @@ void FitSolid(const ColorContext& ctx, const BlockSamples& s, int mode, int q0[3
 	outMode = bestRule == RULE_MIDPOINT ? 3 : 4;
 }
 
-void WriteColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, uint8_t* out)
+// The block's two quantised endpoints and each sample's index; answers the palette size used.
+int FitColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, int (&q0)[3], int (&q1)[3],
+				  int* sampleIndex)
 {
-	int q0[3] = {0, 0, 0}, q1[3] = {0, 0, 0};
-	int sampleIndex[16] = {0};
 	if (ctx.alphaWritten)
 		mode = 4;
 	if (s.count > 0)
@@ -907,6 +906,14 @@ void WriteColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, u
 				sampleIndex[k] = q.index[set.ofSample[k]];
 		}
 	}
+	return mode;
+}
+
+void WriteColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, uint8_t* out)
+{
+	int q0[3] = {0, 0, 0}, q1[3] = {0, 0, 0};
+	int sampleIndex[16] = {0};
+	mode = FitColorBlock(ctx, s, mode, q0, q1, sampleIndex);
 	int c0 = Pack565(q0), c1 = Pack565(q1);
 	int index[16];
 	for (int p = 0; p < 16; ++p)
