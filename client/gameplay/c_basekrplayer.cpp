@@ -203,11 +203,31 @@ _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offse
 
 namespace
 {
+datadesc_t* LadderMovePredictionMap()
+{
+	static fielddesc_t fields[] = {
+		DESC_FIELD(LadderMove_t, FIELD_BOOLEAN, m_bForceLadderMove, 0),
+		DESC_FIELD(LadderMove_t, FIELD_BOOLEAN, m_bForceMount, 0),
+		DESC_FIELD(LadderMove_t, FIELD_FLOAT, m_flStartTime, 0),
+		DESC_FIELD(LadderMove_t, FIELD_FLOAT, m_flArrivalTime, 0),
+		DESC_FIELD(LadderMove_t, FIELD_VECTOR, m_vecGoalPosition, 0),
+		DESC_FIELD(LadderMove_t, FIELD_VECTOR, m_vecStartPosition, 0),
+		DESC_FIELD(LadderMove_t, FIELD_EHANDLE, m_hForceLadder, 0),
+		DESC_FIELD(LadderMove_t, FIELD_EHANDLE, m_hReservedSpot, 0),
+	};
+	static datadesc_t map = {
+		fields, static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])), "LadderMove_t", nullptr, 0, 0, 0};
+	return &map;
+}
+
 datadesc_t* KR2LocalPredictionMap()
 {
 	static fielddesc_t fields[] = {
-		// The ladder-move record is the movement code's own state, not predicted.
 		DESC_FIELD(C_KR2PlayerLocalData, FIELD_EHANDLE, m_hLadder, FDESC_NETWORKED),
+		// The forced mount or dismount slide is predicted too: replayed commands must start from the
+		// slide as it stood, or every mount shows as a prediction error.
+		DescField(FIELD_EMBEDDED, "m_LadderMove", static_cast<int>(offsetof(C_KR2PlayerLocalData, m_LadderMove)), 1, 0,
+				  static_cast<int>(sizeof(LadderMove_t)), 0.0f, LadderMovePredictionMap()),
 	};
 	static datadesc_t map = {
 		fields, static_cast<int32_t>(sizeof(fields) / sizeof(fields[0])), "C_KR2PlayerLocalData", nullptr, 0, 0, 0};

@@ -149,8 +149,10 @@ TEST_F(KRPlayerTest, PredictionRestoresTheSprintFlagAndTheLadder)
 			sprint = map->dataDesc[i].fieldType == FIELD_BOOLEAN && (map->dataDesc[i].flags & FDESC_NETWORKED);
 	EXPECT_TRUE(sprint);
 	ASSERT_EQ(map->dataDesc[0].td, m_player->m_KR2Local.GetPredictionDescMap());
-	ASSERT_EQ(map->dataDesc[0].td->dataNumFields, 1) << "the ladder alone: its move record is not predicted";
 	EXPECT_STREQ(map->dataDesc[0].td->dataDesc[0].fieldName, "m_hLadder");
+	// With the forced slide's record, without which a predicted mount replays from the wrong place.
+	ASSERT_EQ(map->dataDesc[0].td->dataNumFields, 2);
+	EXPECT_STREQ(map->dataDesc[0].td->dataDesc[1].fieldName, "m_LadderMove");
 }
 
 namespace
