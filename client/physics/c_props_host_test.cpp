@@ -14,7 +14,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
-#include "client/effects/clienteffectdispatch.h"
+#include "client/effects/c_tempentssystem.h"
 #include "client/effects/fx_impact.h"
 #include "client/physics/c_props.h"
 #include "client/physics/physics.h"
@@ -70,17 +70,23 @@ std::vector<C_PhysPropClientside*> PropsOf(const char* model)
 
 int PropsOfModel(const char* model) { return static_cast<int>(PropsOf(model).size()); }
 
-// The entity each shot effect of the tests' own name found in its record, the way the impact effects read it.
-std::vector<C_BaseEntity*> g_shotEntities;
-void ShotProbeCallback(const CEffectData& data)
+// Stands in for the temporary-entity system: the name of each effect dispatched, and the entity
+// its record gives the impact effects, read as they read it.
+class CShotEffectKeeper final : public C_TempEntsSystem
 {
-	Vector origin, start, direction;
-	short surfaceProp = 0;
-	int material = 0, damageType = 0, hitbox = 0;
-	g_shotEntities.push_back(
-		ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox));
-}
-QV_CLIENT_EFFECT("PropShotProbe", ShotProbeCallback);
+public:
+	void DispatchEffect(IRecipientFilter&, float, const Vector&, const char* name, const CEffectData& data) override
+	{
+		Vector origin, start, direction;
+		short surfaceProp = 0;
+		int material = 0, damageType = 0, hitbox = 0;
+		names.push_back(name ? name : "");
+		entities.push_back(
+			ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox));
+	}
+	std::vector<std::string> names;
+	std::vector<C_BaseEntity*> entities;
+};
 
 // A world point in a transform's own frame.
 Vector ToLocal(const Matrix3x4& m, const Vector& point)
@@ -460,16 +466,21 @@ TEST_F(ClientProps, ShotsDamageAndBreak)
 
 TEST_F(ClientProps, AShotsEffectFindsTheClientSidePropItHit)
 {
-	C_PhysPropClientside* prop = Prop("cprop_plain"); // takes no damage, so it stays for both shots
+	C_PhysPropClientside* prop = Prop("cprop_plain"); // takes no damage, so it stays for every shot
 	ASSERT_NE(prop, nullptr);
 	ASSERT_EQ(prop->entindex(), -1) << "a client-only entity: its index names nothing";
-	g_shotEntities.clear();
-	prop->ImpactTrace(Shot(Vector(-100, 0, 204), Vector(0, 0, 204)), 2, "PropShotProbe");
-	ASSERT_EQ(g_shotEntities.size(), 1u);
-	EXPECT_EQ(g_shotEntities[0], prop) << "the record carries the prop itself";
+	CShotEffectKeeper keeper;
+	C_TempEntsSystem* saved = g_pTempEntsSystem;
+	g_pTempEntsSystem = &keeper;
+	prop->ImpactTrace(Shot(Vector(-100, 0, 204), Vector(0, 0, 204)), 2, nullptr);
+	prop->ImpactTrace(Shot(Vector(-100, 0, 204), Vector(0, 0, 204)), 2, "Blood");
 	// A blast's push dispatches no effect.
-	prop->ImpactTrace(Shot(Vector(0, -40, 204), Vector(0, 0, 204)), 64, "PropShotProbe");
-	EXPECT_EQ(g_shotEntities.size(), 1u);
+	prop->ImpactTrace(Shot(Vector(0, -40, 204), Vector(0, 0, 204)), 64, nullptr);
+	g_pTempEntsSystem = saved;
+	EXPECT_EQ(keeper.names, (std::vector<std::string>{"Impact", "Blood"}));
+	ASSERT_EQ(keeper.entities.size(), 2u);
+	EXPECT_EQ(keeper.entities[0], prop) << "the record carries the prop itself";
+	EXPECT_EQ(keeper.entities[1], prop);
 	prop->Release();
 }
 
