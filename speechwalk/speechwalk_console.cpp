@@ -271,7 +271,7 @@ void SpeechwalkConsole::Show(const std::string& response, QVDialogueTree& tree)
 	for (int i = 0, count = tree.GetAnswerCount(); i < count; ++i)
 	{
 		const char* answer = tree.GetAnswerText(i);
-		Print(std::to_string(i) + ") " + (answer ? answer : "<Close Dialogue>") + "\n");
+		Print(std::to_string(i) + ") " + (answer ? std::string(answer) + "\n" : "<Close Dialogue>\n"));
 	}
 }
 

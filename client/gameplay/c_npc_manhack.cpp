@@ -177,6 +177,7 @@ bool C_RollerMine::DrawEffects()
 		return true;
 	materials->Bind(glow);
 	const float dim[3] = {0.15f, 0.15f, 0.15f};
+	// Each glow is a sprite: its size is the halo quad's half size.
 	DrawHaloQuad(glow, GetAbsOrigin(), Helper_RandomFloat(6.0f * s, 6.5f * s), dim);
 	const float g = Helper_RandomFloat(0.25f, 0.5f);
 	const float grey[3] = {g, g, g};
