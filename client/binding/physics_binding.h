@@ -83,6 +83,8 @@ inline int SharedStaticModelPiece(int) { return 0; }
 inline bool SharedStaticContentsRecheckFilter() { return true; }
 // When the world's first piece makes no object, the first solid block's object is the world's.
 inline bool SharedWorldFallsBackToFirstSolid() { return true; }
+// A kind without an instantiator is no kind on the client: creating it leaves its bit clear.
+inline bool SharedDataObjectBitWithoutInstantiator() { return false; }
 // The client's touch and ground link pools take another 512 and 2048 links each time they fill.
 inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_SLOW; }
 

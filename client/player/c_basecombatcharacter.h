@@ -12,6 +12,7 @@ class C_BaseCombatWeapon;
 class C_BaseCombatCharacter : public C_BaseFlex
 {
 public:
+	const char* GetNetworkClassName() const override { return "C_BaseCombatCharacter"; }
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_BaseCombatCharacter);
 	QV_RECV_TABLE_ACCESS(DT_BCCLocalPlayerExclusive);

@@ -188,6 +188,12 @@ public:
 
 	// --- movement (the movement code reads and writes these directly, as on the server) ---
 	bool IsPlayer() const override { return true; }
+	const char* GetNetworkClassName() const override { return "C_BasePlayer"; }
+	// The active weapon draws the player's tracers.
+	void MakeTracer(const Vector& start, const TraceResult& trace, int tracerType) override;
+	// Players collide with player clips too, and cast no shadow.
+	unsigned int PhysicsSolidMaskForEntity() const override { return 0x201400B; }
+	ShadowKind GetShadowCastType() override { return SHADOW_CAST_NONE; }
 	// Out of a vehicle, or in one whose seat lets its rider use the standard weapons.
 	bool UsingStandardWeaponsInVehicle() override;
 	int GetHealth() const override { return m_iHealth; }

@@ -280,8 +280,7 @@ void C_BasePlayer::PostDataUpdate(DataUpdateKind updateType)
 		s_pLocalPlayer = this;
 		SetPredictionEligible(true);
 		UpdatePredictionState("PostDataUpdate");
-		if (m_Local.m_iDefaultFOV > 0)
-			default_fov.SetValueInt(m_Local.m_iDefaultFOV);
+		default_fov.SetValueInt(m_Local.m_iDefaultFOV);
 		UpdateMouseSensitivity();
 		// The first update starts the eyes where the engine looks and the stairs smoothing at the feet.
 		if (updateType == UPDATE_KIND_CREATED)

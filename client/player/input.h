@@ -19,7 +19,7 @@ class C_BaseEntity;
 // A button's state word: bit 0 held, bit 1 went down since last sampled, bit 2
 // went up since last sampled. down[] holds the two keys holding it (0 free, -1
 // typed at the console).
-struct kbutton_t
+struct kbutton
 {
 	int down[2];
 	int state;
@@ -40,9 +40,9 @@ public:
 	virtual void DecodeUserCmdFromBuffer(CBitBufferReader& buffer, int sequenceNumber) = 0;
 	virtual CUserCmd* GetUserCmd(int sequenceNumber) = 0;
 	virtual void MakeWeaponSelection(C_BaseEntity* weapon) = 0;
-	virtual float KeyState(kbutton_t* key) = 0;
+	virtual float KeyState(kbutton* key) = 0;
 	virtual int KeyEvent(int down, int keyNumber, const char* currentBinding) = 0;
-	virtual kbutton_t* FindKey(const char* name) = 0;
+	virtual kbutton* FindKey(const char* name) = 0;
 	virtual void ControllerCommands() = 0;
 	virtual void Joystick_Advanced() = 0;
 	virtual void AccumulateMouse() = 0;
@@ -108,11 +108,11 @@ public:
 	// The command of that number while its slot still holds it, else null.
 	CUserCmd* GetUserCmd(int sequenceNumber) override;
 	void MakeWeaponSelection(C_BaseEntity* weapon) override;
-	float KeyState(kbutton_t* key) override;
+	float KeyState(kbutton* key) override;
 	// 0 when the key was consumed, 1 when the engine should run its binding.
 	int KeyEvent(int down, int keyNumber, const char* currentBinding) override;
 	// Null for a name not registered.
-	kbutton_t* FindKey(const char* name) override;
+	kbutton* FindKey(const char* name) override;
 	void ControllerCommands() override;
 	void Joystick_Advanced() override;
 	void AccumulateMouse() override;
@@ -221,7 +221,7 @@ private:
 	void ControllerMove(float frameTime, CUserCmd* cmd);
 	void InitButtonNames();
 	void ClearButtonNames();
-	void AddButtonName(const char* name, kbutton_t* button);
+	void AddButtonName(const char* name, kbutton* button);
 
 	void Init_Mouse();
 	void Init_Joystick();
@@ -235,7 +235,7 @@ private:
 	struct ButtonName
 	{
 		char name[32];
-		kbutton_t* button;
+		kbutton* button;
 		ButtonName* next;
 	};
 

@@ -106,7 +106,7 @@ int CNetGraphPanel::GraphMode()
 {
 	if (net_graph.GetInt() != 0)
 		return net_graph.GetInt();
-	kbutton_t* graphButton = input ? input->FindKey("in_graph") : nullptr;
+	kbutton* graphButton = input ? input->FindKey("in_graph") : nullptr;
 	return graphButton && (graphButton->state & 1) ? 2 : 0;
 }
 

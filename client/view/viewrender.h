@@ -220,8 +220,6 @@ private:
 	const WorldLeafList* m_pWorldList = nullptr;
 	// The render target of the scene being drawn, which passes outside the water go back to.
 	ITexture* m_pSavedMainRenderTarget = nullptr;
-	// The id the scene's own passes draw with (the main view's, a monitor's).
-	int m_SceneViewId = 0;
 	WaterDrawPlan m_LastWaterRenderInfo;
 };
 

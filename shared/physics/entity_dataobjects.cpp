@@ -169,12 +169,13 @@ void* CSharedEntity::GetDataObject(int type) const
 
 void* CSharedEntity::CreateDataObject(int type)
 {
-	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
-	// A type without an instantiator is no kind: the call is a no-op, its bit stays clear.
-	if (!instantiator)
+	if (type < 0 || type >= NUM_DATAOBJECT_TYPES)
 		return nullptr;
-	AddDataKind(type);
-	return instantiator->MakeRecord(this);
+	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
+	if (instantiator || SharedDataObjectBitWithoutInstantiator())
+		AddDataKind(type);
+	// Nothing is made through a missing instantiator.
+	return instantiator ? instantiator->MakeRecord(this) : nullptr;
 }
 
 void CSharedEntity::DestroyDataObject(int type)
