@@ -206,7 +206,7 @@ void Ragdoll_RestoreJoints(ragdollbody_t& ragdoll, const ragdollbuildparams_t& p
 
 void CreateRagdollObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params)
 {
-	// Cleared whole: every element zero, its parent index too, until the element is built.
+	// Cleared whole: every element zero, its parent index too; building fills the ones in use.
 	ragdoll = ragdollbody_t();
 	for (ragdollpiece_t& element : ragdoll.list)
 		element.parentIndex = 0;
