@@ -96,8 +96,8 @@ void C_BaseEntity::Teardown()
 	ReleaseModelInstance();
 	RemoveFromLeafSystem();
 	RemoveFromParentedList();
-	RemoveDataChangedEvent(m_DataChangeEventRef);
-	m_DataChangeEventRef = -1;
+	RemoveDataChangedEvent(m_nDataChangeEventIndex);
+	m_nDataChangeEventIndex = -1;
 }
 
 void C_BaseEntity::Clear()

@@ -23,6 +23,7 @@ class C_RecipientFilter;
 class C_BaseAnimating;
 class C_BasePlayer;
 class C_BaseCombatWeapon;
+class C_BaseCombatCharacter;
 class C_Team;
 class ConVar;
 class IClientVehicle;
@@ -301,6 +302,9 @@ public:
 	virtual bool IsPlayer() const { return false; }
 	// The weapon this entity is, or null: the weapon lists ask it per slot, cheaper than a cast.
 	virtual C_BaseCombatWeapon* MyCombatWeaponPointer() { return nullptr; }
+	// The combat character this entity is, or null.
+	virtual bool IsBaseCombatCharacter() const { return false; }
+	virtual C_BaseCombatCharacter* MyCombatCharacterPointer() { return nullptr; }
 	// An entity prediction made while running one of the local player's commands.
 	virtual bool IsClientCreated() const { return m_pPredictionRecord != nullptr; }
 	virtual bool IsLocalPlayer() const { return false; }
@@ -787,7 +791,7 @@ public:
 	static int ParentedCount();
 
 	// The entity's pending data-changed event in the client entry's list, -1 for none.
-	int m_DataChangeEventRef = -1;
+	int m_nDataChangeEventIndex = -1;
 
 	// --- networked fields (received through "DT_BaseEntity") ---
 	int m_nEntityIndex = -1;

@@ -91,7 +91,7 @@ Bytes Decompress(const Bytes& blocks, int w, int h, ImageFormat format)
 	in.height = uint32_t(h);
 	in.surface = const_cast<uint8_t*>(blocks.data());
 	in.pixelFormat.fourCC = DXT_BLOCK_FOURCC;
-	in.pixelFormat.rgbBitCount = DxtEncodeFlagsFor(format);
+	in.pixelFormat.rgbBitCount = GetBlockEncoderOptions(format);
 	Bytes bgra(size_t(w) * h * 4 + kGuard, 0xCC);
 	EXPECT_TRUE(DecompressBlocks(&in, &out, bgra.data()));
 	EXPECT_EQ(w * 4, out.pitch);
@@ -201,7 +201,7 @@ TEST(DxtCompress, RoundTripErrorStaysBounded)
 	{
 		for (const Format& fmt : formats)
 		{
-			SCOPED_TRACE(std::string(img.name) + " " + ImageFormatInfoOf(fmt.f).m_pName);
+			SCOPED_TRACE(std::string(img.name) + " " + GetPixelFormatDesc(fmt.f).m_pName);
 			const Bytes blocks = Compress(img.rgba, img.w, img.h, fmt.f);
 			const Bytes back = Decompress(blocks, img.w, img.h, fmt.f);
 			for (int c = 0; c < 3; ++c)
@@ -237,7 +237,7 @@ TEST(DxtCompress, SolidColourBlocksAreExact)
 		for (ImageFormat f : {IMAGE_FORMAT_DXT1, IMAGE_FORMAT_DXT3, IMAGE_FORMAT_DXT5})
 		{
 			SCOPED_TRACE(testing::Message()
-						 << int(c[0]) << "," << int(c[1]) << "," << int(c[2]) << " " << ImageFormatInfoOf(f).m_pName);
+						 << int(c[0]) << "," << int(c[1]) << "," << int(c[2]) << " " << GetPixelFormatDesc(f).m_pName);
 			Bytes rgba;
 			for (int i = 0; i < 16; ++i)
 				rgba.insert(rgba.end(), {c[0], c[1], c[2], 255});

@@ -34,8 +34,8 @@ TEST(ImageFormat, ByteSizes)
 	EXPECT_EQ(64 + 16 + 4, UncompressedChainSize(4, 4, IMAGE_FORMAT_RGBA8888, 10));
 	EXPECT_EQ(64 + 16, UncompressedChainSize(4, 4, IMAGE_FORMAT_RGBA8888, 2));
 	EXPECT_EQ(0, UncompressedChainSize(4, 4, IMAGE_FORMAT_RGBA8888, 0));
-	EXPECT_STREQ("IMAGE_FORMAT_UVLX8888", ImageFormatInfoOf(IMAGE_FORMAT_UVLX8888).m_pName);
-	EXPECT_STREQ("BGRA5551", ImageFormatInfoOf(IMAGE_FORMAT_BGRA5551).m_pName);
+	EXPECT_STREQ("IMAGE_FORMAT_UVLX8888", GetPixelFormatDesc(IMAGE_FORMAT_UVLX8888).m_pName);
+	EXPECT_STREQ("BGRA5551", GetPixelFormatDesc(IMAGE_FORMAT_BGRA5551).m_pName);
 }
 
 TEST(ImageFormat, RowEncodersAndDecoders)
@@ -73,7 +73,7 @@ TEST(ImageFormat, RowEncodersAndDecoders)
 	};
 	for (const Case& c : cases)
 	{
-		SCOPED_TRACE(ImageFormatInfoOf(c.f).m_pName);
+		SCOPED_TRACE(GetPixelFormatDesc(c.f).m_pName);
 		ImageRowConverterFn enc = RowEncoderFor(c.f), dec = RowDecoderFor(c.f);
 		ASSERT_TRUE(enc && dec);
 		Bytes encoded(c.encoded.size());

@@ -24,8 +24,8 @@ public:
 
 	static const char* ClassName() { return "C_BaseCombatCharacter"; }
 	datadesc_t* GetPredictionDescMap() override;
-	bool IsBaseCombatCharacter() const { return true; }
-	C_BaseCombatCharacter* MyCombatCharacterPointer() { return this; }
+	bool IsBaseCombatCharacter() const override { return true; }
+	C_BaseCombatCharacter* MyCombatCharacterPointer() override { return this; }
 	int BloodColor() const override { return m_bloodColor; }
 
 	virtual bool Weapon_Switch(C_BaseCombatWeapon* weapon, int viewModelIndex = 0);

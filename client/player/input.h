@@ -29,6 +29,13 @@ struct kbutton
 class IInput
 {
 public:
+	enum class ClickResult
+	{
+		None,    // no local player or nothing picked (or it is gone): the input state's click
+		Refused, // out of reach; the message is shown
+		Entity,  // within reach; the view turned to it
+	};
+
 	virtual ~IInput() = default;
 	virtual void Init_All() = 0;
 	virtual void Shutdown_All() = 0;
@@ -68,6 +75,11 @@ public:
 	virtual bool IsThirdPerson() = 0;
 	virtual void LoadCameraFile(const char* mapName) = 0;
 	virtual bool SaveCameraFile() = 0;
+	// Acts on the last picked entity; out gets it for an Entity answer.
+	virtual ClickResult ClickPickedEntity(C_BaseEntity** out) = 0;
+	// The entity under the screen point, null for none. Also keeps the point where
+	// the ray hit it and, when the ray hit the world, the world point under the cursor.
+	virtual C_BaseEntity* PickEntityUnderCursor(int x, int y) = 0;
 	virtual QVCameraRecord GetCurrentCamera() = 0;
 	virtual void ReplaceCamera(const QVCameraRecord& record) = 0;
 	virtual QVCameraRecord GetCamera(int32_t id) = 0;
@@ -84,6 +96,8 @@ public:
 	virtual void AdjustPitch(float speed, QAngle& viewAngles) = 0;
 	virtual void AdjustYaw(float speed, QAngle& viewAngles) = 0;
 	virtual float GetAngleSpeed(float frameTime) = 0;
+	// The last world point under the cursor.
+	virtual const Vector& GetCursorWorldPoint() const = 0;
 	virtual void AddIKGroundContactInfo(int entityIndex, float minHeight, float maxHeight) = 0;
 	virtual void ClearInputButton(int bits) = 0;
 };
@@ -165,19 +179,9 @@ public:
 	// --- pointing at things, from the current fixed camera ---
 	// The client's entity of the engine's local player, null without one.
 	C_BaseEntity* GetLocalPlayer() const;
-	// The entity under the screen point, null for none. Also keeps the point where
-	// the ray hit it and, when the ray hit the world, the world point under the cursor.
-	C_BaseEntity* PickEntityUnderCursor(int x, int y);
-	enum class ClickResult
-	{
-		None,    // no local player or nothing picked (or it is gone): the input state's click
-		Refused, // out of reach; the message is shown
-		Entity,  // within reach; the view turned to it
-	};
-	// Acts on the last picked entity; out gets it for an Entity answer.
-	ClickResult ClickPickedEntity(C_BaseEntity** out);
-	// The last world point under the cursor.
-	const Vector& GetCursorWorldPoint() const { return m_vecCursorWorldPoint; }
+	C_BaseEntity* PickEntityUnderCursor(int x, int y) override;
+	ClickResult ClickPickedEntity(C_BaseEntity** out) override;
+	const Vector& GetCursorWorldPoint() const override { return m_vecCursorWorldPoint; }
 	// The pick ray through screen point (x, y) of a wide x tall viewport, 10000 units
 	// long. False, and no ray, for an empty viewport or a field of view outside (0, 180).
 	static bool PickRay(const QAngle& cameraAngles, float fov, int wide, int tall, int x, int y, Vector& direction);

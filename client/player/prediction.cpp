@@ -579,7 +579,7 @@ void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd*
 			continue;
 		g_engineGlobals->curtime = currentTime;
 		g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
-		if (QueueDataChangedEvent(entity, UPDATE_KIND_CHANGED, &entity->m_DataChangeEventRef))
+		if (QueueDataChangedEvent(entity, UPDATE_KIND_CHANGED, &entity->m_nDataChangeEventIndex))
 			entity->OnPreDataChanged(UPDATE_KIND_CHANGED);
 		// What the client made itself runs only on a command's first prediction.
 		if (entity->IsClientCreated() && !m_bFirstTimePredicted)

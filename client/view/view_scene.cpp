@@ -231,7 +231,6 @@ void CViewRender::RenderView(const viewsetup_t& viewIn, bool drawViewModel)
 			DrawSmokeFogOverlay();
 		g_SmokeFogOverlay.m_flFogAmount = 0.0f;
 	}
-	EndCurrentView();
 }
 
 void CViewRender::TestMotion(const viewsetup_t& view)

@@ -84,7 +84,7 @@ class CViewRender final : public IViewRender
 {
 public:
 	CViewRender();
-	~CViewRender();
+	~CViewRender() override;
 	CViewRender(const CViewRender&) = delete;
 	CViewRender& operator=(const CViewRender&) = delete;
 
