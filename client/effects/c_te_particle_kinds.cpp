@@ -68,9 +68,9 @@ public:
 	~CRagdollExplosionEnumerator();
 	IterationReply EnumElement(IHandleEntity* handleEntity) override
 	{
-		// One push a tick: what a shot or another blast already moved this tick stays as it is.
+		// A body that became a ragdoll this tick was already thrown by the blast that made it one.
 		C_BaseEntity* entity = EntityOf(handleEntity);
-		if (entity && !WasImpactedThisTick(entity))
+		if (entity && !IsRagdollNewThisTick(entity))
 			m_Entities.push_back(entity);
 		return ITERATION_CONTINUE;
 	}
