@@ -63,7 +63,7 @@ inline CMoveEntity* MoveLadderEntity(CMoveLadder* ladder) { return ladder; }
 inline Vector MoveLadderTop(const CMoveLadder* ladder) { return ladder->TopMountPoint(); }
 inline Vector MoveLadderBottom(const CMoveLadder* ladder) { return ladder->BottomMountPoint(); }
 // A fake ladder is never climbed on the client; only the server reports the attempt.
-inline bool MoveLadderEnabled(const CMoveLadder* ladder) { return !ladder->m_bDisabled && !ladder->IsFake(); }
+inline bool MoveLadderEnabled(const CMoveLadder* ladder) { return !ladder->IsFake(); }
 inline bool MoveLadderIsFake(const CMoveLadder* ladder) { return ladder->IsFake(); }
 inline void MoveLadderGotOn(CMoveLadder*, CMovePlayer*) {}
 inline void MoveLadderGotOff(CMoveLadder*, CMovePlayer*) {}

@@ -417,6 +417,8 @@ public:
 	bool PhysicsRunThinks(int mode = 0) { return RunThinkFunctions(mode); }
 	// One due think of a context (-1 the main think); false when it removed the entity.
 	bool RunOneThink(int context, BASEPTR think);
+	// Runs one think function, timing it against "think_limit".
+	void DispatchThink(BASEPTR think);
 	void PhysicsRigidChild();
 	// Toss (fly and fly with gravity) and custom moves (shared/physics/entity_fly.cpp).
 	void PhysicsFlyMove();
@@ -686,6 +688,8 @@ public:
 	// A class with its own map chains it to its base's on first use.
 	virtual InterpVarMap* GetVarMapping();
 	void RegisterInterpVar(void* data, IInterpolatedVar* watcher, int type, bool setup = false);
+	// The same into a derived class's own map (which its GetVarMapping chains to this one's).
+	static void RegisterInterpVarIn(InterpVarMap& map, void* data, IInterpolatedVar* watcher, int type);
 	void RemoveVar(void* data);
 	void Interp_SetupAll();
 	void Interp_RefreshDelays();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -18,6 +19,8 @@
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/player/input.h"
 #include "client/view/cliententitylist.h"
+#include "client/view/clientmode.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
@@ -568,6 +571,25 @@ TEST_F(PointingTest, PicturesOfTheCursorMessagesAndTheLogoScreen)
 	EXPECT_EQ(std::vector<std::string>(images.end() - 2, images.end()), (std::vector<std::string>{"logo", "tarnhouse"}))
 		<< "the logo screen last, and no cursor behind the menu";
 	Shot("uicontroller_logo.png");
+
+	// With the HUD switched off (the viewport and the controller hidden) the menu's logo screen
+	// is still drawn.
+	// The engine owns the variable; this host has none, so the test stands in for it.
+	static ConVar* const drawHud =
+		cvar->FindVar("cl_drawhud") ? cvar->FindVar("cl_drawhud") : new ConVar("cl_drawhud", "1", 0, "The HUD is drawn");
+	ASSERT_EQ(cvar->FindVar("cl_drawhud"), drawHud);
+	Console("cl_drawhud 0");
+	ClientTestHost().RunTicks(1);
+	Frame();
+	ASSERT_NE(g_pClientMode->GetViewport(), nullptr);
+	EXPECT_FALSE(g_pClientMode->GetViewport()->IsVisible());
+	images = DrawnImages();
+	ASSERT_GE(images.size(), 2u);
+	EXPECT_EQ(std::vector<std::string>(images.end() - 2, images.end()), (std::vector<std::string>{"logo", "tarnhouse"}))
+		<< "the logo screen without the HUD";
+	Shot("uicontroller_logo_nohud.png");
+	Console("cl_drawhud 1");
+	ClientTestHost().RunTicks(1);
 	ClientTestHost().EngineClient().m_gameMenuVisible = false;
 }
 } // namespace

@@ -284,6 +284,10 @@ TEST(ImageFormat, HalvingChecksSizesAndFormats)
 	Bytes one(1, 0);
 	ASSERT_TRUE(HalveImage(column.data(), one.data(), IMAGE_FORMAT_I8, 1, 1, 1, 1));
 	EXPECT_EQ(10, one[0]);
+	// An empty size has nothing to halve: done, nothing written.
+	EXPECT_TRUE(HalveImage(column.data(), one.data(), IMAGE_FORMAT_I8, 0, 4, 1, 2));
+	EXPECT_TRUE(HalveImage(column.data(), one.data(), IMAGE_FORMAT_I8, 1, 4, 1, -1));
+	EXPECT_EQ(10, one[0]);
 
 	// Odd sizes: 5x3 RGB888 -> 2x1 drops the last column and row.
 	Bytes odd(5 * 3 * 3, 100);

@@ -358,6 +358,7 @@ bool ResampleImage(const ResampleRequest* info)
 bool BuildMipChain(const uint8_t* src, uint8_t* dst, int width, int height, ImageFormat format, float sourceGamma,
 				   float destinationGamma, int levelCount)
 {
+	// The answer tells the TGA reader whether anything was written, so that it reports no image it did not read.
 	if (!src || !dst || width <= 0 || height <= 0)
 		return false;
 	std::vector<uint8_t> scratch(size_t(width) * height * 4);

@@ -81,6 +81,8 @@ inline void SharedSwitchOnRagdollElement(IPhysicsObject* object) { object->Enabl
 inline bool SharedRagdollGroupWakesElements() { return true; }
 // A static model object is made from the piece its solid block names.
 inline int SharedStaticModelPiece(int solidIndex) { return solidIndex; }
+// Its brush contents are set without a second look at its collision filter.
+inline bool SharedStaticContentsRecheckFilter() { return false; }
 // The world's object is the one made from its first piece, or none.
 inline bool SharedWorldFallsBackToFirstSolid() { return false; }
 // Creating a kind sets its bit first, even for a kind without an instantiator (nothing is made).
