@@ -232,8 +232,8 @@ public:
 	virtual void Spawn() {}
 	virtual void Precache() {}
 	// A name for debugging (kept until the next call): the map class name the class map has for the
-	// entity's prediction table, else the entity's run-time class name.
-	const char* GetClassname();
+	// entity's prediction table, else the entity's run-time class name. A class may answer its own.
+	virtual const char* GetClassname() const;
 	// The map class name the entity was made under (not owned).
 	virtual void SetClassname(const char* className) { m_pszClassname = className; }
 	// A click on the entity; the base takes none.
@@ -462,6 +462,8 @@ public:
 	// Where the entity sees from, and along.
 	virtual Vector EyePosition() { return GetAbsOrigin() + m_vecViewOffset; }
 	virtual const QAngle& EyeAngles() { return GetAbsAngles(); }
+	// The same angles in the parent's space.
+	virtual const QAngle& LocalEyeAngles() { return GetLocalAngles(); }
 	void SetNextClientThink(float time);
 
 	// --- touches, ground and data objects (shared/physics/entity_links.cpp,

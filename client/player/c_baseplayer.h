@@ -30,7 +30,6 @@ public:
 	C_BasePlayer();
 	~C_BasePlayer() override;
 	static const char* ClassName() { return "C_BasePlayer"; }
-	virtual const char* GetClassname() const { return ClassName(); }
 
 	// --- the operations a player adds, in slot order ---
 	// The state every player starts a life with, as the server's player does.
@@ -268,6 +267,8 @@ public:
 	bool ShouldInterpolate() override;
 	Vector EyePosition() override { return GetAbsOrigin() + GetViewOffset(); }
 	const QAngle& EyeAngles() override { return m_angEyeAngles; }
+	// The view's angles are the player's own, whatever it rides.
+	const QAngle& LocalEyeAngles() override { return m_angEyeAngles; }
 	// The local player's particles seen under water.
 	bool Simulate() override;
 	void UpdateFlashlight();
