@@ -141,6 +141,7 @@ public:
 	}
 
 	const TgaHeader& Header() const { return m_header; }
+	bool IsRunLength() const { return m_rle; }
 	uint64_t PixelCount() const { return uint64_t(m_header.width) * uint64_t(m_header.height); }
 	size_t Consumed() const { return m_in.Position(); }
 
@@ -280,9 +281,10 @@ bool DecodeFromMemory(uint8_t* destination, const uint8_t* data, size_t size, in
 	if (!decoder.ReadHeader())
 		return false;
 	const TgaHeader& h = decoder.Header();
-	// Compared in bytes, not pixels: a mipmap chain or a block format can need
-	// more room than an image of the same pixel count at the caller's size.
-	if (maxWidth <= 0 || maxHeight <= 0 ||
+	// Compared in pixels and then in bytes as well: a mipmap chain or a block format can need
+	// more room than an image of the same pixel count at the caller's size. Bytes alone
+	// are not enough, since a format of no whole bytes a pixel sizes every image at 0.
+	if (maxWidth <= 0 || maxHeight <= 0 || decoder.PixelCount() > uint64_t(maxWidth) * uint64_t(maxHeight) ||
 		ImageByteSize(h.width, h.height, format, withMipmaps) > ImageByteSize(maxWidth, maxHeight, format, withMipmaps))
 		return false;
 	std::vector<uint8_t> pixels(size_t(decoder.PixelCount()) * 4);
@@ -405,12 +407,28 @@ bool ReadTgaPixels(CByteBuffer& buffer, CUtlMemory<uint8_t>& pixels, int* width,
 	// A block the caller lent cannot grow, and one too small for the image is refused.
 	if (pixels.IsExternallyAllocated() && pixels.NumAllocated() < bytes)
 		return false;
-	std::vector<uint8_t> decoded(static_cast<size_t>(bytes));
-	if (!decoder.DecodePixels(decoded.data()))
-		return false;
-	pixels.GrowToAtLeast(bytes);
-	if (bytes)
-		memcpy(pixels.Base(), decoded.data(), size_t(bytes));
+	if (decoder.IsRunLength())
+	{
+		// Run-length data can end in a packet that is not there: decoded aside, so that a
+		// refused file leaves the caller's block as it was.
+		std::vector<uint8_t> decoded(static_cast<size_t>(bytes));
+		if (!decoder.DecodePixels(decoded.data()))
+			return false;
+		pixels.GrowToAtLeast(bytes);
+		if (bytes)
+			memcpy(pixels.Base(), decoded.data(), size_t(bytes));
+	}
+	else
+	{
+		// Uncompressed rows always decode (missing bytes read as zeros), so straight into
+		// the block: an image at the size limit takes its 64 MB once, not twice.
+		pixels.GrowToAtLeast(bytes);
+		if (bytes)
+		{
+			memset(pixels.Base(), 0, size_t(bytes));
+			decoder.DecodePixels(pixels.Base());
+		}
+	}
 	buffer.SeekGet(CByteBuffer::SEEK_CURRENT, int(decoder.Consumed()));
 	if (width)
 		*width = decoder.Header().width;
