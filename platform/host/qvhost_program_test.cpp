@@ -339,6 +339,10 @@ TEST(QvhostProgram, DamagedMapTextIsNamed)
 		 "the key \"origin\" has no value at line 6", "closing brace without data"},
 		{"noclass", world + "{\n\"targetname\" \"x\"\n}\n", "an entity without a classname at line 4",
 		 "classname missing from entity!"},
+		// The brace is missing after the entity's last line, not where the server's reader gives up.
+		{"nobrace", world + "{\n\"classname\" \"info_target\"\n\"origin\" \"0 0 0\"\n\n{\n\"classname\" \"info_target\"\n}\n",
+		 "the entity starting at line 4 has no \"}\" before the next entity's \"{\" (line 8); it is missing at line 7",
+		 "closing brace without data"},
 	};
 	qv::ScratchGame game;
 	for (const Case& c : cases)
@@ -442,6 +446,37 @@ TEST(QvhostProgram, NumbersTheGameCannotReadAreNamedWithFileAndLine)
 	// An empty value and a plain negative number are what they say.
 	EXPECT_EQ(err.find(":11:"), std::string::npos) << err;
 	EXPECT_EQ(err.find("movedistance"), std::string::npos) << err;
+}
+
+// A line of a map that the game takes other than as one key and one value, and an entity of a
+// class the game does not have, change the level in silence: each is named with the map's file
+// and line, and the level still runs with what the game read.
+TEST(QvhostProgram, LinesThatDoNotReadAsOnePairAndUnknownClassesAreNamed)
+{
+	qv::ScratchGame game;
+	game.Write("maps/typos.ent", "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n}\n"
+								 "{\n\"classname\" \"logic_relay\"\n\"targetname \"relay\"\n\"spawnflags\" \"1\"\n}\n"
+								 "{\n\"classname\" \"info_target\"\n\"targetname\"\n\"x\" \"origin\" \"1 2 3\"\n}\n"
+								 "{\n\"classname\" \"info_target\"\n\"targetname\" \"a\nb\"\n}\n"
+								 "{\n\"classname\" \"no_such_class\"\n}\n"
+								 "{\n\"classname\" \"info_target\"\n\"targetname\" \"fine\" \"origin\" \"0 0 0\"\n}\n");
+	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "typos", "--ticks", "1", "--server-only"});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.out.find("qvhost: ran 1 tick"), std::string::npos) << r.out;
+	const std::string file = game.Path() + "/maps/typos.ent";
+	const std::string lead = ": the line does not read as one key and one value: ";
+	EXPECT_EQ(r.err, file + ":9" + lead +
+						 "a quote stands inside \"relay\\x22\"; the game reads the key \"targetname\" with the value "
+						 "\"relay\\x22\"\n" +
+						 file + ":14" + lead +
+						 "the key \"targetname\" has no value on its line; the game takes \"x\", from line 15, as its "
+						 "value\n" +
+						 file + ":19" + lead +
+						 "the quote that opens \"a\\x0Ab\" closes on line 20; the game reads the key \"targetname\" "
+						 "with the value \"a\\x0Ab\"\n"
+						 "Attempted to create unknown entity type no_such_class!\n"
+						 "Can't init no_such_class\n" +
+						 file + ":22: the game has no entity class \"no_such_class\"; the entity starting here is not made\n");
 }
 
 TEST(QvhostProgram, NulBytesInMapFilesAreNamed)
