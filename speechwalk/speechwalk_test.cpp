@@ -187,13 +187,14 @@ TEST(Speechwalk, Errors)
 		std::vector<std::string> err = {}; // parts of standard error; none: it stays empty
 	};
 	const Case cases[] = {
+		// The tester's own text, on standard error with the usage that follows it.
 		{"no file argument",
 		 nullptr,
 		 "",
 		 2,
-		 {"No filename argument given\n"},
-		 {"Speaker"},
-		 {"usage: speechwalk DIALOGUE_FILE\n"}},
+		 {},
+		 {"Speaker", "No filename"},
+		 {"No filename argument given\nusage: speechwalk DIALOGUE_FILE\n"}},
 		// A file that cannot be read or does not parse is not walked; the reader's messages
 		// and the reason go to standard error.
 		{"file cannot be opened",
@@ -212,13 +213,14 @@ TEST(Speechwalk, Errors)
 		 {"TEXTFILE:  Found end of text in parse string, you are likely missing a quotation mark\n",
 		  "ERROR: Error Digesting string for response\n",
 		  "speechwalk: case.txt cannot be parsed as a dialogue file: TEXTFILE:  Found end of text in parse string"}},
-		{"empty file",
+		{"file of blank space",
 		 "\n",
 		 "-1",
 		 1,
 		 {},
 		 {"Speaker"},
-		 {"speechwalk: case.txt cannot be parsed as a dialogue file: ", "Failed parsing name of speaker"}},
+		 {"speechwalk: case.txt cannot be parsed as a dialogue file: ", "Failed parsing name of speaker",
+		  "(at line 2); the file holds only blank space\n"}},
 		{"answer cut after its text",
 		 "\"Clerk\" 0. \"Hello.\" a) \"Bye\" <",
 		 "0 -1",
@@ -392,8 +394,33 @@ TEST(Speechwalk, AFileOfJunkGivesItsFirstFaultNotHundredsOfLines)
 	rmdir(dir.c_str());
 }
 
+// The reader's words for a file with nothing in it speak of a quote; the tester says what the file is.
+TEST(Speechwalk, AnEmptyFileIsCalledEmpty)
+{
+	std::string dir = TempDir();
+	std::ofstream(dir + "/empty.txt", std::ios::binary);
+	qv::ProgramResult r = RunSpeechwalk({"empty.txt"}, dir, "-1");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err.substr(r.err.rfind("speechwalk: ")),
+			  "speechwalk: empty.txt cannot be parsed as a dialogue file: PARSER:  Attempting to digest string "
+			  "starting at non \" (at line 1); the file is empty\n");
+	unlink((dir + "/empty.txt").c_str());
+	rmdir(dir.c_str());
+}
+
 TEST(Speechwalk, CommandLine)
 {
+	// A second file is named as ignored, and the first is walked.
+	qv::ProgramResult two = RunSpeechwalk(
+		{qv::SourceDir() + "/game/maps/DialogFiles/Receptionist.txt", "Other.txt", "Third.txt"}, "", "-1");
+	EXPECT_EQ(two.status, 0);
+	EXPECT_EQ(two.out.rfind("Speaker: Receptionist\n", 0), 0u) << two.out;
+	EXPECT_EQ(two.err, "speechwalk: \"Other.txt\" is ignored: one dialogue file is walked, " + qv::SourceDir() +
+						   "/game/maps/DialogFiles/Receptionist.txt\n"
+						   "speechwalk: \"Third.txt\" is ignored: one dialogue file is walked, " +
+						   qv::SourceDir() + "/game/maps/DialogFiles/Receptionist.txt\n");
+
 	qv::ProgramResult help = RunSpeechwalk({"--help"}, "", "");
 	EXPECT_EQ(help.status, 0);
 	EXPECT_EQ(help.out.rfind("usage: speechwalk DIALOGUE_FILE\n", 0), 0u) << help.out;
