@@ -141,7 +141,6 @@ public:
 	}
 
 	const TgaHeader& Header() const { return m_header; }
-	bool IsRunLength() const { return m_rle; }
 	uint64_t PixelCount() const { return uint64_t(m_header.width) * uint64_t(m_header.height); }
 	size_t Consumed() const { return m_in.Position(); }
 
@@ -407,7 +406,7 @@ bool ReadTgaPixels(CByteBuffer& buffer, CUtlMemory<uint8_t>& pixels, int* width,
 	// A block the caller lent cannot grow, and one too small for the image is refused.
 	if (pixels.IsExternallyAllocated() && pixels.NumAllocated() < bytes)
 		return false;
-	if (decoder.IsRunLength())
+	if (decoder.Header().imageType >= 9)
 	{
 		// Run-length data can end in a packet that is not there: decoded aside, so that a
 		// refused file leaves the caller's block as it was.

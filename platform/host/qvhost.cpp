@@ -518,8 +518,10 @@ bool CQvHost::StartGame()
 			m_lastError = "the client library failed to initialise";
 			return false;
 		}
-		// The video mode is set once the client is up: the HUD's elements take their icons.
+		// The video mode is set once the client is up: the HUD's elements take their icons, and the
+		// panels hear of the screen's size (the viewport then reads its scheme, animations and layout).
 		m_client->HudVidInit();
+		m_services->gui.AnnounceScreenSize();
 		m_services->entityUpdates.Attach(m_client, m_clientEntityList);
 		m_services->clients.SetEntityUpdates(&m_services->entityUpdates);
 		m_services->input.Attach(m_client, &m_services->gui);
