@@ -55,7 +55,8 @@ TEST(QvhostProgram, UsageErrorsNameTheArgument)
 		{{"--ticks", "+5"}, "--ticks takes a whole number from 0 to 2147483647, not \"+5\""},
 		{{"--ticks=2147483648"}, "--ticks takes a whole number from 0 to 2147483647, not \"2147483648\""},
 		{{"--ticks", "5x"}, "--ticks takes a whole number from 0 to 2147483647, not \"5x\""},
-		{{"--tickrate", "0"}, "--tickrate takes a whole number from 1 to 2147483647, not \"0\""},
+		{{"--tickrate", "0"}, "--tickrate takes a whole number from 1 to 1000, not \"0\""},
+		{{"--tickrate", "100000"}, "--tickrate takes a whole number from 1 to 1000, not \"100000\""},
 		{{"--ticks"}, "option --ticks needs a value: --ticks N"},
 		{{"--game", "--map", "x"}, "option --game needs a value: --game DIR"},
 		{{"--version=2"}, "option --version takes no value"},
@@ -112,7 +113,8 @@ TEST(QvhostProgram, HelpAndVersion)
 		EXPECT_NE(help.find(line), std::string::npos) << line;
 	// What --tickrate takes is what the help shows: a whole number, the game's own rate without it.
 	const size_t rate = help.find("  --tickrate N ");
-	EXPECT_NE(help.find("ticks a second asked of the game, a whole number;", rate), std::string::npos) << help;
+	EXPECT_NE(help.find("ticks a second asked of the game, a whole number from 1 to\n", rate), std::string::npos)
+		<< help;
 	EXPECT_NE(help.find("the game ticks 66.7 a second\n"), std::string::npos) << help;
 	for (const char* fallback : {"(default: game)", "(default: office1)", "(default: 200)"})
 		EXPECT_NE(help.find(fallback), std::string::npos) << fallback;
@@ -269,7 +271,7 @@ TEST(QvhostProgram, TickRateIsTheGamesAnswer)
 	{
 		const char* rate;
 		double interval;
-	} cases[] = {{"5", 0.015}, {"10", 0.015}, {"20", 0.05}, {"66", 1.0 / 66}, {"100", 0.01}};
+	} cases[] = {{"5", 0.015}, {"10", 0.015}, {"20", 0.05}, {"66", 1.0 / 66}, {"100", 0.01}, {"1000", 0.001}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.rate);
@@ -436,7 +438,7 @@ TEST(QvhostProgram, NumbersTheGameCannotReadAreNamedWithFileAndLine)
 										"\"speed\" \"\"\n\"targetname\" \"2nd\"\n}\n"
 										"{\n\"classname\" \"func_movelinear\"\n\"speed\" \"fast\"\n"
 										"\"spawnflags\" \"99999999999\"\n\"movedistance\" \"-12.5\"\n}\n");
-	for (const std::string& said :
+	for (const char* said :
 		 {":9: the value of \"wait\" (\"1e999\") is not a finite number; the game reads an infinite one\n",
 		  ":10: the value of \"lip\" (\"lots\") is not a number; the game reads 0\n",
 		  ":16: the value of \"speed\" (\"fast\") is not a number; the game reads 0\n",

@@ -125,9 +125,13 @@ TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsAFixedPoint)
 		for (size_t i = 1; i <= loads; ++i)
 			EXPECT_EQ(SavedEntities(files[i]), SavedEntities(files[0])) << row.map << ": a load makes no entity of its own";
 		if (row.movesOn)
+		{
 			EXPECT_FALSE(files[0] == files[2]) << row.map << ": " << row.movesOn << " no longer";
+		}
 		if (std::string(row.map) != "citizens_demo")
+		{
 			EXPECT_TRUE(files[1] == files[3]) << row.map << ": the loaded level, loaded twice more, saves other bytes";
+		}
 	}
 }
 
@@ -443,7 +447,9 @@ TEST(QvhostSaveGame, ASaveDamagedInsideTheGamesDataIsRefusedWithWhatAndWhere)
 		// One place for the damage: the file's byte the loader names, no other "byte" before it.
 		EXPECT_EQ(r.err.find(" byte "), said + prefix.size() + message.find(" byte ")) << c.name << ": " << r.err;
 		if (!c.damage.empty())
+		{
 			EXPECT_EQ(message, c.damage + "\n") << c.name;
+		}
 		EXPECT_EQ(r.out.find("ran 5 ticks"), std::string::npos) << c.name << ": the level does not run";
 	}
 }
