@@ -24,8 +24,12 @@ qv_need_packages() {
   command -v ccache >/dev/null || [ -n "${QV_NO_CCACHE:-}" ] || missing+=(ccache)
   # CI's guard that the benchmarks still compile (QV_BENCH_CHECK) needs Google Benchmark's headers.
   [ -z "${QV_BENCH_CHECK:-}" ] || [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+  # The check that every write of a sent field marks it (scripts/net-writes) reads the code with clang-query.
+  command -v clang-query >/dev/null || missing+=(clang-tools)
   # LLVM's linker links the libraries and test programs faster than the default one.
   command -v ld.lld >/dev/null || missing+=(lld)
+  # The random-draw order check reads the code through clang's syntax tree.
+  command -v clang++ >/dev/null || missing+=(clang)
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "Installing: ${missing[*]}"

@@ -81,7 +81,9 @@ bool C_BaseAnimating::SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneM
 	if ((m_BoneAccess.readableBones & mask) != mask)
 	{
 		Matrix3x4 rootTransform;
-		AnglesToMatrixWithPosition(GetRenderAngles(), GetRenderOrigin(), rootTransform);
+		const QAngle& renderAngles = GetRenderAngles();
+		const Vector& renderOrigin = GetRenderOrigin();
+		AnglesToMatrixWithPosition(renderAngles, renderOrigin, rootTransform);
 		// What was asked for last frame will be asked for again: compute it now, in one pass.
 		mask |= m_nPrevFrameBoneMask;
 		uint32_t old = m_BoneAccess.readableBones;
@@ -125,7 +127,11 @@ void C_BaseAnimating::ComputeBones(const StudioHdr* header, int bonesToCompute, 
 	ClientGlobals* globals = Globals();
 	int frameCount = globals ? globals->framecount : 0;
 	if (m_pIk)
-		m_pIk->Init(header, GetRenderAngles(), GetRenderOrigin(), currentTime, frameCount, bonesToCompute);
+	{
+		const QAngle& renderAngles = GetRenderAngles();
+		const Vector& renderOrigin = GetRenderOrigin();
+		m_pIk->Init(header, renderAngles, renderOrigin, currentTime, frameCount, bonesToCompute);
+	}
 	StandardBlendingRules(header, pos, q, currentTime, bonesToCompute);
 
 	BonesDoneBits computed;
@@ -192,8 +198,9 @@ void C_BaseAnimating::StandardBlendingRules(const StudioHdr* header, Vector pos[
 	// another entity): a state made anew each time would allocate its goals' room per draw.
 	static CIKState autoplay;
 	ClientGlobals* globals = Globals();
-	autoplay.InitAsNew(header, GetRenderAngles(), GetRenderOrigin(), currentTime, globals ? globals->framecount : 0,
-					   boneMask);
+	const QAngle& renderAngles = GetRenderAngles();
+	const Vector& renderOrigin = GetRenderOrigin();
+	autoplay.InitAsNew(header, renderAngles, renderOrigin, currentTime, globals ? globals->framecount : 0, boneMask);
 	AddAutoplaySequences(header, &autoplay, pos, q, poseParameters, boneMask, currentTime);
 
 	if (StudioHeader_BoneControllerCount(header) > 0)

@@ -125,7 +125,11 @@ void C_BaseAnimating::FireClientEventsBetween(const StudioSeqDesc* sequence, flo
 		const StudioEvent* event = StudioSeq_Event(sequence, i);
 		const float at = event ? StudioEvent_Cycle(event) : 0.0f;
 		if (event && IsClientEvent(event) && at > after && at <= upTo)
-			FireEvent(GetAbsOrigin(), GetAbsAngles(), StudioEvent_Number(event), StudioEvent_Options(event));
+		{
+			const Vector& origin = GetAbsOrigin();
+			const QAngle& angles = GetAbsAngles();
+			FireEvent(origin, angles, StudioEvent_Number(event), StudioEvent_Options(event));
+		}
 	}
 }
 

@@ -92,7 +92,9 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 	static Matrix3x4 posesNow[STUDIO_MAX_BONES];
 	// Bones the setup cannot give stand where the entity stands, still.
 	Matrix3x4 standing;
-	AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), standing);
+	const QAngle& angles = GetAbsAngles();
+	const Vector& origin = GetAbsOrigin();
+	AnglesToMatrixWithPosition(angles, origin, standing);
 	std::fill(std::begin(posesBefore), std::end(posesBefore), standing);
 	std::fill(std::begin(posesNow), std::end(posesNow), standing);
 	const int moveType = GetMoveType(), moveCollide = GetMoveCollide();
@@ -110,7 +112,9 @@ C_BaseAnimating* C_BaseAnimating::BecomeRagdollOnClient(bool copy)
 	if (target->m_bStoreRagdollPose && target->m_pRagdoll)
 	{
 		Matrix3x4 root;
-		AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), root);
+		const QAngle& rootAngles = GetAbsAngles();
+		const Vector& rootOrigin = GetAbsOrigin();
+		AnglesToMatrixWithPosition(rootAngles, rootOrigin, root);
 		target->StoreRagdollStartPose(StudioHeader_BoneCount(header), root, posesNow);
 	}
 
@@ -217,7 +221,9 @@ void C_BaseAnimating::CaptureRagdollPoseFrom(C_BaseAnimating* ragdoll)
 	if (!ragdoll->SetupBones(bones, STUDIO_MAX_BONES, kAllBoneUses, ClientCurTime()))
 		return;
 	Matrix3x4 root;
-	AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), root);
+	const QAngle& angles = GetAbsAngles();
+	const Vector& origin = GetAbsOrigin();
+	AnglesToMatrixWithPosition(angles, origin, root);
 	StoreRagdollStartPose(ragdoll->CachedBoneCount(), root, bones);
 }
 

@@ -135,7 +135,8 @@ void C_Beam::RelinkBeam()
 	const Vector end = GetAbsEndPos();
 	Vector mins = start, maxs = start;
 	Grow(mins, maxs, end);
-	CollisionProp()->SetCollisionBounds(mins - GetAbsOrigin(), maxs - GetAbsOrigin());
+	const Vector& origin = GetAbsOrigin();
+	CollisionProp()->SetCollisionBounds(mins - origin, maxs - origin);
 }
 
 void C_Beam::ComputeRenderBox(Vector& mins, Vector& maxs) const

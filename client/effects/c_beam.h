@@ -41,7 +41,12 @@ public:
 
 	Vector GetAbsStartPos() const;
 	Vector GetAbsEndPos() const;
-	Vector WorldSpaceCenter() const override { return (GetAbsStartPos() + GetAbsEndPos()) * 0.5f; }
+	Vector WorldSpaceCenter() const override
+	{
+		const Vector start = GetAbsStartPos();
+		const Vector end = GetAbsEndPos();
+		return (start + end) * 0.5f;
+	}
 	void RelinkBeam();
 	// The beam's entity ends after a spawn or restore.
 	void RelinkEnds();

@@ -62,7 +62,10 @@ Vector C_EnvParticleScript::PlaceAtAttachment(int attachment)
 	if (!GetAttachment(attachment, origin, angles))
 		origin = GetAbsOrigin();
 	if (m_flSequenceScale != 1.0f)
-		origin = GetAbsOrigin() + (origin - GetAbsOrigin()) * m_flSequenceScale;
+	{
+		const Vector& centre = GetAbsOrigin();
+		origin = centre + (origin - centre) * m_flSequenceScale;
+	}
 	return origin;
 }
 

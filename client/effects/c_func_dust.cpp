@@ -96,8 +96,10 @@ void C_Func_Dust::SpawnMote()
 		return;
 	p->m_Pos = point;
 	const float speed = static_cast<float>(m_SpeedMax);
-	p->m_vVelocity = Vector((LibraryUnit() * 2.0f - 1.0f) * speed, (LibraryUnit() * 2.0f - 1.0f) * speed,
-							(LibraryUnit() * 2.0f - 1.0f) * speed);
+	const float vx = (LibraryUnit() * 2.0f - 1.0f) * speed;
+	const float vy = (LibraryUnit() * 2.0f - 1.0f) * speed;
+	const float vz = (LibraryUnit() * 2.0f - 1.0f) * speed;
+	p->m_vVelocity = Vector(vx, vy, vz);
 	p->m_flLifetime = 0.0f;
 	p->m_flDieTime = m_LifetimeMin + LibraryUnit() * static_cast<float>(m_LifetimeMax - m_LifetimeMin);
 	const bool scaled = (m_DustFlags & DUSTFLAGS_SCALEMOTES) != 0;

@@ -305,7 +305,8 @@ void C_DynamicLight::ClientThink()
 			if (enginetrace)
 			{
 				Ray ray;
-				ray.Init(GetAbsOrigin(), GetAbsOrigin() + forward * m_Radius);
+				const Vector& origin = GetAbsOrigin();
+				ray.Init(origin, origin + forward * m_Radius);
 				CTraceFilterSimple filter(nullptr, 0);
 				enginetrace->TraceRay(ray, 0x2000b, &filter, &trace);
 			}

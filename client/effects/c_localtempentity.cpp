@@ -283,7 +283,9 @@ int C_LocalTempEntity::DrawModel(int flags)
 	case kSpriteModel:
 	{
 		C_BaseEntity* attachedTo = m_nBody > 0 ? g_EntityList.GetBaseEntity(m_nBody) : nullptr;
-		return DrawSprite(this, model, GetAbsOrigin(), GetRenderAngles(), m_flFrame, attachedTo, m_nSkin,
+		const Vector& origin = GetAbsOrigin();
+		const QAngle& angles = GetRenderAngles();
+		return DrawSprite(this, model, origin, angles, m_flFrame, attachedTo, m_nSkin,
 						  m_nRenderMode, m_nRenderFX, m_clrRender.a, m_clrRender.r, m_clrRender.g, m_clrRender.b,
 						  m_flSpriteScale);
 	}

@@ -137,8 +137,11 @@ void C_Plasma::UpdatePlasma()
 							 g_pDecalEmitterSystem ? g_pDecalEmitterSystem->GetDecalIndexForName("PlasmaGlowFade") : -1;
 						 if (world && decal >= 0 && effects)
 						 {
-							 effects->DecalShoot(decal, 0, world->GetModel(), world->GetAbsOrigin(),
-												 world->GetAbsAngles(), GetAbsOrigin(), nullptr, 0);
+							 const Vector& worldOrigin = world->GetAbsOrigin();
+							 const QAngle& worldAngles = world->GetAbsAngles();
+							 const Vector& origin = GetAbsOrigin();
+							 effects->DecalShoot(decal, 0, world->GetModel(), worldOrigin, worldAngles, origin, nullptr,
+												 0);
 							 ++m_nDecalsLaid;
 						 }
 						 return true;

@@ -439,7 +439,9 @@ int C_Sprite::DrawModel(int)
 			if (smaller > 0)
 				scale /= static_cast<float>(smaller);
 		}
-	return DrawSprite(this, GetModel(), GetAbsOrigin(), GetAbsAngles(), m_flFrame, AttachedEntity(), m_nAttachment,
+	const Vector& origin = GetAbsOrigin();
+	const QAngle& angles = GetAbsAngles();
+	return DrawSprite(this, GetModel(), origin, angles, m_flFrame, AttachedEntity(), m_nAttachment,
 					  m_nRenderMode, m_nRenderFX, GetBlendedBrightness(), m_clrRender.r, m_clrRender.g,
 					  m_clrRender.b, scale);
 }

@@ -55,8 +55,12 @@ void ShootEntityDecal(int decalIndex, C_BaseEntity* entity, const Vector& positi
 					  int flags)
 {
 	if (effects)
-		effects->DecalShoot(decalIndex, entity->entindex(), entity->GetModel(), entity->GetAbsOrigin(),
-							entity->GetAbsAngles(), position, surfaceAxis, flags);
+	{
+		const Vector& origin = entity->GetAbsOrigin();
+		const QAngle& angles = entity->GetAbsAngles();
+		effects->DecalShoot(decalIndex, entity->entindex(), entity->GetModel(), origin, angles, position, surfaceAxis,
+							flags);
+	}
 }
 
 void BSPDecal(const Vector& position, int entityIndex, int decalIndex, const ConVar* decals)

@@ -55,8 +55,11 @@ void WorldDecal(const Vector& origin, int decalIndex, const ConVar* decals)
 		return;
 	C_BaseEntity* world = ClientEntityList().GetBaseEntity(0);
 	if (world && effects)
-		effects->DecalShoot(decalIndex, 0, world->GetModel(), world->GetAbsOrigin(), world->GetAbsAngles(), origin,
-							nullptr, 0);
+	{
+		const Vector& worldOrigin = world->GetAbsOrigin();
+		const QAngle& worldAngles = world->GetAbsAngles();
+		effects->DecalShoot(decalIndex, 0, world->GetModel(), worldOrigin, worldAngles, origin, nullptr, 0);
+	}
 }
 
 void ProjectDecal(const Vector& origin, const QAngle& angles, float distance, int decalIndex)
@@ -117,8 +120,12 @@ void PlayerLogoDecal(const Vector& origin, int player, int entityIndex)
 	if (!logoTexture || logoTexture->IsMissingTexture())
 		return;
 	if (effects)
-		effects->PlayerDecalShoot(logo, player, entityIndex, entity->GetModel(), entity->GetAbsOrigin(),
-								  entity->GetAbsAngles(), origin, 255, 255, 255, 255);
+	{
+		const Vector& entityOrigin = entity->GetAbsOrigin();
+		const QAngle& entityAngles = entity->GetAbsAngles();
+		effects->PlayerDecalShoot(logo, player, entityIndex, entity->GetModel(), entityOrigin, entityAngles, origin, 255,
+								  255, 255, 255);
+	}
 }
 } // namespace
 

@@ -307,7 +307,10 @@ void FX_ConcussiveExplosion(const Vector& origin, const Vector& normal)
 		TrailParticle* p = streaks->AddTrailParticle(streakLook, at);
 		if (!p)
 			return; // a refused streak abandons the last emitter
-		const Vector dir(FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit());
+		const float x = FX_LibraryRandomUnit();
+		const float y = FX_LibraryRandomUnit();
+		const float z = FX_LibraryRandomUnit();
+		const Vector dir(x, y, z);
 		blueStreak(p, dir, 0.1f, 0.2f, 800.0f, 1000.0f);
 	}
 

@@ -187,8 +187,11 @@ void GetColorForSurface(const TraceResult& trace, Vector* colour)
 			return;
 		}
 		if (modelinfo)
-			modelinfo->GetModelMaterialColorAndLighting(entity->GetModel(), entity->GetAbsOrigin(),
-														entity->GetAbsAngles(), trace.endpos, lighting, base);
+		{
+			const Vector& origin = entity->GetAbsOrigin();
+			const QAngle& angles = entity->GetAbsAngles();
+			modelinfo->GetModelMaterialColorAndLighting(entity->GetModel(), origin, angles, trace.endpos, lighting, base);
+		}
 	}
 	for (int i = 0; i < 3; ++i)
 		(*colour)[i] = std::pow(std::max(lighting[i], 0.0f), 1.0f / 2.2f) * base[i];

@@ -260,7 +260,10 @@ bool FineSparks(const Vector& position, PMaterialHandle material, int count, con
 		TrailParticle* p = fine->AddTrailParticle(material, position);
 		if (!p)
 			return false;
-		Vector dir(FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit());
+		const float x = FX_LibraryRandomUnit();
+		const float y = FX_LibraryRandomUnit();
+		const float z = FX_LibraryRandomUnit();
+		Vector dir(x, y, z);
 		if (direction)
 			dir = Normalised(dir + *direction);
 		p->m_flMaxWidth = Helper_RandomFloat(widthLow, widthHigh);

@@ -319,8 +319,11 @@ void CTempEnts::EjectBrass(const Vector& position, const QAngle& gunAngles, cons
 	temp->m_nRenderAmount = 255;
 	Vector forward;
 	AnglesToVectors(QAngle(gunAngles.x, gunAngles.y, 0.0f), &forward, nullptr, nullptr);
-	temp->m_vecVelocity = forward * Helper_RandomFloat(150.0f, 200.0f) +
-						  Vector{Helper_RandomFloat(-64, 64), Helper_RandomFloat(-64, 64), Helper_RandomFloat(0, 64)};
+	const float speed = Helper_RandomFloat(150.0f, 200.0f);
+	const float x = Helper_RandomFloat(-64, 64);
+	const float y = Helper_RandomFloat(-64, 64);
+	const float z = Helper_RandomFloat(0, 64);
+	temp->m_vecVelocity = forward * speed + Vector(x, y, z);
 	temp->m_flDieTime = ClientCurTime() + 1.0f + Helper_RandomFloat(0.0f, 1.0f);
 }
 

@@ -71,13 +71,19 @@ int C_FuncAreaPortalWindow::DrawModel(int flags)
 		return 0;
 	const bool translucent = (static_cast<unsigned>(flags) & kTranslucentPass) != 0;
 	render->SetBlend(GetTranslucency());
-	render->DrawBrushModel(this, model, GetAbsOrigin(), GetAbsAngles(), translucent);
+	const Vector& origin = GetAbsOrigin();
+	const QAngle& angles = GetAbsAngles();
+	render->DrawBrushModel(this, model, origin, angles, translucent);
 	if (m_iBackgroundModelIndex >= 0)
 	{
 		render->SetBlend(1.0f);
 		const model_t* background = modelinfo->GetModel(m_iBackgroundModelIndex);
 		if (background && modelinfo->GetModelType(background) == kBrushModel)
-			render->DrawBrushModel(this, background, GetAbsOrigin(), GetAbsAngles(), translucent);
+		{
+			const Vector& backgroundOrigin = GetAbsOrigin();
+			const QAngle& backgroundAngles = GetAbsAngles();
+			render->DrawBrushModel(this, background, backgroundOrigin, backgroundAngles, translucent);
+		}
 	}
 	return 1;
 }

@@ -236,8 +236,9 @@ void C_Hairball::ClientThink()
 				Vector candidate{Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1), Helper_RandomFloat(-1, 1)};
 				NormalizeVector(candidate);
 				TraceResult trace;
-				UTIL_TraceHull(GetAbsOrigin(), GetAbsOrigin() + candidate * 10000.0f, Vector(0, 0, 0),
-							   Vector(0, 0, 0), 0x200400B, nullptr, 0, &trace);
+				const Vector& origin = GetAbsOrigin();
+				UTIL_TraceHull(origin, origin + candidate * 10000.0f, Vector(0, 0, 0), Vector(0, 0, 0), 0x200400B,
+							   nullptr, 0, &trace);
 				if (trace.fraction >= 1.0f)
 					continue;
 				if (trace.fraction > best)
@@ -253,8 +254,9 @@ void C_Hairball::ClientThink()
 	else
 	{
 		TraceResult trace;
-		UTIL_TraceHull(GetAbsOrigin(), GetAbsOrigin() + m_vVelocity * dt, Vector(0, 0, 0), Vector(0, 0, 0),
-					   0x200400B, nullptr, 0, &trace);
+		const Vector& origin = GetAbsOrigin();
+		UTIL_TraceHull(origin, origin + m_vVelocity * dt, Vector(0, 0, 0), Vector(0, 0, 0), 0x200400B, nullptr, 0,
+					   &trace);
 		if (trace.fraction < 1.0f)
 			m_flSitStillTime = Helper_RandomFloat(1.0f, 3.0f);
 		else
@@ -320,7 +322,10 @@ C_Hairball* CreateHairballs()
 		AnglesToForward(player->GetAbsAngles(), forward);
 		// Within 0..100 whatever the C library's largest random number: it may be far above 32767.
 		auto share = [] { return static_cast<float>(rand() % 32768) * (100.0f / 32767.0f); };
-		const Vector offset(share(), share(), share());
+		const float x = share();
+		const float y = share();
+		const float z = share();
+		const Vector offset(x, y, z);
 		ball->SetLocalOrigin(player->GetAbsOrigin() + forward * 300.0f + offset);
 	}
 	return first;

@@ -228,7 +228,8 @@ void C_PanexScreen::ClientThink()
 	Vector forward;
 	AnglesToVectors(player->EyeAngles(), &forward, nullptr, nullptr);
 	Ray ray;
-	ray.Init(player->EyePosition(), player->EyePosition() + forward * 1000.0f);
+	const Vector eye = player->EyePosition();
+	ray.Init(eye, eye + forward * 1000.0f);
 	float u = 0.0f, v = 0.0f, t = 0.0f;
 	if (!IntersectWithRay(ray, &u, &v, &t))
 		return;

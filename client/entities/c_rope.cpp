@@ -331,8 +331,10 @@ void C_RopeKeyframe::ClientThink()
 	m_flNextGustIn -= ClientFrameTime();
 	if (m_flNextGustIn <= 0.0f)
 	{
-		Vector direction(RandomFraction() * 2.0f - 1.0f, RandomFraction() * 2.0f - 1.0f,
-						 RandomFraction() * 2.0f - 1.0f);
+		const float x = RandomFraction() * 2.0f - 1.0f;
+		const float y = RandomFraction() * 2.0f - 1.0f;
+		const float z = RandomFraction() * 2.0f - 1.0f;
+		Vector direction(x, y, z);
 		NormalizeVector(direction);
 		m_vGustForce = direction * 50.0f * (RandomFraction() * 2.0f - 1.0f);
 		m_flGustAge = 0.0f;

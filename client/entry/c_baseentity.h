@@ -121,6 +121,8 @@ public:
 	virtual ~C_BaseEntity();
 	C_BaseEntity(const C_BaseEntity&) = delete;
 	C_BaseEntity& operator=(const C_BaseEntity&) = delete;
+	// The shared code's store of a field the server sends: nothing to mark on this side.
+	template <class T, class U> void NetworkSet(T& field, const U& value) { field = value; }
 
 	// --- the four faces ---
 	void SetRefHandle(const CHandleBase& handle) override { m_hSelfRef = handle; }

@@ -220,7 +220,11 @@ IPhysicsObject* C_BaseEntity::VPhysicsInitStatic()
 	if (GetSolid() == SHAPE_BBOX)
 		object = PhysModelCreateBox(this, m_Collision.m_vecMins, m_Collision.m_vecMaxs, GetAbsOrigin(), true);
 	else if (GetSolid() != SHAPE_NONE)
-		object = PhysModelCreateUnmoveable(this, GetModelIndex(), GetAbsOrigin(), GetAbsAngles());
+	{
+		const Vector& origin = GetAbsOrigin();
+		const QAngle& angles = GetAbsAngles();
+		object = PhysModelCreateUnmoveable(this, GetModelIndex(), origin, angles);
+	}
 	VPhysicsSetObject(object);
 	return object;
 }
@@ -232,7 +236,9 @@ IPhysicsObject* C_BaseEntity::VPhysicsInitNormal(int solidType, int solidFlags, 
 	m_Collision.m_usSolidFlags = static_cast<uint16_t>(solidFlags);
 	if (solidType == SHAPE_NONE)
 		return nullptr;
-	IPhysicsObject* object = PhysModelCreate(this, GetModelIndex(), GetAbsOrigin(), GetAbsAngles(), solid);
+	const Vector& origin = GetAbsOrigin();
+	const QAngle& angles = GetAbsAngles();
+	IPhysicsObject* object = PhysModelCreate(this, GetModelIndex(), origin, angles, solid);
 	VPhysicsSetObject(object);
 	SetMoveType(MOVETYPE_VPHYSICS);
 	if (object && !createAsleep)
@@ -247,15 +253,24 @@ IPhysicsObject* C_BaseEntity::VPhysicsInitShadow(bool allowMovement, bool allowR
 	if (GetSolid() == SHAPE_BBOX)
 		object = PhysModelCreateBox(this, m_Collision.m_vecMins, m_Collision.m_vecMaxs, GetAbsOrigin(), false);
 	else if (GetSolid() == SHAPE_OBB)
-		object = PhysModelCreateOBB(this, m_Collision.m_vecMins, m_Collision.m_vecMaxs, GetAbsOrigin(),
-									GetAbsAngles(), false);
+	{
+		const Vector& origin = GetAbsOrigin();
+		const QAngle& angles = GetAbsAngles();
+		object = PhysModelCreateOBB(this, m_Collision.m_vecMins, m_Collision.m_vecMaxs, origin, angles, false);
+	}
 	else if (GetSolid() != SHAPE_NONE)
-		object = PhysModelCreate(this, GetModelIndex(), GetAbsOrigin(), GetAbsAngles(), solid);
+	{
+		const Vector& origin = GetAbsOrigin();
+		const QAngle& angles = GetAbsAngles();
+		object = PhysModelCreate(this, GetModelIndex(), origin, angles, solid);
+	}
 	if (!object)
 		return nullptr;
 	VPhysicsSetObject(object);
 	object->SetShadow(10000.0f, 10000.0f, allowMovement, allowRotation);
-	object->UpdateShadow(GetAbsOrigin(), GetAbsAngles(), false, 0.0f);
+	const Vector& origin = GetAbsOrigin();
+	const QAngle& angles = GetAbsAngles();
+	object->UpdateShadow(origin, angles, false, 0.0f);
 	return object;
 }
 

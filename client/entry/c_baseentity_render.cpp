@@ -70,7 +70,8 @@ void C_BaseEntity::GetRenderBounds(Vector& mins, Vector& maxs)
 	// Anything else is drawn over its collision box, turned into the render angles' frame.
 	mins = m_Collision.OBBMins();
 	maxs = m_Collision.OBBMaxs();
-	if (m_Collision.GetCollisionAngles() == GetRenderAngles())
+	const QAngle& collisionAngles = m_Collision.GetCollisionAngles();
+	if (collisionAngles == GetRenderAngles())
 		return;
 	if (m_Collision.BoundingRadius() == 0.0f)
 	{
@@ -340,7 +341,11 @@ int C_BaseEntity::DrawBrushModel(bool translucent)
 {
 	QV_PROFILE_BUDGET("C_BaseEntity::DrawBrushModel", "Brush Model Rendering");
 	if (render)
-		render->DrawBrushModel(this, m_pRenderModel, GetAbsOrigin(), GetAbsAngles(), translucent);
+	{
+		const Vector& origin = GetAbsOrigin();
+		const QAngle& angles = GetAbsAngles();
+		render->DrawBrushModel(this, m_pRenderModel, origin, angles, translucent);
+	}
 	return 1;
 }
 
@@ -376,8 +381,12 @@ void C_BaseEntity::DrawDebugBoxes()
 	constexpr float kLife = 0.01f;
 	const QAngle none;
 	if (m_nDebugOverlayBits & 1)
-		debugoverlay->OverlayBox(&GetAbsOrigin().x, &m_Collision.m_vecMins.x, &m_Collision.m_vecMaxs.x,
-								 &GetAbsAngles().x, 190, 190, 0, 0, kLife);
+	{
+		const Vector& origin = GetAbsOrigin();
+		const QAngle& angles = GetAbsAngles();
+		debugoverlay->OverlayBox(&origin.x, &m_Collision.m_vecMins.x, &m_Collision.m_vecMaxs.x, &angles.x, 190, 190, 0, 0,
+								 kLife);
+	}
 	if (m_nDebugOverlayBits & 2)
 	{
 		Vector mins, maxs;
@@ -389,7 +398,9 @@ void C_BaseEntity::DrawDebugBoxes()
 	{
 		Vector mins, maxs;
 		GetRenderBounds(mins, maxs);
-		debugoverlay->OverlayBox(&GetRenderOrigin().x, &mins.x, &maxs.x, &GetRenderAngles().x, 255, 0, 255, 0, kLife);
+		const Vector& origin = GetRenderOrigin();
+		const QAngle& angles = GetRenderAngles();
+		debugoverlay->OverlayBox(&origin.x, &mins.x, &maxs.x, &angles.x, 255, 0, 255, 0, kLife);
 	}
 }
 
@@ -452,8 +463,11 @@ void C_BaseEntity::AddDecalToBrushModel(const Ray& ray, const Vector& decalCente
 	if (doTrace && !ClipDecalRay(ray, trace))
 		return;
 	if (effects)
-		effects->DecalShoot(decalIndex, m_nEntityIndex, m_pRenderModel, GetAbsOrigin(), GetAbsAngles(), decalCenter,
-							nullptr, 0);
+	{
+		const Vector& origin = GetAbsOrigin();
+		const QAngle& angles = GetAbsAngles();
+		effects->DecalShoot(decalIndex, m_nEntityIndex, m_pRenderModel, origin, angles, decalCenter, nullptr, 0);
+	}
 }
 
 void C_BaseEntity::AddDecalToStudioModel(const Ray& ray, int decalIndex, bool doTrace, TraceResult& trace)

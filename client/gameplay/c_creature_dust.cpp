@@ -155,7 +155,8 @@ void C_RotorWashEmitter::InitSpawner()
 void C_RotorWashEmitter::ClientThink()
 {
 	SetNextClientThink(ClientCurTime() + 0.1f);
-	const TraceResult trace = TraceLine(GetAbsOrigin(), GetAbsOrigin() - Vector(0, 0, 1024), 0x403b);
+	const Vector& origin = GetAbsOrigin();
+	const TraceResult trace = TraceLine(origin, origin - Vector(0, 0, 1024), 0x403b);
 	if (trace.fraction == 1.0f || trace.startsolid || trace.allsolid || (trace.surface.flags & 4))
 		return;
 	EmitWash(trace.endpos, trace.plane.normal, trace.fraction * 1024.0f, trace.contents);

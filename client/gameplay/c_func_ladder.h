@@ -32,7 +32,11 @@ public:
 	// The mount points in world space: the local origin plus the stored point, through the move parent.
 	Vector TopMountPoint() const { return ToWorld(m_vecPlayerMountPositionTop); }
 	Vector BottomMountPoint() const { return ToWorld(m_vecPlayerMountPositionBottom); }
-	Vector LadderAxis() const { return TopMountPoint() - BottomMountPoint(); }
+	Vector LadderAxis() const
+	{
+		const Vector top = TopMountPoint();
+		return top - BottomMountPoint();
+	}
 	int DismountCount() const { return m_Dismounts.Count(); }
 	// The dismount point's entity; null out of range or for a handle that no longer resolves.
 	C_BaseEntity* DismountAt(int index) const;

@@ -111,7 +111,10 @@ public:
 		C_BaseEntity* entity = BindArgToEntity(bindArg);
 		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 		if (entity && player)
-			SetFloatResult((entity->WorldSpaceCenter() - player->WorldSpaceCenter()).Length() * m_flScale);
+		{
+			const Vector centre = entity->WorldSpaceCenter();
+			SetFloatResult((centre - player->WorldSpaceCenter()).Length() * m_flScale);
+		}
 	}
 };
 
@@ -123,8 +126,12 @@ public:
 		C_BaseEntity* entity = BindArgToEntity(bindArg);
 		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 		if (entity && player)
-			SetFloatResult(PlayerViewValue(player->WorldSpaceCenter(), player->GetAbsAngles(),
-										   entity->WorldSpaceCenter(), m_flScale));
+		{
+			const Vector eye = player->WorldSpaceCenter();
+			const QAngle& view = player->GetAbsAngles();
+			const Vector centre = entity->WorldSpaceCenter();
+			SetFloatResult(PlayerViewValue(eye, view, centre, m_flScale));
+		}
 	}
 };
 

@@ -130,7 +130,9 @@ int C_PhysicsProp::InternalDrawModel(int flags)
 		if (collide && collide->solidCount == 1)
 		{
 			Matrix3x4 placement;
-			AnglesToMatrixWithPosition(GetAbsAngles(), GetAbsOrigin(), placement);
+			const QAngle& angles = GetAbsAngles();
+			const Vector& origin = GetAbsOrigin();
+			AnglesToMatrixWithPosition(angles, origin, placement);
 			DrawCollideWireframe(collide->solids[0], placement);
 		}
 	}
@@ -181,7 +183,9 @@ bool C_BasePropDoor::TestCollision(const Ray& ray, unsigned int, TraceResult& tr
 	IPhysicsObject* physics = VPhysicsGetObject();
 	if (!physics || !GetModelPtr() || !g_PhysicsCollision)
 		return false;
-	g_PhysicsCollision->TraceBox(ray, physics->GetCollide(), GetAbsOrigin(), GetAbsAngles(), &trace);
+	const Vector& origin = GetAbsOrigin();
+	const QAngle& angles = GetAbsAngles();
+	g_PhysicsCollision->TraceBox(ray, physics->GetCollide(), origin, angles, &trace);
 	if (trace.fraction < 1.0f || trace.startsolid || trace.allsolid)
 	{
 		trace.surface.surfaceProps = static_cast<int16_t>(physics->GetMaterialIndex());

@@ -388,14 +388,19 @@ void CCollisionEvent::FluidStartTouch(IPhysicsObject* object, IPhysicsFluidContr
 	// The collision model's extreme points along the two; an object without a model is a point.
 	const PhysicsShape* collide = object->GetCollide();
 	auto extent = [&](const Vector& direction) {
-		return collide && g_PhysicsCollision
-				   ? g_PhysicsCollision->CollideGetExtent(collide, entity->GetAbsOrigin(), entity->GetAbsAngles(),
-														  direction)
-				   : entity->GetAbsOrigin();
+		if (!collide || !g_PhysicsCollision)
+			return entity->GetAbsOrigin();
+		const Vector& origin = entity->GetAbsOrigin();
+		const QAngle& angles = entity->GetAbsAngles();
+		return g_PhysicsCollision->CollideGetExtent(collide, origin, angles, direction);
 	};
-	const float midU = (u.Dot(extent(-u)) + u.Dot(extent(u))) * 0.5f;
+	const Vector lowU = extent(-u);
+	const Vector highU = extent(u);
+	const float midU = (u.Dot(lowU) + u.Dot(highU)) * 0.5f;
 	const float halfU = u.Dot(extent(u)) - midU;
-	const float midW = (w.Dot(extent(-w)) + w.Dot(extent(w))) * 0.5f;
+	const Vector lowW = extent(-w);
+	const Vector highW = extent(w);
+	const float midW = (w.Dot(lowW) + w.Dot(highW)) * 0.5f;
 	const float halfW = w.Dot(extent(w)) - midW;
 	const Vector centre = normal * distance + u * midU + w * midW;
 	const Vector corners[4] = {centre - u * halfU - w * halfW, centre + u * halfU - w * halfW,

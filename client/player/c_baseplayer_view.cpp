@@ -461,15 +461,20 @@ void C_BasePlayer::UpdateUnderWaterParticles(float frameTime)
 									   m_pUnderWaterEmitter->GetPMaterial("effects/fleck_cement2")};
 	for (m_flParticleTimer += frameTime; m_flParticleTimer >= kInterval; m_flParticleTimer -= kInterval)
 	{
-		Vector position = eye + forward * 128.0f +
-						  Vector(Helper_RandomFloat(-128, 128), Helper_RandomFloat(-128, 128), Helper_RandomFloat(-128, 128));
+		const float x = Helper_RandomFloat(-128, 128);
+		const float y = Helper_RandomFloat(-128, 128);
+		const float z = Helper_RandomFloat(-128, 128);
+		Vector position = eye + forward * 128.0f + Vector(x, y, z);
 		position.z = std::min(position.z, m_flWaterSurfaceZ - 8.0f);
 		SimpleParticle* p = m_pUnderWaterEmitter->AddSimpleParticle(cement[Helper_RandomInt(0, 1)], position);
 		if (!p)
 			continue;
 		p->m_flLifetime = 0.0f;
 		p->m_flDieTime = Helper_RandomFloat(2.0f, 4.0f);
-		p->m_vecVelocity = Vector(Helper_RandomFloat(-2, 2), Helper_RandomFloat(-2, 2), Helper_RandomFloat(-2, 2));
+		const float vx = Helper_RandomFloat(-2, 2);
+		const float vy = Helper_RandomFloat(-2, 2);
+		const float vz = Helper_RandomFloat(-2, 2);
+		p->m_vecVelocity = Vector(vx, vy, vz);
 		const unsigned char grey = static_cast<unsigned char>(Helper_RandomInt(32, 128));
 		p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = grey;
 		p->m_uchStartAlpha = 255;

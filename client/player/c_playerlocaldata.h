@@ -47,6 +47,8 @@ class CPlayerLocalData
 public:
 	// Changes are received, not sent, on this side: nothing to mark.
 	void MarkChanged() {}
+	// The shared movement code's store of a field the server marks: a plain store here.
+	template <class T, class U> void Set(T& field, const U& value) { field = value; }
 
 	unsigned char m_chAreaBits[32] = {};
 	int m_iHideHUD = 0;

@@ -317,8 +317,9 @@ void CInput::CAM_Think()
 	if (engine)
 		engine->GetViewAngles(viewAngles);
 	bool moved = false;
-	m_CameraInfo.Update(frameTime, player->GetCameraZone(), player->GetAbsOrigin() + player->GetViewOffset(),
-						viewAngles, player->GetAbsVelocity(), moved);
+	const Vector eye = player->GetAbsOrigin() + player->GetViewOffset();
+	const Vector& velocity = player->GetAbsVelocity();
+	m_CameraInfo.Update(frameTime, player->GetCameraZone(), eye, viewAngles, velocity, moved);
 	// The server sees what the camera sees: the next command carries where it now stands.
 	if (moved)
 		player->SetSendCameraOrigin();

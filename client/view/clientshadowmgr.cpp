@@ -539,7 +539,9 @@ void CClientShadowMgr::ComputeHierarchicalBounds(C_BaseEntity* entity, Vector& m
 	if (type == SHADOW_CAST_BLOBBY || !entity->FirstMoveChild())
 		return;
 	Matrix3x4 parentToWorld, worldToParent;
-	AnglesToMatrixWithPosition(entity->GetRenderAngles(), entity->GetRenderOrigin(), parentToWorld);
+	const QAngle& parentAngles = entity->GetRenderAngles();
+	const Vector& parentOrigin = entity->GetRenderOrigin();
+	AnglesToMatrixWithPosition(parentAngles, parentOrigin, parentToWorld);
 	MatrixInvertRigid(parentToWorld, worldToParent);
 	// Every descendant is visited; those with shadows widen the box.
 	std::vector<C_BaseEntity*> pending;
@@ -556,7 +558,9 @@ void CClientShadowMgr::ComputeHierarchicalBounds(C_BaseEntity* entity, Vector& m
 		Vector childMins, childMaxs;
 		child->GetShadowRenderBounds(childMins, childMaxs, SHADOW_CAST_RENDER_TO_TEXTURE);
 		Matrix3x4 childToWorld, childToParent;
-		AnglesToMatrixWithPosition(child->GetRenderAngles(), child->GetRenderOrigin(), childToWorld);
+		const QAngle& childAngles = child->GetRenderAngles();
+		const Vector& childOrigin = child->GetRenderOrigin();
+		AnglesToMatrixWithPosition(childAngles, childOrigin, childToWorld);
 		ConcatTransforms(worldToParent, childToWorld, childToParent);
 		for (int corner = 0; corner < 8; ++corner)
 		{
@@ -754,9 +758,12 @@ bool CClientShadowMgr::CullReceiver(ShadowId id, IClientRenderable* receiver, IC
 	if (gap <= casterRadius + receiverRadius)
 	{
 		// Overlapping spheres: a plane between the two boxes decides, when there is one.
-		if (!FindSeparatingAxisOBB(caster->GetRenderOrigin(), caster->GetRenderAngles(), casterMins, casterMaxs,
-								   receiver->GetRenderOrigin(), receiver->GetRenderAngles(), mins, maxs, 3.0f,
-								   normal))
+		const Vector& casterOrigin = caster->GetRenderOrigin();
+		const QAngle& casterAngles = caster->GetRenderAngles();
+		const Vector& receiverOrigin = receiver->GetRenderOrigin();
+		const QAngle& receiverAngles = receiver->GetRenderAngles();
+		if (!FindSeparatingAxisOBB(casterOrigin, casterAngles, casterMins, casterMaxs, receiverOrigin, receiverAngles,
+								   mins, maxs, 3.0f, normal))
 			return false;
 	}
 	const Vector& direction = GetShadowCastDirection(EntityOf(caster), GetActualShadowCastType(id));
@@ -785,8 +792,11 @@ void CClientShadowMgr::AttachShadowToReceiver(ShadowId id, IClientRenderable* re
 	{
 	case SHADOW_RECEIVER_BRUSH:
 		if (shadowmgr)
-			shadowmgr->AddShadowToBrushModel(record->m_ShadowHandle, receiver->GetModel(),
-											 receiver->GetRenderOrigin(), receiver->GetRenderAngles());
+		{
+			const Vector& origin = receiver->GetRenderOrigin();
+			const QAngle& angles = receiver->GetRenderAngles();
+			shadowmgr->AddShadowToBrushModel(record->m_ShadowHandle, receiver->GetModel(), origin, angles);
+		}
 		break;
 	case SHADOW_RECEIVER_PROP:
 		if (GetActualShadowCastType(id) == SHADOW_CAST_RENDER_TO_TEXTURE)

@@ -234,7 +234,10 @@ void C_KRTVCamera::ComputeChase(Vector& origin, QAngle& angles)
 	bool freeLook = false;
 	QAngle aim;
 	if (secondary)
-		aim = AnglesTowards(followed->GetAbsOrigin(), secondary->GetAbsOrigin());
+	{
+		const Vector& from = followed->GetAbsOrigin();
+		aim = AnglesTowards(from, secondary->GetAbsOrigin());
+	}
 	else if (engine && engine->IsPlayingDemo())
 	{
 		engine->GetViewAngles(aim);
@@ -297,7 +300,10 @@ void C_KRTVCamera::ComputeChase(Vector& origin, QAngle& angles)
 	C_BaseEntity::EnableAbsRecomputations(true);
 
 	if (secondary)
-		aim = AnglesTowards(point, (followed->GetAbsOrigin() + secondary->GetAbsOrigin()) * 0.5f);
+	{
+		const Vector& first = followed->GetAbsOrigin();
+		aim = AnglesTowards(point, (first + secondary->GetAbsOrigin()) * 0.5f);
+	}
 	m_vecCameraOrigin = point;
 	m_angCameraAngles = aim;
 	origin = point;

@@ -343,7 +343,11 @@ void CViewRender::OnRenderStart()
 				m_bViewingFromAnotherEntity = true;
 				C_BaseEntity* entity = ClientEntityList().GetBaseEntity(viewEntity);
 				if (entity && input)
-					input->SetCamera(entity->GetAbsOrigin(), entity->GetAbsAngles(), 75.0f);
+				{
+					const Vector& origin = entity->GetAbsOrigin();
+					const QAngle& angles = entity->GetAbsAngles();
+					input->SetCamera(origin, angles, 75.0f);
+				}
 			}
 			for (int index = 0; index < 2; ++index)
 				if (auto* viewModel = dynamic_cast<C_BaseViewModel*>(player->GetViewModel(index)))

@@ -87,6 +87,7 @@ struct CHostClients::EntityRecord
 	std::vector<uint32_t> words;
 	std::vector<uint8_t> known;
 	std::map<int, std::string> texts; // the string leaves
+	int walkTick = 0;                 // the tick of the last snapshot that walked it
 };
 
 struct CHostClients::Client
@@ -143,12 +144,34 @@ struct CHostClients::ClassPlan
 	std::vector<Node> nodes;
 	std::vector<std::string> leafPaths;
 	std::vector<const SendProp*> leafProps; // what each leaf holds (an array's element for its leaves)
+	// What the audit expects of a leaf that changes with no mark (see AuditEntity).
+	enum Unmarked : uint8_t
+	{
+		Marked,
+		TickOffset, // a time sent as ticks within the current block of 100
+		Stepped     // the origin or angles an entity that moves in steps sends smoothed
+	};
+	std::vector<uint8_t> unmarked; // per leaf
+	int moveTypeLeaf = -1;
 
 	void Build(const SendTable* root)
 	{
 		std::vector<std::pair<std::string, std::string>> excludes;
 		CollectExcludes(root, excludes, 0);
 		Add(root, "", excludes, 0);
+		unmarked.assign(leafPaths.size(), Marked);
+		for (size_t i = 0; i < leafPaths.size(); ++i)
+		{
+			const std::string& path = leafPaths[i];
+			const SendProp& prop = *leafProps[i];
+			if ((path == "m_flSimulationTime" || path == "AnimTimeMustBeFirst.m_flAnimTime") &&
+				prop.m_Type == DPT_Int)
+				unmarked[i] = TickOffset;
+			else if (path == "m_vecOrigin" || path == "m_angRotation")
+				unmarked[i] = Stepped;
+			else if (path == "movetype")
+				moveTypeLeaf = static_cast<int>(i);
+		}
 	}
 
 	int Find(const std::string& path) const
@@ -789,6 +812,7 @@ void CHostClients::Snapshot()
 		if (edict && !edict->m_bFree && edict->m_pUnk)
 			indices.push_back(static_cast<uint16_t>(i));
 	}
+	m_netAudit = m_netAuditOption || HostCvar().NetAudit();
 	bool sent = false;
 	for (size_t slot = 0; slot < m_clients.size(); ++slot)
 	{
@@ -853,7 +877,11 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 		const EdictSlot* edict = m_engine->PEntityOfEntIndex(index);
 		bool entering = !record.present || record.serial != edict->m_NetworkSerialNumber;
 		if (!entering && !(edict->m_fStateFlags & FL_EDICT_CHANGED))
+		{
+			if (m_netAudit)
+				AuditEntity(slot, index, record);
 			continue;
+		}
 		WalkEntity(client, slot, index, record, entering);
 	}
 	if (slot == 0 && m_updates)
@@ -992,6 +1020,7 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 			m_updates->EnterEntity(entityIndex, record.serial, serverClass, &record.plan->leafPaths,
 								   &record.plan->leafProps);
 	}
+	record.walkTick = tick;
 	const ClassPlan& plan = *record.plan;
 	const char* className = serverClass ? serverClass->m_pNetworkName : "?";
 
@@ -1015,6 +1044,86 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 
 	ReadLeaves(plan, networkable ? static_cast<const void*>(networkable->GetBaseEntity()) : nullptr, entityIndex, slot,
 			   store, forget);
+}
+
+namespace
+{
+// The entity-handle proxy's answer for a handle that does not resolve, and its index bits.
+constexpr uint32_t kNoHandle = 0x1FFFFF;
+constexpr int kHandleIndexBits = 11;
+constexpr uint32_t kHandleSerialMask = 0x3FF;
+constexpr int kHandleBits = 21;
+constexpr int kTimeBlockTicks = 100;
+constexpr uint32_t kMoveTypeStep = 3;
+} // namespace
+
+bool CHostClients::HandleGone(uint32_t held) const
+{
+	if (held == kNoHandle)
+		return false;
+	const EdictSlot* edict = m_engine->PEntityOfEntIndex(static_cast<int>(held & ((1u << kHandleIndexBits) - 1)));
+	return !edict || edict->m_bFree || !edict->m_pUnk ||
+		   (static_cast<uint32_t>(edict->m_NetworkSerialNumber) & kHandleSerialMask) != held >> kHandleIndexBits;
+}
+
+void CHostClients::AuditEntity(int slot, int entityIndex, const EntityRecord& record)
+{
+	const EdictSlot* edict = m_engine->PEntityOfEntIndex(entityIndex);
+	IServerNetworkable* networkable = NetworkableOf(edict);
+	const ServerClass* serverClass = networkable ? networkable->GetServerClass() : nullptr;
+	if (!networkable || serverClass != record.serverClass || !record.plan)
+		return;
+	const ClassPlan& plan = *record.plan;
+	const int tick = m_globals->tickcount;
+	const bool stepping = plan.moveTypeLeaf >= 0 && record.known[plan.moveTypeLeaf] &&
+						  record.words[plan.moveTypeLeaf * 3] == kMoveTypeStep;
+	auto store = [&](int leaf, const SendProp& prop, const PropValue& v)
+	{
+		// A value the client does not hold goes out at the entity's next mark: a table it
+		// was not sent (a proxy that names some clients only, or holds the table back), an
+		// array's elements past its length.
+		if (!record.known[leaf])
+			return;
+		uint32_t words[3];
+		memcpy(words, &record.words[leaf * 3], sizeof(words));
+		std::string text;
+		if (prop.m_Type == DPT_String)
+		{
+			auto held = record.texts.find(leaf);
+			if (held != record.texts.end())
+				text = held->second;
+		}
+		if (!Update(words, prop.m_Type == DPT_String ? &text : nullptr, true, prop, v))
+			return;
+		switch (plan.unmarked[leaf])
+		{
+		case ClassPlan::TickOffset:
+			// The simulation and animation times travel as ticks within the current block of
+			// 100: a new block changes what the proxy answers for the same time.
+			if (tick / kTimeBlockTicks != record.walkTick / kTimeBlockTicks)
+				return;
+			break;
+		case ClassPlan::Stepped:
+			// An entity that moves in steps sends its origin and angles blended between its
+			// samples at the current tick: the sent value moves on while the fields stand.
+			if (stepping)
+				return;
+			break;
+		default:
+			break;
+		}
+		// A handle resolves only while its entity lives: the one the client holds went with it.
+		if (prop.m_Type == DPT_Int && prop.m_nBits == kHandleBits && words[0] == kNoHandle &&
+			HandleGone(record.words[leaf * 3]))
+			return;
+		const char* className = serverClass->m_pNetworkName ? serverClass->m_pNetworkName : "?";
+		std::string name = std::string(className) + "." + plan.leafPaths[leaf];
+		if (std::find(m_netAuditFound.begin(), m_netAuditFound.end(), name) != m_netAuditFound.end())
+			return;
+		m_netAuditFound.push_back(name);
+		Warning("qvhost: %s changed without a network mark (edict %d, tick %d)\n", name.c_str(), entityIndex, tick);
+	};
+	ReadLeaves(plan, networkable->GetBaseEntity(), entityIndex, slot, store, [](int, int) {});
 }
 
 bool CHostClients::HasEntity(int client, int entityIndex) const

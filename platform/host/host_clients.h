@@ -118,6 +118,12 @@ public:
 
 	// Per tick: every connected client's snapshot, then the change marks are cleared.
 	void Snapshot();
+	// --net-audit: each snapshot also reads what a client holds of the entities that are
+	// neither entering nor marked, and names once per class and property a value that
+	// differs from what the client last received (the console's "qvhost_net_audit" too).
+	void SetNetAudit(bool on) { m_netAuditOption = on; }
+	// "CLASS.PROPERTY" for each one the audit named, in the order found.
+	const std::vector<std::string>& NetAuditFindings() const { return m_netAuditFound; }
 	// Client 1's snapshots are also encoded here for the client library (null: not).
 	void SetEntityUpdates(CHostEntityUpdates* updates) { m_updates = updates; }
 
@@ -167,6 +173,10 @@ private:
 	void DeliverPacket(Client& client, const uint8_t* data, int bytes, int bits, int total);
 	void SnapshotClient(Client& client, int slot, const std::vector<uint16_t>& indices);
 	void WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering);
+	// The audit's walk of an entity the snapshot skips: compares, never stores or sends.
+	void AuditEntity(int slot, int entityIndex, const EntityRecord& record);
+	// A handle the client holds whose entity has gone since.
+	bool HandleGone(uint32_t held) const;
 	// Reads each leaf of the plan from base through the tables' proxies: store(leaf,
 	// prop, value) for a value, forget(from, to) for leaves a table withheld from
 	// the client in slot (-1: no client's narrowing applies).
@@ -184,6 +194,9 @@ private:
 	bool m_keepRecords = true;
 	bool m_printCommands = false;
 	bool m_keepSent = false;
+	bool m_netAuditOption = false;
+	bool m_netAudit = false; // this snapshot's: the option or the console variable
+	std::vector<std::string> m_netAuditFound;
 	CHostEntityUpdates* m_updates = nullptr;
 	int m_nextUserId = 1;
 	std::vector<std::unique_ptr<Client>> m_clients; // slot 0 is client 1

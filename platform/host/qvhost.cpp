@@ -283,6 +283,7 @@ bool CQvHost::Load(const HostOptions& options_)
 	s.engine.SetClients(&s.clients);
 	s.engine.SetMaxClients(options.maxClients);
 	s.clients.SetPrinting(options.printNet, options.printCommands);
+	s.clients.SetNetAudit(options.netAudit);
 	s.clients.SetKeepRecords(options.keepRecords);
 	s.sound.m_record = options.keepRecords;
 	s.clientSound.m_record = options.keepRecords;

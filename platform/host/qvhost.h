@@ -79,6 +79,9 @@ struct HostOptions
 	int clientFrames = 1;        // client frames a tick, the client's clock advancing a tick / N each
 	int lag = 0;                 // ticks client 1's command packets wait before the server reads them
 	bool printCommands = false;  // each user command sent
+	// --net-audit (or the console variable "qvhost_net_audit"): each snapshot also reads the entities a
+	// client holds that are neither entering nor marked, and names a sent value that changed unmarked.
+	bool netAudit = false;
 	// Every declared game event gets a listener of the host's, so the libraries can
 	// create and fire it, and each fired event is printed ("event NAME key=value ...").
 	bool observeEvents = false;

@@ -177,6 +177,18 @@ const HostOption kOptions[] = {
 		 line.options.printNet = true;
 		 return true;
 	 }},
+	{"--net-audit", nullptr, nullptr,
+	 "at each snapshot also read every entity a client holds\n"
+	 "that was not marked changed, and name on standard error\n"
+	 "each sent value found changed all the same, once per\n"
+	 "class and property (qvhost: CLASS.PROPERTY changed without\n"
+	 "a network mark (edict N, tick T)); the console variable\n"
+	 "qvhost_net_audit 1 does the same",
+	 [](HostCommandLine& line, const std::string&, std::string&)
+	 {
+		 line.options.netAudit = true;
+		 return true;
+	 }},
 	{"--events", nullptr, nullptr,
 	 "print each game event fired (event NAME key=value ...);\n"
 	 "every declared event gets a listener, as the client's would",

@@ -214,7 +214,7 @@ bool CAI_BaseActor::RandomFaceFlex(ActorSceneEvent_t* info, CChoreoScene* scene,
 		if (m_flexWeight[i] == m_flextarget[i])
 			continue;
 		float value = m_flexWeight[i] + (m_flextarget[i] - m_flexWeight[i]) / EngineRandomFloat(2.0f, 4.0f) * weight;
-		m_flexWeight[i] = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+		NetworkSet(m_flexWeight[i], value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value));
 		changed = true;
 	}
 	if (changed)

@@ -479,7 +479,7 @@ void CAI_BaseNPC::NPCThink()
 				NetworkStateChanged();
 			}
 			PostMovement();
-			m_flSimulationTime = Now();
+			NetworkSet(m_flSimulationTime, Now());
 		}
 		else
 		{

@@ -688,6 +688,8 @@ public:
 	int CapabilitiesAdd(int capabilities) { return m_afCapability |= capabilities; }
 	int CapabilitiesRemove(int capabilities) { return m_afCapability &= ~capabilities; }
 	CBaseEntity* GetEnemy() override { return m_hEnemy.Get(); }
+	// The life state travels to clients: its change marks the entity.
+	void NotifyLifeStateChange() override { NetworkStateChanged(); }
 	void SetEnemy(CBaseEntity* enemy, bool setCondNewEnemy = true);
 	CBaseEntity* GetTarget() const { return m_hTargetEnt.Get(); }
 	void SetTarget(CBaseEntity* target) { m_hTargetEnt = target; }

@@ -140,7 +140,7 @@ void CAI_BaseNPC::RefillActiveClip(bool withSound)
 		return;
 	if (withSound)
 		weapon->WeaponSound(kWeaponSoundReload);
-	weapon->m_iClip1 = weapon->GetMaxClip1();
+	weapon->NetworkSet(weapon->m_iClip1, weapon->GetMaxClip1());
 	ClearCondition(COND_LOW_PRIMARY_AMMO);
 	ClearCondition(COND_NO_PRIMARY_AMMO);
 	ClearCondition(COND_NO_SECONDARY_AMMO);

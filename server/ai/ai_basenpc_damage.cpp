@@ -193,7 +193,7 @@ void CAI_BaseNPC::TraceAttack(const CTakeDamageInfo& inputInfo, const Vector& di
 		return;
 	CTakeDamageInfo info = inputInfo;
 	m_LastHitGroup = trace->hitgroup;
-	m_nForceBone = trace->physicsbone;
+	NetworkSet(m_nForceBone, trace->physicsbone);
 
 	const char* where;
 	switch (trace->hitgroup)
@@ -428,8 +428,8 @@ void CAI_BaseNPC::SelectDeathPose(const CTakeDamageInfo& info)
 	int frame = 0;
 	::SelectDeathPose(this, info.GetDamageForce(), m_LastHitGroup, &activity, &frame);
 	const int sequence = activity != ACT_INVALID ? SelectWeightedSequence(activity) : -1;
-	m_iDeathPose = sequence;
-	m_iDeathFrame = sequence >= 0 ? frame : 0;
+	NetworkSet(m_iDeathPose, sequence);
+	NetworkSet(m_iDeathFrame, sequence >= 0 ? frame : 0);
 }
 
 // --- the end of a scripted sequence ------------------------------------------------------------
@@ -564,8 +564,8 @@ bool CAI_BaseNPC::CheckCorpseFootprint()
 
 // --- inputs ------------------------------------------------------------------------------------
 
-void CAI_BaseNPC::InputGagEnable(InputData&) { m_spawnflags |= SF_NPC_GAG; }
-void CAI_BaseNPC::InputGagDisable(InputData&) { m_spawnflags &= ~SF_NPC_GAG; }
+void CAI_BaseNPC::InputGagEnable(InputData&) { AddSpawnFlags(SF_NPC_GAG); }
+void CAI_BaseNPC::InputGagDisable(InputData&) { RemoveSpawnFlags(SF_NPC_GAG); }
 
 bool CAI_BaseNPC::ShouldFadeOnDeath() { return g_RagdollLowViolence || (m_spawnflags & SF_NPC_FADE_CORPSE) != 0; }
 

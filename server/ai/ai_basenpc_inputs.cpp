@@ -116,9 +116,13 @@ CBaseEntity* CAI_BaseNPC::DropItem(const char* className, const Vector& origin, 
 	}
 	if (IPhysicsObject* physics = item->VPhysicsGetObject())
 	{
-		const Vector velocity(enginerandom->RandomFloat(-64.0f, 64.0f), enginerandom->RandomFloat(-64.0f, 64.0f), 0.0f);
-		const Vector spin(enginerandom->RandomFloat(-300.0f, 300.0f), enginerandom->RandomFloat(-300.0f, 300.0f),
-						  enginerandom->RandomFloat(-300.0f, 300.0f));
+		const float vx = enginerandom->RandomFloat(-64.0f, 64.0f);
+		const float vy = enginerandom->RandomFloat(-64.0f, 64.0f);
+		const Vector velocity(vx, vy, 0.0f);
+		const float sx = enginerandom->RandomFloat(-300.0f, 300.0f);
+		const float sy = enginerandom->RandomFloat(-300.0f, 300.0f);
+		const float sz = enginerandom->RandomFloat(-300.0f, 300.0f);
+		const Vector spin(sx, sy, sz);
 		physics->SetVelocity(&velocity, &spin);
 	}
 	else

@@ -85,7 +85,7 @@ void CAI_BaseNPC::DrawDebugGeometryOverlays()
 		VacateSquadSlot();
 		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
 			Weapon_Drop(weapon);
-		m_iHealth = 0;
+		SetHealth(0);
 		UTIL_Remove(this);
 	}
 	if (m_debugOverlays & OVERLAY_NPC_KILL_BIT)
@@ -278,8 +278,10 @@ int CAI_BaseNPC::DrawDebugTextOverlays()
 		write("Actv: RESET");
 	else
 	{
-		snprintf(text, sizeof(text), "Actv: %s (%s) [%s]\n", ActivityName(NPC_TranslateActivity(m_Activity)),
-				 ActivityName(NPC_TranslateActivity(Weapon_TranslateActivity(m_IdealActivity))),
+		// A translation may pick among the model's sequences at random: the current one first.
+		const int current = NPC_TranslateActivity(m_Activity);
+		const int ideal = NPC_TranslateActivity(Weapon_TranslateActivity(m_IdealActivity));
+		snprintf(text, sizeof(text), "Actv: %s (%s) [%s]\n", ActivityName(current), ActivityName(ideal),
 				 ActivityName(m_Activity));
 		write(text);
 	}

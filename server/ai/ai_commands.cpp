@@ -288,7 +288,7 @@ void CC_NPC_AmmoDeplete()
 {
 	if (auto* character = dynamic_cast<CBaseCombatCharacter*>(EntityUnderCrosshair()))
 		if (CBaseCombatWeapon* weapon = character->GetActiveWeapon())
-			weapon->m_iClip1 *= 0;
+			weapon->NetworkSet(weapon->m_iClip1, weapon->m_iClip1 * 0);
 }
 ConCommand npc_ammo_deplete("npc_ammo_deplete", CC_NPC_AmmoDeplete, "Subtracts half of the target's ammo");
 

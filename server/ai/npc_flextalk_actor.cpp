@@ -240,7 +240,8 @@ void CFlextalkActor::ProcessSceneEvents()
 	{
 		if (m_flexWeight[i] == m_flextarget[i])
 			continue;
-		m_flexWeight[i] = Clamp01(m_flexWeight[i] + (m_flextarget[i] - m_flexWeight[i]) / EngineRandomFloat(2.0f, 4.0f));
+		NetworkSet(m_flexWeight[i],
+				   Clamp01(m_flexWeight[i] + (m_flextarget[i] - m_flexWeight[i]) / EngineRandomFloat(2.0f, 4.0f)));
 		changed = true;
 	}
 	if (changed)

@@ -124,7 +124,7 @@ void CGenericNPC::Spawn()
 		if (trace.startsolid)
 		{
 			Msg("Placed npc_generic in solid!!! (%s)\n", GetModelName() != STRING_NONE ? STRING(GetModelName()) : "");
-			m_spawnflags |= SF_GENERIC_NPC_NOT_SOLID;
+			AddSpawnFlags(SF_GENERIC_NPC_NOT_SOLID);
 		}
 	}
 	if (m_spawnflags & SF_GENERIC_NPC_NOT_SOLID)

@@ -128,7 +128,7 @@ void CBaseAnimating::OnRestore()
 {
 	BaseClass::OnRestore();
 	if (m_nSequence != -1 && GetStudioHeader() && !IsValidSequence(m_nSequence))
-		m_nSequence = 0;
+		NetworkSet(m_nSequence, 0);
 	m_flEstIkFloor = GetLocalOrigin().z;
 }
 
@@ -273,7 +273,7 @@ void CBaseAnimating::StudioFrameAdvance()
 	if (interval <= 0.001f)
 		return;
 	m_flPrevAnimTime = m_flAnimTime;
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 	AdvanceCycle(interval * m_flPlaybackRate * SequenceCycleRate(m_nSequence));
 	if (ai_sequence_debug.GetBool() && (m_debugOverlays & kDebugSequence))
 		Msg("%5.2f : %s : %s : %5.3f\n", Now(), m_iClassname ? GetClassname() : "", GetSequenceName(m_nSequence),
@@ -306,7 +306,7 @@ void CBaseAnimating::AdvanceCycle(float delta)
 
 void CBaseAnimating::AdvanceCycleManually(float delta)
 {
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 	m_flPrevAnimTime = m_flAnimTime - delta;
 	AdvanceCycle(delta);
 }

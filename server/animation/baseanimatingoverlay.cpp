@@ -303,7 +303,10 @@ int CBaseAnimatingOverlay::LayerForActivity(int activity) const
 CAnimationLayer* CBaseAnimatingOverlay::LayerAt(int index)
 {
 	if (m_AnimOverlay.Count() == 0)
+	{
 		m_AnimOverlay.AddToTail();
+		NetworkStateChanged();
+	}
 	index = std::clamp(index, 0, m_AnimOverlay.Count() - 1);
 	return &m_AnimOverlay[index];
 }

@@ -192,7 +192,7 @@ bool IsAmmoSlot(int ammoIndex) { return ammoIndex >= 0 && ammoIndex < MAX_AMMO_S
 void CBaseCombatCharacter::WriteAmmo(int ammoIndex, int count)
 {
 	OnAmmoArrayChanged();
-	m_iAmmo[ammoIndex] = count;
+	NetworkSet(m_iAmmo[ammoIndex], count);
 }
 
 int CBaseCombatCharacter::GiveAmmo(int count, int ammoIndex, bool suppressSound)

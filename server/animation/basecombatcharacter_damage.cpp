@@ -242,9 +242,12 @@ Vector CBaseCombatCharacter::CalcDeathForceVector(const CTakeDamageInfo& info)
 	}
 	else if (source == this)
 	{
-		direction = enginerandom ? Vector(enginerandom->RandomFloat(-1.0f, 1.0f), enginerandom->RandomFloat(-1.0f, 1.0f),
-										  0.0f)
-								 : Vector(0.0f, 0.0f, 0.0f);
+		direction = Vector(0.0f, 0.0f, 0.0f);
+		if (enginerandom)
+		{
+			direction.x = enginerandom->RandomFloat(-1.0f, 1.0f);
+			direction.y = enginerandom->RandomFloat(-1.0f, 1.0f);
+		}
 		push = enginerandom ? enginerandom->RandomFloat(1000.0f, 2000.0f) : 1000.0f;
 	}
 	else if (source->GetMoveType() == MOVETYPE_VPHYSICS)
@@ -340,7 +343,7 @@ void CBaseCombatCharacter::BecomeCorpseStill()
 	SetAbsVelocity(vec3_origin);
 	SetMoveType(MOVETYPE_NONE);
 	SetLocalAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
-	m_flAnimTime = g_engineGlobals->curtime;
+	NetworkSet(m_flAnimTime, g_engineGlobals->curtime);
 	AddEffects(EFFECTF_NOINTERP);
 	SUB_StartFadeOut(10.0f, true);
 }
@@ -441,7 +444,7 @@ void CBaseCombatCharacter::VPhysicsShadowCollision(int index, gamevcollisioneven
 		attacker = physicsAttacker;
 	Vector position;
 	event->GetContactPoint(position);
-	m_nForceBone = 0;
+	NetworkSet(m_nForceBone, 0);
 	PhysCallbackDamage(this, CTakeDamageInfo(hitter, attacker, force, position, damage, damageType), *event, index);
 }
 

@@ -111,7 +111,7 @@ void CBaseCombatCharacter::Weapon_Equip(CBaseCombatWeapon* weapon)
 	}
 	else if (weapon->GetDefaultClip1() > weapon->GetMaxClip1())
 	{
-		weapon->m_iClip1 = weapon->GetMaxClip1();
+		weapon->NetworkSet(weapon->m_iClip1, weapon->GetMaxClip1());
 		GiveAmmo(weapon->GetDefaultClip1() - weapon->GetMaxClip1(), weapon->GetPrimaryAmmoType());
 	}
 	if (weapon->GetMaxClip2() == -1)
@@ -120,7 +120,7 @@ void CBaseCombatCharacter::Weapon_Equip(CBaseCombatWeapon* weapon)
 	}
 	else if (weapon->GetDefaultClip2() > weapon->GetMaxClip2())
 	{
-		weapon->m_iClip2 = weapon->GetMaxClip2();
+		weapon->NetworkSet(weapon->m_iClip2, weapon->GetMaxClip2());
 		GiveAmmo(weapon->GetDefaultClip2() - weapon->GetMaxClip2(), weapon->GetSecondaryAmmoType());
 	}
 
@@ -394,14 +394,14 @@ void CBaseCombatCharacter::Weapon_Drop(CBaseCombatWeapon* weapon, const Vector* 
 
 	if (GetFlags() & FL_NPC)
 	{
-		weapon->m_iClip1 = weapon->GetDefaultClip1();
-		weapon->m_iClip2 = weapon->GetDefaultClip2();
+		weapon->NetworkSet(weapon->m_iClip1, weapon->GetDefaultClip1());
+		weapon->NetworkSet(weapon->m_iClip2, weapon->GetDefaultClip2());
 		if (weapon->ClassMatches("weapon_smg1") && g_gameRules)
 		{
 			// Twice the dropper's health in bullets; a type that does no damage keeps the default clip.
 			float damage = g_gameRules->GetAmmoDamage(UTIL_PlayerByIndex(1), this, weapon->GetPrimaryAmmoType());
 			if (damage > 0.0f)
-				weapon->m_iClip1 = static_cast<int>(GetMaxHealth() * 2 / damage);
+				weapon->NetworkSet(weapon->m_iClip1, static_cast<int>(GetMaxHealth() * 2 / damage));
 		}
 	}
 

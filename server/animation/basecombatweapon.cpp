@@ -188,7 +188,8 @@ CBaseCombatWeapon::~CBaseCombatWeapon()
 
 void CBaseCombatWeapon::Precache()
 {
-	m_iPrimaryAmmoType = m_iSecondaryAmmoType = -1;
+	NetworkSet(m_iPrimaryAmmoType, -1);
+	NetworkSet(m_iSecondaryAmmoType, -1);
 	const char* className = GetClassname();
 	if (!ReadWeaponScript(filesystem, className, &m_hWeaponFileInfo, GetScriptKey()))
 	{
@@ -196,16 +197,16 @@ void CBaseCombatWeapon::Precache()
 		return;
 	}
 	const FileWeaponInfo_t& data = GetWpnData();
-	m_iPrimaryAmmoType = data.m_iAmmoType;
-	m_iSecondaryAmmoType = data.m_iAmmo2Type;
+	NetworkSet(m_iPrimaryAmmoType, data.m_iAmmoType);
+	NetworkSet(m_iSecondaryAmmoType, data.m_iAmmo2Type);
 	if (data.m_szAmmo1[0] && m_iPrimaryAmmoType == -1)
 		Msg("ERROR: Weapon (%s) using undefined primary ammo type (%s)\n", className, data.m_szAmmo1);
 	if (data.m_szAmmo2[0] && m_iSecondaryAmmoType == -1)
 		Msg("ERROR: Weapon (%s) using undefined secondary ammo type (%s)\n", className, data.m_szAmmo2);
 	if (GetViewModel()[0])
-		m_iViewModelIndex = PrecacheModel(GetViewModel());
+		NetworkSet(m_iViewModelIndex, PrecacheModel(GetViewModel()));
 	if (GetWorldModel()[0])
-		m_iWorldModelIndex = PrecacheModel(GetWorldModel());
+		NetworkSet(m_iWorldModelIndex, PrecacheModel(GetWorldModel()));
 	for (int i = 0; i < NUM_SHOOT_SOUND_TYPES; ++i)
 	{
 		const char* sound = GetShootSound(i);
@@ -220,8 +221,8 @@ void CBaseCombatWeapon::Spawn()
 	SetSolid(SHAPE_BBOX);
 	RemoveEFlags(EFLAG_USE_PARTITION_WHEN_NOT_SOLID);
 	m_flNextEmptySoundTime = 0.0f;
-	m_iState = WEAPON_NOT_CARRIED;
-	m_nViewModelIndex = 0;
+	NetworkSet(m_iState, WEAPON_NOT_CARRIED);
+	NetworkSet(m_nViewModelIndex, 0);
 	SetSpawnClips(*this);
 	if (GetWorldModel()[0])
 		SetModel(GetWorldModel());
@@ -384,12 +385,14 @@ void CBaseCombatWeapon::Equip(CBaseCombatCharacter* owner)
 	SetOwnerEntity(owner);
 	if (m_pConstraint)
 	{
-		m_spawnflags &= ~SF_WEAPON_START_CONSTRAINED;
+		RemoveSpawnFlags(SF_WEAPON_START_CONSTRAINED);
 		if (physenv)
 			physenv->DestroyConstraint(m_pConstraint);
 		m_pConstraint = nullptr;
 	}
-	m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now();
+	const float next = Now();
+	NetworkSet(m_flNextPrimaryAttack, next);
+	NetworkSet(m_flNextSecondaryAttack, next);
 	SetTouch(nullptr);
 	SetThink(nullptr);
 	VPhysicsDestroyObject();
@@ -400,7 +403,9 @@ void CBaseCombatWeapon::Equip(CBaseCombatCharacter* owner)
 	}
 	else if (owner && owner->IsNPC())
 	{
-		m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now();
+		const float next = Now();
+		NetworkSet(m_flNextPrimaryAttack, next);
+		NetworkSet(m_flNextSecondaryAttack, next);
 		if (GetWorldModel()[0])
 			SetModel(GetWorldModel());
 	}
@@ -409,12 +414,12 @@ void CBaseCombatWeapon::Equip(CBaseCombatCharacter* owner)
 void CBaseCombatWeapon::Drop(const Vector& velocity)
 {
 	m_bRemoveable = true;
-	m_spawnflags |= SF_WEAPON_NO_RESPAWN;
+	AddSpawnFlags(SF_WEAPON_NO_RESPAWN);
 	SetPlaybackRate(0.0f);
 	StopFollowingEntity();
 	SetMoveType(MOVETYPE_FLYGRAVITY);
 	SetGravity(1.0f);
-	m_iState = WEAPON_NOT_CARRIED;
+	NetworkSet(m_iState, WEAPON_NOT_CARRIED);
 	RemoveEffects(EFFECTF_NODRAW);
 	UpdateTransmitState();
 	FallInit();

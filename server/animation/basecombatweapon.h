@@ -50,6 +50,8 @@ public:
 
 	CBaseCombatWeapon();
 	~CBaseCombatWeapon() override;
+	// The next think tick travels to the owner's client with the active weapon's data.
+	void NotifyNetworkStateChange() override { NetworkStateChanged(); }
 
 	// --- CBaseEntity operations ----------------------------------------------------------------
 	int UpdateTransmitState() override;

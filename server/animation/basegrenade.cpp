@@ -300,7 +300,7 @@ void CBaseGrenade::BounceTouch(CBaseEntity* other)
 			other->DispatchTraceAttack(knock, forward, &trace);
 			ApplyMultiDamage();
 		}
-		m_flNextAttack = Now() + 1.0f;
+		NetworkSet(m_flNextAttack, Now() + 1.0f);
 	}
 
 	if (!m_bHasWarnedAI && GrenadeBounceSettles(GetAbsVelocity()))
@@ -391,10 +391,10 @@ void CBaseGrenadeConcussion::Spawn()
 	SetThink(&CBaseGrenadeConcussion::FallThink);
 	SetNextThink(AtOnce());
 	SetTouch(&CBaseGrenadeConcussion::ExplodeConcussion);
-	m_flDamage = 80.0f;
-	m_nRenderFX = kDrawFxGlow;
+	NetworkSet(m_flDamage, 80.0f);
+	NetworkSet(m_nRenderFX, kDrawFxGlow);
 	SetRenderColorRGB(200, 200, 20);
-	m_clrRender.a = 255;
+	NetworkSet(m_clrRender.a, 255);
 	m_takedamage = DAMAGEABLE_YES;
 	SpawnTumbling(this);
 }
@@ -406,8 +406,7 @@ void CBaseGrenadeConcussion::FallThink()
 	WarnAhead(0.5f, static_cast<int>(GetAbsVelocity().Length()), 0.2f);
 	SetNextThink(Now() + EngineRandomFloat(0.05f, 0.1f));
 	SlowInWater();
-	Vector position = GetAbsOrigin() + Vector(EngineRandomFloat(-4.0f, 4.0f), EngineRandomFloat(-4.0f, 4.0f),
-											  EngineRandomFloat(-4.0f, 4.0f));
+	Vector position = GetAbsOrigin() + EngineRandomVector(Vector(-4.0f, -4.0f, -4.0f), Vector(4.0f, 4.0f, 4.0f));
 	CPVSFilter filter(GetAbsOrigin());
 	g_pTempEntsSystem->Sprite(filter, 0.0f, &position, PrecacheModel(kTwinkleSprite), EngineRandomFloat(0.5f, 0.8f), 200);
 }
@@ -428,7 +427,7 @@ void CBaseGrenadeContact::Spawn()
 	SetNextThink(AtOnce());
 	SetTouch(&CBaseGrenade::ExplodeTouch);
 	ConVar* damage = SkillGrenadeDamage();
-	m_flDamage = damage ? damage->GetFloat() : 0.0f;
+	NetworkSet(m_flDamage, damage ? damage->GetFloat() : 0.0f);
 	m_takedamage = DAMAGEABLE_YES;
 	m_iszBounceSound = STRING_NONE;
 	SpawnTumbling(this);
@@ -458,6 +457,6 @@ void CBaseGrenadeTimed::Spawn()
 		SetNextThink(Now() + 0.1f);
 	SetGravity(1.0f);
 	SetFriction(0.8f);
-	m_flDamage = 100.0f;
+	NetworkSet(m_flDamage, 100.0f);
 	m_takedamage = DAMAGEABLE_NO;
 }

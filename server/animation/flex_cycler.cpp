@@ -111,13 +111,13 @@ void CFlexCycler::Spawn()
 	SetMoveType(MOVETYPE_NONE);
 	SetTakeDamage(DAMAGEABLE_YES);
 	SetHealth(80000);
-	m_flPlaybackRate = 1.0f;
+	NetworkSet(m_flPlaybackRate, 1.0f);
 	SetThink(&CFlexCycler::Think);
 	SetNextThink(Now() + 1.0f);
 	ResetSequenceInfo();
-	m_flCycle = EngineRandomFloat(0.0f, 1.0f);
+	NetworkSet(m_flCycle, EngineRandomFloat(0.0f, 1.0f));
 	if (m_flCycle >= 1.0f)
-		m_flCycle = 0.0f;
+		NetworkSet(m_flCycle, 0.0f);
 	UTIL_SetSize(this, Vector(-16, -16, 0), Vector(16, 16, 72));
 	if (const StudioHdr* header = GetStudioHeader())
 		SetViewOffset(StudioHeader_EyePosition(header));
@@ -130,7 +130,7 @@ int CFlexCycler::OnTakeDamage(const CTakeDamageInfo&)
 {
 	int next = GetSequence() + 1;
 	ResetSequence(IsValidSequence(next) ? next : 0);
-	m_flCycle = 0.0f;
+	NetworkSet(m_flCycle, 0.0f);
 	return 0;
 }
 
@@ -304,8 +304,9 @@ void CFlexCycler::Look()
 		{
 			Vector right, up;
 			AnglesToVectors(GetAbsAngles(), &forward, &right, &up);
-			m_lookTarget =
-				EyePosition() + forward * 128.0f + right * EngineRandomFloat(-64.0f, 64.0f) + up * EngineRandomFloat(-32.0f, 32.0f);
+			const float side = EngineRandomFloat(-64.0f, 64.0f);
+			const float height = EngineRandomFloat(-32.0f, 32.0f);
+			m_lookTarget = EyePosition() + forward * 128.0f + right * side + up * height;
 			m_looktime = now + EngineRandomFloat(0.3f, 1.0f);
 			if (m_blinktime - 0.5f < now)
 				ToggleBlink();
@@ -326,11 +327,11 @@ void CFlexCycler::Think()
 	StudioFrameAdvance();
 	if (IsSequenceFinished() && !m_bSequenceLoops)
 	{
-		m_flAnimTime = Now();
-		m_flPlaybackRate = 1.0f;
+		NetworkSet(m_flAnimTime, Now());
+		NetworkSet(m_flPlaybackRate, 1.0f);
 		m_bSequenceFinished = false;
 		m_flLastEventCheck = 0.0f;
-		m_flCycle = 0.0f;
+		NetworkSet(m_flCycle, 0.0f);
 	}
 
 	if (GetNumFlexControllers() > 2)

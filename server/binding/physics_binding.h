@@ -95,5 +95,5 @@ inline void PropDataSetHealth(CBaseEntity* entity, int health)
 {
 	entity->SetHealth(health);
 	if (health != 0)
-		entity->m_spawnflags &= ~0x2;
+		entity->RemoveSpawnFlags(0x2);
 }

@@ -44,7 +44,7 @@ void CEnvBeverage::Spawn()
 	AddEffects(EFFECTF_NODRAW);
 	m_CanInDispenser = false;
 	if (m_iHealth == 0)
-		m_iHealth = 10;
+		SetHealth(10);
 }
 
 void CEnvBeverage::Use(CBaseEntity*, CBaseEntity*, UseMode, float)
@@ -54,9 +54,9 @@ void CEnvBeverage::Use(CBaseEntity*, CBaseEntity*, UseMode, float)
 	auto* can = static_cast<CBaseAnimating*>(Create("item_sodacan", GetAbsOrigin(), GetAbsAngles(), this));
 	if (!can)
 		return;
-	can->m_nSkin = m_nBeverageType == 6 ? RandomInt(0, 5) : m_nBeverageType;
+	can->NetworkSet(can->m_nSkin, m_nBeverageType == 6 ? RandomInt(0, 5) : m_nBeverageType);
 	m_CanInDispenser = true;
-	m_iHealth -= 1;
+	NetworkSet(m_iHealth, m_iHealth - 1);
 }
 
 void CEnvBeverage::InputActivate(InputData& data) { Use(data.pActivator, data.pCaller, USEMODE_ON, 0.0f); }

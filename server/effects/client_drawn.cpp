@@ -48,7 +48,7 @@ void CPrecipitation::Spawn()
 	UseOwnModel(this);
 	if (m_nPrecipType < 0 || m_nPrecipType > 2)
 		Change(this, m_nPrecipType, 0);
-	m_nRenderMode = kRenderEnvironmental;
+	NetworkSet(m_nRenderMode, kRenderEnvironmental);
 }
 
 // --- embers ------------------------------------------------------------------------------------
@@ -75,8 +75,8 @@ void CEmbers::Spawn()
 	Precache();
 	UseOwnModel(this);
 	SetSolid(SHAPE_NONE);
-	m_clrRender.a = 0;
-	m_nRenderMode = kRenderTransColor;
+	NetworkSet(m_clrRender.a, 0);
+	NetworkSet(m_nRenderMode, kRenderTransColor);
 	SetUse(&CEmbers::EmberUse);
 	// An unnamed emitter cannot be switched, so it starts on.
 	Change(this, m_bEmit, (m_spawnflags & kEmbersStartOn) != 0 || !GetEntityName());
@@ -138,7 +138,7 @@ QV_ENTITY_FACTORY(env_quadraticbeam, CEnvQuadraticBeam);
 void CEnvQuadraticBeam::Spawn()
 {
 	BaseClass::Spawn();
-	m_nRenderMode = kRenderTransAdd;
+	NetworkSet(m_nRenderMode, kRenderTransAdd);
 	SetRenderColorRGB(255, 255, 255);
 }
 

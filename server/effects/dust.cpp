@@ -86,7 +86,7 @@ bool CFunc_Dust::KeyValue(const char* key, const char* value)
 {
 	if (!std::strcmp(key, "StartDisabled"))
 	{
-		m_DustFlags = value[0] == '1' ? (m_DustFlags & ~DUSTF_ON) : (m_DustFlags | DUSTF_ON);
+		NetworkSet(m_DustFlags, value[0] == '1' ? (m_DustFlags & ~DUSTF_ON) : (m_DustFlags | DUSTF_ON));
 		return true;
 	}
 	if (!std::strcmp(key, "Alpha"))
@@ -96,7 +96,7 @@ bool CFunc_Dust::KeyValue(const char* key, const char* value)
 	}
 	if (!std::strcmp(key, "Frozen"))
 	{
-		m_DustFlags = value[0] == '1' ? (m_DustFlags | DUSTF_FROZEN) : (m_DustFlags & ~DUSTF_FROZEN);
+		NetworkSet(m_DustFlags, value[0] == '1' ? (m_DustFlags | DUSTF_FROZEN) : (m_DustFlags & ~DUSTF_FROZEN));
 		return true;
 	}
 	return BaseClass::KeyValue(key, value);

@@ -306,9 +306,9 @@ public:
 		gib->SetBody(m_nMaxGibModelFrame >= 2 ? enginerandom->RandomInt(0, m_nMaxGibModelFrame - 1) : 0);
 		gib->SetBloodColor(-1);
 		gib->m_nMaterial = m_iGibMaterial;
-		gib->m_nRenderMode = m_nRenderMode;
-		gib->m_clrRender = m_clrRender;
-		gib->m_nRenderFX = m_nRenderFX;
+		gib->NetworkSet(gib->m_nRenderMode, m_nRenderMode);
+		gib->NetworkSet(gib->m_clrRender, m_clrRender);
+		gib->NetworkSet(gib->m_nRenderFX, m_nRenderFX);
 		gib->SetSkin(m_nSkin);
 		gib->m_flLifetime = Now() + m_flGibLife;
 		if (m_spawnflags & kBurning)

@@ -56,7 +56,7 @@ public:
 		Precache();
 		if (GetModelName() != STRING_NONE && STRING(GetModelName())[0])
 			SetModel(STRING(GetModelName()));
-		m_clrRender.a = 0;
+		NetworkSet(m_clrRender.a, 0);
 		SetSolid(SHAPE_NONE);
 		if (m_spawnflags & 1)
 		{

@@ -67,7 +67,7 @@ public:
 			else
 				snprintf(name, sizeof(name), "%s.vmt", value);
 			m_strMaterialModel = AllocPooledString(name);
-			m_iMaterialModel = PrecacheModel(name);
+			NetworkSet(m_iMaterialModel, PrecacheModel(name));
 			return true;
 		}
 		return BaseClass::KeyValue(keyName, value);
@@ -81,7 +81,7 @@ public:
 	void Precache() override
 	{
 		BaseClass::Precache();
-		m_iMaterialModel = PrecacheModel(m_strMaterialModel ? STRING(m_strMaterialModel) : nullptr);
+		NetworkSet(m_iMaterialModel, PrecacheModel(m_strMaterialModel ? STRING(m_strMaterialModel) : nullptr));
 	}
 	void Activate() override
 	{

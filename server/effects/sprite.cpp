@@ -151,7 +151,7 @@ void CSprite::Spawn()
 		scale = std::max(0.0f, std::min(scale, kMaxSpriteScale));
 	}
 	SetBrightness(m_clrRender.a, 0.0f);
-	m_flScaleTime = 0.0f;
+	NetworkSet(m_flScaleTime, 0.0f);
 	SetSpriteScale(scale);
 }
 
@@ -225,8 +225,8 @@ void CSprite::OnRestore()
 		SetAttachment(GetMoveParent(), m_nAttachment);
 	else
 	{
-		m_hAttachedToEntity = nullptr;
-		m_nAttachment = 0;
+		NetworkSet(m_hAttachedToEntity, nullptr);
+		NetworkSet(m_nAttachment, 0);
 	}
 }
 
@@ -310,7 +310,7 @@ void CSprite::SetGlowProxySize(float size) { NetworkSet(m_flGlowProxySize, size)
 void CSprite::Expand(float scaleSpeed, float fadeSpeed)
 {
 	m_flSpeed = scaleSpeed;
-	m_iHealth = static_cast<int>(fadeSpeed);
+	SetHealth(static_cast<int>(fadeSpeed));
 	SetThink(&CSprite::ExpandThink);
 	SetNextThink(ThinkAtOnce());
 	m_flLastTime = Now();

@@ -107,8 +107,8 @@ public:
 	void Spawn() override
 	{
 		BaseClass::Spawn();
-		m_flDensity = 1.0f;
-		m_bOn = false;
+		NetworkSet(m_flDensity, 1.0f);
+		NetworkSet(m_bOn, false);
 	}
 	int UpdateTransmitState() override { return SetTransmitState(FL_EDICT_ALWAYS); }
 	void InputTurnOn(InputData&) { Set(m_bOn, true); }
@@ -240,7 +240,7 @@ bool CDynamicLight::KeyValue(const char* key, const char* value)
 	}
 	if (!std::strcmp(key, "spawnflags"))
 	{
-		m_Flags = static_cast<unsigned char>(std::atoi(value));
+		NetworkSet(m_Flags, static_cast<unsigned char>(std::atoi(value)));
 		m_ActualFlags = m_Flags;
 		return true;
 	}

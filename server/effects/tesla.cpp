@@ -103,7 +103,7 @@ CTesla::CTesla()
 void CTesla::Spawn()
 {
 	if (!m_iszSpriteName)
-		m_iszSpriteName = AllocPooledString(kDefaultSprite);
+		NetworkSet(m_iszSpriteName, AllocPooledString(kDefaultSprite));
 	Precache();
 	BaseClass::Spawn();
 }

@@ -525,7 +525,7 @@ void CPropCombineBall::BeginIdleAnimation()
 			 Now() + (enginerandom ? enginerandom->RandomFloat(0.0f, 0.1f) : 0.05f), kAnimContext);
 	const int sequence = LookupSequence("idle");
 	SetCycle(0.0f);
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 	if (sequence >= 0)
 		ResetSequence(sequence);
 	ResetClientsideFrame();

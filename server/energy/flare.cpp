@@ -121,14 +121,14 @@ void CFlare::Spawn()
 	SetMoveType(MOVETYPE_NONE);
 	SetFriction(0.6f);
 	SetGravity(GravityFor(400.0f));
-	m_flTimeBurnOut = Now() + 30.0f;
+	NetworkSet(m_flTimeBurnOut, Now() + 30.0f);
 	AddEffects(0x50);
 	if (m_spawnflags & SF_FLARE_NO_LIGHT)
-		m_bLight = false;
+		NetworkSet(m_bLight, false);
 	if (m_spawnflags & SF_FLARE_NO_SMOKE)
-		m_bSmoke = false;
+		NetworkSet(m_bSmoke, false);
 	if (m_spawnflags & SF_FLARE_INFINITE)
-		m_flTimeBurnOut = -1.0f;
+		NetworkSet(m_flTimeBurnOut, -1.0f);
 	if (m_spawnflags & SF_FLARE_START_OFF)
 		AddEffects(EFFECTF_NODRAW);
 	AddFlag(kObjectFlag);
@@ -145,9 +145,9 @@ int CFlare::Restore(IRestore& restore)
 {
 	const int result = BaseClass::Restore(restore);
 	if (m_spawnflags & SF_FLARE_NO_LIGHT)
-		m_bLight = false;
+		NetworkSet(m_bLight, false);
 	if (m_spawnflags & SF_FLARE_NO_SMOKE)
-		m_bSmoke = false;
+		NetworkSet(m_bSmoke, false);
 	return result;
 }
 

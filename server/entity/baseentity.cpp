@@ -722,7 +722,7 @@ void CBaseEntity::SetCameraZone(int zone)
 	if (zone == m_intCameraZone)
 		return;
 	NotifyCameraZoneChange();
-	m_intCameraZone = zone;
+	NetworkSet(m_intCameraZone, zone);
 }
 
 int CBaseEntity::TakeHealth(float health, int)
@@ -820,7 +820,7 @@ void CBaseEntity::OnRestore()
 	}
 	if (m_fFlags & FL_FROZEN_ON_RESTORE)
 	{
-		m_nRenderFX = 0;
+		NetworkSet(m_nRenderFX, 0);
 		AddEffects(EFFECTF_NODRAW);
 		RemoveFlag(FL_ONFIRE | FL_DISSOLVING);
 	}

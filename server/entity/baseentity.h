@@ -713,12 +713,14 @@ public:
 	static void SetAllowPrecache(bool allow);
 	const model_t* GetModel();
 
-	// Stores a networked field and marks the network state only when it changes.
-	template <class T> void NetworkSet(T& field, const T& value)
+	// Stores a networked field and marks the network state only when it changes (the
+	// value taken as the field's type first, so a narrower field compares what it keeps).
+	template <class T, class U> void NetworkSet(T& field, const U& value)
 	{
-		if (field != value)
+		const T stored(value);
+		if (field != stored)
 		{
-			field = value;
+			field = stored;
 			NetworkStateChanged();
 		}
 	}

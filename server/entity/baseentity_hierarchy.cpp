@@ -59,9 +59,7 @@ void UnlinkChild(CBaseEntity* parent, CBaseEntity* child)
 		if (current == child)
 		{
 			*link = child->m_hMovePeer;
-			if (child->m_hMoveParent.Get())
-				child->NetworkStateChanged();
-			child->m_hMoveParent.Term();
+			child->NetworkSet(child->m_hMoveParent, EHANDLE());
 			child->m_hMovePeer.Term();
 			child->UpdateTransmitState();
 			child->TouchWaterContents(2, 0);

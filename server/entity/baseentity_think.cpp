@@ -211,8 +211,8 @@ void CBaseEntity::SUB_StartFadeOut(float delay, bool notSolid)
 {
 	SetThink(&CBaseEntity::SUB_FadeOut);
 	SetNextThink(g_engineGlobals->curtime + delay);
-	m_clrRender.a = 255;
-	m_nRenderMode = kDrawNormal;
+	NetworkSet(m_clrRender.a, 255);
+	NetworkSet(m_nRenderMode, kDrawNormal);
 	if (notSolid)
 	{
 		AddSolidFlags(SOLIDF_NOT_SOLID);
@@ -227,7 +227,7 @@ void CBaseEntity::SUB_FadeOut()
 	if (held || IsEFlagSet(kEFlagLiftedByBarnacle))
 	{
 		SetNextThink(g_engineGlobals->curtime + 5.0f);
-		m_clrRender.a = 255;
+		NetworkSet(m_clrRender.a, 255);
 		return;
 	}
 	if (g_engineGlobals->maxClients == 1)
@@ -236,14 +236,14 @@ void CBaseEntity::SUB_FadeOut()
 		if (player && player->FInViewConeEntity(this))
 		{
 			SetNextThink(g_engineGlobals->curtime + 0.1f);
-			m_clrRender.a = 255;
+			NetworkSet(m_clrRender.a, 255);
 			return;
 		}
 	}
-	m_nRenderMode = kDrawTransTexture;
+	NetworkSet(m_nRenderMode, kDrawTransTexture);
 	const float step = std::max(1.0f, 256.0f * std::min(g_engineGlobals->frametime, 0.1f));
 	const int alpha = static_cast<int>(m_clrRender.a) - static_cast<int>(step);
-	m_clrRender.a = static_cast<uint8_t>(alpha > 0 ? alpha : 0);
+	NetworkSet(m_clrRender.a, static_cast<uint8_t>(alpha > 0 ? alpha : 0));
 	if (m_clrRender.a > 0)
 		SetNextThink(g_engineGlobals->curtime);
 	else

@@ -58,14 +58,16 @@ CCollisionProperty::~CCollisionProperty() { DestroyPartitionHandle(); }
 void CCollisionProperty::Init(CBaseEntity* owner)
 {
 	m_pOuter = owner;
-	m_vecMins = m_vecMaxs = Vector(0, 0, 0);
-	m_vecSpecifiedSurroundingMins = m_vecSpecifiedSurroundingMaxs = Vector(0, 0, 0);
+	NetworkSet(m_vecMins, Vector(0, 0, 0));
+	NetworkSet(m_vecMaxs, Vector(0, 0, 0));
+	NetworkSet(m_vecSpecifiedSurroundingMins, Vector(0, 0, 0));
+	NetworkSet(m_vecSpecifiedSurroundingMaxs, Vector(0, 0, 0));
 	m_vecSurroundingMins = m_vecSurroundingMaxs = Vector(0, 0, 0);
 	m_flRadius = 0.0f;
-	m_flTriggerBloat = 0.0f;
+	NetworkSet(m_flTriggerBloat, 0.0f);
 	m_usSolidFlags = 0;
 	m_Solid = 0;
-	m_nSurroundType = 0;
+	NetworkSet(m_nSurroundType, 0);
 }
 
 datadesc_t* CCollisionProperty::GetDataDescMap() { return &m_DataMap; }

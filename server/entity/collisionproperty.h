@@ -30,6 +30,16 @@ public:
 	QV_COLLIDEABLE_FACE
 	IClientUnknown* GetIClientUnknown() override { return nullptr; }
 	virtual void NetworkStateChanged();
+	// Stores a sent field and marks the owner only when it changes.
+	template <class T, class U> void NetworkSet(T& field, const U& value)
+	{
+		const T stored(value);
+		if (field != stored)
+		{
+			field = stored;
+			NetworkStateChanged();
+		}
+	}
 	virtual datadesc_t* GetPredDescMap();
 	virtual datadesc_t* GetDataDescMap();
 

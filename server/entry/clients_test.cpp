@@ -649,3 +649,98 @@ TEST_F(ClientsTest, TheGoldenCommandsReachThePlayerUnderTheServersNames)
 	}
 	EXPECT_EQ(read, 7);
 }
+
+namespace
+{
+// The host's audit of the change marks (--net-audit): a sent value that changed without its
+// mark is named once, what the game sends unmarked on purpose is not, and nothing the audit
+// reads reaches a client.
+class NetAuditTest : public ClientsLevelTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientsLevelTest::SetUp();
+		ASSERT_NE(Connect(1), nullptr);
+		crate = CreateEntityByName("handle_dummy");
+		ASSERT_NE(crate, nullptr);
+		CBaseEntity::PrecacheModel("models/crate.mdl");
+		UTIL_SetModel(crate, "models/crate.mdl");
+		RunTicks(1);
+		ASSERT_TRUE(Clients().HasEntity(1, crate->entindex()));
+		Clients().SetNetAudit(true);
+		found = Clients().NetAuditFindings().size();
+	}
+	void TearDown() override
+	{
+		Clients().SetNetAudit(false);
+		Console("qvhost_net_audit 0");
+		ClientsLevelTest::TearDown();
+	}
+	// What the audit named since the test began.
+	std::vector<std::string> Found() const
+	{
+		const std::vector<std::string>& all = ClientsTestHost().Clients().NetAuditFindings();
+		return std::vector<std::string>(all.begin() + static_cast<long>(std::min(found, all.size())), all.end());
+	}
+	CBaseEntity* crate = nullptr;
+	size_t found = 0;
+};
+
+TEST_F(NetAuditTest, AnUnmarkedWriteIsNamedOnceAndTheClientKeepsItsOldValue)
+{
+	const std::string before = Clients().Value(1, crate->entindex(), "m_clrRender");
+	qv::LogCapture log;
+	crate->m_clrRender = color32{10, 20, 30, 255}; // no mark: the write the audit is for
+	RunTicks(1);
+	const std::string line = "qvhost: CBaseEntity.m_clrRender changed without a network mark (edict " +
+							 std::to_string(crate->entindex()) + ", tick " +
+							 std::to_string(g_engineGlobals->tickcount) + ")";
+	EXPECT_NE(log.Warnings().find(line), std::string::npos) << log.Warnings();
+	EXPECT_EQ(Found(), std::vector<std::string>{"CBaseEntity.m_clrRender"});
+	EXPECT_EQ(Clients().Value(1, crate->entindex(), "m_clrRender"), before) << "the audit sends nothing";
+
+	// Once per class and property; a marked change is sent and named by nobody.
+	crate->m_clrRender = color32{40, 50, 60, 255};
+	RunTicks(2);
+	crate->NetworkSet(crate->m_nRenderFX, 5);
+	RunTicks(1);
+	EXPECT_EQ(Found().size(), 1u);
+	EXPECT_EQ(Clients().Value(1, crate->entindex(), "m_nRenderFX"), "5");
+	EXPECT_EQ(Clients().Value(1, crate->entindex(), "m_clrRender"), std::to_string(0xFF3C3228u))
+		<< "the mark sends what changed before it too";
+}
+
+TEST_F(NetAuditTest, WhatTheGameSendsUnmarkedIsNotNamed)
+{
+	// A handle whose entity goes: the proxy answers "none" for a field that never changed.
+	CBaseEntity* owner = CreateEntityByName("handle_dummy");
+	ASSERT_NE(owner, nullptr);
+	crate->SetOwnerEntity(owner);
+	// A simulation time: the next block of 100 ticks sends another offset for the same time.
+	crate->NetworkSet(crate->m_flSimulationTime, g_engineGlobals->curtime);
+	RunTicks(1);
+	ASSERT_NE(Clients().Value(1, crate->entindex(), "m_hOwnerEntity"), std::to_string(0x1FFFFF));
+	UTIL_Remove(owner);
+	RunTicks(110);
+	EXPECT_EQ(Found(), std::vector<std::string>{});
+
+	// The same field written unmarked within the block the client was last sent is named.
+	crate->NetworkStateChanged();
+	RunTicks(1);
+	crate->m_flSimulationTime = g_engineGlobals->curtime;
+	RunTicks(1);
+	EXPECT_EQ(Found(), std::vector<std::string>{"CBaseEntity.m_flSimulationTime"});
+}
+
+TEST_F(NetAuditTest, OffByDefaultAndTheConsoleVariableSwitchesItOn)
+{
+	Clients().SetNetAudit(false);
+	crate->m_nRenderMode = 3;
+	RunTicks(2);
+	EXPECT_EQ(Found(), std::vector<std::string>{}) << "off, nothing is read";
+	Console("qvhost_net_audit 1");
+	RunTicks(1);
+	EXPECT_EQ(Found(), std::vector<std::string>{"CBaseEntity.m_nRenderMode"});
+}
+} // namespace

@@ -95,7 +95,7 @@ public:
 		if (!g_fGameOver)
 		{
 			if (CBasePlayer* player = ToBasePlayer(entity))
-				player->m_flMaxspeed = 0.0f;
+				player->NetworkSet(player->m_flMaxspeed, 0.0f);
 			if (CSound* sound = CSoundEnt::SoundPointerForIndex(entity->entindex() - 1))
 				sound->Reset();
 			// The edict stays: its entity must no longer draw aim, touch or be noticed.

@@ -104,7 +104,7 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)), SendPro
 		CHandleDummy* dummy = CreateChecked<CHandleDummy>("handle_dummy");
 		if (!test || !dummy)
 			return;
-		test->m_Handle = dummy;
+		test->NetworkSet(test->m_Handle, dummy);
 		DispatchSpawn(test);
 		g_HandleTest = test;
 		Msg("Created EHANDLE test entity. Run this command again to transmit the second ent.\n");
@@ -369,8 +369,10 @@ SendPropInt(SEND_MEMBER(m_clrRender), 32, PROPF_UNSIGNED),
 		}
 		const Vector& mins = world->WorldMins();
 		const Vector& maxs = world->WorldMaxs();
-		player->SetTestPosition(
-			Vector(RandomFloat(mins.x, maxs.x), RandomFloat(mins.y, maxs.y), RandomFloat(mins.z, maxs.z)));
+		const float x = RandomFloat(mins.x, maxs.x);
+		const float y = RandomFloat(mins.y, maxs.y);
+		const float z = RandomFloat(mins.z, maxs.z);
+		player->SetTestPosition(Vector(x, y, z));
 	}
 	ConCommand Test_RandomPlayerPosition("Test_RandomPlayerPosition", CC_Test_RandomPlayerPosition, "",
 										 kTestCommandFlags);

@@ -68,7 +68,7 @@ void QVGuard::Spawn()
 	m_bCanExclaim = true;
 	m_hSeenPlayer.Term();
 	g_bPlayerCaught = false;
-	cqvType = 5;
+	NetworkSet(cqvType, 5);
 	PrecacheScriptSound("QVGuard.Die");
 	// The sign comes in the middle of the level: its model is ready before that.
 	UTIL_PrecacheOther("guardsign");

@@ -69,8 +69,8 @@ public:
 		Precache();
 		SetModel(STRING(GetModelName()));
 		SetSolid(qvEnabled ? SHAPE_BBOX : SHAPE_NONE);
-		cqvIsOurInv = true;
-		cqvType = QV_TYPE_ITEM;
+		NetworkSet(cqvIsOurInv, true);
+		NetworkSet(cqvType, QV_TYPE_ITEM);
 	}
 
 	void Precache() override
@@ -90,12 +90,12 @@ public:
 	void EnableQVItem(InputData&)
 	{
 		SetSolid(SHAPE_BBOX);
-		qvEnabled = true;
+		NetworkSet(qvEnabled, true);
 	}
 	void DisableQVItem(InputData&)
 	{
 		SetSolid(SHAPE_NONE);
-		qvEnabled = false;
+		NetworkSet(qvEnabled, false);
 	}
 
 	// The client picked an item of this name up: every such item leaves the view
@@ -222,8 +222,8 @@ public:
 	void Spawn() override
 	{
 		BaseClass::Spawn();
-		cqvType = QV_TYPE_ITEM_TRIGGER;
-		cqvIsOurInvTrig = true;
+		NetworkSet(cqvType, QV_TYPE_ITEM_TRIGGER);
+		NetworkSet(cqvIsOurInvTrig, true);
 	}
 
 	void FireGameEvent(IGameEvent* event) override
@@ -286,7 +286,7 @@ public:
 	void Spawn() override
 	{
 		BaseClass::Spawn();
-		cqvType = QV_TYPE_CLICKABLE_TRIGGER;
+		NetworkSet(cqvType, QV_TYPE_CLICKABLE_TRIGGER);
 	}
 
 	void EnableQVTrigger(InputData&) { SetSolid(SHAPE_BBOX); }

@@ -99,7 +99,7 @@ void QVNpc::Precache()
 
 void QVNpc::Spawn()
 {
-	cqvType = 3;
+	NetworkSet(cqvType, 3);
 	if (GetModelName() == STRING_NONE)
 		m_ModelName = AllocPooledString(kDefaultCharacterModel);
 	PrecacheModel(STRING(GetModelName()));

@@ -31,7 +31,10 @@ bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y)
 
 Vector RandomVector(float low, float high)
 {
-	return Vector(RandomFloat(low, high), RandomFloat(low, high), RandomFloat(low, high));
+	const float x = RandomFloat(low, high);
+	const float y = RandomFloat(low, high);
+	const float z = RandomFloat(low, high);
+	return Vector(x, y, z);
 }
 } // namespace
 
@@ -55,7 +58,7 @@ void QVplayer::Spawn()
 	BaseClass::Spawn();
 	SetModel(kPlayerModel);
 	SetModelNameWithCompanion(kPlayerModel);
-	m_nRenderMode = 0; // normal
+	NetworkSet(m_nRenderMode, 0); // normal
 	if (ListenForEvent("QV_PlayDialog", true))
 		DevMsg("DIALOGUE:  Added Listener to QV_PlayDialog for %s\n", STRING(GetEntityName()));
 	else

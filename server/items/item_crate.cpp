@@ -99,9 +99,11 @@ void CItem_ItemCrate::OnBreaking(const Vector&, const Vector& angularImpulse, CB
 		Vector origin;
 		CollisionProp()->RandomPointInBounds(Vector(0.25f, 0.25f, 0.25f), Vector(0.75f, 0.75f, 0.75f), &origin);
 		item->SetAbsOrigin(origin);
-		item->SetAbsAngles(QAngle(EngineRandomFloat(-20.0f, 20.0f), EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(-20.0f, 20.0f)));
-		item->SetAbsVelocity(
-			Vector(EngineRandomFloat(-10.0f, 10.0f), EngineRandomFloat(-10.0f, 10.0f), EngineRandomFloat(-10.0f, 10.0f)));
+		const float pitch = EngineRandomFloat(-20.0f, 20.0f);
+		const float yaw = EngineRandomFloat(0.0f, 360.0f);
+		const float roll = EngineRandomFloat(-20.0f, 20.0f);
+		item->SetAbsAngles(QAngle(pitch, yaw, roll));
+		item->SetAbsVelocity(RandomVectorInRange(-10.0f, 10.0f));
 		item->SetLocalAngularVelocity(QAngle(angularImpulse.y, angularImpulse.z, angularImpulse.x));
 		// Run over by a vehicle, the driver takes them at once; otherwise they settle first.
 		CItem* pickup = dynamic_cast<CItem*>(item);

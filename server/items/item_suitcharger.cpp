@@ -302,9 +302,9 @@ void CNewRecharge::StudioFrameAdvance()
 	SetPlaybackRate(0.0f);
 	SetCycle(1.0f - Share(m_flJuice, MaxJuice()));
 	if (m_flAnimTime == 0.0f)
-		m_flAnimTime = Now();
+		NetworkSet(m_flAnimTime, Now());
 	m_flPrevAnimTime = m_flAnimTime;
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 }
 
 void CNewRecharge::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)

@@ -241,8 +241,8 @@ void CItem_AmmoCrate::Spawn()
 	ResetSequence(LookupSequence("Idle"));
 	SetBodygroup(kContentsGroup, 1);
 	m_flCloseTime = Now();
-	m_flAnimTime = Now();
-	m_flPlaybackRate = 0.0f;
+	NetworkSet(m_flAnimTime, Now());
+	NetworkSet(m_flPlaybackRate, 0.0f);
 	SetCycle(0.0f);
 	SetTakeDamage(kDamageEventsOnly);
 }
@@ -330,8 +330,8 @@ void CItem_AmmoCrate::HandleAnimEvent(animevent_t* event)
 		if (CBaseCombatWeapon* weapon = dynamic_cast<CBaseCombatWeapon*>(created))
 		{
 			weapon->SetAbsOrigin(player->GetAbsOrigin());
-			weapon->m_iPrimaryAmmoType = 0;
-			weapon->m_iSecondaryAmmoType = 0;
+			weapon->NetworkSet(weapon->m_iPrimaryAmmoType, 0);
+			weapon->NetworkSet(weapon->m_iSecondaryAmmoType, 0);
 			DispatchSpawn(weapon);
 			if (player->BumpWeapon(weapon))
 				SetBodygroup(kContentsGroup, 0);

@@ -314,7 +314,7 @@ void CNewWallHealth::StudioFrameAdvance()
 	SetPlaybackRate(0.0f);
 	SetCycle(1.0f - StoreShare(m_flJuice));
 	m_flPrevAnimTime = m_flAnimTime;
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 }
 
 void CNewWallHealth::Off()

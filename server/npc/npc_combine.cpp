@@ -189,8 +189,10 @@ void CNPC_Combine::DropDyingGrenade()
 	Vector hand = WorldSpaceCenter();
 	QAngle handAngles;
 	GetAttachmentByName("lefthand", hand, handAngles);
-	const QAngle angles(enginerandom->RandomFloat(0.0f, 360.0f), enginerandom->RandomFloat(0.0f, 360.0f),
-						enginerandom->RandomFloat(0.0f, 360.0f));
+	const float pitch = enginerandom->RandomFloat(0.0f, 360.0f);
+	const float yaw = enginerandom->RandomFloat(0.0f, 360.0f);
+	const float roll = enginerandom->RandomFloat(0.0f, 360.0f);
+	const QAngle angles(pitch, yaw, roll);
 	CBaseEntity* grenade = DropItem("weapon_frag", hand, angles);
 	if (!grenade)
 		return;
@@ -201,9 +203,13 @@ void CNPC_Combine::ScatterDroppedItem(CBaseEntity* item, float slide, bool disso
 {
 	if (IPhysicsObject* physics = item->VPhysicsGetObject())
 	{
-		Vector velocity(enginerandom->RandomFloat(-slide, slide), enginerandom->RandomFloat(-slide, slide), 0.0f);
-		Vector spin(enginerandom->RandomFloat(-300.0f, 300.0f), enginerandom->RandomFloat(-300.0f, 300.0f),
-					enginerandom->RandomFloat(-300.0f, 300.0f));
+		const float vx = enginerandom->RandomFloat(-slide, slide);
+		const float vy = enginerandom->RandomFloat(-slide, slide);
+		Vector velocity(vx, vy, 0.0f);
+		const float sx = enginerandom->RandomFloat(-300.0f, 300.0f);
+		const float sy = enginerandom->RandomFloat(-300.0f, 300.0f);
+		const float sz = enginerandom->RandomFloat(-300.0f, 300.0f);
+		Vector spin(sx, sy, sz);
 		physics->AddVelocity(&velocity, &spin);
 	}
 	auto* animating = dynamic_cast<CBaseAnimating*>(item);

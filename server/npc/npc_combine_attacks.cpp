@@ -64,8 +64,10 @@ CBaseEntity* HitEntity(const TraceResult& trace)
 
 Vector RandomSpin()
 {
-	return Vector(enginerandom->RandomFloat(-1000.0f, 1000.0f), enginerandom->RandomFloat(-1000.0f, 1000.0f),
-				  enginerandom->RandomFloat(-1000.0f, 1000.0f));
+	const float x = enginerandom->RandomFloat(-1000.0f, 1000.0f);
+	const float y = enginerandom->RandomFloat(-1000.0f, 1000.0f);
+	const float z = enginerandom->RandomFloat(-1000.0f, 1000.0f);
+	return Vector(x, y, z);
 }
 } // namespace
 
@@ -204,8 +206,8 @@ void CNPC_Combine::HandleAnimEvent(animevent_t* event)
 		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
 		{
 			weapon->WeaponSound(RELOAD_NPC);
-			weapon->m_iClip1 = weapon->GetMaxClip1();
-			weapon->m_iClip2 = weapon->GetMaxClip2();
+			weapon->NetworkSet(weapon->m_iClip1, weapon->GetMaxClip1());
+			weapon->NetworkSet(weapon->m_iClip2, weapon->GetMaxClip2());
 		}
 		ClearCondition(COND_LOW_PRIMARY_AMMO);
 		ClearCondition(COND_NO_PRIMARY_AMMO);

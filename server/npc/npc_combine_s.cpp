@@ -44,8 +44,10 @@ float CvarFloat(const char* name)
 
 QAngle RandomAngles()
 {
-	return QAngle(enginerandom->RandomFloat(0.0f, 360.0f), enginerandom->RandomFloat(0.0f, 360.0f),
-				  enginerandom->RandomFloat(0.0f, 360.0f));
+	const float pitch = enginerandom->RandomFloat(0.0f, 360.0f);
+	const float yaw = enginerandom->RandomFloat(0.0f, 360.0f);
+	const float roll = enginerandom->RandomFloat(0.0f, 360.0f);
+	return QAngle(pitch, yaw, roll);
 }
 } // namespace
 
@@ -124,9 +126,10 @@ bool CNPC_CombineS::IsHeavyDamage(const CTakeDamageInfo& info)
 
 CBaseEntity* CNPC_CombineS::DropNear(const char* className)
 {
-	const Vector origin = WorldSpaceCenter() + Vector(enginerandom->RandomFloat(-4.0f, 4.0f),
-													   enginerandom->RandomFloat(-4.0f, 4.0f),
-													   enginerandom->RandomFloat(-4.0f, 4.0f));
+	const float x = enginerandom->RandomFloat(-4.0f, 4.0f);
+	const float y = enginerandom->RandomFloat(-4.0f, 4.0f);
+	const float z = enginerandom->RandomFloat(-4.0f, 4.0f);
+	const Vector origin = WorldSpaceCenter() + Vector(x, y, z);
 	return DropItem(className, origin, RandomAngles());
 }
 

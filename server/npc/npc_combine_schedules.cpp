@@ -672,7 +672,7 @@ void CNPC_Combine::StartTask(const ScheduleTask* task)
 		CBaseCombatWeapon* weapon = GetActiveWeapon();
 		m_nShots = weapon ? weapon->GetRandomBurst() : 1;
 		m_flShotDelay = weapon ? weapon->GetFireRate() : 0.1f;
-		m_flNextAttack = Now() + m_flShotDelay - 0.1f;
+		NetworkSet(m_flNextAttack, Now() + m_flShotDelay - 0.1f);
 		m_Activity = ACT_RESET;
 		SetIdealActivity(ACT_RANGE_ATTACK1);
 		m_flLastAttackTime = Now();
@@ -703,7 +703,7 @@ void CNPC_Combine::StartTask(const ScheduleTask* task)
 	case TASK_COMBINE_IGNORE_ATTACKS:
 		if (SpeakingSquadMembers() > 2 && enemy &&
 			(enemy->WorldSpaceCenter() - WorldSpaceCenter()).Length() > 512.0f)
-			m_flNextAttack = Now() + task->flTaskData;
+			NetworkSet(m_flNextAttack, Now() + task->flTaskData);
 		TaskComplete();
 		return;
 	case TASK_COMBINE_SIGNAL_BEST_SOUND:
@@ -787,7 +787,7 @@ void CNPC_Combine::RunTask(const ScheduleTask* task)
 			m_Activity = ACT_RESET;
 			SetIdealActivity(ACT_RANGE_ATTACK1);
 			m_flLastAttackTime = Now();
-			m_flNextAttack = Now() + m_flShotDelay - 0.1f;
+			NetworkSet(m_flNextAttack, Now() + m_flShotDelay - 0.1f);
 		}
 		return;
 	}

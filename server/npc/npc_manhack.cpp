@@ -519,7 +519,7 @@ void CNPC_Manhack::OnKilled(const CTakeDamageInfo& info)
 	{
 		for (int i = 0; i < 3; ++i)
 		{
-			const Vector offset(EngineRandomFloat(-12, 12), EngineRandomFloat(-12, 12), EngineRandomFloat(-12, 12));
+			const Vector offset = RandomVectorInRange(-12.0f, 12.0f);
 			g_pEffectsInterface->Sparks(origin + offset, 2, 1);
 		}
 	}
@@ -558,12 +558,12 @@ bool CNPC_Manhack::CorpseGib(const CTakeDamageInfo& info)
 	if (info.GetDamageType() & kDamageClub)
 	{
 		velocity = GetLastAttackDirection() * -150.0f;
-		spin = Vector(EngineRandomFloat(-2000, 2000), EngineRandomFloat(-2000, 2000), EngineRandomFloat(-2000, 2000));
+		spin = RandomVectorInRange(-2000.0f, 2000.0f);
 	}
 	else
 	{
 		velocity = m_vCurrentVelocity;
-		spin = Vector(EngineRandomFloat(-500, 500), EngineRandomFloat(-500, 500), EngineRandomFloat(-500, 500));
+		spin = RandomVectorInRange(-500.0f, 500.0f);
 	}
 	const Vector origin = GetAbsOrigin();
 	const QAngle angles = GetAbsAngles();

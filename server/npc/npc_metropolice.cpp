@@ -558,8 +558,11 @@ void CNPC_MetroPolice::OnKilled(const CTakeDamageInfo& info)
 	auto* rules = dynamic_cast<CKestrune2*>(g_gameRules);
 	if (player && rules && rules->ShouldNPCDropHealth(player))
 	{
-		const Vector offset(EngineRandomFloat(-4.0f, 4.0f), EngineRandomFloat(-4.0f, 4.0f), EngineRandomFloat(-4.0f, 4.0f));
-		const QAngle angles(EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(0.0f, 360.0f));
+		const Vector offset = RandomVectorInRange(-4.0f, 4.0f);
+		const float pitch = EngineRandomFloat(0.0f, 360.0f);
+		const float yaw = EngineRandomFloat(0.0f, 360.0f);
+		const float roll = EngineRandomFloat(0.0f, 360.0f);
+		const QAngle angles(pitch, yaw, roll);
 		DropItem("item_healthvial", WorldSpaceCenter() + offset, angles);
 		rules->NoteNPCDroppedHealth();
 	}

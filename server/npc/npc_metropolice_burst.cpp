@@ -575,7 +575,7 @@ Vector CNPC_MetroPolice::AimBurstMiss(const Vector& shootOrigin)
 	Vector unitN = n;
 	if (NormalizeVector(unitN) <= 0.0f)
 		unitN = Vector(1.0f, 0.0f, 0.0f);
-	Vector rho(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f));
+	Vector rho = RandomVectorInRange(-1.0f, 1.0f);
 	rho -= unitN * DotProduct(rho, unitN);
 	if (NormalizeVector(rho) <= 0.0f)
 		rho = HorizontalUnit(CrossProduct(unitN, kUp)).LengthSqr() > 0.0f ? HorizontalUnit(CrossProduct(unitN, kUp))

@@ -802,7 +802,7 @@ void CNPC_MetroPolice::StartTask(const ScheduleTask* task)
 			const int missing = needed - weapon->m_iClip1;
 			if (missing > 0 && m_nBurstReloadCount >= missing)
 			{
-				weapon->m_iClip1 += missing;
+				weapon->NetworkSet(weapon->m_iClip1, weapon->m_iClip1 + missing);
 				m_nBurstReloadCount -= missing;
 			}
 			if (weapon->m_iClip1 >= needed)

@@ -116,7 +116,7 @@ void CNPC_Launcher::StartLaunching()
 {
 	SetThink(&CNPC_Launcher::LauncherThink);
 	SetNextThink(Now());
-	m_flNextAttack = 0.0f;
+	NetworkSet(m_flNextAttack, 0.0f);
 }
 
 bool CNPC_Launcher::IsValidEnemy(CBaseEntity* entity)
@@ -152,7 +152,7 @@ void CNPC_Launcher::LauncherThink()
 		}
 		LaunchMissile(enemy);
 		m_OnLaunch.FireOutput(enemy, this);
-		m_flNextAttack = Now() + m_nLaunchDelay;
+		NetworkSet(m_flNextAttack, Now() + m_nLaunchDelay);
 	}
 	SetNextThink(Now() + 0.1f);
 }
@@ -201,8 +201,12 @@ void CNPC_Launcher::LaunchMissile(CBaseEntity* enemy)
 	params.m_bEmitCloseCaption = true;
 	EmitSound(filter, entindex(), params);
 	if (m_bSmokeLaunch)
-		UTIL_Smoke(GetAbsOrigin(), static_cast<float>(EngineRandomInt(20, 30)), static_cast<float>(EngineRandomInt(10, 15)));
-	m_flNextAttack = Now() + 3.0f;
+	{
+		const int scale = EngineRandomInt(20, 30);
+		const int frameRate = EngineRandomInt(10, 15);
+		UTIL_Smoke(GetAbsOrigin(), static_cast<float>(scale), static_cast<float>(frameRate));
+	}
+	NetworkSet(m_flNextAttack, Now() + 3.0f);
 }
 
 void CNPC_Launcher::InputTurnOn(InputData&) { StartLaunching(); }
@@ -211,7 +215,7 @@ void CNPC_Launcher::InputLOSCheckOn(InputData&) { AddSpawnFlags(SF_LAUNCHER_CHEC
 
 void CNPC_Launcher::InputFireOnce(InputData&)
 {
-	m_flNextAttack = 0.0f;
+	NetworkSet(m_flNextAttack, 0.0f);
 	// A path missile needs no enemy: it flies to its corner.
 	if (m_sPathCornerName != STRING_NONE)
 	{
@@ -401,12 +405,13 @@ void CNPC_MissileDefense::FireGuns()
 	Vector first;
 	QAngle unused;
 	GetAttachment(2, first, unused);
-	Vector a1 = aim + Vector(EngineRandomFloat(-0.035f, 0.035f), EngineRandomFloat(-0.035f, 0.035f), 0.0f);
+	const float a1x = EngineRandomFloat(-0.035f, 0.035f);
+	const float a1y = EngineRandomFloat(-0.035f, 0.035f);
+	Vector a1 = aim + Vector(a1x, a1y, 0.0f);
 	UTIL_Tracer(first + a1 * 110.0f, first + a1 * 4096.0f, 0, -1, 3000.0f + EngineRandomFloat(0.0f, 2000.0f), whiz);
 	Vector second;
 	GetAttachment(1, second, unused);
-	Vector a2 =
-		aim + Vector(EngineRandomFloat(-0.035f, 0.035f), EngineRandomFloat(-0.035f, 0.035f), EngineRandomFloat(-0.035f, 0.035f));
+	Vector a2 = aim + RandomVectorInRange(-0.035f, 0.035f);
 	UTIL_Tracer(second + a2 * 110.0f, second + a2 * 4096.0f, 0, -1, 3000.0f + EngineRandomFloat(0.0f, 2000.0f), false);
 
 	const int loadedBefore = m_iAmmoLoaded;
@@ -445,7 +450,7 @@ void CNPC_MissileDefense::Gib()
 {
 	for (int i = 0; i < 4; ++i)
 	{
-		const Vector at = GetAbsOrigin() + Vector(EngineRandomFloat(-12, 12), EngineRandomFloat(-12, 12), EngineRandomFloat(-12, 12));
+		const Vector at = GetAbsOrigin() + RandomVectorInRange(-12.0f, 12.0f);
 		g_pEffectsInterface->Sparks(at, 1, 1, nullptr);
 	}
 	UTIL_Smoke(GetAbsOrigin(), static_cast<float>(EngineRandomInt(10, 15)), 10.0f);

@@ -242,7 +242,7 @@ void CNPC_CScanner::Spawn()
 	if (m_bOnlyInspectPlayers && m_bNeverInspectPlayers)
 		DevMsg("ERROR: Scanner set to never and always inspect players!\n");
 	m_flFlyNoiseBase = EngineRandomFloat(0.0f, static_cast<float>(M_PI));
-	m_flNextAttack = now;
+	NetworkSet(m_flNextAttack, now);
 }
 
 void CNPC_CScanner::Activate()
@@ -888,9 +888,9 @@ void CNPC_CScanner::SpotlightCreate()
 	DispatchSpawn(marker);
 	marker->SetAbsOrigin(trace.endpos);
 	marker->SetOwnerEntity(this);
-	marker->m_bSimulatedEveryTick = false;
+	marker->NetworkSet(marker->m_bSimulatedEveryTick, false);
 	marker->SetRenderColorRGB(255, 255, 255);
-	marker->m_Radius = m_flSpotlightMaxLength;
+	marker->NetworkSet(marker->m_Radius, m_flSpotlightMaxLength);
 	m_hSpotlightTarget = marker;
 
 	CBeam* beam = CBeam::BeamCreate("sprites/glow_test02.vmt", 32.0f);

@@ -716,6 +716,6 @@ void CNPC_CScanner::FinishAttackFlash()
 	float delay = EngineRandomFloat(8.0f, 12.0f);
 	if (m_spawnflags & SF_CSCANNER_STRIDER_SCOUT)
 		delay *= 0.5f;
-	m_flNextAttack = Now() + delay;
+	NetworkSet(m_flNextAttack, Now() + delay);
 	m_fNextSpotlightTime = Now() + 1.0f;
 }

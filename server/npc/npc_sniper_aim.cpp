@@ -237,7 +237,7 @@ bool CProtoSniper::PickNearMiss()
 	for (int attempt = 0; attempt < 15; ++attempt)
 	{
 		const bool last = attempt == 14;
-		Vector point = known + Vector(EngineRandomFloat(-64, 64), EngineRandomFloat(-64, 64), EngineRandomFloat(-40, 40));
+		Vector point = known + EngineRandomVector(Vector(-64.0f, -64.0f, -40.0f), Vector(64.0f, 64.0f, 40.0f));
 		point.x += point.x < 0.0f ? -32.0f : 32.0f;
 		point.y += point.y < 0.0f ? -32.0f : 32.0f;
 		if (!enemy->FVisiblePoint(point, kOpaqueMask) && !last)

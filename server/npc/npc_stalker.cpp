@@ -534,8 +534,9 @@ void CNPC_Stalker::StartTask(const ScheduleTask* task)
 		if (CBaseEntity* enemy = GetEnemy())
 		{
 			m_vLaserTargetPos = GetEnemyLKP() + enemy->GetViewOffset();
-			aim = m_vLaserTargetPos +
-				  Vector(80.0f * static_cast<float>(EngineRandomInt(-1, 1)), 80.0f * static_cast<float>(EngineRandomInt(-1, 1)), 0.0f);
+			const int stepX = EngineRandomInt(-1, 1);
+			const int stepY = EngineRandomInt(-1, 1);
+			aim = m_vLaserTargetPos + Vector(80.0f * static_cast<float>(stepX), 80.0f * static_cast<float>(stepY), 0.0f);
 			auto* character = enemy->GetCombatCharacter();
 			bool faces = false;
 			if (character)

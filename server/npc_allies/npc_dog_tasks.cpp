@@ -462,7 +462,7 @@ void CNPC_Dog::LaunchEffects(CBaseEntity* prop, const Vector& start)
 	if (g_pTempEntsSystem)
 	{
 		CPVSFilter filter(centre);
-		const Vector scatter(EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f), EngineRandomFloat(-1.0f, 1.0f));
+		const Vector scatter = RandomVectorInRange(-1.0f, 1.0f);
 		g_pTempEntsSystem->GaussExplosion(filter, 0.0f, centre - Normalised(centre - start) * 4.0f, scatter, 0);
 	}
 }

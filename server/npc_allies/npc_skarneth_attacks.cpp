@@ -238,8 +238,10 @@ void CNPC_Skarneth::ChargeArc(int side)
 	best.fraction = 1.0f;
 	for (int i = 0; i < 3; ++i)
 	{
-		Vector direction = up * EngineRandomFloat(-1.0f, 1.0f) + right * (side * EngineRandomFloat(0.0f, 1.0f)) +
-						   forward * EngineRandomFloat(-1.0f, 1.0f);
+		const float upward = EngineRandomFloat(-1.0f, 1.0f);
+		const float sideways = EngineRandomFloat(0.0f, 1.0f);
+		const float ahead = EngineRandomFloat(-1.0f, 1.0f);
+		Vector direction = up * upward + right * (side * sideways) + forward * ahead;
 		NormalizeVector(direction);
 		TraceResult trace;
 		UTIL_TraceLine(source, source + direction * 512.0f, ZAP_MASK, this, 0, &trace);
@@ -274,7 +276,7 @@ void CNPC_Skarneth::ZapShoot()
 	ApplyMultiDamage();
 	if (m_bExtractingBugbait)
 		CreateBugbait();
-	m_flNextAttack = Now() + EngineRandomFloat(0.5f, 4.0f);
+	NetworkSet(m_flNextAttack, Now() + EngineRandomFloat(0.5f, 4.0f));
 }
 
 void CNPC_Skarneth::ZapBeam(int side)
@@ -287,7 +289,9 @@ void CNPC_Skarneth::ZapBeam(int side)
 	CBaseEntity* enemy = GetEnemy();
 	// Not made unit: the line runs the aim's length many times over, so an enemy at any range it attacks is reached.
 	Vector aim = enemy ? enemy->BodyTarget(source) - source : forward;
-	aim = aim + up * EngineRandomFloat(-0.01f, 0.01f) + right * (side * EngineRandomFloat(0.0f, 0.01f));
+	const float upward = EngineRandomFloat(-0.01f, 0.01f);
+	const float sideways = EngineRandomFloat(0.0f, 0.01f);
+	aim = aim + up * upward + right * (side * sideways);
 	Vector direction = aim;
 	NormalizeVector(direction);
 
@@ -371,7 +375,7 @@ void CNPC_Skarneth::DefendBeams()
 			CBeam* beam = CBeam::BeamCreate(kBeamSprite, 3.0f);
 			if (!beam)
 				continue;
-			const Vector offset(EngineRandomFloat(-8.0f, 8.0f), EngineRandomFloat(-8.0f, 8.0f), EngineRandomFloat(-8.0f, 8.0f));
+			const Vector offset = RandomVectorInRange(-8.0f, 8.0f);
 			beam->PointEntInit(origin + offset, this);
 			beam->SetEndAttachment(attachment);
 			beam->SetColor(96, 128, 16);

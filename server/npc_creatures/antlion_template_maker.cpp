@@ -161,7 +161,7 @@ void CAntlionTemplateMaker::ClearSpawnBox(const Vector& spot, const Vector& mins
 		Vector push = above - entity->WorldSpaceCenter();
 		const float length = push.Length();
 		push = length > 0.0f ? push * (800.0f / length) : Vector(0, 0, 0);
-		const Vector spin(EngineRandomFloat(-180.0f, 180.0f), EngineRandomFloat(-180.0f, 180.0f), EngineRandomFloat(-360.0f, 360.0f));
+		const Vector spin = EngineRandomVector(Vector(-180.0f, -180.0f, -360.0f), Vector(180.0f, 180.0f, 360.0f));
 		physics->AddVelocity(&push, &spin);
 	}
 }
@@ -417,7 +417,9 @@ bool CAntlionTemplateMaker::SearchSpotOnFoot(Vector& spot, float radius, CBaseEn
 	Vector candidate = target->GetAbsOrigin();
 	for (int attempt = 0; attempt < 10; ++attempt)
 	{
-		candidate += Vector(EngineRandomFloat(-radius, radius), EngineRandomFloat(-radius, radius), 96.0f);
+		const float x = EngineRandomFloat(-radius, radius);
+		const float y = EngineRandomFloat(-radius, radius);
+		candidate += Vector(x, y, 96.0f);
 		Vector tried = candidate;
 		if (IsSpawnSpotUsable(tried, target))
 		{

@@ -349,7 +349,7 @@ bool CNPC_AntlionGuard::HandleChargeImpact(const Vector& position, CBaseEntity* 
 		hit->ApplyAbsVelocityImpulse(BodyDirection2D() * 400.0f + Vector(0, 0, 200));
 		if (!(hit->GetLifeState() == LIFESTATE_ALIVE) && hit == GetEnemy())
 			SetEnemy(nullptr);
-		m_flNextAttack = Now() + 2.0f;
+		NetworkSet(m_flNextAttack, Now() + 2.0f);
 		SetActivity(ACT_ANTLIONGUARD_CHARGE_STOP);
 		m_iChargeMisses = 0;
 		return false;

@@ -670,7 +670,7 @@ void CNPC_Barnacle::GrabPrey(CBaseEntity* prey, const Vector& grabPosition)
 			if (SwallowMode())
 			{
 				ragdoll->SetOverlayActivity(ACT_GESTURE_BARNACLE_STRANGLE);
-				ragdoll->m_flBlendWeight = 1.0f;
+				ragdoll->NetworkSet(ragdoll->m_flBlendWeight, 1.0f);
 			}
 		}
 		prey->AddEffects(EFFECTF_NODRAW);
@@ -995,7 +995,7 @@ void CNPC_Barnacle::BitePrey()
 			m_flNextBloodTime = 0.0f;
 			m_nBloodColor = victim->BloodColor();
 			CollisionProp()->NormalizedToWorldSpace(Vector(0.5f, 0.5f, 0.0f), &m_vecBloodPos);
-			ragdoll->m_flBlendWeight = 0.0f;
+			ragdoll->NetworkSet(ragdoll->m_flBlendWeight, 0.0f);
 			SprayBlood();
 		}
 		return;
@@ -1098,7 +1098,7 @@ void CNPC_Barnacle::RemoveRagdoll(bool destroy)
 		if (SwallowMode())
 		{
 			ragdoll->SetThink(nullptr);
-			ragdoll->m_flBlendWeight = 1.0f;
+			ragdoll->NetworkSet(ragdoll->m_flBlendWeight, 1.0f);
 		}
 		RequestRagdollDetach(ragdoll);
 		if (destroy)
@@ -1158,7 +1158,7 @@ void CNPC_Barnacle::OnKilled(const CTakeDamageInfo& info)
 	m_OnDeath.FireOutput(info.GetAttacker(), this);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetTakeDamage(DAMAGEABLE_NO);
-	m_lifeState = LIFESTATE_DYING;
+	SetLifeState(LIFESTATE_DYING);
 
 	CRagdollProp* ragdoll = Ragdoll();
 	if (GetEnemy())
@@ -1185,7 +1185,7 @@ void CNPC_Barnacle::OnKilled(const CTakeDamageInfo& info)
 		if (SwallowMode())
 		{
 			ragdoll->SetThink(nullptr);
-			ragdoll->m_flBlendWeight = 1.0f;
+			ragdoll->NetworkSet(ragdoll->m_flBlendWeight, 1.0f);
 		}
 	}
 	else
@@ -1272,7 +1272,7 @@ void CNPC_Barnacle::WaitTillDead()
 		m_hTongueRoot = nullptr;
 		m_hTongueTip = nullptr;
 		SetThink(nullptr);
-		m_lifeState = LIFESTATE_DEAD;
+		SetLifeState(LIFESTATE_DEAD);
 		return;
 	}
 	UpdateTongue();

@@ -336,7 +336,7 @@ int CNPC_BaseZombie::OnTakeDamage_Alive(const CTakeDamageInfo& rawInfo)
 				Ignite(5.0f + EngineRandomFloat(0.0f, 5.0f));
 			if (ratio >= 1.0f)
 			{
-				m_iHealth = 0;
+				SetHealth(0);
 				BecomeRagdollOnClient(info.GetDamageForce());
 			}
 		}
@@ -408,7 +408,7 @@ void CNPC_BaseZombie::BecomeTorso(const Vector& torsoForce, const Vector& legsFo
 	if (!m_fIsHeadless)
 	{
 		m_iMaxHealth = m_iMaxHealth / 2;
-		m_iHealth = m_iMaxHealth;
+		SetHealth(m_iMaxHealth);
 		CapabilitiesRemove(0xC00);
 		ClearSchedule();
 		GetNavigator()->ClearGoal();
@@ -594,7 +594,7 @@ bool CNPC_BaseZombie::ReleaseHeadcrab(const Vector& origin, const Vector& veloci
 		crab->SetNextThink(Now());
 		crab->PhysicsSimulate();
 		crab->SetAbsVelocity(velocity);
-		crab->m_flNextAttack = Now() + 1.0f;
+		crab->NetworkSet(crab->m_flNextAttack, Now() + 1.0f);
 		if (CBaseEntity* enemy = GetEnemy())
 			crab->SetEnemy(enemy);
 		if (IsOnFire())

@@ -189,12 +189,12 @@ void CFastZombie::Spawn()
 	m_fIsTorso = false;
 	m_fIsHeadless = false;
 	SetBloodColor(BLOOD_COLOR_YELLOW);
-	m_iHealth = 50;
+	SetHealth(50);
 	m_iMaxHealth = 50;
 	m_flFieldOfView = 0.2f;
 	CapabilitiesClear();
 	CapabilitiesAdd(0x1 | kMoveJump | kMoveClimb | bits_CAP_INNATE_RANGE_ATTACK1);
-	m_flNextAttack = Now();
+	NetworkSet(m_flNextAttack, Now());
 	m_pLayer2 = nullptr;
 	m_iClimbCount = 0;
 	m_flDistFactor = 1.0f;
@@ -299,7 +299,7 @@ void CFastZombie::LeapAttack()
 	if (!enemy)
 		return;
 	SetAbsVelocity(FastZombieLeapVelocity(GetAbsOrigin(), enemy->WorldSpaceCenter(), CreatureGravity()));
-	m_flNextAttack = Now() + 2.0f;
+	NetworkSet(m_flNextAttack, Now() + 2.0f);
 }
 
 void CFastZombie::LeapAttackTouch(CBaseEntity*)
@@ -455,7 +455,7 @@ void CFastZombie::OnChangeActivity(int newActivity)
 	}
 	else if (newActivity == ACT_LAND)
 	{
-		m_flNextAttack = Now() + 1.0f;
+		NetworkSet(m_flNextAttack, Now() + 1.0f);
 	}
 	else if (newActivity == ACT_GLIDE && m_pLayer2)
 	{

@@ -117,8 +117,8 @@ void CBaseHeadcrab::Spawn()
 	if (m_bHidden)
 	{
 		AddSolidFlags(SOLIDF_NOT_SOLID);
-		m_clrRender.a = 0;
-		m_nRenderMode = kRenderTransTexture;
+		NetworkSet(m_clrRender.a, 0);
+		NetworkSet(m_nRenderMode, kRenderTransTexture);
 		AddEffects(EFFECTF_NODRAW);
 	}
 	else

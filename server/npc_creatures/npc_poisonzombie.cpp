@@ -139,7 +139,7 @@ void CNPC_PoisonZombie::Spawn()
 	m_fIsTorso = false;
 	m_fIsHeadless = false;
 	SetBloodColor(BLOOD_COLOR_YELLOW);
-	m_iHealth = sk_zombie_poison_health.GetInt();
+	SetHealth(sk_zombie_poison_health.GetInt());
 	m_iMaxHealth = m_iHealth;
 	m_flFieldOfView = 0.2f;
 	CapabilitiesClear();

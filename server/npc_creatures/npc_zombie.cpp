@@ -139,7 +139,7 @@ void CZombie::Spawn()
 	m_fIsTorso = std::strcmp(GetClassname(), "npc_zombie") != 0;
 	m_fIsHeadless = false;
 	SetBloodColor(BLOOD_COLOR_YELLOW);
-	m_iHealth = sk_zombie_health.GetInt();
+	SetHealth(sk_zombie_health.GetInt());
 	m_iMaxHealth = m_iHealth;
 	m_flFieldOfView = 0.2f;
 	m_bIsSlumped = false;

@@ -539,7 +539,7 @@ CBaseEntity* CNPC_AttackHelicopter::FindTrackBlocker(const Vector& start, const 
 void CNPC_AttackHelicopter::InputResetIdleTime(InputData&)
 {
 	if (m_nGunState == GUN_STATE_IDLE)
-		m_flNextAttack = Now();
+		NetworkSet(m_flNextAttack, Now());
 }
 
 void CNPC_AttackHelicopter::InputStartAlwaysLeadingVehicle(InputData&)

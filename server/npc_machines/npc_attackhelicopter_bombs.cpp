@@ -84,7 +84,7 @@ public:
 			UTIL_SetSize(this, Vector(-12.5f, -12.5f, -12.5f), Vector(12.5f, 12.5f, 12.5f));
 			VPhysicsInitShadow(false, false);
 			SetMoveType(MOVETYPE_FLYGRAVITY, 2);
-			m_flElasticity = 0.5f;
+			NetworkSet(m_flElasticity, 0.5f);
 			AddEffects(16);
 		}
 		else
@@ -397,7 +397,7 @@ void CNPC_AttackHelicopter::InputDropBomb(InputData&)
 	m_flInputDropBombTime = Now() + 0.01f;
 	CreateBomb(true, nullptr, false);
 	if (ShouldDropBombs())
-		m_flNextAttack = Now() + EngineRandomFloat(0.3f, 0.6f) + 0.5f;
+		NetworkSet(m_flNextAttack, Now() + EngineRandomFloat(0.3f, 0.6f) + 0.5f);
 }
 
 void CNPC_AttackHelicopter::InputDropBombStraightDown(InputData&)
@@ -415,7 +415,7 @@ void CNPC_AttackHelicopter::InputDropBombStraightDown(InputData&)
 		DispatchSpawn(bomb);
 	}
 	if (ShouldDropBombs())
-		m_flNextAttack = Now() + EngineRandomFloat(0.3f, 0.6f) + 0.5f;
+		NetworkSet(m_flNextAttack, Now() + EngineRandomFloat(0.3f, 0.6f) + 0.5f);
 }
 
 void CNPC_AttackHelicopter::DropBombAtTargetByName(InputData& data, bool checkFairness)
@@ -456,7 +456,7 @@ void CNPC_AttackHelicopter::DropBombAtTargetByName(InputData& data, bool checkFa
 		DispatchSpawn(bomb);
 	}
 	if (ShouldDropBombs())
-		m_flNextAttack = Now() + EngineRandomFloat(0.1f, 0.2f) + 1.5f;
+		NetworkSet(m_flNextAttack, Now() + EngineRandomFloat(0.1f, 0.2f) + 1.5f);
 }
 
 void CNPC_AttackHelicopter::InputDropBombDelay(InputData& data)
@@ -464,7 +464,7 @@ void CNPC_AttackHelicopter::InputDropBombDelay(InputData& data)
 	const float delay = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
 	m_flInputDropBombTime = Now() + delay;
 	if (ShouldDropBombs())
-		m_flNextAttack = m_flInputDropBombTime;
+		NetworkSet(m_flNextAttack, m_flInputDropBombTime);
 }
 
 void CNPC_AttackHelicopter::DropBombs()
@@ -490,13 +490,13 @@ void CNPC_AttackHelicopter::DropBombs()
 			return;
 	}
 	CreateBomb(true, nullptr, false);
-	m_flNextAttack = Now() + EngineRandomFloat(0.3f, 0.6f) + 0.5f;
+	NetworkSet(m_flNextAttack, Now() + EngineRandomFloat(0.3f, 0.6f) + 0.5f);
 	if (m_nAttackMode == ATTACK_MODE_BULLRUSH_VEHICLE)
 		return;
 	if (--m_nGrenadeCount <= 0)
 	{
 		m_nGrenadeCount = 6;
-		m_flNextAttack += EngineRandomFloat(1.5f, 3.0f);
+		NetworkSet(m_flNextAttack, m_flNextAttack + (EngineRandomFloat(1.5f, 3.0f)));
 	}
 }
 

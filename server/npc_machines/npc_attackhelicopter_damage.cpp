@@ -156,7 +156,9 @@ void CNPC_AttackHelicopter::DropCorpse(int damage)
 		return;
 	m_flLastCorpseFall = Now() + 3.0f;
 	const float d = static_cast<float>(damage);
-	const Vector force(EngineRandomFloat(-1.0f, 1.0f) * 300.0f * d, EngineRandomFloat(-1.0f, 1.0f) * 300.0f * d, 150.0f * d);
+	const float x = EngineRandomFloat(-1.0f, 1.0f);
+	const float y = EngineRandomFloat(-1.0f, 1.0f);
+	const Vector force(x * 300.0f * d, y * 300.0f * d, 150.0f * d);
 	if (CBaseEntity* corpse = CreateRagGib("models/combine_soldier.mdl", GetAbsOrigin(), GetAbsAngles(), force, 0.0f))
 		corpse->SetOwnerEntity(this);
 }
@@ -169,7 +171,10 @@ void CNPC_AttackHelicopter::CreateDamageExplosion(const Vector& position)
 	EmitSound("BaseExplosionEffect.Sound");
 	UTIL_ScreenShake(position, 25.0f, 150.0f, 1.0f, 750.0f, 0);
 	const auto randomAngles = []() {
-		return QAngle(EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(0.0f, 360.0f));
+		const float pitch = EngineRandomFloat(0.0f, 360.0f);
+		const float yaw = EngineRandomFloat(0.0f, 360.0f);
+		const float roll = EngineRandomFloat(0.0f, 360.0f);
+		return QAngle(pitch, yaw, roll);
 	};
 	if (EngineRandomInt(0, 4) != 0)
 	{
@@ -220,7 +225,7 @@ void CNPC_AttackHelicopter::CreateHelicopterGib(const Vector& position, const QA
 	{
 		if (IPhysicsObject* physics = gib->VPhysicsInitNormal(SHAPE_VPHYSICS, 0, false))
 		{
-			const Vector spin(EngineRandomFloat(-180.0f, 180.0f), EngineRandomFloat(-180.0f, 180.0f), EngineRandomFloat(-180.0f, 180.0f));
+			const Vector spin = RandomVectorInRange(-180.0f, 180.0f);
 			physics->SetVelocity(&velocity, &spin);
 			gib->SetMoveType(MOVETYPE_VPHYSICS);
 		}
@@ -271,24 +276,30 @@ void CNPC_AttackHelicopter::BecomeChunks()
 	Vector forward, up;
 	AnglesToVectors(angles, &forward, nullptr, &up);
 	const auto randomAngles = []() {
-		return QAngle(EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(0.0f, 360.0f), EngineRandomFloat(0.0f, 360.0f));
+		const float pitch = EngineRandomFloat(0.0f, 360.0f);
+		const float yaw = EngineRandomFloat(0.0f, 360.0f);
+		const float roll = EngineRandomFloat(0.0f, 360.0f);
+		return QAngle(pitch, yaw, roll);
 	};
 	const auto debris = []() { return kDebrisModels[EngineRandomInt(0, 2)]; };
 
 	CHelicopterChunk* body = CHelicopterChunk::CreateHelicopterChunk(
 		origin, angles, velocity, "models/gibs/helicopter_brokenpiece_06_body.mdl", CHelicopterChunk::CHUNK_BODY);
-	CreateHelicopterGib(origin, randomAngles(), debris(), false);
+	QAngle gibAngles = randomAngles();
+	CreateHelicopterGib(origin, gibAngles, debris(), false);
 
 	const Vector cockpitAt = origin + forward * 100.0f + up * -38.0f;
 	CHelicopterChunk* cockpit = CHelicopterChunk::CreateHelicopterChunk(
 		cockpitAt, angles, velocity, "models/gibs/helicopter_brokenpiece_04_cockpit.mdl",
 		CHelicopterChunk::CHUNK_COCKPIT);
-	CreateHelicopterGib(cockpitAt, randomAngles(), debris(), false);
+	gibAngles = randomAngles();
+	CreateHelicopterGib(cockpitAt, gibAngles, debris(), false);
 
 	const Vector tailAt = origin + forward * -175.0f;
 	CHelicopterChunk* tail = CHelicopterChunk::CreateHelicopterChunk(
 		tailAt, angles, velocity, "models/gibs/helicopter_brokenpiece_05_tailfan.mdl", CHelicopterChunk::CHUNK_TAIL);
-	CreateHelicopterGib(tailAt, randomAngles(), debris(), false);
+	gibAngles = randomAngles();
+	CreateHelicopterGib(tailAt, gibAngles, debris(), false);
 
 	if (!body)
 		return;
@@ -398,7 +409,7 @@ void CHelicopterChunk::FallThink()
 	if (EngineRandomInt(0, 8) == 0)
 	{
 		CEffectData data;
-		data.m_vOrigin = GetAbsOrigin() + Vector(EngineRandomFloat(-64.0f, 64.0f), EngineRandomFloat(-64.0f, 64.0f), EngineRandomFloat(-64.0f, 64.0f));
+		data.m_vOrigin = GetAbsOrigin() + RandomVectorInRange(-64.0f, 64.0f);
 		DispatchEffect("HelicopterMegaBomb", data);
 		EmitSound("BaseExplosionEffect.Sound");
 	}

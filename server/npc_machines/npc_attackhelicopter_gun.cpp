@@ -336,7 +336,7 @@ bool CNPC_AttackHelicopter::DoGunFiring(const Vector& muzzle, const Vector& barr
 	if (m_pGunFiringSound)
 		AttackhelicopterGunSounds().ChangeVolume(m_pGunFiringSound, 0.0f, 0.01f);
 	const float idle = g_helicopter_idletime.GetFloat();
-	m_flNextAttack = Now() + EngineRandomFloat(0.9f * idle, 1.1f * idle) + m_flIdleTimeDelay;
+	NetworkSet(m_flNextAttack, Now() + EngineRandomFloat(0.9f * idle, 1.1f * idle) + m_flIdleTimeDelay);
 	m_nGunState = GUN_STATE_IDLE;
 	SetPauseState(PAUSE_NONE);
 	return true;
@@ -344,7 +344,7 @@ bool CNPC_AttackHelicopter::DoGunFiring(const Vector& muzzle, const Vector& barr
 
 void CNPC_AttackHelicopter::ShutdownGun()
 {
-	m_flNextAttack = Now();
+	NetworkSet(m_flNextAttack, Now());
 	m_nGunState = GUN_STATE_IDLE;
 	m_nRemainingBursts = 0;
 	SetPauseState(PAUSE_NONE);
@@ -701,6 +701,6 @@ bool CNPC_AttackHelicopter::DoZapAttack()
 			enemy->TakeDamage(shock);
 		}
 	}
-	m_flNextAttack = Now() + EngineRandomFloat(0.3f, 1.0f);
+	NetworkSet(m_flNextAttack, Now() + EngineRandomFloat(0.3f, 1.0f));
 	return true;
 }

@@ -183,7 +183,10 @@ void CCombineDropshipContainer::ThrowFlamingGib()
 	gib->Spawn("models/gibs/hgibs.mdl");
 	gib->SetBloodColor(-1);
 	gib->SetAbsOrigin(point);
-	gib->SetAbsAngles(QAngle(RandomFloat(-90.0f, 90.0f), RandomFloat(-90.0f, 90.0f), RandomFloat(-90.0f, 90.0f)));
+	const float pitch = RandomFloat(-90.0f, 90.0f);
+	const float yaw = RandomFloat(-90.0f, 90.0f);
+	const float roll = RandomFloat(-90.0f, 90.0f);
+	gib->SetAbsAngles(QAngle(pitch, yaw, roll));
 	gib->Spawn(kDebrisModels[RandomInt(0, 2)]);
 	gib->SetOwnerEntity(this);
 	gib->m_flLifetime = RandomFloat(6.0f, 8.0f);
@@ -193,10 +196,14 @@ void CCombineDropshipContainer::ThrowFlamingGib()
 	{
 		physics->Wake();
 		Vector direction;
-		AnglesToVectors(QAngle(RandomFloat(-20.0f, 20.0f), RandomFloat(0.0f, 360.0f), 0.0f), &direction, nullptr,
-						nullptr);
+		const float launchPitch = RandomFloat(-20.0f, 20.0f);
+		const float launchYaw = RandomFloat(0.0f, 360.0f);
+		AnglesToVectors(QAngle(launchPitch, launchYaw, 0.0f), &direction, nullptr, nullptr);
 		const Vector velocity = direction * RandomFloat(300.0f, 900.0f) + GetAbsVelocity();
-		const Vector spin(RandomFloat(-180.0f, 180.0f), RandomFloat(-180.0f, 180.0f), RandomFloat(-180.0f, 180.0f));
+		const float sx = RandomFloat(-180.0f, 180.0f);
+		const float sy = RandomFloat(-180.0f, 180.0f);
+		const float sz = RandomFloat(-180.0f, 180.0f);
+		const Vector spin(sx, sy, sz);
 		gib->SetAbsVelocity(velocity);
 		gib->SetLocalAngularVelocity(QAngle(spin.x, spin.y, spin.z));
 		physics->SetVelocity(&velocity, &spin);
@@ -242,8 +249,12 @@ void CCombineDropshipContainer::BreakApart()
 	CollisionProp()->RandomPointInBounds(Vector(0, 0, 0), Vector(1, 1, 1), &point);
 	CPASFilter filter(GetAbsOrigin());
 	if (g_pTempEntsSystem)
-		g_pTempEntsSystem->Explosion(filter, 0.0f, &point, g_sModelIndexFireball,
-									 static_cast<float>(RandomInt(4, 10)), RandomInt(8, 15), 8, 100, 0, nullptr, 'C');
+	{
+		const int scale = RandomInt(4, 10);
+		const int frameRate = RandomInt(8, 15);
+		g_pTempEntsSystem->Explosion(filter, 0.0f, &point, g_sModelIndexFireball, static_cast<float>(scale), frameRate, 8,
+									 100, 0, nullptr, 'C');
+	}
 
 	const Vector velocity = GetAbsVelocity();
 	const QAngle spinAngles = GetLocalAngularVelocity();

@@ -559,7 +559,7 @@ void CNPC_CombineGunship::TraceAttack(const CTakeDamageInfo& info, const Vector&
 	// Bullets glance off the armour.
 	if (EngineRandomInt(0, 2) == 0)
 	{
-		Vector ricochet = -direction + Vector(EngineRandomFloat(-0.5f, 0.5f), EngineRandomFloat(-0.5f, 0.5f), EngineRandomFloat(-0.5f, 0.5f));
+		Vector ricochet = -direction + RandomVectorInRange(-0.5f, 0.5f);
 		NormalizeVector(ricochet);
 		UTIL_Tracer(trace->endpos, trace->endpos + ricochet * 1024.0f, entindex(), -1, 3500.0f, false);
 	}
@@ -762,7 +762,7 @@ void CNPC_CombineGunship::BecomeCrashRagdoll()
 	CalculateExplosiveDamageForce(&info, direction, GetAbsOrigin(), 1.0f);
 	if (!m_hCrashTarget.Get())
 		return;
-	m_nSkin = 1;
+	NetworkSet(m_nSkin, 1);
 	CRagdollProp* ragdoll = CreateServerRagdoll(this, 0, info, 0, false);
 	m_hRagdoll = ragdoll;
 	if (!ragdoll)
@@ -796,8 +796,8 @@ void CNPC_CombineGunship::Explode()
 	const Vector centre = body->GetAbsOrigin();
 	body->EmitSound("NPC_CombineGunship.Explode");
 	for (int i = 0; i < 6; ++i)
-		ExplosionCreate(centre + Vector(EngineRandomFloat(-200.0f, 200.0f), EngineRandomFloat(-200.0f, 200.0f), EngineRandomFloat(-200.0f, 200.0f)),
-						QAngle(-90, 0, 0), this, 10, 10, SF_ENVEXPLOSION_NODAMAGE);
+		ExplosionCreate(centre + RandomVectorInRange(-200.0f, 200.0f), QAngle(-90, 0, 0), this, 10, 10,
+						SF_ENVEXPLOSION_NODAMAGE);
 	if (AR2Explosion* explosion = AR2Explosion::CreateAR2Explosion(centre))
 	{
 		explosion->SetThink(&CBaseEntity::SUB_Remove);
@@ -823,8 +823,7 @@ void CNPC_CombineGunship::Explode()
 		params.defaultCollisionGroup = 9;
 		PropBreakableCreateAll(body->GetModelIndex(), body->VPhysicsGetObject(), params, body, -1, false);
 		for (int i = 0; i < 20; ++i)
-			MetalChunks(GetAbsOrigin(),
-						Vector(EngineRandomFloat(-100.0f, 100.0f), EngineRandomFloat(-100.0f, 100.0f), EngineRandomFloat(-100.0f, 100.0f)) * 10.0f, 1);
+			MetalChunks(GetAbsOrigin(), RandomVectorInRange(-100.0f, 100.0f) * 10.0f, 1);
 		if (ragdoll)
 			UTIL_Remove(ragdoll);
 	}

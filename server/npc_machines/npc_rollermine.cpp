@@ -256,7 +256,7 @@ void CNPC_RollerMine::Spawn()
 	CapabilitiesAdd(0x1 | 0x20000 | 0x4000000);
 
 	m_pRollSound = nullptr;
-	m_bIsOpen = true;
+	NetworkSet(m_bIsOpen, true);
 	Close();
 	m_flFieldOfView = -1.0f;
 	m_flForwardSpeed = -1200.0f;
@@ -744,7 +744,7 @@ int CNPC_RollerMine::OnTakeDamage(const CTakeDamageInfo& info)
 	{
 		if (IPhysicsObject* physics = VPhysicsGetObject(); physics && GetMoveType() == MOVETYPE_VPHYSICS)
 		{
-			const Vector spin(EngineRandomFloat(-200, 200), EngineRandomFloat(-200, 200), EngineRandomFloat(-200, 200));
+			const Vector spin = RandomVectorInRange(-200.0f, 200.0f);
 			physics->AddVelocity(nullptr, &spin);
 			m_RollerController.m_vecAngular *= 0.8f;
 			VPhysicsTakeDamage(info);

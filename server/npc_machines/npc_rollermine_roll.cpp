@@ -153,7 +153,7 @@ void CNPC_RollerMine::Hop(float height)
 	if (Now() < m_flNextHop || GetMoveType() != MOVETYPE_VPHYSICS || !physics)
 		return;
 	physics->ApplyForceCenter(Vector(0, 0, height * physics->GetMass()));
-	const Vector spin(EngineRandomFloat(-200, 200), EngineRandomFloat(-200, 200), EngineRandomFloat(-200, 200));
+	const Vector spin = RandomVectorInRange(-200.0f, 200.0f);
 	physics->AddVelocity(nullptr, &spin);
 	m_flNextHop = Now() + 2.0f;
 }

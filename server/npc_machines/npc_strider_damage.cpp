@@ -218,7 +218,7 @@ void CNPC_Strider::VPhysicsShadowCollision(int index, gamevcollisionevent_t* eve
 						 static_cast<float>(GetMaxHealth() / 3 + 1), 0x840);
 	info.SetDamagePosition(contact);
 	info.SetDamageForce(Vector(0, 0, 0));
-	m_nForceBone = 0;
+	NetworkSet(m_nForceBone, 0);
 	PhysCallbackDamage(this, info, *event, index);
 }
 
@@ -339,7 +339,7 @@ void CNPC_Strider::BlowApart()
 	const Vector eye = EyePosition();
 	const QAngle angles = GetAbsAngles();
 	const Vector still(0, 0, 0);
-	const Vector spin(EngineRandomFloat(-150.0f, 150.0f), EngineRandomFloat(-150.0f, 150.0f), EngineRandomFloat(-150.0f, 150.0f));
+	const Vector spin = RandomVectorInRange(-150.0f, 150.0f);
 	breakpieceparams_t params(eye, angles, still, spin);
 	params.impactEnergyScale = 1.0f;
 	params.defaultBurstScale = 150.0f;

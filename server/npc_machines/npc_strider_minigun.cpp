@@ -185,7 +185,9 @@ void CStriderMinigun::PlaceAnchor(IMinigunHost* host, CBaseEntity* target)
 	}
 	Vector forward;
 	AnglesToVectors(target->GetAbsAngles(), &forward, nullptr, nullptr);
-	const float along = EngineRandomFloat(60.0f, 120.0f) * (EngineRandomInt(0, 1) ? 1.0f : -1.0f);
+	float along = EngineRandomFloat(60.0f, 120.0f);
+	if (EngineRandomInt(0, 1) == 0)
+		along = -along;
 	m_vecAnchor = target->WorldSpaceCenter() + forward * along;
 	m_vecAnchor.z -= EngineRandomFloat(80.0f, 200.0f);
 }

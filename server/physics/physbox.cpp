@@ -130,7 +130,7 @@ void CPhysBox::Spawn()
 	{
 		SetTakeDamage(1);
 		if (m_spawnflags & SF_BREAK_TRIGGER_ONLY)
-			m_spawnflags |= SF_BREAK_DONT_TAKE_PHYSICS_DAMAGE;
+			AddSpawnFlags(SF_BREAK_DONT_TAKE_PHYSICS_DAMAGE);
 		else
 			AddSpawnFlags(SF_BREAK_DONT_TAKE_PHYSICS_DAMAGE);
 	}
@@ -341,7 +341,7 @@ void CPhysBoxMultiplayer::Activate()
 	BaseClass::Activate();
 	SetCollisionGroup(17);
 	if (IPhysicsObject* physics = VPhysicsGetObject())
-		m_fMass = physics->GetMass();
+		NetworkSet(m_fMass, physics->GetMass());
 }
 
 // --- springs -----------------------------------------------------------------------------------

@@ -102,8 +102,8 @@ bool CBoneFollower::Init(CBaseEntity* owner, const char* modelName, solid_t& sol
 	SetOwnerEntity(owner);
 	UTIL_SetModel(this, modelName);
 	AddEffects(EFFECTF_NODRAW);
-	m_modelIndex = GetModelIndex();
-	m_solidIndex = solid.index;
+	NetworkSet(m_modelIndex, GetModelIndex());
+	NetworkSet(m_solidIndex, solid.index);
 	SetAbsOrigin(position);
 	SetAbsAngles(angles);
 	SetMoveType(MOVETYPE_PUSH);

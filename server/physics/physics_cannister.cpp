@@ -94,7 +94,7 @@ void CPhysicsCannister::Spawn()
 	SetThink(nullptr);
 	if (GetHealth() < 1)
 		SetHealth(25);
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 	SetPlaybackRate(0.0f);
 	SetCycle(0.0f);
 	m_bFired = false;

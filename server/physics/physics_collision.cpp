@@ -983,9 +983,13 @@ void PhysCollisionDust(gamevcollisionevent_t* event, const surfacedata_t* hitSur
 	default:
 		return;
 	}
-	Vector direction(enginerandom ? enginerandom->RandomFloat(-1, 1) : 0.0f,
-					 enginerandom ? enginerandom->RandomFloat(-1, 1) : 0.0f,
-					 enginerandom ? enginerandom->RandomFloat(0.3f, 1) : 1.0f);
+	Vector direction(0.0f, 0.0f, 1.0f);
+	if (enginerandom)
+	{
+		direction.x = enginerandom->RandomFloat(-1, 1);
+		direction.y = enginerandom->RandomFloat(-1, 1);
+		direction.z = enginerandom->RandomFloat(0.3f, 1);
+	}
 	NormalizeVector(direction);
 	Vector point;
 	event->GetContactPoint(point);

@@ -432,7 +432,10 @@ void PhysWaterSplash(IPhysicsFluidController* fluid, IPhysicsObject* object, CBa
 	int more = enginerandom ? enginerandom->RandomInt(1, 4) : 1;
 	for (int i = 0; i < more; ++i)
 	{
-		Vector at = corners[i] + Vector(random(-4, 4), random(-4, 4), random(-4, 4));
+		const float x = random(-4, 4);
+		const float y = random(-4, 4);
+		const float z = random(-4, 4);
+		Vector at = corners[i] + Vector(x, y, z);
 		data.m_vOrigin = at;
 		data.m_flScale = scale + random(-3.0f, 1.0f);
 		DispatchEffect(name, data);

@@ -103,7 +103,7 @@ void CBaseProp::Spawn()
 	SetMoveType(MOVETYPE_NONE);
 	SetTakeDamage(DAMAGEABLE_NO);
 	SetNextThink(-1.0f);
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 	SetCycle(0.0f);
 	SetPlaybackRate(0.0f);
 }
@@ -235,7 +235,7 @@ void CBreakableProp::Spawn()
 	if (header && (studio::ReadInt(header, studio::kHdrFlags) & kStudioNoForcedFade))
 		ForceFadeScaleAlwaysVisible();
 	else
-		m_flFadeScale = m_flDefaultFadeScale;
+		NetworkSet(m_flFadeScale, m_flDefaultFadeScale);
 	CountChunkGroupPieces();
 	bool breaking = HasInteraction(PROPINT_EXPLODE_FIRE_ON_BREAK) || HasInteraction(PROPINT_BREAK_ON_FIRST_IMPACT) ||
 					HasInteraction(PROPINT_FLAMMABLE) || HasInteraction(PROPINT_IGNITE_AT_HALF_HEALTH) ||
@@ -406,7 +406,7 @@ void CBreakableProp::OnPhysGunPickup(CBasePlayer* player, int reason)
 	}
 	else
 	{
-		m_flFadeScale = 0.0f;
+		NetworkSet(m_flFadeScale, 0.0f);
 		SetNextThink(-1.0f, "FadeScaleThink");
 	}
 	SetPhysicsAttacker(player, Now());
@@ -534,20 +534,20 @@ void CBreakableProp::SetPhysicsAttacker(CBasePlayer* entity, float time)
 
 void CBreakableProp::SetFadeDistance(float minDistance, float maxDistance)
 {
-	m_fadeMinDist = minDistance;
-	m_fadeMaxDist = maxDistance;
+	NetworkSet(m_fadeMinDist, minDistance);
+	NetworkSet(m_fadeMaxDist, maxDistance);
 }
 
 void CBreakableProp::ForceFadeScaleAlwaysVisible()
 {
-	m_flFadeScale = 0.0f;
+	NetworkSet(m_flFadeScale, 0.0f);
 	m_flDefaultFadeScale = 0.0f;
 }
 
 void CBreakableProp::CopyFadeFrom(CBreakableProp* other)
 {
 	m_flDefaultFadeScale = other->m_flDefaultFadeScale;
-	m_flFadeScale = other->m_flFadeScale;
+	NetworkSet(m_flFadeScale, other->m_flFadeScale);
 	if (m_flFadeScale != m_flDefaultFadeScale)
 	{
 		// The ramp goes on where the other's would have: never sooner than the next tick.
@@ -559,10 +559,10 @@ void CBreakableProp::CopyFadeFrom(CBreakableProp* other)
 
 void CBreakableProp::RampToDefaultFadeScale()
 {
-	m_flFadeScale += (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f) * m_flDefaultFadeScale * 0.5f;
+	NetworkSet(m_flFadeScale, m_flFadeScale + ((g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f) * m_flDefaultFadeScale * 0.5f));
 	if (m_flFadeScale >= m_flDefaultFadeScale)
 	{
-		m_flFadeScale = m_flDefaultFadeScale;
+		NetworkSet(m_flFadeScale, m_flDefaultFadeScale);
 		SetNextThink(-1.0f, "FadeScaleThink");
 		return;
 	}

@@ -121,7 +121,7 @@ void CPropDoorRotating::CalculateDoorVolume(const QAngle& closed, const QAngle& 
 	SetLocalAngles(open);
 	CollisionProp()->WorldSpaceAABB(&openMins, &openMaxs);
 	SetLocalAngles(saved);
-	m_flSimulationTime = movedAt;
+	NetworkSet(m_flSimulationTime, movedAt);
 	const Vector& origin = GetAbsOrigin();
 	mins = Vector(std::min(closedMins.x, openMins.x), std::min(closedMins.y, openMins.y),
 				  std::min(closedMins.z, openMins.z)) -

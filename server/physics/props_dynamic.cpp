@@ -102,7 +102,7 @@ void CDynamicProp::Spawn()
 		AddEffects(EFFECTF_NODRAW);
 	if (!m_bBlockLOSSetByPropData)
 		CalculateBlockLOS();
-	m_bUseHitboxesForRenderBox = (m_spawnflags & SF_DYNAMICPROP_USEHITBOX_FOR_RENDERBOX) != 0;
+	NetworkSet(m_bUseHitboxesForRenderBox, (m_spawnflags & SF_DYNAMICPROP_USEHITBOX_FOR_RENDERBOX) != 0);
 }
 
 bool CDynamicProp::OverridesPropData() { return !strcmp(GetClassname(), "prop_dynamic_override"); }
@@ -156,7 +156,7 @@ void CDynamicProp::PropSetAnim(const char* name)
 void CDynamicProp::PlaySequence(int sequence)
 {
 	SetCycle(0.0f);
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 	ResetSequence(sequence);
 	ResetClientsideFrame();
 	RemoveFlag(FL_STATICPROP);

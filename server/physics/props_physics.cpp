@@ -736,8 +736,8 @@ public:
 				UTIL_Remove(this);
 				return;
 			}
-			m_iPhysicsMode = ChooseMultiplayerPhysicsMode(CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins(),
-														  physics->GetMass());
+			NetworkSet(m_iPhysicsMode, ChooseMultiplayerPhysicsMode(
+											CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins(), physics->GetMass()));
 		}
 		if (m_iPhysicsMode == 3)
 		{
@@ -746,13 +746,13 @@ public:
 				UTIL_Remove(this);
 				return;
 			}
-			m_iPhysicsMode = 2;
+			NetworkSet(m_iPhysicsMode, 2);
 		}
 		if (GetCollisionGroup() == 0)
 			SetCollisionGroup(17);
 		// A mode from prop data may come without a physics object: no mass to send then.
 		if (physics)
-			m_fMass = physics->GetMass();
+			NetworkSet(m_fMass, physics->GetMass());
 	}
 
 	void VPhysicsUpdate(IPhysicsObject* physics) override
@@ -762,7 +762,7 @@ public:
 			SetCollisionGroup(physics->IsAsleep() ? 0 : 17);
 	}
 
-	void SetPhysicsMode(int mode) override { m_iPhysicsMode = mode; }
+	void SetPhysicsMode(int mode) override { NetworkSet(m_iPhysicsMode, mode); }
 	int GetPhysicsMode() override { return m_iPhysicsMode; }
 	int GetNetworkPhysicsMode() override { return m_iPhysicsMode; }
 	float GetNetworkMass() override { return m_fMass; }

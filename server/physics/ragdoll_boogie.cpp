@@ -104,7 +104,10 @@ void CRagdollBoogie::BoogieThink()
 		{
 			IPhysicsObject* piece = body.list[i].pObject;
 			const float d = piece->GetMass() * m_flMagnitude;
-			const Vector force(RandomFloat(-d, d), RandomFloat(-d, d), RandomFloat(-d, d));
+			const float x = RandomFloat(-d, d);
+			const float y = RandomFloat(-d, d);
+			const float z = RandomFloat(-d, d);
+			const Vector force(x, y, z);
 			piece->ApplyForceCenter(force);
 		}
 		++m_pushes;

@@ -95,8 +95,8 @@ void CGib::Spawn(const char* modelName)
 {
 	SetMoveType(MOVETYPE_FLYGRAVITY, COLLIDEMODE_FLY_BOUNCE);
 	SetFriction(0.55f);
-	m_nRenderMode = 0;
-	m_clrRender.a = 255;
+	NetworkSet(m_nRenderMode, 0);
+	NetworkSet(m_clrRender.a, 255);
 	SetEffects(0);
 	SetTakeDamage(1);
 	SetSolid(SHAPE_BBOX);
@@ -176,7 +176,7 @@ void CGib::ThrowHead(CBaseEntity* victim)
 	if (!gib)
 		return;
 	gib->Spawn(Language() == 1 ? kReducedGibs : kHumanGibs);
-	gib->m_nBody = 0;
+	gib->NetworkSet(gib->m_nBody, 0);
 	if (victim)
 	{
 		gib->SetAbsOrigin(victim->EyePosition());
@@ -214,17 +214,17 @@ void CGib::ThrowRandomPieces(CBaseEntity* victim, int count, int gibType)
 		if (Language() == 1)
 		{
 			gib->Spawn(kReducedGibs);
-			gib->m_nBody = EngineRandomInt(0, 3);
+			gib->NetworkSet(gib->m_nBody, EngineRandomInt(0, 3));
 		}
 		else if (gibType == GIB_ALIEN)
 		{
 			gib->Spawn(kAlienGibs);
-			gib->m_nBody = EngineRandomInt(0, 3);
+			gib->NetworkSet(gib->m_nBody, EngineRandomInt(0, 3));
 		}
 		else
 		{
 			gib->Spawn(kHumanGibs);
-			gib->m_nBody = EngineRandomInt(1, 5);
+			gib->NetworkSet(gib->m_nBody, EngineRandomInt(1, 5));
 		}
 		gib->LaunchFrom(victim, 300.0f, 400.0f);
 	}
@@ -239,7 +239,7 @@ void CGib::ThrowModelPieces(CBaseEntity* victim, int count, float minSpeed, floa
 		if (!gib)
 			continue;
 		gib->Spawn(modelName);
-		gib->m_nBody = i;
+		gib->NetworkSet(gib->m_nBody, i);
 		gib->LaunchFrom(victim, minSpeed, maxSpeed);
 		gib->m_flLifetime = lifetime;
 		if (victim)
@@ -261,8 +261,8 @@ void CGib::WaitTillLand()
 	}
 	if (velocity == vec3_origin)
 	{
-		m_clrRender.a = 255;
-		m_nRenderMode = 2;
+		NetworkSet(m_clrRender.a, 255);
+		NetworkSet(m_nRenderMode, 2);
 		if (GetMoveType() != MOVETYPE_VPHYSICS)
 			AddSolidFlags(SOLIDF_NOT_SOLID);
 		SetLocalAngularVelocity(vec3_angle);

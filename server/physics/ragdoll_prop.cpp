@@ -169,15 +169,15 @@ void CRagdollProp::Spawn()
 	if (header && (studio::ReadInt(header, studio::kHdrFlags) & kStudioNoForcedFade))
 		TurnOffDistanceFade();
 	else
-		m_flFadeScale = m_flDefaultFadeScale;
+		NetworkSet(m_flFadeScale, m_flDefaultFadeScale);
 	Matrix3x4 bones[STUDIO_MAX_BONES];
 	SetupBones(bones, kRagdollPropBoneUsedByAnything);
 	SetAbsAngles(vec3_angle);
 	BuildRagdoll(vec3_origin, 0, vec3_origin, bones, bones, 0.0f,
 				 (m_spawnflags & SF_RAGDOLLPROP_DEBRIS) ? kRagdollPropColGroupDebris : 0, true);
 	m_lastUpdateTickCount = -1;
-	m_flBlendWeight = 0.0f;
-	m_nOverlaySequence = -1;
+	NetworkSet(m_flBlendWeight, 0.0f);
+	NetworkSet(m_nOverlaySequence, -1);
 	if (!(m_spawnflags & SF_RAGDOLLPROP_ALLOW_DISSOLVE))
 		AddEFlags(kNoDissolveFlag);
 }
@@ -714,7 +714,7 @@ void CRagdollProp::StartFade(float delay, float fadeTime)
 		return;
 	m_flFadeTime = fadeTime == -1.0f ? 0.5f : fadeTime;
 	m_flFadeOutStartTime = Now() + delay;
-	m_flFadeScale = 0.0f;
+	NetworkSet(m_flFadeScale, 0.0f);
 	SetThink(&CRagdollProp::FadeOutThink, Now() + delay + 0.01f, "RagdollFadeOutContext");
 }
 
@@ -740,8 +740,8 @@ void CRagdollProp::FadeOutThink()
 		UTIL_Remove(this);
 		return;
 	}
-	m_nRenderMode = 2;
-	m_clrRender.a = static_cast<uint8_t>((1.0f - elapsed / m_flFadeTime) * 255.0f);
+	NetworkSet(m_nRenderMode, 2);
+	NetworkSet(m_clrRender.a, static_cast<uint8_t>((1.0f - elapsed / m_flFadeTime) * 255.0f));
 	SetNextThink(Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f), "RagdollFadeOutContext");
 }
 
@@ -756,7 +756,7 @@ void CRagdollProp::AppendResponseCriteria(AI_CriteriaSet& set)
 
 void CRagdollProp::StartRagdollAnimation()
 {
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 	SetPlaybackRate(0.0f);
 	SetCycle(0.0f);
 	const int sequence = SelectWeightedSequence(kActDieRagdoll);

@@ -59,7 +59,11 @@ public:
 	void SetOverlayActivity(int activity);
 	// A body's pose at rest: now, still, at the start of its ragdoll death sequence (or sequence 0).
 	void StartRagdollAnimation();
-	void TurnOffDistanceFade() { m_flFadeScale = m_flDefaultFadeScale = 0.0f; }
+	void TurnOffDistanceFade()
+	{
+		m_flDefaultFadeScale = 0.0f;
+		NetworkSet(m_flFadeScale, 0.0f);
+	}
 
 	void BuildRagdoll(const Vector& forceVector, int forceBone, const Vector& forcePosition,
 					  const Matrix3x4* prevBones, const Matrix3x4* currentBones, float boneDt, int collisionGroup,

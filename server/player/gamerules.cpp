@@ -282,8 +282,8 @@ CBaseEntity* CGameRules::GetPlayerSpawnSpot(CBasePlayer* player)
 	player->SetAbsOrigin(spot->GetAbsOrigin() + Vector(0, 0, 1));
 	player->SetAbsVelocity(vec3_origin);
 	player->SetLocalAngles(spot->GetLocalAngles());
-	player->m_Local.m_vecPunchAngle.Init();
-	player->m_Local.m_vecPunchAngleVel.Init();
+	player->m_Local.Set(player->m_Local.m_vecPunchAngle, QAngle(0, 0, 0));
+	player->m_Local.Set(player->m_Local.m_vecPunchAngleVel, QAngle(0, 0, 0));
 	player->SnapEyeAngles(spot->GetLocalAngles());
 	return spot;
 }

@@ -303,7 +303,7 @@ void CKR2_Player::PlayerUse()
 		return;
 	}
 	// One press uses once: the movement of this command sees no fresh press either.
-	m_Local.m_nOldButtons |= BUTTON_USE;
+	NetworkSet(m_Local.m_nOldButtons, m_Local.m_nOldButtons | BUTTON_USE);
 	m_afButtonPressed &= ~BUTTON_USE;
 }
 

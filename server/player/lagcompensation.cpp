@@ -319,7 +319,7 @@ void CLagCompensationManager::FinishLagCompensation(CBasePlayer*)
 				RestorePlayerTo(player, restore.m_vecOrigin + delta);
 		}
 		if (restore.m_fFlags)
-			player->m_flSimulationTime = restore.m_flSimulationTime;
+			player->NetworkSet(player->m_flSimulationTime, restore.m_flSimulationTime);
 	}
 }
 

@@ -312,25 +312,25 @@ void CBasePlayer::SetPhysicsFlag(int flags, bool on)
 void CBasePlayer::ResetFragCount()
 {
 	m_iFrags = 0;
-	pl.frags = 0;
+	NetworkSet(pl.frags, 0);
 }
 
 void CBasePlayer::ResetDeathCount()
 {
 	m_iDeaths = 0;
-	pl.deaths = 0;
+	NetworkSet(pl.deaths, 0);
 }
 
 void CBasePlayer::IncrementFragCount(int count)
 {
 	m_iFrags += count;
-	pl.frags = m_iFrags;
+	NetworkSet(pl.frags, m_iFrags);
 }
 
 void CBasePlayer::IncrementDeathCount(int count)
 {
 	m_iDeaths += count;
-	pl.deaths = m_iDeaths;
+	NetworkSet(pl.deaths, m_iDeaths);
 }
 
 void CBasePlayer::AddPointsToTeam(int score, bool)
@@ -350,7 +350,7 @@ void CBasePlayer::AddPoints(int score, bool allowNegative)
 			score = -m_iFrags;
 	}
 	m_iFrags += score;
-	pl.frags = m_iFrags;
+	NetworkSet(pl.frags, m_iFrags);
 }
 
 void CBasePlayer::SetArmorValue(int value)
@@ -397,7 +397,7 @@ void CBasePlayer::UpdateAreaBits()
 	{
 		if (bits[i] != m_Local.m_chAreaBits[i])
 		{
-			m_Local.m_chAreaBits[i] = bits[i];
+			m_Local.Set(m_Local.m_chAreaBits[i], bits[i]);
 			m_Local.MarkChanged();
 		}
 	}
@@ -649,7 +649,7 @@ void CPlayerInfo::RunPlayerMove(CBotCmd* command)
 	CUserCmd cmd;
 	CopyStandardCommandFields(cmd, *command);
 	m_pParent->RunCommandOnServerClock(cmd);
-	m_pParent->pl.fixangle = 0;
+	m_pParent->NetworkSet(m_pParent->pl.fixangle, 0);
 }
 
 void CPlayerInfo::SetLastUserCommand(const CBotCmd& command)

@@ -159,7 +159,7 @@ void CPlayerMove::FinishMove(CBasePlayer* player, CUserCmd*, PlayerMoveData* mov
 	player->SetAbsVelocity(move->m_vecVelocity);
 	if (player->m_Local.m_nOldButtons != move->m_nButtons)
 	{
-		player->m_Local.m_nOldButtons = move->m_nButtons;
+		player->NetworkSet(player->m_Local.m_nOldButtons, move->m_nButtons);
 		player->m_Local.MarkChanged();
 	}
 	float pitch = move->m_angView.x;
@@ -294,7 +294,7 @@ void CBasePlayer::AdjustPlayerTimeBase(int simulationTicks)
 void CBasePlayer::RunCommandOnServerClock(CUserCmd& command)
 {
 	const float savedTime = g_engineGlobals->curtime, savedFrameTime = g_engineGlobals->frametime;
-	m_nTickBase = static_cast<int32_t>(g_engineGlobals->curtime / g_engineGlobals->interval_per_tick + 0.5f);
+	NetworkSet(m_nTickBase, static_cast<int32_t>(g_engineGlobals->curtime / g_engineGlobals->interval_per_tick + 0.5f));
 	MoveHelperServer()->SetHost(this);
 	PlayerRunCommand(&command, MoveHelperServer());
 	m_LastUserCmd = command;
@@ -306,7 +306,7 @@ void CBasePlayer::RunNullCommand()
 {
 	CUserCmd command;
 	command.viewAngles = EyeAngles();
-	pl.fixangle = 0;
+	NetworkSet(pl.fixangle, 0);
 	RunCommandOnServerClock(command);
 }
 
@@ -394,7 +394,7 @@ void CBasePlayer::PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper)
 {
 	m_bTouchedPhysObject = false;
 	if (pl.fixangle == 0)
-		pl.v_angle = command->viewAngles;
+		NetworkSet(pl.v_angle, command->viewAngles);
 	// Frozen, or the first seconds of a new game: the command neither moves nor turns the player.
 	if ((GetFlags() & FL_FROZEN) ||
 		(DeveloperOff() && g_engineGlobals->eLoadType == MapLoad_NewGame && g_engineGlobals->curtime < 3.0f))

@@ -670,7 +670,7 @@ void CBasePlayer::OnKilled(const CTakeDamageInfo& info)
 	SetFOV(this, 0, 0.0f);
 	if (FlashlightIsOn())
 		FlashlightTurnOff();
-	m_flDeathTime = Now();
+	NetworkSet(m_flDeathTime, Now());
 	// The player no longer counts as standing in its navigation area.
 	if (CNavArea* area = NavMeshInstance ? NavMeshInstance->FindAreaById(m_lastNavAreaId) : nullptr)
 	{

@@ -104,7 +104,7 @@ bool CBasePlayer::BumpWeapon(CBaseCombatWeapon* weapon)
 	else if (!IsSuperPhysGunActive())
 	{
 		if (weapon->UsesClipsForAmmo1())
-			weapon->m_iClip1 = weapon->GetMaxClip1();
+			weapon->NetworkSet(weapon->m_iClip1, weapon->GetMaxClip1());
 		Weapon_Switch(weapon);
 	}
 	return true;

@@ -22,8 +22,10 @@ Vector RandomLaunchSpin()
 {
 	if (!enginerandom)
 		return Vector(0.0f, 0.0f, 0.0f);
-	return Vector(enginerandom->RandomFloat(-600.0f, 600.0f), enginerandom->RandomFloat(-600.0f, 600.0f),
-				  enginerandom->RandomFloat(-600.0f, 600.0f));
+	const float x = enginerandom->RandomFloat(-600.0f, 600.0f);
+	const float y = enginerandom->RandomFloat(-600.0f, 600.0f);
+	const float z = enginerandom->RandomFloat(-600.0f, 600.0f);
+	return Vector(x, y, z);
 }
 }
 

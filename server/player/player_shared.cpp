@@ -62,7 +62,7 @@ void CBasePlayer::ViewPunch(const QAngle& offset)
 {
 	if (sv_suppress_viewpunch.GetInt() || m_hVehicle.Get())
 		return;
-	m_Local.m_vecPunchAngleVel = m_Local.m_vecPunchAngleVel + offset * 20.0f;
+	m_Local.Set(m_Local.m_vecPunchAngleVel, m_Local.m_vecPunchAngleVel + offset * 20.0f);
 	m_Local.MarkChanged();
 }
 
@@ -191,8 +191,8 @@ void CBasePlayer::SharedSpawn()
 	SetLocal(m_Local.m_bDrawViewmodel, true);
 	SetLocal(m_Local.m_flStepSize, sv_stepsize.GetFloat());
 	SetLocal(m_Local.m_bAllowAutoMovement, true);
-	m_nRenderFX = 0;
-	m_flNextAttack = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
+	NetworkSet(m_nRenderFX, 0);
+	NetworkSet(m_flNextAttack, g_engineGlobals ? g_engineGlobals->curtime : 0.0f);
 	SetMaxSpeed(0.0f);
 	if (GetStudioHeader())
 	{

@@ -272,7 +272,7 @@ int CBasePlayer::Restore(IRestore& restore)
 	}
 	pl.v_angle.z = 0.0f;
 	SetLocalAngles(pl.v_angle);
-	pl.fixangle = 1;
+	NetworkSet(pl.fixangle, 1);
 	SetPlayerUnderwater(false);
 	const ViewVectors* vectors = PlayerSpawnView();
 	if ((GetFlags() & FL_DUCKING) && vectors)
@@ -290,11 +290,11 @@ int CBasePlayer::Restore(IRestore& restore)
 		}
 		SetLocalOrigin(origin);
 		UTIL_SetSize(this, vectors->m_vDuckHullMin, vectors->m_vDuckHullMax);
-		m_Local.m_bDucked = true;
+		m_Local.Set(m_Local.m_bDucked, true);
 	}
 	else
 	{
-		m_Local.m_bDucked = false;
+		m_Local.Set(m_Local.m_bDucked, false);
 		if (vectors)
 			UTIL_SetSize(this, vectors->m_vHullMin, vectors->m_vHullMax);
 	}

@@ -250,7 +250,7 @@ void CBasePlayer::PostThink()
 			StudioFrameAdvance();
 			DispatchAnimEvents(this);
 		}
-		m_flSimulationTime = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
+		NetworkSet(m_flSimulationTime, g_engineGlobals ? g_engineGlobals->curtime : 0.0f);
 		if (CBaseCombatWeapon* weapon = GetActiveWeapon())
 			weapon->Operator_FrameUpdate(this);
 		UpdatePlayerSound();
@@ -258,7 +258,10 @@ void CBasePlayer::PostThink()
 		{
 			SetLocalOrigin(m_vecTestPosition);
 			SetLocalAngles(m_Local.m_vecPunchAngle);
-			m_Local.m_vecPunchAngle = QAngle(RandomFloat(-25, 25), RandomFloat(-25, 25), RandomFloat(-25, 25));
+			const float pitch = RandomFloat(-25, 25);
+			const float yaw = RandomFloat(-25, 25);
+			const float roll = RandomFloat(-25, 25);
+			m_Local.Set(m_Local.m_vecPunchAngle, QAngle(pitch, yaw, roll));
 			m_Local.m_vecPunchAngleVel.Init();
 			m_Local.MarkChanged();
 		}

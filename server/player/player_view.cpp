@@ -89,8 +89,8 @@ int CBasePlayer::GetFOV() const { return m_Local.m_iFOV ? m_Local.m_iFOV : GetDe
 
 void CBasePlayer::SnapEyeAngles(const QAngle& angles)
 {
-	pl.v_angle = angles;
-	pl.fixangle = 1;
+	NetworkSet(pl.v_angle, angles);
+	NetworkSet(pl.fixangle, 1);
 }
 
 void CBasePlayer::SetPunchAngle(const QAngle& angles)
@@ -497,6 +497,6 @@ void CBasePlayer::JumptoPosition(const Vector& origin, const QAngle& angles)
 	SetAbsOrigin(origin);
 	SetAbsVelocity(vec3_origin);
 	SetLocalAngles(angles);
-	pl.v_angle = angles;
-	pl.fixangle = 1;
+	NetworkSet(pl.v_angle, angles);
+	NetworkSet(pl.fixangle, 1);
 }

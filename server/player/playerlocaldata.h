@@ -29,11 +29,12 @@ public:
 	// A field changed: the owning client is sent the table again.
 	void MarkChanged();
 	// Assigns and marks only when the value differs.
-	template <class T> void Set(T& field, const T& value)
+	template <class T, class U> void Set(T& field, const U& value)
 	{
-		if (!(field == value))
+		const T stored(value);
+		if (!(field == stored))
 		{
-			field = value;
+			field = stored;
 			MarkChanged();
 		}
 	}

@@ -80,7 +80,7 @@ float FallDamageBySpeed(CBasePlayer* player)
 	float speed = local.m_flFallVelocity - 526.5f;
 	if (speed != local.m_flFallVelocity)
 	{
-		local.m_flFallVelocity = speed;
+		local.Set(local.m_flFallVelocity, speed);
 		local.MarkChanged();
 	}
 	return speed * 0.25252524f;

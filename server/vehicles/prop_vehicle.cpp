@@ -344,7 +344,7 @@ int CPropVehicleDriveable::Restore(IRestore& restore)
 	CreateServerVehicle();
 	int result = BaseClass::Restore(restore);
 	if (!m_bExitAnimOn)
-		m_vecEyeExitEndpoint = GetAbsOrigin();
+		NetworkSet(m_vecEyeExitEndpoint, GetAbsOrigin());
 	return result;
 }
 

@@ -165,7 +165,7 @@ void CPropAirboat::Spawn()
 	SetCollisionGroup(kAirboatCollisionGroupVehicle);
 	BaseClass::Spawn();
 	AddSolidFlags(kSolidNotStandable);
-	m_bAnimatedEveryTick = true;
+	NetworkSet(m_bAnimatedEveryTick, true);
 	m_VehiclePhysics.SetHasBrakePedal(false);
 	m_flMinimumSpeedToEnterExit = 10.0f;
 	SetTakeDamage(DAMAGEABLE_EVENTS_ONLY);

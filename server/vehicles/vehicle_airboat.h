@@ -88,7 +88,7 @@ public:
 	static int WaterLevelFor(bool hitWater, int contents);
 
 	int GetAmmoCount() const { return m_nAmmoCount; }
-	void SetAmmoCount(int count) { m_nAmmoCount = count; }
+	void SetAmmoCount(int count) { NetworkSet(m_nAmmoCount, count); }
 	int GetGunState() const { return m_nGunState; }
 	float GetNextHeavyShotTime() const { return m_flNextHeavyShotTime; }
 	float GetAimYaw() const { return m_aimYaw; }

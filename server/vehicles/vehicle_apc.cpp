@@ -198,7 +198,7 @@ void CPropAPC::Think()
 		if (sequence >= 0)
 		{
 			SetCycle(0.0f);
-			m_flAnimTime = Now();
+			NetworkSet(m_flAnimTime, Now());
 			ResetSequence(sequence);
 			ResetClientsideFrame();
 		}

@@ -60,7 +60,7 @@ void SweepHull(const Vector& from, const Vector& to, unsigned int mask, const CB
 void RestartAnimation(CBaseAnimating* animating, int sequence)
 {
 	animating->SetCycle(0.0f);
-	animating->m_flAnimTime = Now();
+	animating->NetworkSet(animating->m_flAnimTime, Now());
 	animating->ResetSequence(sequence);
 	animating->ResetClientsideFrame();
 }

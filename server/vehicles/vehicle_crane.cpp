@@ -347,11 +347,11 @@ void CPropCrane::Activate()
 	const int magnetAttachment = std::max(magnet->LookupAttachment("magnetcable_a"), 0);
 	if (CRopeKeyframe* rope = CRopeKeyframe::CreateRope(this, magnet, 1, magnetAttachment, 3, "cable/cable.vmt", 5))
 	{
-		rope->m_Width = 3.0f;
-		rope->m_nSegments = 5;
+		rope->NetworkSet(rope->m_Width, 3.0f);
+		rope->NetworkSet(rope->m_nSegments, 5);
 		rope->EnableWind(false);
 		rope->SetupHangDistance(0.0f);
-		rope->m_RopeLength = static_cast<int>(1.1f * (tipOrigin - magnet->GetAbsOrigin()).Length());
+		rope->NetworkSet(rope->m_RopeLength, static_cast<int>(1.1f * (tipOrigin - magnet->GetAbsOrigin()).Length()));
 		m_hRope = rope;
 	}
 	SwitchMagnetOff();

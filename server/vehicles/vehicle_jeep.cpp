@@ -230,9 +230,9 @@ void CPropJeep::Think()
 			local->SetLocal(local->m_Local.m_iHideHUD, local->m_Local.m_iHideHUD & ~kHideHudWeapons);
 	}
 	UpdateWaterEffects();
-	m_flSimulationTime = Now();
+	NetworkSet(m_flSimulationTime, Now());
 	SetNextThink(Now());
-	m_bAnimatedEveryTick = true;
+	NetworkSet(m_bAnimatedEveryTick, true);
 	if (!m_bInitialHandbrake)
 	{
 		m_bInitialHandbrake = true;
@@ -261,13 +261,13 @@ void CPropJeep::Think()
 	const int sequence = GetSequence();
 	if (m_flAmmoCrateCloseTime <= Now() && sequence == LookupSequence("ammo_open"))
 	{
-		m_flAnimTime = Now();
+		NetworkSet(m_flAnimTime, Now());
 		SetCycle(0.0f);
 		ResetSequence(LookupSequence("ammo_close"));
 	}
 	else if (sequence == LookupSequence("ammo_close") && IsSequenceFinished())
 	{
-		m_flAnimTime = Now();
+		NetworkSet(m_flAnimTime, Now());
 		SetCycle(0.0f);
 		ResetSequence(LookupSequence("idle"));
 		CPASAttenuationFilter filter(this, "PropJeep.AmmoClose");
@@ -570,7 +570,7 @@ void CPropJeep::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType
 			const int sequence = GetSequence();
 			if (sequence != LookupSequence("ammo_open") && sequence != LookupSequence("ammo_close"))
 			{
-				m_flAnimTime = Now();
+				NetworkSet(m_flAnimTime, Now());
 				SetCycle(0.0f);
 				ResetSequence(LookupSequence("ammo_open"));
 				CPASAttenuationFilter filter(this, "PropJeep.AmmoOpen");
@@ -894,8 +894,10 @@ void CPropJeep::AddSeagullPoop(const Vector& point)
 		float x, y;
 		do
 		{
-			x = EngineRandomFloat(-0.5f, 0.5f) + EngineRandomFloat(-0.5f, 0.5f);
-			y = EngineRandomFloat(-0.5f, 0.5f) + EngineRandomFloat(-0.5f, 0.5f);
+			x = EngineRandomFloat(-0.5f, 0.5f);
+			x += EngineRandomFloat(-0.5f, 0.5f);
+			y = EngineRandomFloat(-0.5f, 0.5f);
+			y += EngineRandomFloat(-0.5f, 0.5f);
 		} while (x * x + y * y > 1.0f);
 		const Vector start = point + Vector(90.0f * x, 90.0f * y, 128.0f);
 		TraceResult trace;
@@ -909,7 +911,7 @@ void CPropJeep::AddSeagullPoop(const Vector& point)
 
 void CPropJeep::InputStartRemoveTauCannon(InputData&)
 {
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 	SetCycle(0.0f);
 	ResetSequence(LookupSequence("tau_levitate"));
 	m_bGunHasBeenCutOff = true;

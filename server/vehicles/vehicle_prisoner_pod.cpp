@@ -192,7 +192,7 @@ void CPropVehiclePrisonerPod::PlayDoorSequence(const char* sequence, const char*
 		return;
 	}
 	SetCycle(0.0f);
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 	ResetSequence(index);
 	ResetClientsideFrame();
 	EmitSound(sound);
@@ -273,7 +273,7 @@ void CPropVehicleViewController::Spawn()
 void CPropVehicleViewController::Think()
 {
 	BaseClass::Think();
-	m_flSimulationTime = Now();
+	NetworkSet(m_flSimulationTime, Now());
 	SetNextThink(Now());
 	NetworkSet(m_bAnimatedEveryTick, true);
 	StudioFrameAdvance();
@@ -336,7 +336,7 @@ void CPropVehicleViewController::InputForcePlayerIn(InputData& data)
 	}
 	player->GetInVehicle(m_pServerVehicle, VEHICLE_ROLE_DRIVER);
 	SetCycle(0.0f);
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 	ResetSequence(sequence);
 	ResetClientsideFrame();
 	SetNetworked(m_bEnterAnimOn, true);

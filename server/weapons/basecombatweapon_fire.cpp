@@ -206,9 +206,11 @@ bool CBaseCombatWeapon::DefaultDeploy(const char*, const char*, int activity, co
 		player->SetAnimationExtension(animPrefix);
 		SetViewModel();
 		SendWeaponAnim(activity);
-		player->m_flNextAttack = Now() + SequenceDuration();
+		player->NetworkSet(player->m_flNextAttack, Now() + SequenceDuration());
 	}
-	m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + SequenceDuration();
+	const float next = Now() + SequenceDuration();
+	NetworkSet(m_flNextPrimaryAttack, next);
+	NetworkSet(m_flNextSecondaryAttack, next);
 	SetWeaponVisible(true);
 	g_EventQueue.CancelEventsForTarget(this, "HideWeapon");
 	return true;
@@ -221,7 +223,7 @@ bool CBaseCombatWeapon::Holster(CBaseCombatWeapon*)
 	SendWeaponAnim(ACT_VM_HOLSTER);
 	const float delay = m_Activity == ACT_VM_HOLSTER ? SequenceDuration() : 0.0f;
 	if (CBaseCombatCharacter* owner = GetOwner())
-		owner->m_flNextAttack = Now() + delay;
+		owner->NetworkSet(owner->m_flNextAttack, Now() + delay);
 	if (delay <= 0.0f)
 		SetWeaponVisible(false);
 	else
@@ -286,7 +288,7 @@ void CBaseCombatWeapon::PrimaryAttack()
 		for (;;)
 		{
 			const float before = m_flNextPrimaryAttack;
-			m_flNextPrimaryAttack += rate;
+			NetworkSet(m_flNextPrimaryAttack, m_flNextPrimaryAttack + rate);
 			++shots;
 			if (!(rate > 0.0f) || m_flNextPrimaryAttack > now || m_flNextPrimaryAttack == before)
 				break;
@@ -294,7 +296,7 @@ void CBaseCombatWeapon::PrimaryAttack()
 	}
 	shots = std::min(shots, std::max(available, 0));
 	if (UsesClipsForAmmo1())
-		m_iClip1 -= shots;
+		NetworkSet(m_iClip1, m_iClip1 - shots);
 	else
 		player->RemoveAmmo(shots, m_iPrimaryAmmoType);
 

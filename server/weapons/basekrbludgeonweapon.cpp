@@ -116,8 +116,8 @@ void CBaseKRBludgeonWeapon::Swing(bool secondary)
 		ApplyHit(trace, hitActivity);
 
 	SendWeaponAnim(hitActivity);
-	m_flNextPrimaryAttack = Now() + GetFireRate();
-	m_flNextSecondaryAttack = Now() + GetViewModelSequenceDuration();
+	NetworkSet(m_flNextPrimaryAttack, Now() + GetFireRate());
+	NetworkSet(m_flNextSecondaryAttack, Now() + GetViewModelSequenceDuration());
 	WeaponSound(SINGLE);
 }
 

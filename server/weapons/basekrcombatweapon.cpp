@@ -52,9 +52,9 @@ bool CBaseKRCombatWeapon::Deploy()
 	{
 		m_bLowered = true;
 		const float ready = Now() + 1.0f;
-		player->m_flNextAttack = ready;
-		m_flNextPrimaryAttack = ready;
-		m_flNextSecondaryAttack = ready;
+		player->NetworkSet(player->m_flNextAttack, ready);
+		NetworkSet(m_flNextPrimaryAttack, ready);
+		NetworkSet(m_flNextSecondaryAttack, ready);
 		return true;
 	}
 	m_bLowered = false;

@@ -77,7 +77,7 @@ CBasePlayer* CBaseViewModel::GetOwnerPlayer() const { return m_hOwner.Get(); }
 
 CBaseEntity* CBaseViewModel::GetWeapon() const { return m_hWeapon.Get(); }
 
-void CBaseViewModel::SetOwner(CBasePlayer* player) { m_hOwner = player; }
+void CBaseViewModel::SetOwner(CBasePlayer* player) { NetworkSet(m_hOwner, player); }
 
 void CBaseViewModel::SetIndex(int index)
 {

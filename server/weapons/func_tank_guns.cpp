@@ -45,8 +45,10 @@ void DrawSpreadPair(float& x, float& y)
 {
 	do
 	{
-		x = enginerandom->RandomFloat(-0.5f, 0.5f) + enginerandom->RandomFloat(-0.5f, 0.5f);
-		y = enginerandom->RandomFloat(-0.5f, 0.5f) + enginerandom->RandomFloat(-0.5f, 0.5f);
+		x = enginerandom->RandomFloat(-0.5f, 0.5f);
+		x += enginerandom->RandomFloat(-0.5f, 0.5f);
+		y = enginerandom->RandomFloat(-0.5f, 0.5f);
+		y += enginerandom->RandomFloat(-0.5f, 0.5f);
 	} while (x * x + y * y > 1.0f);
 }
 } // namespace

@@ -73,12 +73,12 @@ void CGrenadeAR2::Spawn()
 	SetNextThink(Now() + 0.1f);
 
 	CBaseEntity* owner = GetOwnerEntity();
-	m_flDamage = (owner && owner->IsPlayer()) ? VarValue("sk_plr_dmg_smg1_grenade")
-													 : VarValue("sk_npc_dmg_smg1_grenade");
-	m_DmgRadius = sk_smg1_grenade_radius.GetFloat();
+	NetworkSet(m_flDamage, (owner && owner->IsPlayer()) ? VarValue("sk_plr_dmg_smg1_grenade")
+																  : VarValue("sk_npc_dmg_smg1_grenade"));
+	NetworkSet(m_DmgRadius, sk_smg1_grenade_radius.GetFloat());
 
 	m_takedamage = DAMAGEABLE_YES;
-	m_bIsLive = true;
+	NetworkSet(m_bIsLive, true);
 	SetHealth(1);
 	SetGravity(UTIL_ConvarFloatRatio(400.0f));
 	SetFriction(0.8f);
@@ -112,7 +112,7 @@ void CGrenadeAR2::GrenadeAR2Think()
 {
 	SetNextThink(Now() + kThinkInterval);
 	if (!m_bIsLive && Now() > m_fSpawnTime + kArmDelay)
-		m_bIsLive = true;
+		NetworkSet(m_bIsLive, true);
 
 	// A grenade that goes off here still leaves its last danger sound: Detonate only marks it for removal.
 	if (m_bIsLive && (GetAbsVelocity().Length() == 0.0f || GetGroundEntity() != nullptr))
@@ -134,7 +134,7 @@ void CGrenadeAR2::GrenadeAR2Touch(CBaseEntity* other)
 		// Only another fighter arms it early: its own launcher and walls do not.
 		if (!other->GetCombatCharacter() || other == GetThrower())
 			return;
-		m_bIsLive = true;
+		NetworkSet(m_bIsLive, true);
 	}
 	Detonate();
 }
@@ -143,7 +143,7 @@ void CGrenadeAR2::Detonate()
 {
 	if (!m_bIsLive)
 		return;
-	m_bIsLive = false;
+	NetworkSet(m_bIsLive, false);
 	m_takedamage = DAMAGEABLE_NO;
 
 	if (CBaseEntity* trail = m_hSmokeTrail.Get())

@@ -62,8 +62,8 @@ void CGrenadeFrag::Spawn()
 	SetModel(kGrenadeFragModel);
 
 	CBaseEntity* owner = GetOwnerEntity();
-	m_flDamage = (owner && owner->IsPlayer()) ? sk_plr_dmg_fraggrenade.GetFloat() : sk_npc_dmg_fraggrenade.GetFloat();
-	m_DmgRadius = sk_fraggrenade_radius.GetFloat();
+	NetworkSet(m_flDamage, (owner && owner->IsPlayer()) ? sk_plr_dmg_fraggrenade.GetFloat() : sk_npc_dmg_fraggrenade.GetFloat());
+	NetworkSet(m_DmgRadius, sk_fraggrenade_radius.GetFloat());
 
 	m_takedamage = DAMAGEABLE_YES;
 	SetHealth(1);

@@ -63,7 +63,7 @@ void CKRMachineGun::PrimaryAttack()
 	int bullets = 0;
 	while (m_flNextPrimaryAttack <= now)
 	{
-		m_flNextPrimaryAttack += rate;
+		NetworkSet(m_flNextPrimaryAttack, m_flNextPrimaryAttack + rate);
 		++bullets;
 		// A rate that does not move the time would never end the frame.
 		if (!(rate > 0.0f))
@@ -72,7 +72,7 @@ void CKRMachineGun::PrimaryAttack()
 	if (UsesClipsForAmmo1())
 	{
 		bullets = std::min(bullets, static_cast<int>(m_iClip1));
-		m_iClip1 -= bullets;
+		NetworkSet(m_iClip1, m_iClip1 - bullets);
 	}
 
 	BulletFireInfo_t info;
@@ -193,7 +193,9 @@ void CKRSelectFireMachineGun::PrimaryAttack()
 		m_iBurstSize = GetBurstLength();
 		BurstThink();
 		SetThink(&CKRSelectFireMachineGun::BurstThink);
-		m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + GetBurstCycleTime();
+		const float next = Now() + GetBurstCycleTime();
+		NetworkSet(m_flNextPrimaryAttack, next);
+		NetworkSet(m_flNextSecondaryAttack, next);
 		SetNextThink(Now() + GetFireRate());
 	}
 }
@@ -204,9 +206,9 @@ void CKRSelectFireMachineGun::BurstThink()
 	// time to the end of the cycle, which would otherwise leave the later steps
 	// nothing (or the first a volley) to fire.
 	const float cycleEnd = m_flNextPrimaryAttack;
-	m_flNextPrimaryAttack = Now();
+	NetworkSet(m_flNextPrimaryAttack, Now());
 	CKRMachineGun::PrimaryAttack();
-	m_flNextPrimaryAttack = std::max(cycleEnd, m_flNextPrimaryAttack);
+	NetworkSet(m_flNextPrimaryAttack, std::max(cycleEnd, m_flNextPrimaryAttack));
 	if (--m_iBurstSize <= 0)
 	{
 		m_iBurstSize = 0;
@@ -230,7 +232,7 @@ void CKRSelectFireMachineGun::SecondaryAttack()
 		CKRMachineGun::WeaponSound(SPECIAL1);
 	}
 	SendWeaponAnim(GetSecondaryAttackActivity());
-	m_flNextSecondaryAttack = Now() + 0.3f;
+	NetworkSet(m_flNextSecondaryAttack, Now() + 0.3f);
 }
 
 void CKRSelectFireMachineGun::WeaponSound(int soundType, float soundTime)

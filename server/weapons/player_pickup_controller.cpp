@@ -95,7 +95,10 @@ void CPlayerPickupController::Use(CBaseEntity* activator, CBaseEntity* caller, U
 		const float mass = std::clamp(physics->GetMass(), 0.5f, 15.0f);
 		const float factor = (mass - 0.5f) * 0.2413793f + 0.5f;
 		physics->ApplyForceCenter(forward * player_throwforce.GetFloat() * factor);
-		const Vector torque(RandomTorque(), RandomTorque(), RandomTorque());
+		const float tx = RandomTorque();
+		const float ty = RandomTorque();
+		const float tz = RandomTorque();
+		const Vector torque(tx, ty, tz);
 		physics->ApplyTorqueCenter(torque * factor);
 		return;
 	}

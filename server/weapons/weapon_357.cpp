@@ -47,7 +47,7 @@ void CWeapon357::PrimaryAttack()
 		else
 		{
 			WeaponSound(EMPTY);
-			m_flNextPrimaryAttack = now + 0.15f;
+			NetworkSet(m_flNextPrimaryAttack, now + 0.15f);
 		}
 		return;
 	}
@@ -56,8 +56,10 @@ void CWeapon357::PrimaryAttack()
 	player->DoMuzzleFlash();
 	SendWeaponAnim(ACT_VM_PRIMARYATTACK);
 	player->SetAnimation(PLAYER_ATTACK1);
-	m_flNextPrimaryAttack = m_flNextSecondaryAttack = now + 0.75f;
-	m_iClip1 -= 1;
+	const float next = now + 0.75f;
+	NetworkSet(m_flNextPrimaryAttack, next);
+	NetworkSet(m_flNextSecondaryAttack, next);
+	NetworkSet(m_iClip1, m_iClip1 - 1);
 
 	// One round where the auto-aim points: the revolver has no spread and no tracers.
 	BulletFireInfo_t info;

@@ -155,11 +155,14 @@ void CWeaponAR2::SecondaryAttack()
 	{
 		SendWeaponAnim(ACT_VM_DRYFIRE);
 		WeaponSound(EMPTY);
-		m_flNextSecondaryAttack = now + 0.5f;
+		NetworkSet(m_flNextSecondaryAttack, now + 0.5f);
 		return;
 	}
 	m_bShotDelayed = true;
-	m_flDelayedFire = m_flNextSecondaryAttack = m_flNextPrimaryAttack = now + kChargeTime;
+	const float next = now + kChargeTime;
+	m_flDelayedFire = next;
+	NetworkSet(m_flNextSecondaryAttack, next);
+	NetworkSet(m_flNextPrimaryAttack, next);
 	SendWeaponAnim(ACT_VM_FIDGET);
 	WeaponSound(SPECIAL1);
 }
@@ -172,7 +175,9 @@ void CWeaponAR2::DelayedAttack()
 		return;
 	const float now = Now();
 	SendWeaponAnim(ACT_VM_SECONDARYATTACK);
-	player->m_flNextAttack = m_flNextSecondaryAttack = now + SequenceDuration();
+	const float next = now + SequenceDuration();
+	player->NetworkSet(player->m_flNextAttack, next);
+	NetworkSet(m_flNextSecondaryAttack, next);
 
 	player->DoMuzzleFlash();
 	player->m_flFlashTime = now + 0.5f;
@@ -195,8 +200,8 @@ void CWeaponAR2::DelayedAttack()
 	player->ViewPunch(QAngle(static_cast<float>(pitch), static_cast<float>(yaw), 0.0f));
 
 	player->RemoveAmmo(1, m_iSecondaryAmmoType);
-	m_flNextPrimaryAttack = now + 0.5f;
-	m_flNextSecondaryAttack = now + 1.0f;
+	NetworkSet(m_flNextPrimaryAttack, now + 0.5f);
+	NetworkSet(m_flNextSecondaryAttack, now + 1.0f);
 }
 
 bool CWeaponAR2::Reload()
@@ -246,7 +251,7 @@ void CWeaponAR2::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharact
 		PlayRealtimeShotSounds();
 		CSoundEnt::InsertSound(SOUND_COMBAT, npc->GetAbsOrigin(), 1500, 0.2f, npc);
 		FireNPCBullet(npc, source, direction, 2);
-		m_iClip1 -= 1;
+		NetworkSet(m_iClip1, m_iClip1 - 1);
 		return;
 	}
 	if (number == kEventNPCAltFire)

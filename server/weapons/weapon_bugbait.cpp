@@ -301,7 +301,7 @@ void CWeaponBugBait::ItemPostFrame()
 	{
 		// Released after the wind-up: the throw.
 		SendWeaponAnim(ACT_VM_THROW);
-		m_flNextPrimaryAttack = Now() + GetViewModelSequenceDuration();
+		NetworkSet(m_flNextPrimaryAttack, Now() + GetViewModelSequenceDuration());
 		m_bDrawBackFinished = false;
 	}
 	if (m_bRedraw && IsViewModelSequenceFinished())
@@ -315,8 +315,8 @@ void CWeaponBugBait::PrimaryAttack()
 		return;
 	SendWeaponAnim(ACT_VM_HAULBACK);
 	// The throw comes when the button is let go.
-	m_flTimeWeaponIdle = kMaxFloat;
-	m_flNextPrimaryAttack = kMaxFloat;
+	NetworkSet(m_flTimeWeaponIdle, kMaxFloat);
+	NetworkSet(m_flNextPrimaryAttack, kMaxFloat);
 }
 
 void CWeaponBugBait::SecondaryAttack()
@@ -326,7 +326,7 @@ void CWeaponBugBait::SecondaryAttack()
 	if (!ActivateBugbaitTargets(owner, GetAbsOrigin(), true))
 		g_AntlionMakerManager.SendAllToFollow(owner);
 	SendWeaponAnim(ACT_VM_SECONDARYATTACK);
-	m_flNextSecondaryAttack = Now() + GetViewModelSequenceDuration();
+	NetworkSet(m_flNextSecondaryAttack, Now() + GetViewModelSequenceDuration());
 }
 
 bool CWeaponBugBait::Reload()
@@ -336,7 +336,7 @@ bool CWeaponBugBait::Reload()
 	if (m_flNextPrimaryAttack <= Now())
 	{
 		SendWeaponAnim(ACT_VM_DRAW);
-		m_flNextPrimaryAttack = Now() + GetViewModelSequenceDuration();
+		NetworkSet(m_flNextPrimaryAttack, Now() + GetViewModelSequenceDuration());
 		m_bRedraw = false;
 	}
 	return true;

@@ -318,7 +318,7 @@ void CWeaponCrossbow::FireBolt()
 		else
 		{
 			WeaponSound(EMPTY);
-			m_flNextPrimaryAttack = Now() + 0.15f;
+			NetworkSet(m_flNextPrimaryAttack, Now() + 0.15f);
 		}
 		return;
 	}
@@ -332,7 +332,7 @@ void CWeaponCrossbow::FireBolt()
 	if (bolt)
 		bolt->SetAbsVelocity(aim * (player->GetWaterLevel() == kCrossbowFullyUnderWater ? kBoltSpeedUnderWater : kBoltSpeed));
 
-	--m_iClip1;
+	NetworkSet(m_iClip1, m_iClip1 - 1);
 	player->ViewPunch(QAngle(-2.0f, 0.0f, 0.0f));
 	WeaponSound(SINGLE);
 	WeaponSound(SPECIAL2);
@@ -341,7 +341,9 @@ void CWeaponCrossbow::FireBolt()
 	SendWeaponAnim(ACT_VM_PRIMARYATTACK);
 	if (m_iClip1 == 0 && player->GetAmmoCount(m_iPrimaryAmmoType) <= 0)
 		player->SetSuitUpdate("!VUX_AMO0", false, 0);
-	m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + 0.75f;
+	const float next = Now() + 0.75f;
+	NetworkSet(m_flNextPrimaryAttack, next);
+	NetworkSet(m_flNextSecondaryAttack, next);
 	DoLoadEffect();
 	SetChargerState(CHARGER_STATE_DISCHARGE);
 }

@@ -139,7 +139,9 @@ bool CWeaponFrag::Reload()
 	if (m_bRedraw && m_flNextPrimaryAttack <= now && m_flNextSecondaryAttack <= now)
 	{
 		SendWeaponAnim(ACT_VM_DRAW);
-		m_flNextPrimaryAttack = m_flNextSecondaryAttack = now + SequenceDuration();
+		const float next = now + SequenceDuration();
+		NetworkSet(m_flNextPrimaryAttack, next);
+		NetworkSet(m_flNextSecondaryAttack, next);
 		SetWeaponIdleTime(now + SequenceDuration());
 		m_bRedraw = false;
 	}
@@ -170,7 +172,9 @@ void CWeaponFrag::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharac
 	else
 		LobGrenade(player);
 	player->RemoveAmmo(1, m_iPrimaryAmmoType);
-	m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + 0.5f;
+	const float next = Now() + 0.5f;
+	NetworkSet(m_flNextPrimaryAttack, next);
+	NetworkSet(m_flNextSecondaryAttack, next);
 	SetWeaponIdleTime(kNever);
 
 	// NPCs hear where the thrower is looking.

@@ -133,7 +133,7 @@ void CWeaponIlvaneGun::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatC
 	WeaponSound(SINGLE_NPC);
 	FireNPCBullet(operatorCharacter, source, direction, 2);
 	operatorCharacter->DoMuzzleFlash();
-	m_iClip1 -= 1;
+	NetworkSet(m_iClip1, m_iClip1 - 1);
 }
 
 // --- the rifle ---------------------------------------------------------------------------------------------
@@ -161,7 +161,7 @@ void CWeaponMirabet::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCha
 	const Vector source = operatorCharacter->Weapon_ShootPosition();
 	WeaponSound(SINGLE_NPC);
 	operatorCharacter->DoMuzzleFlash();
-	m_iClip1 -= 1;
+	NetworkSet(m_iClip1, m_iClip1 - 1);
 	Vector direction;
 	if (NPCShotDirection(operatorCharacter, source, &direction))
 		FireNPCBullet(operatorCharacter, source, direction, 0);
@@ -174,13 +174,13 @@ bool CWeaponMirabet::Reload()
 	CBaseCombatCharacter* owner = GetOwner();
 	if (!owner || owner->GetAmmoCount(m_iPrimaryAmmoType) <= 0 || m_iClip1 >= GetMaxClip1())
 		return false;
-	m_iClip1 += 1;
+	NetworkSet(m_iClip1, m_iClip1 + 1);
 	owner->RemoveAmmo(1, m_iPrimaryAmmoType);
 	WeaponSound(RELOAD);
 	SendWeaponAnim(ACT_VM_RELOAD);
 	const float now = Now();
-	owner->m_flNextAttack = now;
-	m_flNextPrimaryAttack = now + SequenceDuration();
+	owner->NetworkSet(owner->m_flNextAttack, now);
+	NetworkSet(m_flNextPrimaryAttack, now + SequenceDuration());
 	return true;
 }
 
@@ -193,8 +193,8 @@ void CWeaponMirabet::FinishReload()
 	m_bInReload = false;
 	SendWeaponAnim(ACT_SHOTGUN_RELOAD_FINISH);
 	const float now = Now();
-	owner->m_flNextAttack = now;
-	m_flNextPrimaryAttack = now + SequenceDuration();
+	owner->NetworkSet(owner->m_flNextAttack, now);
+	NetworkSet(m_flNextPrimaryAttack, now + SequenceDuration());
 }
 
 void CWeaponMirabet::ItemHolsterFrame()
@@ -211,7 +211,7 @@ void CWeaponMirabet::ItemHolsterFrame()
 		return;
 	const int amount = std::min(maxClip - m_iClip1, player->GetAmmoCount(m_iPrimaryAmmoType));
 	player->RemoveAmmo(amount, m_iPrimaryAmmoType);
-	m_iClip1 += amount;
+	NetworkSet(m_iClip1, m_iClip1 + amount);
 }
 
 // --- what citizens carry -----------------------------------------------------------------------------------

@@ -539,7 +539,7 @@ bool CWeaponPhysCannon::HoldObject(CBaseEntity* entity, const Vector& grabPositi
 		const float walk = kr2_walkspeed.GetFloat();
 		kr2->SetMaxSpeed(walk + (1.0f - LoadFactor()) * (kr2_normspeed.GetFloat() - walk));
 	}
-	m_flNextSecondaryAttack = Now() + 0.4f;
+	NetworkSet(m_flNextSecondaryAttack, Now() + 0.4f);
 	SetEffectState(EFFECT_HOLDING);
 	OpenClaws();
 	if (CSoundPatch* loop = GetHoldLoop())
@@ -644,7 +644,9 @@ void CWeaponPhysCannon::Recoil()
 		const float yaw = EngineRandomFloat(-1.0f, 1.0f);
 		player->ViewPunch(QAngle(pitch, yaw, 0.0f));
 	}
-	m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + 0.5f;
+	const float next = Now() + 0.5f;
+	NetworkSet(m_flNextPrimaryAttack, next);
+	NetworkSet(m_flNextSecondaryAttack, next);
 }
 
 void CWeaponPhysCannon::FinishPunt(const Vector& effectPosition)
@@ -680,7 +682,7 @@ void CWeaponPhysCannon::PrimaryAttack()
 		SendWeaponAnim(ACT_VM_SECONDARYATTACK);
 		return;
 	}
-	m_flNextPrimaryAttack = Now() + 0.5f;
+	NetworkSet(m_flNextPrimaryAttack, Now() + 0.5f);
 	const Vector start = player->Weapon_ShootPosition();
 	const Vector end = start + forward * physcannon_tracelength.GetFloat();
 	TraceResult trace;
@@ -746,7 +748,9 @@ void CWeaponPhysCannon::SecondaryAttack()
 		return;
 	if (m_bActive && (player->m_afButtonPressed & kPhyscannonButtonAttack2))
 	{
-		m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + 0.5f;
+		const float next = Now() + 0.5f;
+		NetworkSet(m_flNextPrimaryAttack, next);
+		NetworkSet(m_flNextSecondaryAttack, next);
 		LetGoOfObject(true, false);
 		SetEffectState(EFFECT_READY);
 		SendWeaponAnim(ACT_VM_PRIMARYATTACK);
@@ -757,15 +761,15 @@ void CWeaponPhysCannon::SecondaryAttack()
 	case SEARCH_HELD:
 		WeaponSound(SPECIAL1);
 		SendWeaponAnim(ACT_VM_PRIMARYATTACK);
-		m_flNextSecondaryAttack = Now() + 0.5f;
+		NetworkSet(m_flNextSecondaryAttack, Now() + 0.5f);
 		m_nAttack2Debounce |= player->m_nButtons;
 		break;
 	case SEARCH_NOTHING_HELD:
-		m_flNextSecondaryAttack = Now() + 0.1f;
+		NetworkSet(m_flNextSecondaryAttack, Now() + 0.1f);
 		CloseClaws();
 		break;
 	case SEARCH_REFUSED:
-		m_flNextSecondaryAttack = Now() + 0.01f;
+		NetworkSet(m_flNextSecondaryAttack, Now() + 0.01f);
 		break;
 	}
 	SetEffectState(EFFECT_HOLDING);
@@ -903,7 +907,9 @@ void CWeaponPhysCannon::ThrowHeldObject(const Vector& direction, float force)
 			CSoundEnt::InsertSound(kAISoundPhysicsDanger, origin + direction * static_cast<float>(step), 128, 0.5f,
 								   held);
 		ApplyLaunchVelocity(held, direction);
-		m_flNextPrimaryAttack = m_flNextSecondaryAttack = Now() + 0.5f;
+		const float next = Now() + 0.5f;
+		NetworkSet(m_flNextPrimaryAttack, next);
+		NetworkSet(m_flNextSecondaryAttack, next);
 		const Vector centre = held->WorldSpaceCenter();
 		SetEffectState(EFFECT_LAUNCH, &centre);
 	}
@@ -957,7 +963,7 @@ void CWeaponPhysCannon::StartUpgrade()
 		ResetSequence(sequence);
 		ResetSequenceInfo();
 	}
-	m_bIsCurrentlyUpgrading = true;
+	NetworkSet(m_bIsCurrentlyUpgrading, true);
 	SetThink(&CWeaponPhysCannon::WaitForUpgradeThink, Now() + 6.0f, kUpgradeContext);
 	EmitSound("WeaponDissolve.Charge");
 	CollisionProp()->UseTriggerBounds(true, 32.0f);
@@ -981,7 +987,7 @@ void CWeaponPhysCannon::WaitForUpgradeThink()
 	{
 		GlobalEntity_SetState(GlobalEntity_GetIndex("super_phys_gun"), GLOBAL_ON);
 	}
-	m_bIsCurrentlyUpgrading = false;
+	NetworkSet(m_bIsCurrentlyUpgrading, false);
 	RemoveEffectEntities();
 	variant_t empty;
 	g_EventQueue.AddEvent("script_physcannon_upgrade", "Trigger", empty, 0.0f, this, this);

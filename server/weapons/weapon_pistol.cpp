@@ -153,7 +153,7 @@ void CWeaponPistol::ItemPostFrame()
 	const bool held = (player->m_nButtons & BUTTON_ATTACK) != 0;
 	// A released trigger may fire again as soon as it is pulled.
 	if (!held && m_flSoonestPrimaryAttack < now)
-		m_flNextPrimaryAttack = now - kClickRefire;
+		NetworkSet(m_flNextPrimaryAttack, now - kClickRefire);
 	else if (held && m_flNextPrimaryAttack < now && m_iClip1 < 1)
 		DryFire();
 }
@@ -163,7 +163,7 @@ void CWeaponPistol::DryFire()
 	WeaponSound(EMPTY);
 	SendWeaponAnim(ACT_VM_DRYFIRE);
 	m_flSoonestPrimaryAttack = Now() + 0.2f;
-	m_flNextPrimaryAttack = Now() + SequenceDuration();
+	NetworkSet(m_flNextPrimaryAttack, Now() + SequenceDuration());
 }
 
 bool CWeaponPistol::Reload()
@@ -188,5 +188,5 @@ void CWeaponPistol::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatChar
 	WeaponSound(SINGLE_NPC);
 	FireNPCBullet(operatorCharacter, src, dir, 2);
 	operatorCharacter->DoMuzzleFlash();
-	--m_iClip1;
+	NetworkSet(m_iClip1, m_iClip1 - 1);
 }

@@ -256,7 +256,7 @@ void CWeaponRPG::PrimaryAttack()
 {
 	if (m_hMissile.Get() || GetActivity() == ACT_VM_RELOAD)
 		return;
-	m_flNextPrimaryAttack = Now() + 0.5f;
+	NetworkSet(m_flNextPrimaryAttack, Now() + 0.5f);
 	CBasePlayer* player = GetPlayerOwner();
 	if (!player)
 		return;

@@ -92,7 +92,7 @@ void CMissile::Spawn()
 	SetDamage(200.0f);
 	m_takedamage = DAMAGEABLE_YES;
 	m_iMaxHealth = 100;
-	m_iHealth = m_iMaxHealth;
+	SetHealth(m_iMaxHealth);
 	m_bloodColor = -1;
 	m_flGracePeriodEndsAt = 0.0f;
 	AddFlag(kFlagObject);

@@ -154,7 +154,7 @@ void CWeaponShotgun::ItemPostFrame()
 		else if (underWater)
 		{
 			WeaponSound(EMPTY);
-			m_flNextPrimaryAttack = now + 0.2f;
+			NetworkSet(m_flNextPrimaryAttack, now + 0.2f);
 			return;
 		}
 		else if (second)
@@ -175,7 +175,7 @@ void CWeaponShotgun::ItemPostFrame()
 		if (!(GetWeaponFlags() & ITEM_FLAG_NOAUTOSWITCHEMPTY) && g_gameRules &&
 			g_gameRules->SwitchToNextBestWeapon(player, this))
 		{
-			m_flNextPrimaryAttack = now + 0.3f;
+			NetworkSet(m_flNextPrimaryAttack, now + 0.3f);
 			return;
 		}
 	}
@@ -197,8 +197,8 @@ bool CWeaponShotgun::StartReload()
 		m_bNeedPump = true;
 	SendWeaponAnim(ACT_SHOTGUN_RELOAD_START);
 	SetBodygroup(kShellBodygroup, 0);
-	owner->m_flNextAttack = Now();
-	m_flNextPrimaryAttack = SequenceTime();
+	owner->NetworkSet(owner->m_flNextAttack, Now());
+	NetworkSet(m_flNextPrimaryAttack, SequenceTime());
 	m_bInReload = true;
 	return true;
 }
@@ -213,8 +213,8 @@ bool CWeaponShotgun::Reload()
 	LoadShell();
 	WeaponSound(RELOAD);
 	SendWeaponAnim(ACT_VM_RELOAD);
-	owner->m_flNextAttack = Now();
-	m_flNextPrimaryAttack = SequenceTime();
+	owner->NetworkSet(owner->m_flNextAttack, Now());
+	NetworkSet(m_flNextPrimaryAttack, SequenceTime());
 	return true;
 }
 
@@ -223,7 +223,7 @@ void CWeaponShotgun::LoadShell()
 	CBaseCombatCharacter* owner = GetOwner();
 	if (!owner || owner->GetAmmoCount(m_iPrimaryAmmoType) <= 0 || m_iClip1 >= GetMaxClip1())
 		return;
-	++m_iClip1;
+	NetworkSet(m_iClip1, m_iClip1 + 1);
 	owner->RemoveAmmo(1, m_iPrimaryAmmoType);
 }
 
@@ -235,8 +235,8 @@ void CWeaponShotgun::FinishReload()
 		return;
 	m_bInReload = false;
 	SendWeaponAnim(ACT_SHOTGUN_RELOAD_FINISH);
-	owner->m_flNextAttack = Now();
-	m_flNextPrimaryAttack = SequenceTime();
+	owner->NetworkSet(owner->m_flNextAttack, Now());
+	NetworkSet(m_flNextPrimaryAttack, SequenceTime());
 }
 
 void CWeaponShotgun::Pump()
@@ -247,14 +247,16 @@ void CWeaponShotgun::Pump()
 	m_bNeedPump = false;
 	WeaponSound(SPECIAL1);
 	SendWeaponAnim(ACT_SHOTGUN_PUMP);
-	owner->m_flNextAttack = m_flNextPrimaryAttack = SequenceTime();
+	const float next = SequenceTime();
+	owner->NetworkSet(owner->m_flNextAttack, next);
+	NetworkSet(m_flNextPrimaryAttack, next);
 }
 
 void CWeaponShotgun::DryFire()
 {
 	WeaponSound(EMPTY);
 	SendWeaponAnim(ACT_VM_DRYFIRE);
-	m_flNextPrimaryAttack = SequenceTime();
+	NetworkSet(m_flNextPrimaryAttack, SequenceTime());
 }
 
 void CWeaponShotgun::FirePlayerShot(CBasePlayer* player, int pellets, int flags, bool doubleShot)
@@ -298,8 +300,8 @@ void CWeaponShotgun::PrimaryAttack()
 	player->DoMuzzleFlash();
 	SendWeaponAnim(ACT_VM_PRIMARYATTACK);
 	player->SetAnimation(PLAYER_ATTACK1);
-	m_flNextPrimaryAttack = SequenceTime();
-	--m_iClip1;
+	NetworkSet(m_flNextPrimaryAttack, SequenceTime());
+	NetworkSet(m_iClip1, m_iClip1 - 1);
 	const int pellets = static_cast<int>(SkillValue("sk_plr_num_shotgun_pellets"));
 	FirePlayerShot(player, pellets, FIRE_BULLETS_FIRST_SHOT_ACCURATE, false);
 }
@@ -314,8 +316,8 @@ void CWeaponShotgun::SecondaryAttack()
 	player->DoMuzzleFlash();
 	SendWeaponAnim(ACT_VM_SECONDARYATTACK);
 	player->SetAnimation(PLAYER_ATTACK1);
-	m_flNextPrimaryAttack = SequenceTime();
-	m_iClip1 -= 2;
+	NetworkSet(m_flNextPrimaryAttack, SequenceTime());
+	NetworkSet(m_iClip1, m_iClip1 - 2);
 	FirePlayerShot(player, kDoubleShotPellets, 0, true);
 }
 
@@ -335,7 +337,7 @@ void CWeaponShotgun::ItemHolsterFrame()
 	if (shells <= 0)
 		return;
 	player->RemoveAmmo(shells, GetPrimaryAmmoType());
-	m_iClip1 += shells;
+	NetworkSet(m_iClip1, m_iClip1 + shells);
 }
 
 void CWeaponShotgun::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharacter* operatorCharacter)
@@ -348,7 +350,7 @@ void CWeaponShotgun::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCha
 	const Vector src = operatorCharacter->Weapon_ShootPosition();
 	WeaponSound(SINGLE_NPC);
 	operatorCharacter->DoMuzzleFlash();
-	--m_iClip1;
+	NetworkSet(m_iClip1, m_iClip1 - 1);
 	const Vector dir = OperatorShootDirection(operatorCharacter, src);
 	FireOperatorBullets(this, operatorCharacter, src, dir, kNPCPellets, GetBulletSpread(), 0);
 }

@@ -128,8 +128,8 @@ bool CWeaponSMG1::Reload()
 	if (!DefaultReload(GetMaxClip1(), GetMaxClip2(), ACT_VM_RELOAD))
 		return false;
 	if (CBaseCombatCharacter* owner = GetOwner())
-		owner->m_flNextAttack = launcherReady;
-	m_flNextSecondaryAttack = launcherReady;
+		owner->NetworkSet(owner->m_flNextAttack, launcherReady);
+	NetworkSet(m_flNextSecondaryAttack, launcherReady);
 	WeaponSound(RELOAD);
 	return true;
 }
@@ -144,7 +144,7 @@ void CWeaponSMG1::SecondaryAttack()
 	{
 		SendWeaponAnim(ACT_VM_DRYFIRE);
 		WeaponSound(EMPTY);
-		m_flNextSecondaryAttack = now + 0.5f;
+		NetworkSet(m_flNextSecondaryAttack, now + 0.5f);
 		return;
 	}
 	const Vector src = player->Weapon_ShootPosition();
@@ -168,8 +168,8 @@ void CWeaponSMG1::SecondaryAttack()
 	SendWeaponAnim(ACT_VM_SECONDARYATTACK);
 	player->SetAnimation(PLAYER_ATTACK1);
 	player->RemoveAmmo(1, m_iSecondaryAmmoType);
-	m_flNextPrimaryAttack = now + 0.5f;
-	m_flNextSecondaryAttack = now + 1.0f;
+	NetworkSet(m_flNextPrimaryAttack, now + 0.5f);
+	NetworkSet(m_flNextSecondaryAttack, now + 1.0f);
 	player->m_flFlashTime = now + 0.5f;
 }
 
@@ -189,5 +189,5 @@ void CWeaponSMG1::Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharac
 	CSoundEnt::InsertSound(kSmg1SoundCombat, operatorCharacter->GetAbsOrigin(), 1500, 0.2f, operatorCharacter, 0);
 	FireNPCBullet(operatorCharacter, src, dir, 2);
 	operatorCharacter->DoMuzzleFlash();
-	--m_iClip1;
+	NetworkSet(m_iClip1, m_iClip1 - 1);
 }

@@ -171,7 +171,7 @@ public:
 		{
 			if (CBaseEntity* background = gEntList.FindEntityByName(nullptr, m_iBackgroundBModelName))
 			{
-				m_iBackgroundModelIndex = background->GetModelIndex();
+				NetworkSet(m_iBackgroundModelIndex, background->GetModelIndex());
 				background->AddEffects(EFFECTF_NODRAW);
 			}
 		}

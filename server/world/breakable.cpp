@@ -412,7 +412,7 @@ int CBreakable::OnTakeDamage(const CTakeDamageInfo& info)
 	int before = m_iHealth;
 	BaseClass::OnTakeDamage(copy);
 	int after = m_iHealth;
-	m_iHealth = before;
+	SetHealth(before);
 	if (UpdateHealth(after, copy.GetAttacker()) && m_takedamage == DAMAGEABLE_YES && !(copy.GetDamageType() & DMG_BURN))
 		DamageSound();
 	return 1;

@@ -113,7 +113,7 @@ void CCycler::RestartFinishedSequence()
 {
 	if (!IsSequenceFinished() || m_bSequenceLoops)
 		return;
-	m_flAnimTime = Now();
+	NetworkSet(m_flAnimTime, Now());
 	SetPlaybackRate(1.0f);
 	m_bSequenceFinished = false;
 	m_flLastEventCheck = 0.0f;
@@ -280,7 +280,7 @@ public:
 			DispatchSpawn(item);
 			item->m_target = m_target;
 			item->SetName(GetEntityName());
-			item->m_spawnflags = m_spawnflags;
+			item->NetworkSet(item->m_spawnflags, m_spawnflags);
 		}
 		else
 		{
@@ -500,11 +500,17 @@ public:
 		SetNextThink(Now() + 0.2f);
 		Vector mins, maxs;
 		CollisionProp()->WorldSpaceAABB(&mins, &maxs);
-		const Vector point(RandomFloat(mins.x, maxs.x), RandomFloat(mins.y, maxs.y), RandomFloat(mins.z, maxs.z));
+		const float x = RandomFloat(mins.x, maxs.x);
+		const float y = RandomFloat(mins.y, maxs.y);
+		const float z = RandomFloat(mins.z, maxs.z);
+		const Vector point(x, y, z);
 		CPVSFilter filter(point);
 		if (g_pTempEntsSystem)
-			g_pTempEntsSystem->Smoke(filter, 0.0f, &point, g_sModelIndexSmoke, 5.0f + RandomFloat(0.0f, 4.9f),
-									 8 + RandomInt(0, 3));
+		{
+			const float scale = 5.0f + RandomFloat(0.0f, 4.9f);
+			const int frameRate = 8 + RandomInt(0, 3);
+			g_pTempEntsSystem->Smoke(filter, 0.0f, &point, g_sModelIndexSmoke, scale, frameRate);
+		}
 	}
 
 	float m_flStartTime = 0.0f;
@@ -550,29 +556,29 @@ public:
 		CBaseCombatCharacter* owner = GetOwner();
 		if (!owner)
 			return false;
-		owner->m_flNextAttack = Now() + 1.0f;
+		owner->NetworkSet(owner->m_flNextAttack, Now() + 1.0f);
 		SendWeaponAnim(0);
-		m_iClip1 = 0;
-		m_iClip2 = 0;
+		NetworkSet(m_iClip1, 0);
+		NetworkSet(m_iClip2, 0);
 		return true;
 	}
 	bool Holster(CBaseCombatWeapon*) override
 	{
 		if (CBaseCombatCharacter* owner = GetOwner())
-			owner->m_flNextAttack = Now() + 0.5f;
+			owner->NetworkSet(owner->m_flNextAttack, Now() + 0.5f);
 		return true;
 	}
 	void PrimaryAttack() override
 	{
 		SendWeaponAnim(GetSequence());
-		m_flNextPrimaryAttack = Now() + 0.3f;
+		NetworkSet(m_flNextPrimaryAttack, Now() + 0.3f);
 	}
 	// The model stays the cycler's own: the second attack only goes back to the first sequence.
 	void SecondaryAttack() override
 	{
 		ResetSequence(0);
 		SendWeaponAnim(0);
-		m_flNextSecondaryAttack = Now() + 0.3f;
+		NetworkSet(m_flNextSecondaryAttack, Now() + 0.3f);
 	}
 
 	string_t m_iszModel;

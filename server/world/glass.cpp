@@ -112,8 +112,9 @@ static CBaseEntity* CreateWindowPane(const Vector& position, const QAngle& angle
 	pane->SetLocalAngles(angles);
 	pane->Spawn();
 	pane->SetTouch(&CWindowPane::PaneTouch);
-	pane->SetLocalAngularVelocity(QAngle(EngineRandomFloat(-50, 50), EngineRandomFloat(-50, 50), EngineRandomFloat(-50, 50)));
-	pane->m_nBody = EngineRandomInt(0, 2);
+	const Vector spin = RandomVectorInRange(-50.0f, 50.0f);
+	pane->SetLocalAngularVelocity(QAngle(spin.x, spin.y, spin.z));
+	pane->NetworkSet(pane->m_nBody, EngineRandomInt(0, 2));
 	return pane;
 }
 
@@ -352,8 +353,10 @@ void CBreakableSurface::DropPane(int across, int up)
 	CreateShards(position, FacingAngles(), vec3_origin, vec3_origin, kPaneSize, kPaneSize);
 	DamageSound();
 	if (CBaseEntity* pane = CreateWindowPane(position, FacingAngles()))
-		pane->SetLocalAngularVelocity(
-			QAngle(EngineRandomFloat(-120, 120), EngineRandomFloat(-120, 120), EngineRandomFloat(-120, 120)));
+	{
+		const Vector spin = RandomVectorInRange(-120.0f, 120.0f);
+		pane->SetLocalAngularVelocity(QAngle(spin.x, spin.y, spin.z));
+	}
 }
 
 void CBreakableSurface::BreakAllPanes()

@@ -122,12 +122,12 @@ CFuncLadder* CFuncLadder::GetLadder(int index)
 
 void CFuncLadder::SetEndPoints(const Vector& first, const Vector& second)
 {
-	m_vecPlayerMountPositionTop = first;
-	m_vecPlayerMountPositionBottom = second;
+	NetworkSet(m_vecPlayerMountPositionTop, first);
+	NetworkSet(m_vecPlayerMountPositionBottom, second);
 	if (m_vecPlayerMountPositionBottom.z > m_vecPlayerMountPositionTop.z)
 		std::swap(m_vecPlayerMountPositionTop, m_vecPlayerMountPositionBottom);
-	m_vecPlayerMountPositionTop = SettleOnFloor(m_vecPlayerMountPositionTop);
-	m_vecPlayerMountPositionBottom = SettleOnFloor(m_vecPlayerMountPositionBottom);
+	NetworkSet(m_vecPlayerMountPositionTop, SettleOnFloor(m_vecPlayerMountPositionTop));
+	NetworkSet(m_vecPlayerMountPositionBottom, SettleOnFloor(m_vecPlayerMountPositionBottom));
 }
 
 void CFuncLadder::Spawn()
@@ -146,8 +146,8 @@ void CFuncLadder::Spawn()
 	if ((bottomBlocked || topBlocked) && g_pDeveloper && g_pDeveloper->GetInt() > 1)
 		m_debugOverlays |= 0x1;
 
-	m_vecPlayerMountPositionTop -= GetAbsOrigin();
-	m_vecPlayerMountPositionBottom -= GetAbsOrigin();
+	NetworkSet(m_vecPlayerMountPositionTop, m_vecPlayerMountPositionTop - GetAbsOrigin());
+	NetworkSet(m_vecPlayerMountPositionBottom, m_vecPlayerMountPositionBottom - GetAbsOrigin());
 	Vector mins(16384, 16384, 16384), maxs(-16384, -16384, -16384);
 	for (const Vector& offset : {m_vecPlayerMountPositionTop, m_vecPlayerMountPositionBottom})
 		for (int axis = 0; axis < 3; ++axis)
@@ -158,7 +158,7 @@ void CFuncLadder::Spawn()
 	Vector hullMins, hullMaxs;
 	PlayerHull(&hullMins, &hullMaxs);
 	UTIL_SetSize(this, mins + hullMins, maxs + hullMaxs);
-	m_bFakeLadder = (m_spawnflags & 0x1) != 0;
+	NetworkSet(m_bFakeLadder, (m_spawnflags & 0x1) != 0);
 }
 
 void CFuncLadder::Activate()

@@ -193,12 +193,12 @@ public:
 		if (m_nMaxDist > kMaxDistance)
 		{
 			Warning("env_lightglow maxdist too large (%d should be %d).\n", m_nMaxDist, kMaxDistance);
-			m_nMaxDist = kMaxDistance;
+			NetworkSet(m_nMaxDist, kMaxDistance);
 		}
 		if (m_nOuterMaxDist > kMaxDistance)
 		{
 			Warning("env_lightglow outermaxdist too large (%d should be %d).\n", m_nOuterMaxDist, kMaxDistance);
-			m_nOuterMaxDist = kMaxDistance;
+			NetworkSet(m_nOuterMaxDist, kMaxDistance);
 		}
 	}
 	void InputColor(InputData& data)

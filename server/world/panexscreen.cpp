@@ -80,11 +80,11 @@ void CPanexScreen::Spawn()
 	Precache();
 	AddEFlags(EFLAG_FORCE_CHECK_TRANSMIT);
 	UpdateTransmitState();
-	m_nAttachmentIndex = 0;
+	NetworkSet(m_nAttachmentIndex, 0);
 	SetSolid(SHAPE_OBB);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 	SetActualSize(m_flWidth, m_flHeight);
-	m_fScreenFlags = SCREEN_ACTIVE;
+	NetworkSet(m_fScreenFlags, SCREEN_ACTIVE);
 	SetTakeDamage(0);
 	AddFlag(FL_NOTARGET);
 }

@@ -31,7 +31,7 @@ public:
 	bool IsActive() const { return (m_fScreenFlags & SCREEN_ACTIVE) != 0; }
 	bool IsVisibleOnlyToTeammates() const { return (m_fScreenFlags & SCREEN_VISIBLE_TO_TEAMMATES) != 0; }
 	void SetActualSize(float width, float height);
-	void SetAttachmentIndex(int index) { m_nAttachmentIndex = index; }
+	void SetAttachmentIndex(int index) { NetworkSet(m_nAttachmentIndex, index); }
 
 	void InputSetActive(InputData&);
 	void InputSetInactive(InputData&) { SetActive(false); }

@@ -108,31 +108,31 @@ bool CRopeKeyframe::KeyValue(const char* keyName, const char* value)
 	if (strcasecmp(keyName, "Breakable") == 0)
 	{
 		if (number == 1)
-			m_RopeFlags |= ROPE_BREAKABLE;
+			NetworkSet(m_RopeFlags, m_RopeFlags | ROPE_BREAKABLE);
 	}
 	else if (strcasecmp(keyName, "Collide") == 0)
 	{
 		if (number == 1)
-			m_RopeFlags |= ROPE_COLLIDE;
+			NetworkSet(m_RopeFlags, m_RopeFlags | ROPE_COLLIDE);
 	}
 	else if (strcasecmp(keyName, "Barbed") == 0)
 	{
 		if (number == 1)
-			m_RopeFlags |= ROPE_BARBED;
+			NetworkSet(m_RopeFlags, m_RopeFlags | ROPE_BARBED);
 	}
 	else if (strcasecmp(keyName, "Dangling") == 0)
 	{
 		if (number == 1)
-			m_fLockedPoints &= ~ROPE_LOCK_END;
+			NetworkSet(m_fLockedPoints, m_fLockedPoints & ~ROPE_LOCK_END);
 	}
 	else if (strcasecmp(keyName, "Type") == 0)
 	{
-		m_nSegments = number == 0 ? 10 : (number == 1 ? 4 : 2);
+		NetworkSet(m_nSegments, number == 0 ? 10 : (number == 1 ? 4 : 2));
 	}
 	else if (strcasecmp(keyName, "RopeShader") == 0)
 	{
-		m_iRopeMaterialModel =
-			PrecacheModel(number == 0 ? "cable/cable.vmt" : (number == 1 ? "cable/rope.vmt" : "cable/chain.vmt"));
+		NetworkSet(m_iRopeMaterialModel,
+				   PrecacheModel(number == 0 ? "cable/cable.vmt" : (number == 1 ? "cable/rope.vmt" : "cable/chain.vmt")));
 	}
 	else if (strcasecmp(keyName, "RopeMaterial") == 0 && value)
 	{
@@ -148,7 +148,7 @@ bool CRopeKeyframe::KeyValue(const char* keyName, const char* value)
 
 void CRopeKeyframe::Precache()
 {
-	m_iRopeMaterialModel = PrecacheModel(m_strRopeMaterialModel != STRING_NONE ? STRING(m_strRopeMaterialModel) : "");
+	NetworkSet(m_iRopeMaterialModel, PrecacheModel(m_strRopeMaterialModel != STRING_NONE ? STRING(m_strRopeMaterialModel) : ""));
 	BaseClass::Precache();
 }
 
@@ -158,19 +158,19 @@ void CRopeKeyframe::Activate()
 	if (!m_bCreatedFromMapFile)
 		return;
 	if (m_iRopeMaterialModel == -1)
-		m_iRopeMaterialModel = PrecacheModel("cable/cable.vmt");
+		NetworkSet(m_iRopeMaterialModel, PrecacheModel("cable/cable.vmt"));
 
 	CBaseEntity* next = m_iNextLinkName != STRING_NONE ? gEntList.FindEntityByName(nullptr, m_iNextLinkName) : nullptr;
 	if (next && next->edict())
 	{
 		SetEndPoint(next);
 		if (m_spawnflags & 1)
-			m_RopeFlags |= ROPE_RESIZE;
+			NetworkSet(m_RopeFlags, m_RopeFlags | ROPE_RESIZE);
 	}
 	else if (m_fLockedPoints & ROPE_LOCK_END)
 	{
 		// Nothing to hang to and a fixed end: nothing for the client to simulate.
-		m_RopeFlags &= ~ROPE_SIMULATE;
+		NetworkSet(m_RopeFlags, m_RopeFlags & ~ROPE_SIMULATE);
 	}
 	SetStartPoint(this);
 	EndpointsChanged();
@@ -197,7 +197,7 @@ void CRopeKeyframe::RecalculateLength()
 {
 	CBaseEntity* start = m_hStartPoint.Get();
 	CBaseEntity* end = m_hEndPoint.Get();
-	m_RopeLength = start && end ? static_cast<int>((end->GetAbsOrigin() - start->GetAbsOrigin()).Length()) : 0;
+	NetworkSet(m_RopeLength, start && end ? static_cast<int>((end->GetAbsOrigin() - start->GetAbsOrigin()).Length()) : 0);
 }
 
 void CRopeKeyframe::UpdateBBox()
@@ -419,11 +419,11 @@ CRopeKeyframe* CRopeKeyframe::CreateRope(CBaseEntity* start, CBaseEntity* end, i
 	rope->SetStartPoint(start, startAttachment);
 	rope->SetEndPoint(end, endAttachment);
 	rope->m_bCreatedFromMapFile = false;
-	rope->m_RopeFlags &= ~ROPE_INITIAL_HANG;
+	rope->NetworkSet(rope->m_RopeFlags, rope->m_RopeFlags & ~ROPE_INITIAL_HANG);
 	rope->Init();
 	rope->SetMaterial(material);
-	rope->m_Width = static_cast<float>(width);
-	rope->m_nSegments = ClampSegments(segments);
+	rope->NetworkSet(rope->m_Width, static_cast<float>(width));
+	rope->NetworkSet(rope->m_nSegments, ClampSegments(segments));
 	return rope;
 }
 
@@ -433,11 +433,11 @@ CRopeKeyframe* CRopeKeyframe::CreateHangingRope(CBaseEntity* start, int startAtt
 	CRopeKeyframe* rope = CreateRope(start, nullptr, startAttachment, 0, width, material, segments);
 	if (!rope)
 		return nullptr;
-	rope->m_fLockedPoints = ROPE_LOCK_START;
-	rope->m_RopeLength = length;
+	rope->NetworkSet(rope->m_fLockedPoints, ROPE_LOCK_START);
+	rope->NetworkSet(rope->m_RopeLength, length);
 	if (settle)
-		rope->m_RopeFlags |= ROPE_INITIAL_HANG;
+		rope->NetworkSet(rope->m_RopeFlags, rope->m_RopeFlags | ROPE_INITIAL_HANG);
 	else
-		rope->m_RopeFlags &= ~ROPE_INITIAL_HANG;
+		rope->NetworkSet(rope->m_RopeFlags, rope->m_RopeFlags & ~ROPE_INITIAL_HANG);
 	return rope;
 }

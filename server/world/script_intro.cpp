@@ -98,9 +98,9 @@ void CScriptIntro::Spawn()
 	Precache();
 	SetSolid(SHAPE_NONE);
 	UTIL_SetSize(this, Vector(-5, -5, -5), Vector(5, 5, 5));
-	m_bActive = false;
-	m_iNextFOV = 0;
-	m_iFOV = 0;
+	NetworkSet(m_bActive, false);
+	NetworkSet(m_iNextFOV, 0);
+	NetworkSet(m_iFOV, 0);
 }
 
 const char* CScriptIntro::ClassText() const { return GetClassname() ? GetClassname() : ""; }
@@ -134,44 +134,44 @@ void CScriptIntro::InputSetCameraViewEntity(InputData& data)
 		return;
 	}
 	m_hCameraEntity = camera;
-	m_vecCameraView = camera->GetAbsOrigin();
-	m_vecCameraViewAngles = camera->GetAbsAngles();
+	NetworkSet(m_vecCameraView, camera->GetAbsOrigin());
+	NetworkSet(m_vecCameraViewAngles, camera->GetAbsAngles());
 }
 
-void CScriptIntro::InputSetBlendMode(InputData& data) { m_iBlendMode = data.value.Int(); }
+void CScriptIntro::InputSetBlendMode(InputData& data) { NetworkSet(m_iBlendMode, data.value.Int()); }
 
-void CScriptIntro::InputSetNextBlendMode(InputData& data) { m_iNextBlendMode = data.value.Int(); }
+void CScriptIntro::InputSetNextBlendMode(InputData& data) { NetworkSet(m_iNextBlendMode, data.value.Int()); }
 
 void CScriptIntro::InputSetNextBlendTime(InputData& data)
 {
 	const float delay = data.value.Float();
-	m_flNextBlendTime = Now() + delay;
-	m_flBlendStartTime = Now();
+	NetworkSet(m_flNextBlendTime, Now() + delay);
+	NetworkSet(m_flBlendStartTime, Now());
 	// The mode queued now is the one that becomes current, whatever changes in between.
 	variant_t mode;
 	mode.SetInt(m_iNextBlendMode);
 	g_EventQueue.AddEventForEntity(this, "AdvanceToNextBlendMode", mode, delay, nullptr, nullptr);
 }
 
-void CScriptIntro::InputAdvanceToNextBlendMode(InputData& data) { m_iBlendMode = data.value.Int(); }
+void CScriptIntro::InputAdvanceToNextBlendMode(InputData& data) { NetworkSet(m_iBlendMode, data.value.Int()); }
 
-void CScriptIntro::InputSetFOV(InputData& data) { m_iFOV = data.value.Int(); }
+void CScriptIntro::InputSetFOV(InputData& data) { NetworkSet(m_iFOV, data.value.Int()); }
 
-void CScriptIntro::InputSetNextFOV(InputData& data) { m_iNextFOV = data.value.Int(); }
+void CScriptIntro::InputSetNextFOV(InputData& data) { NetworkSet(m_iNextFOV, data.value.Int()); }
 
 void CScriptIntro::InputSetFOVBlendTime(InputData& data)
 {
-	m_flNextFOVBlendTime = Now() + data.value.Float();
-	m_flFOVBlendStartTime = Now();
+	NetworkSet(m_flNextFOVBlendTime, Now() + data.value.Float());
+	NetworkSet(m_flFOVBlendStartTime, Now());
 }
 
 void CScriptIntro::InputActivate(InputData&)
 {
-	m_bActive = true;
+	NetworkSet(m_bActive, true);
 	g_hCurrentScriptIntro = this;
 }
 
-void CScriptIntro::InputDeactivate(InputData&) { m_bActive = false; }
+void CScriptIntro::InputDeactivate(InputData&) { NetworkSet(m_bActive, false); }
 
 void CScriptIntro::InputFadeTo(InputData& data)
 {
@@ -189,8 +189,8 @@ void CScriptIntro::InputFadeTo(InputData& data)
 				GetDebugName());
 		return;
 	}
-	m_flFadeAlpha = values[0];
-	m_flFadeDuration = values[1];
+	NetworkSet(m_flFadeAlpha, values[0]);
+	NetworkSet(m_flFadeDuration, values[1]);
 }
 
 void CScriptIntro::InputSetFadeColor(InputData& data)
@@ -203,7 +203,7 @@ void CScriptIntro::InputSetFadeColor(InputData& data)
 		return;
 	}
 	for (int i = 0; i < 3; ++i)
-		m_flFadeColor[i] = values[i];
+		NetworkSet(m_flFadeColor[i], values[i]);
 }
 
 void ScriptIntroSetupVisibility(CBasePlayer*)

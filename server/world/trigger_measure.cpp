@@ -397,7 +397,7 @@ public:
 		{
 			DevMsg("*** trigger_playermovement using obsolete spawnflag. Remove and reset with new value for \"Disable "
 				   "auto player movement\"\n");
-			m_spawnflags = (m_spawnflags & ~0x10) | 0x80;
+			NetworkSet(m_spawnflags, (m_spawnflags & ~0x10) | 0x80);
 		}
 		BaseClass::Spawn();
 		InitTrigger();
@@ -459,9 +459,11 @@ public:
 		{
 			Vector noise(0, 0, 0);
 			if (enginerandom)
-				noise = Vector(enginerandom->RandomFloat(-m_flNoise, m_flNoise),
-							   enginerandom->RandomFloat(-m_flNoise, m_flNoise),
-							   enginerandom->RandomFloat(-m_flNoise, m_flNoise));
+			{
+				noise.x = enginerandom->RandomFloat(-m_flNoise, m_flNoise);
+				noise.y = enginerandom->RandomFloat(-m_flNoise, m_flNoise);
+				noise.z = enginerandom->RandomFloat(-m_flNoise, m_flNoise);
+			}
 			physics->ApplyForceCenter((forward + noise) * m_flMagnitude);
 		}
 		// The kick tips the view along the push, without the noise.

@@ -364,7 +364,7 @@ public:
 		SetNextThink(Now() + 0.1f);
 		if (m_iFadeState != 0)
 		{
-			m_nRenderMode = kRenderTransTexture;
+			NetworkSet(m_nRenderMode, kRenderTransTexture);
 			const float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
 			const int step = std::max(1, static_cast<int>(std::min(frameTime, 0.1f) * 256.0f));
 			int alpha = m_clrRender.a;

@@ -38,14 +38,16 @@ void CSharedCombatWeapon::ItemPostFrame()
 			if (UsesClipsForAmmo2() && m_iClip2 < 1 && owner->GetAmmoCount(m_iSecondaryAmmoType) > 0)
 			{
 				owner->RemoveAmmo(1, m_iSecondaryAmmoType);
-				m_iClip2 += 1;
+				NetworkSet(m_iClip2, m_iClip2 + 1);
 			}
 			secondaryFired = true;
 		}
 		else if (m_flNextEmptySoundTime < now)
 		{
 			WeaponSound(EMPTY);
-			m_flNextSecondaryAttack = m_flNextEmptySoundTime = now + 0.5f;
+			const float next = now + 0.5f;
+			NetworkSet(m_flNextSecondaryAttack, next);
+			m_flNextEmptySoundTime = next;
 		}
 	}
 
@@ -57,14 +59,14 @@ void CSharedCombatWeapon::ItemPostFrame()
 		else if (owner->GetWaterLevel() == kFullyUnderWater && !m_bFiresUnderwater)
 		{
 			WeaponSound(EMPTY);
-			m_flNextPrimaryAttack = now + 0.2f;
+			NetworkSet(m_flNextPrimaryAttack, now + 0.2f);
 			return;
 		}
 		else
 		{
 			// A fresh press fires at once; only a held button keeps to the refire time.
 			if (owner->m_afButtonPressed & BUTTON_ATTACK)
-				m_flNextPrimaryAttack = now;
+				NetworkSet(m_flNextPrimaryAttack, now);
 			PrimaryAttack();
 		}
 	}
@@ -93,7 +95,7 @@ bool CSharedCombatWeapon::ReloadOrSwitchWeapons()
 			return false;
 		if (!SwitchAwayFromEmptyWeapon(this))
 			return false;
-		m_flNextPrimaryAttack = now + 0.3f;
+		NetworkSet(m_flNextPrimaryAttack, now + 0.3f);
 		return true;
 	}
 	if (UsesClipsForAmmo1() && m_iClip1 == 0 && !(GetWeaponFlags() & ITEM_FLAG_NOAUTORELOAD) && attackTimesPassed)
@@ -139,7 +141,9 @@ bool CSharedCombatWeapon::DefaultReload(int clipSize1, int clipSize2, int activi
 		return false;
 	StartReloadShow(activity);
 	const float done = WeaponCurTime() + SequenceDuration(GetSequence());
-	owner->m_flNextAttack = m_flNextPrimaryAttack = m_flNextSecondaryAttack = done;
+	owner->NetworkSet(owner->m_flNextAttack, done);
+	NetworkSet(m_flNextPrimaryAttack, done);
+	NetworkSet(m_flNextSecondaryAttack, done);
 	m_bInReload = true;
 	return true;
 }
@@ -152,13 +156,13 @@ void CSharedCombatWeapon::FillClipsFromReserve()
 	if (UsesClipsForAmmo1())
 	{
 		const int moved = std::min(GetMaxClip1() - m_iClip1, owner->GetAmmoCount(m_iPrimaryAmmoType));
-		m_iClip1 += moved;
+		NetworkSet(m_iClip1, m_iClip1 + moved);
 		owner->RemoveAmmo(moved, m_iPrimaryAmmoType);
 	}
 	if (UsesClipsForAmmo2())
 	{
 		const int moved = std::min(GetMaxClip2() - m_iClip2, owner->GetAmmoCount(m_iSecondaryAmmoType));
-		m_iClip2 += moved;
+		NetworkSet(m_iClip2, m_iClip2 + moved);
 		owner->RemoveAmmo(moved, m_iSecondaryAmmoType);
 	}
 }
@@ -175,7 +179,8 @@ void CSharedCombatWeapon::CheckReload()
 	if (!m_bReloadsSingly || !player)
 	{
 		FinishReload();
-		m_flNextPrimaryAttack = m_flNextSecondaryAttack = now;
+		NetworkSet(m_flNextPrimaryAttack, now);
+		NetworkSet(m_flNextSecondaryAttack, now);
 		m_bInReload = false;
 		return;
 	}
@@ -192,10 +197,11 @@ void CSharedCombatWeapon::CheckReload()
 	if (m_iClip1 >= GetMaxClip1())
 	{
 		FinishReload();
-		m_flNextPrimaryAttack = m_flNextSecondaryAttack = now;
+		NetworkSet(m_flNextPrimaryAttack, now);
+		NetworkSet(m_flNextSecondaryAttack, now);
 		return;
 	}
-	m_iClip1 += 1;
+	NetworkSet(m_iClip1, m_iClip1 + 1);
 	player->RemoveAmmo(1, m_iPrimaryAmmoType);
 	Reload();
 }

@@ -44,12 +44,12 @@ struct ProficiencySpread
 	virtual bool CanBeSelected() { return VisibleInWeaponSelection() && HasAmmo(); }                               \
 	virtual bool VisibleInWeaponSelection() { return true; }                                                       \
 	virtual bool HasAmmo();                                                                                        \
-	virtual void SetViewModelIndex(int index) { m_nViewModelIndex = index; }                                       \
+	virtual void SetViewModelIndex(int index) { NetworkSet(m_nViewModelIndex, index); }                                 \
 	virtual bool SendWeaponAnim(int activity);                                                                     \
 	virtual void SendViewModelAnim(int sequence);                                                                  \
 	virtual void SetViewModel();                                                                                   \
 	virtual bool HasWeaponIdleTimeElapsed();                                                                       \
-	virtual void SetWeaponIdleTime(float time) { m_flTimeWeaponIdle = time; }                                      \
+	virtual void SetWeaponIdleTime(float time) { NetworkSet(m_flTimeWeaponIdle, time); }                                \
 	virtual float GetWeaponIdleTime() { return m_flTimeWeaponIdle; }                                               \
 	virtual bool HasAnyAmmo();                                                                                     \
 	virtual bool HasPrimaryAmmo();                                                                                 \
@@ -134,17 +134,17 @@ template <class Weapon>
 void SetSpawnClips(Weapon& weapon)
 {
 	if (weapon.UsesClipsForAmmo1())
-		weapon.m_iClip1 = weapon.GetDefaultClip1();
+		weapon.NetworkSet(weapon.m_iClip1, weapon.GetDefaultClip1());
 	else
 	{
 		weapon.m_iPrimaryAmmoCount = weapon.GetDefaultClip1();
-		weapon.m_iClip1 = -1;
+		weapon.NetworkSet(weapon.m_iClip1, -1);
 	}
 	if (weapon.UsesClipsForAmmo2())
-		weapon.m_iClip2 = weapon.GetDefaultClip2();
+		weapon.NetworkSet(weapon.m_iClip2, weapon.GetDefaultClip2());
 	else
 	{
 		weapon.m_iSecondaryAmmoCount = weapon.GetDefaultClip2();
-		weapon.m_iClip2 = -1;
+		weapon.NetworkSet(weapon.m_iClip2, -1);
 	}
 }

@@ -100,8 +100,8 @@ bool CGameMovement::CheckJumpButton()
 	mv->m_flOutStepHeight += 0.15f;
 	if (SinglePlayer())
 	{
-		local.m_flJumpTime = kDuckJumpWindow;
-		local.m_bInDuckJump = true;
+		local.Set(local.m_flJumpTime, kDuckJumpWindow);
+		local.Set(local.m_bInDuckJump, true);
 		local.MarkChanged();
 	}
 	mv->m_nOldButtons |= BUTTON_JUMP;
@@ -133,8 +133,8 @@ void CGameMovement::FinishDuck()
 {
 	CPlayerLocalData& local = player->m_Local;
 	player->AddFlag(FL_DUCKING);
-	local.m_bDucked = true;
-	local.m_bDucking = false;
+	local.Set(local.m_bDucked, true);
+	local.Set(local.m_bDucking, false);
 	local.MarkChanged();
 	player->SetViewOffset(GetPlayerViewOffset(true));
 	if (player->GetGroundEntity())
@@ -149,8 +149,8 @@ void CGameMovement::StartUnDuckJump()
 {
 	CPlayerLocalData& local = player->m_Local;
 	player->AddFlag(FL_DUCKING);
-	local.m_bDucked = true;
-	local.m_bDucking = false;
+	local.Set(local.m_bDucked, true);
+	local.Set(local.m_bDucking, false);
 	local.MarkChanged();
 	player->SetViewOffset(GetPlayerViewOffset(true));
 	mv->m_vecAbsOrigin += (GetPlayerMaxs(false) - GetPlayerMins(false)) - (GetPlayerMaxs(true) - GetPlayerMins(true));
@@ -176,10 +176,10 @@ bool CGameMovement::CanUnduck()
 	const Vector newOrigin = StandingOrigin(*this, mv->m_vecAbsOrigin, player->GetGroundEntity() != nullptr);
 	CPlayerLocalData& local = player->m_Local;
 	const bool saved = local.m_bDucked;
-	local.m_bDucked = false;
+	local.Set(local.m_bDucked, false);
 	TraceResult trace;
 	TracePlayerBBox(mv->m_vecAbsOrigin, newOrigin, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
-	local.m_bDucked = saved;
+	local.Set(local.m_bDucked, saved);
 	return !trace.startsolid && trace.fraction == 1.0f;
 }
 
@@ -187,10 +187,10 @@ void CGameMovement::FinishUnDuck()
 {
 	const Vector newOrigin = StandingOrigin(*this, mv->m_vecAbsOrigin, player->GetGroundEntity() != nullptr);
 	CPlayerLocalData& local = player->m_Local;
-	local.m_bDucked = false;
+	local.Set(local.m_bDucked, false);
 	player->RemoveFlag(FL_DUCKING);
-	local.m_bDucking = false;
-	local.m_flDucktime = 0.0f;
+	local.Set(local.m_bDucking, false);
+	local.Set(local.m_flDucktime, 0.0f);
 	local.MarkChanged();
 	player->SetViewOffset(GetPlayerViewOffset(false));
 	mv->m_vecAbsOrigin = newOrigin;
@@ -207,10 +207,10 @@ bool CGameMovement::CanUnDuckJump(TraceResult& trace)
 	at.z -= 36.0f * trace.fraction;
 	CPlayerLocalData& local = player->m_Local;
 	const bool saved = local.m_bDucked;
-	local.m_bDucked = false;
+	local.Set(local.m_bDucked, false);
 	TraceResult test;
 	TracePlayerBBox(at, at, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, test);
-	local.m_bDucked = saved;
+	local.Set(local.m_bDucked, saved);
 	return !test.startsolid;
 }
 
@@ -219,12 +219,12 @@ void CGameMovement::FinishUnDuckJump(const TraceResult& trace)
 	const Vector delta = (GetPlayerMaxs(false) - GetPlayerMins(false)) - (GetPlayerMaxs(true) - GetPlayerMins(true));
 	CPlayerLocalData& local = player->m_Local;
 	player->RemoveFlag(FL_DUCKING);
-	local.m_bDucked = false;
-	local.m_bDucking = false;
-	local.m_bInDuckJump = false;
-	local.m_flDucktime = 0.0f;
-	local.m_flDuckJumpTime = 0.0f;
-	local.m_flJumpTime = 0.0f;
+	local.Set(local.m_bDucked, false);
+	local.Set(local.m_bDucking, false);
+	local.Set(local.m_bInDuckJump, false);
+	local.Set(local.m_flDucktime, 0.0f);
+	local.Set(local.m_flDuckJumpTime, 0.0f);
+	local.Set(local.m_flJumpTime, 0.0f);
 	local.MarkChanged();
 	Vector view = GetPlayerViewOffset(false);
 	view.z -= delta.z * (1.0f - trace.fraction);
@@ -245,7 +245,7 @@ void CGameMovement::UpdateDuckJumpEyeOffset()
 		elapsed = 0.0f;
 	if (elapsed > kTimeToUnduck)
 	{
-		local.m_flDuckJumpTime = 0.0f;
+		local.Set(local.m_flDuckJumpTime, 0.0f);
 		local.MarkChanged();
 		return;
 	}
@@ -279,8 +279,8 @@ void CGameMovement::Duck()
 	{
 		if ((pressed & BUTTON_DUCK) && !crouched && !duckJump && !duckJumpTime)
 		{
-			local.m_flDucktime = kDuckReference;
-			local.m_bDucking = true;
+			local.Set(local.m_flDucktime, kDuckReference);
+			local.Set(local.m_bDucking, true);
 			local.MarkChanged();
 		}
 		if (local.m_bDucking && !duckJump)
@@ -309,7 +309,7 @@ void CGameMovement::Duck()
 				if (CanUnDuckJump(trace))
 				{
 					FinishUnDuckJump(trace);
-					local.m_flDuckJumpTime = (1.0f - trace.fraction) * 200.0f + 800.0f;
+					local.Set(local.m_flDuckJumpTime, (1.0f - trace.fraction) * 200.0f + 800.0f);
 				}
 			}
 		}
@@ -324,7 +324,7 @@ void CGameMovement::Duck()
 		{
 			FinishUnDuckJump(trace);
 			if (trace.fraction < 1.0f)
-				local.m_flDuckJumpTime = (1.0f - trace.fraction) * 200.0f + 800.0f;
+				local.Set(local.m_flDuckJumpTime, (1.0f - trace.fraction) * 200.0f + 800.0f);
 		}
 	}
 	if (duckJumpTime)
@@ -332,7 +332,7 @@ void CGameMovement::Duck()
 	if (!local.m_bAllowAutoMovement && !inAir)
 		return;
 	if ((released & BUTTON_DUCK) && crouched)
-		local.m_flDucktime = kDuckReference;
+		local.Set(local.m_flDucktime, kDuckReference);
 	if (CanUnduck())
 	{
 		if (local.m_bDucking || local.m_bDucked)
@@ -347,14 +347,14 @@ void CGameMovement::Duck()
 			else
 			{
 				SetDuckedEyeOffset(SimpleSpline(1.0f - elapsed / kTimeToUnduck));
-				local.m_bDucking = true;
+				local.Set(local.m_bDucking, true);
 			}
 		}
 	}
 	else
 	{
 		// Blocked overhead: stay crouched and try again from the start.
-		local.m_flDucktime = kDuckReference;
+		local.Set(local.m_flDucktime, kDuckReference);
 	}
 	local.MarkChanged();
 }
@@ -573,7 +573,7 @@ void CGameMovement::CheckFalling()
 		if (player->GetWaterLevel() == 0)
 		{
 			if (kMovementRules.floatingGroundLandsSoftly && IsFloatingGround(player->GetGroundEntity()))
-				local.m_flFallVelocity = kFloatingFallSpeed;
+				local.Set(local.m_flFallVelocity, kFloatingFallSpeed);
 			if (local.m_flFallVelocity > kMovementRules.safeFallSpeed)
 			{
 				alive = MoveHelper()->PlayerFallingDamage();
@@ -592,9 +592,9 @@ void CGameMovement::CheckFalling()
 		{
 			player->m_flStepSoundTime = 400.0f;
 			player->PlayStepSound(mv->m_vecAbsOrigin, player->m_pSurfaceData, volume, true);
-			local.m_vecPunchAngle.z = local.m_flFallVelocity * 0.013f;
+			local.Set(local.m_vecPunchAngle.z, local.m_flFallVelocity * 0.013f);
 			if (local.m_vecPunchAngle.x > 8.0f)
-				local.m_vecPunchAngle.x = 8.0f;
+				local.Set(local.m_vecPunchAngle.x, 8.0f);
 			local.MarkChanged();
 		}
 		if (alive)
@@ -604,6 +604,6 @@ void CGameMovement::CheckFalling()
 	{
 		if (local.m_flFallVelocity != 0.0f)
 			local.MarkChanged();
-		local.m_flFallVelocity = 0.0f;
+		local.Set(local.m_flFallVelocity, 0.0f);
 	}
 }

@@ -62,6 +62,13 @@ void TraceLineIgnoring(const Vector& start, const Vector& end, const IHandleEnti
 {
 	UTIL_TraceHull(start, end, vec3_origin, vec3_origin, PLAYER_SOLID_MASK, ignore, kLineTraceGroup, &trace);
 }
+
+// An end may be found through the parent's bones, which can draw: the top is asked first.
+bool LadderEndsMeet(CMoveLadder* ladder)
+{
+	const Vector top = MoveLadderTop(ladder);
+	return (top - MoveLadderBottom(ladder)).LengthSqr() <= 0.0f;
+}
 } // namespace
 
 float CKR2GameMovement::TransitTime(float distance, float speed)
@@ -176,7 +183,9 @@ bool CKR2GameMovement::IsLookingAtLadder(CMoveLadder* ladder)
 	if (!ladder)
 		return false;
 	Vector point;
-	ClosestPointOnSegment(mv->m_vecAbsOrigin, MoveLadderBottom(ladder), MoveLadderTop(ladder), point);
+	const Vector bottom = MoveLadderBottom(ladder);
+	const Vector top = MoveLadderTop(ladder);
+	ClosestPointOnSegment(mv->m_vecAbsOrigin, bottom, top, point);
 	return DotProduct(Flat(point - mv->m_vecAbsOrigin), Flat(m_vecForward)) >= 0.0f;
 }
 
@@ -386,8 +395,7 @@ bool CKR2GameMovement::LadderMove()
 
 	CMoveLadder* ladder = GetLadder();
 	// A ladder whose ends meet has no axis to climb along: a player on it lets go.
-	if (ladder && (!MoveLadderEnabled(ladder) || player->GetBaseVelocity().LengthSqr() > 1.0f ||
-				   (MoveLadderTop(ladder) - MoveLadderBottom(ladder)).LengthSqr() <= 0.0f))
+	if (ladder && (!MoveLadderEnabled(ladder) || player->GetBaseVelocity().LengthSqr() > 1.0f || LadderEndsMeet(ladder)))
 	{
 		kr2->ExitLadder();
 		ladder = nullptr;

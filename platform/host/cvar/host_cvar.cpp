@@ -25,6 +25,10 @@ CHostCvar::CHostCvar()
 	RegisterConCommandBase(m_cheats.get());
 	RegisterConCommandBase(m_deathmatch.get());
 	RegisterConCommandBase(m_coop.get());
+	// The host's own check of the game's change marks (--net-audit), read once a snapshot.
+	m_netAudit.reset(new ConVar("qvhost_net_audit", "0", FCVAR_UNLINKED,
+								"Report sent values that changed without a network mark"));
+	RegisterConCommandBase(m_netAudit.get());
 	// The engine's gore settings, which the game reads by name: all shown.
 	for (const char* name : {"violence_hblood", "violence_ablood", "violence_hgibs", "violence_agibs"})
 	{
@@ -45,7 +49,7 @@ CHostCvar::CHostCvar()
 	RegisterConCommandBase(m_violence.back().get());
 	m_violence.emplace_back(new ConVar("cl_cmdrate", "30", FCVAR_UNLINKED));
 	RegisterConCommandBase(m_violence.back().get());
-	for (ConVar* var : {m_developer.get(), m_cheats.get(), m_deathmatch.get(), m_coop.get()})
+	for (ConVar* var : {m_developer.get(), m_cheats.get(), m_deathmatch.get(), m_coop.get(), m_netAudit.get()})
 	{
 		if (const char* value = GetCommandLineValue(var->GetName()))
 			var->SetValueString(value);
@@ -55,6 +59,7 @@ CHostCvar::CHostCvar()
 
 bool CHostCvar::Deathmatch() const { return m_deathmatch->GetInt() != 0; }
 bool CHostCvar::Coop() const { return m_coop->GetInt() != 0; }
+bool CHostCvar::NetAudit() const { return m_netAudit->GetInt() != 0; }
 
 // Registered bases may belong to libraries already unloaded: never touch them here.
 CHostCvar::~CHostCvar() = default;

@@ -43,6 +43,8 @@ public:
 	// The game-mode variables "deathmatch" and "coop" are on.
 	bool Deathmatch() const;
 	bool Coop() const;
+	// "qvhost_net_audit": the snapshots look for sent values changed without a network mark.
+	bool NetAudit() const;
 
 private:
 	void Rechain();
@@ -62,6 +64,7 @@ private:
 	std::unique_ptr<ConVar> m_cheats;
 	std::unique_ptr<ConVar> m_deathmatch;
 	std::unique_ptr<ConVar> m_coop;
+	std::unique_ptr<ConVar> m_netAudit;
 	// The engine settings the game reads by name: gore, the sound mix and the room effect's volume.
 	std::vector<std::unique_ptr<ConVar>> m_violence;
 };

@@ -73,12 +73,13 @@ TEST(HostCvar, RegistryLookupChainAndUnregister)
 		registry.RegisterConCommandBase(cmd.get()); // the same base twice: ignored
 	}
 	EXPECT_EQ(registry.Count(),
-			  16); // with the host's own "developer", "sv_cheats", "deathmatch", "coop", four gore, two sound, the decal and two rate settings
+			  17); // with the host's own "developer", "sv_cheats", "deathmatch", "coop", the audit's switch, four gore,
+				   // two sound, the decal and two rate settings
 	EXPECT_EQ(ChainNames(registry), (std::vector<std::string>{"t_host_cmd", "T_HOST_A", "t_host_a", "cl_cmdrate",
 															  "cl_updaterate", "r_decals", "dsp_volume",
 															  "snd_soundmixer", "violence_agibs",
 															  "violence_hgibs", "violence_ablood", "violence_hblood",
-															  "coop", "deathmatch", "sv_cheats", "developer"}));
+															  "qvhost_net_audit", "coop", "deathmatch", "sv_cheats", "developer"}));
 
 	EXPECT_EQ(registry.FindVar("t_HOST_a"), a.get());
 	EXPECT_EQ(registry.FindVar("t_host_cmd"), nullptr); // a command is no variable
@@ -109,7 +110,7 @@ TEST(HostCvar, RegistryLookupChainAndUnregister)
 	EXPECT_EQ(ChainNames(registry),
 			  (std::vector<std::string>{"cl_cmdrate", "cl_updaterate", "r_decals", "dsp_volume", "snd_soundmixer",
 										"violence_agibs", "violence_hgibs",
-										"violence_ablood", "violence_hblood", "coop", "deathmatch", "sv_cheats",
+										"violence_ablood", "violence_hblood", "qvhost_net_audit", "coop", "deathmatch", "sv_cheats",
 										"developer"}));
 }
 
