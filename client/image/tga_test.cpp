@@ -293,6 +293,14 @@ TEST(TgaReader, MissingBytesReadAsZeros)
 		{"16-bit palette entries leave the pixel unwritten", MakeTga(1, 1, 1, 8, 0, {7, 7, 0}, 1, 16),
 		 {0, 0, 0, 0}},
 		{"a 16-bit grey reads one byte a pixel", MakeTga(3, 2, 1, 16, 0, {1, 1}), {1, 1, 1, 255, 1, 1, 1, 255}},
+		// Whole rows past the end, top-down and bottom-up: every one reads as zero bytes give it.
+		{"grey rows past the end", MakeTga(3, 3, 4, 8, 0x20, {5, 5, 5, 6}),
+		 {5, 5, 5, 255, 5, 5, 5, 255, 5, 5, 5, 255, 6, 6, 6, 255, 0, 0, 0, 255, 0, 0, 0, 255,
+		  0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}},
+		{"32-bit rows past the end", MakeTga(2, 2, 3, 32, 0, {1, 2, 3, 4}),
+		 {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 2, 1, 4, 0, 0, 0, 0}},
+		{"16-bit palette rows past the end stay unwritten", MakeTga(1, 2, 3, 8, 0, {7, 7, 0}, 1, 16),
+		 Bytes(24, 0)},
 	};
 	cases[0].expected = Bytes{};
 	for (int i = 0; i < 2; ++i) // top row: two pixels of ones, one of (0, 1, 1), one black

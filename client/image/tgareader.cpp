@@ -156,6 +156,10 @@ public:
 			scratch.resize(rowBytes + 1);
 		m_packetLeft = 0;
 		const bool topDown = (m_header.descriptor & 0x20) != 0;
+		// A row that starts past the end of the data decodes wholly from zero bytes, and every row
+		// after it the same: copied, a file of a few bytes that declares 4096 x 4096 costs a fill
+		// of its pixels, not sixteen million reads of nothing.
+		const uint8_t* fromZeros = nullptr;
 		for (int y = 0; y < h; ++y)
 		{
 			uint8_t* out = pixels + size_t(topDown ? y : h - 1 - y) * size_t(w) * 4;
@@ -166,8 +170,15 @@ public:
 				CTgaBytes row(scratch.data(), rowBytes);
 				DecodeRow(row, out, w);
 			}
+			else if (fromZeros)
+				memcpy(out, fromZeros, size_t(w) * 4);
 			else
+			{
+				const bool pastTheEnd = m_in.AtEnd();
 				DecodeRow(m_in, out, w);
+				if (pastTheEnd)
+					fromZeros = out;
+			}
 		}
 		return true;
 	}
