@@ -44,7 +44,7 @@ void BM_GetActualShootTrajectoryWithSpreadAndBias(benchmark::State& state)
 	shooter->Weapon_Equip(gun);
 	host.RunTicks(2);
 	// Seen a moment ago: the cone is still wide and the bias still growing.
-	shooter->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+	shooter->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	shooter->GetEnemies()->SetValidTime(enemy, g_engineGlobals->curtime - 0.3f);
 	shooter->SetEnemy(enemy);
 	const Vector origin = shooter->Weapon_ShootPosition();

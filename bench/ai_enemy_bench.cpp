@@ -56,7 +56,7 @@ void BM_BestEnemyOver50Records(benchmark::State& state)
 			SpawnNPC(name, Vector(-300.0f + 64.0f * static_cast<float>(i % 10), -300.0f + 120.0f * static_cast<float>(i / 10), 0.0f));
 		npcs.push_back(enemy);
 		chooser->AddRelationship((name + " D_HT " + std::to_string(i % 3)).c_str(), nullptr);
-		chooser->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+		chooser->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	}
 	CBaseEntity* best = nullptr;
 	for (auto _ : state)

@@ -97,7 +97,7 @@ void BM_FuncTankBestEnemyOver30Records(benchmark::State& state)
 			spawn("npc_sample", {{"targetname", name}, {"model", "models/npc_sample.mdl"}, {"origin", origin}}));
 		raider->SetNextThink(-1.0f);
 		gunner->AddEntityRelationship(raider, D_HT, i % 3);
-		gunner->GetEnemies()->UpdateRecord(raider, raider->GetAbsOrigin(), 0.0f, true);
+		gunner->GetEnemies()->UpdateRecord(nullptr, raider, raider->GetAbsOrigin(), 0.0f, true);
 	}
 	CBaseEntity* best = nullptr;
 	for (auto _ : state)

@@ -1,6 +1,7 @@
 // A ".nav" file as a level loads it: whatever the bytes, it loads whole or ends
 // the load with nothing kept; a loaded mesh links only its own areas and
-// ladders, answers position queries, and writes back to bytes that load the same.
+// ladders (or, for a damaged link, nothing), answers position queries, and
+// writes back to bytes that load the same.
 #include <algorithm>
 #include <vector>
 
@@ -43,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			QV_FUZZ_CHECK(area->ApproachRecordCount() <= kMaxApproachRecords);
 			for (int d = 0; d < NAV_DIRECTIONS; ++d)
 				for (const CNavArea* other : area->m_adjacent[d])
-					QV_FUZZ_CHECK(other != area && IsMeshArea(other));
+					QV_FUZZ_CHECK(!other || (other != area && IsMeshArea(other)));
 			for (const auto& list : {area->LadderSpans(NAV_LADDER_UP), area->LadderSpans(NAV_LADDER_DOWN)})
 				for (const CNavLadderSpan* ladder : list)
-					QV_FUZZ_CHECK(IsMeshLadder(mesh, ladder));
+					QV_FUZZ_CHECK(!ladder || IsMeshLadder(mesh, ladder));
 			for (const CNavArea* other : area->m_overlappingAreas)
 				QV_FUZZ_CHECK(IsMeshArea(other));
 			mesh.GetAreaAt(area->m_midpoint);

@@ -161,6 +161,8 @@ public:
 
 	// The client sees the world from that edict from now on (its own edict: normal view).
 	virtual void SetView(const EdictSlot* client, const EdictSlot* viewEntity) = 0;
+	// The client draws its crosshair turned by these angles (degrees) from the view's centre.
+	virtual void CrosshairAngle(const EdictSlot* client, float pitch, float yaw) = 0;
 
 	// Whether a level of that name can be started.
 	virtual bool IsMapValid(const char* mapName) = 0;

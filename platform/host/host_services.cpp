@@ -561,6 +561,7 @@ void CHostEngineServer::ResetLevel()
 	m_areaPortalPlanes.clear();
 	m_areaPortalBoxes.clear();
 	m_views.clear();
+	m_crosshairAngles.clear();
 	for (EdictSlot& e : m_edicts)
 	{
 		e.m_bFree = true;
@@ -1264,6 +1265,23 @@ void CHostEngineServer::SetView(const EdictSlot* client, const EdictSlot* viewEn
 		m_views.erase(clientIndex);
 	else
 		m_views[clientIndex] = viewIndex;
+}
+
+void CHostEngineServer::CrosshairAngle(const EdictSlot* client, float pitch, float yaw)
+{
+	const int32_t clientIndex = IndexOfEdict(client);
+	if (clientIndex > 0)
+		m_crosshairAngles[clientIndex] = QAngle(pitch, yaw, 0.0f);
+}
+
+bool CHostEngineServer::TakeCrosshairAngle(int32_t clientIndex, QAngle& angle)
+{
+	auto found = m_crosshairAngles.find(clientIndex);
+	if (found == m_crosshairAngles.end())
+		return false;
+	angle = found->second;
+	m_crosshairAngles.erase(found);
+	return true;
 }
 
 EdictSlot* CHostEngineServer::ViewOf(const EdictSlot* client)

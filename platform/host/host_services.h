@@ -193,6 +193,9 @@ public:
 	}
 	const char* ParseFile(const char* data, char* token, int32_t maxLen) override;
 	void SetView(const EdictSlot* client, const EdictSlot* viewEntity) override;
+	void CrosshairAngle(const EdictSlot* client, float pitch, float yaw) override;
+	// The crosshair angle set for the client slot since the last call, taken once.
+	bool TakeCrosshairAngle(int32_t clientIndex, QAngle& angle);
 	// A level name the host accepts whose maps/NAME.ent exists.
 	bool IsMapValid(const char* mapName) override;
 	bool IsDedicatedServer() override { return false; }
@@ -307,6 +310,7 @@ private:
 	std::vector<HostPortalBox> m_areaPortalBoxes;
 	std::vector<AreaBox> m_areaBoxes;
 	std::map<int32_t, int32_t> m_views; // client edict index -> view edict index
+	std::map<int32_t, QAngle> m_crosshairAngles; // client edict index -> angle not yet delivered
 	const CHostEngineTrace* m_worldTrace = nullptr;
 };
 
@@ -745,6 +749,7 @@ public:
 	int GetStaticPropCount() const override { return 0; }
 	// The host's maps have no static props.
 	bool IsStaticProp(const IHandleEntity*) const override { return false; }
+	const model_t* GetStaticPropModel(int) const override { return nullptr; }
 };
 
 class CHostPluginHelpers final : public IServerPluginHost

@@ -951,6 +951,9 @@ void CQvHost::RunClientFrame(float clientTime, float frameTime, bool packetArriv
 		m_client->DispatchUserMessage(message.index, reader);
 		userMessageBytes += static_cast<int>(message.payload.size());
 	}
+	QAngle crosshair;
+	if (m_services->engine.TakeCrosshairAngle(engineClient.GetLocalPlayer(), crosshair))
+		m_client->SetCrosshairAngle(crosshair);
 	if (packetArrives)
 	{
 		// The tick's packet: its entities, its user messages and a header.

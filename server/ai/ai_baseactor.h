@@ -14,10 +14,25 @@ public:
 	CAI_BaseActor();
 	~CAI_BaseActor() override;
 
+	// --- the actor's own virtual operations, in slot order ---------------------------------------
+	struct LookTargetRequest;
 	// Called whenever what the eyes look at changes; a hook for derived classes.
 	virtual void OnActorHook() {}
+	virtual float AddRandomLookTarget(CAI_InterestTarget& queue, bool excludePlayers, float minTime, float maxTime);
+	virtual float AddRandomLookTargetDefault(bool excludePlayers, float minTime, float maxTime);
+	virtual bool PickEnemyLookTarget(LookTargetRequest& request);
+	virtual bool PickLookTarget(LookTargetRequest& request);
+	virtual void MakeRandomLookTarget(LookTargetRequest& request, float minTime, float maxTime);
+	virtual bool HasLookTarget() { return m_lookQueue.Count() > 0; }
+	virtual bool IsFacingLookTarget(const Vector& point);
+	// How much the head may turn toward a point: nothing behind or right at the eyes.
+	virtual float GetHeadTargetWeight(const Vector& point);
+	virtual void PlayExpressionForState(NPC_STATE state);
+	// Derived classes offer random expressions; the actor has none.
+	virtual const char* SelectRandomExpressionForState(NPC_STATE state) { return nullptr; }
 	// Makes the actor's expresser; a derived class that speaks through its own kind installs it instead.
 	virtual CAI_Expresser* CreateExpresser();
+
 	CAI_Expresser* GetExpresser() override { return m_pExpresser; }
 	bool CreateComponents() override;
 	// A blocked actor tries to get unstuck.
@@ -38,9 +53,6 @@ public:
 	// --- expressions (ai_baseactor_expression.cpp) ---------------------------------------------
 	void Precache() override;
 	void OnStateChange(NPC_STATE oldState, NPC_STATE newState) override;
-	virtual void PlayExpressionForState(NPC_STATE state);
-	// Derived classes offer random expressions; the actor has none.
-	virtual const char* SelectRandomExpressionForState(NPC_STATE state) { return nullptr; }
 	// The expression scene's duration; 0 when it keeps playing or none started.
 	float PlayExpression(const char* sceneFile);
 	void ClearExpression();
@@ -58,9 +70,6 @@ public:
 	void StudioFrameAdvance() override;
 	void SetViewtarget(const Vector& target) override;
 	bool IsFacingPoint(const Vector& point) override;
-	virtual bool IsFacingLookTarget(const Vector& point);
-	// How much the head may turn toward a point: nothing behind or right at the eyes.
-	virtual float GetHeadTargetWeight(const Vector& point);
 	void UpdateHeadControl(float interval) override;
 	void TurnHeadToward(const Vector&, float) override {}
 	void ApplyHeadPose(const Vector& target, float influence);
@@ -83,12 +92,6 @@ public:
 	};
 	void AddLookTargetEntity(CBaseEntity* target, float importance, float duration, float ramp = 0.0f) override;
 	void AddLookTargetPosition(const Vector& position, float importance, float duration, float ramp = 0.0f) override;
-	virtual bool HasLookTarget() { return m_lookQueue.Count() > 0; }
-	virtual float AddRandomLookTarget(CAI_InterestTarget& queue, bool excludePlayers, float minTime, float maxTime);
-	virtual float AddRandomLookTargetDefault(bool excludePlayers, float minTime, float maxTime);
-	virtual bool PickEnemyLookTarget(LookTargetRequest& request);
-	virtual bool PickLookTarget(LookTargetRequest& request);
-	virtual void MakeRandomLookTarget(LookTargetRequest& request, float minTime, float maxTime);
 	void StartTaskRangeAttack1(const ScheduleTask* task) override;
 	CAI_InterestTarget& LookQueue() { return m_lookQueue; }
 	CAI_InterestTarget& SyntheticLookQueue() { return m_syntheticLookQueue; }

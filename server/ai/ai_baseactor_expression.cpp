@@ -21,6 +21,8 @@ ISaveRestoreOps* ActorExpresserSaveRestoreOps();
 
 DATA_BEGIN(CAI_BaseActor)
 DATA_FIELD(m_fLatchedPositions, FIELD_INTEGER)
+// A place in the world: carried across a level change by the landmark's offset like every position, or the
+// first sight tests after the change would look from where the eyes stood in the other level.
 DATA_FIELD(m_latchedEyeOrigin, FIELD_POSITION_VECTOR)
 DATA_FIELD(m_latchedEyeDirection, FIELD_VECTOR)
 DATA_FIELD(m_latchedHeadDirection, FIELD_VECTOR)

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <string>
+#include <cstdio>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -126,14 +126,12 @@ void CAI_BaseHumanoid::PickupWeaponHook()
 		return;
 	if (weapon->m_iPrimaryAmmoType >= 0)
 	{
-		const bool hasPrimary = weapon->UsesClipsForAmmo1() ? weapon->m_iClip1 > 0 : weapon->m_iPrimaryAmmoCount > 0;
-		if (!hasPrimary)
+		if (!weapon->HasPrimaryAmmo())
 			SetCondition(COND_NO_PRIMARY_AMMO);
 		else if (weapon->UsesClipsForAmmo1() && weapon->m_iClip1 < weapon->GetMaxClip1() / 4 + 1)
 			SetCondition(COND_LOW_PRIMARY_AMMO);
 	}
-	const bool hasSecondary = weapon->UsesClipsForAmmo2() ? weapon->m_iClip2 > 0 : weapon->m_iSecondaryAmmoCount > 0;
-	if (!hasSecondary && weapon->UsesClipsForAmmo2())
+	if (!weapon->HasSecondaryAmmo() && weapon->UsesClipsForAmmo2())
 		SetCondition(COND_NO_SECONDARY_AMMO);
 }
 
@@ -172,7 +170,11 @@ bool CAI_BaseHumanoid::OnMoveBlocked(AIMoveOutcome* result)
 	if (mass > 35.1f + allowance && !(small && mass <= 50.1f + allowance))
 		return false;
 	if (ai_debug_nav.GetBool())
-		DebugNPCMsgIfSelected("[Nav] %s", (std::string("Setting ignore on object ") + blocker->GetDebugName()).c_str());
+	{
+		char text[256];
+		snprintf(text, sizeof(text), "Setting ignore on object %s", blocker->GetDebugName());
+		DebugNPCMsgIfSelected("[Nav] %s", text);
+	}
 	blocker->SetNavigationIgnore(2.5f);
 	return false;
 }

@@ -132,21 +132,32 @@ TEST_F(HumanoidTest, EachShotIsCountedAndTheNextAttackWaitsForTheRegulator)
 	EXPECT_NEAR(npc->m_flNextAttack, now + 1.0f, 1e-4f);
 }
 
-TEST_F(HumanoidTest, AClipOfThirtyIsLowAtSevenNotAtEight)
+// An empty clip is out of ammunition only when the shooter carries no rounds of its type either.
+TEST_F(HumanoidTest, AClipOfThirtyIsLowAtSevenNotAtEightAndEmptyOnlyWithoutRoundsToReload)
 {
 	auto* weapon = static_cast<CClipWeapon*>(CreateEntityByName("test_clip_weapon"));
 	DispatchSpawn(weapon);
 	weapon->m_iPrimaryAmmoType = 1;
+	weapon->SetOwner(npc);
 	npc->SetActiveWeapon(weapon);
-	for (int clip : {8, 7, 0})
+	struct
 	{
-		weapon->m_iClip1 = clip;
+		int clip;
+		int carried;
+		bool low;
+		bool none;
+	} cases[] = {{8, 0, false, false}, {7, 0, true, false}, {0, 0, false, true}, {0, 60, true, false}};
+	for (const auto& c : cases)
+	{
+		weapon->m_iClip1 = c.clip;
+		npc->SetAmmoCount(c.carried, 1);
 		npc->ClearCondition(COND_LOW_PRIMARY_AMMO);
 		npc->ClearCondition(COND_NO_PRIMARY_AMMO);
 		npc->PickupWeaponHook();
-		EXPECT_EQ(npc->HasCondition(COND_LOW_PRIMARY_AMMO), clip == 7) << clip;
-		EXPECT_EQ(npc->HasCondition(COND_NO_PRIMARY_AMMO), clip == 0) << clip;
+		EXPECT_EQ(npc->HasCondition(COND_LOW_PRIMARY_AMMO), c.low) << c.clip << " in the clip, " << c.carried;
+		EXPECT_EQ(npc->HasCondition(COND_NO_PRIMARY_AMMO), c.none) << c.clip << " in the clip, " << c.carried;
 	}
+	npc->SetAmmoCount(0, 1);
 	npc->ClearActiveWeapon();
 }
 
@@ -188,7 +199,7 @@ protected:
 
 TEST_F(HumanoidHeadShotTest, OnlyAStrangerKillsWithOneShotInTheHead)
 {
-	npc->GetEnemies()->UpdateRecord(shooter, shooter->GetAbsOrigin(), 0.0f, true);
+	npc->GetEnemies()->UpdateRecord(nullptr, shooter, shooter->GetAbsOrigin(), 0.0f, true);
 	ShootHead();
 	EXPECT_GT(npc->GetHealth(), 40) << "a remembered player is no surprise";
 

@@ -486,7 +486,7 @@ void CAI_BaseNPC::NPCThink()
 			m_flTimeLastMovement = FLT_MAX;
 		}
 		if (ranAI && ai_show_think_tolerance.GetFloat() > 0.0f)
-			DrawSlowThinkMarker(static_cast<float>(g_AIPhaseTimes.runAI * 1000.0));
+			DrawSlowThinkMarker(AI_PhaseMilliseconds(g_AIPhaseTimes.runAI));
 	}
 
 	m_bUsingStandardThinkTime = GetNextThinkTick() == -1;
@@ -566,11 +566,8 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 		m_Efficiency = override;
 		return;
 	}
-	// An NPC that has just attacked or been hurt keeps thinking at full rate. A time of 0 is "never": the
-	// level's clock starts at 0, and an NPC that never fought must not count as having just done so.
-	const bool attacked = m_flLastAttackTime > 0.0f;
-	const bool hurt = m_flLastDamageTime > 0.0f;
-	if (attacked && Now() - m_flLastAttackTime < 0.15f)
+	// An NPC that has just attacked or been hurt keeps thinking at full rate.
+	if (Now() - m_flLastAttackTime < 0.15f)
 	{
 		m_Efficiency = AIE_NORMAL;
 		return;
@@ -584,8 +581,7 @@ void CAI_BaseNPC::UpdateEfficiency(bool inPVS)
 	                                  m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE ||
 	                                  m_ScheduleState.iTaskInterrupt > 0 || m_NPCState == NPC_STATE_SCRIPT ||
 	                                  IsCurSchedule(SCHED_SCENE_GENERIC, false));
-	if (m_bForceConditionsGather || (attacked && Now() - m_flLastAttackTime < 0.2f) ||
-		(hurt && Now() - m_flLastDamageTime < 0.2f) ||
+	if (m_bForceConditionsGather || Now() - m_flLastAttackTime < 0.2f || Now() - m_flLastDamageTime < 0.2f ||
 		busyState || busyInView)
 	{
 		m_Efficiency = floor;
@@ -676,7 +672,7 @@ bool CAI_BaseNPC::CanRunAI()
 
 void CAI_BaseNPC::RunAI()
 {
-	const double start = Plat_FloatTime();
+	const int64_t start = Plat_CPUTicks();
 	DrawSquadDebugMarkers();
 	m_bConditionsGathered = false;
 	m_bSkippedChooseEnemy = false;
@@ -687,16 +683,16 @@ void CAI_BaseNPC::RunAI()
 	// A class's own gathering may not say it gathered; it did.
 	m_bConditionsGathered = true;
 	TryRestoreHull();
-	const double prescheduleAt = Plat_FloatTime();
+	const int64_t prescheduleAt = Plat_CPUTicks();
 	PrescheduleThink();
-	const double prescheduled = Plat_FloatTime();
+	const int64_t prescheduled = Plat_CPUTicks();
 	MaintainSchedule();
-	const double maintained = Plat_FloatTime();
+	const int64_t maintained = Plat_CPUTicks();
 	UpdateSequenceState();
 	ClearTransientConditions();
 	g_AIPhaseTimes.preSchedule = prescheduled - prescheduleAt;
 	g_AIPhaseTimes.maintain = maintained - prescheduled;
-	g_AIPhaseTimes.runAI = Plat_FloatTime() - start;
+	g_AIPhaseTimes.runAI = Plat_CPUTicks() - start;
 }
 
 void CAI_BaseNPC::TryRestoreHull()

@@ -8,6 +8,7 @@
 #include "server/ai/ai_shot.h"
 #include "server/ai/ai_think.h"
 #include "server/ai_navigation/ai_movesink.h"
+#include "server/ai_navigation/ai_navtype.h"
 #include "server/ai_navigation/ai_moveshoot.h"
 #include "server/ai_navigation/ai_utils.h"
 #include "server/animation/basecombatcharacter.h"
@@ -438,10 +439,10 @@ public:
 	Vector BodyTarget(const Vector& shooterPosition, bool noisy = true) override;
 	// Whether a point stands in the line of fire from start toward end; near the line a tested
 	// entity's hull counts even outside the cone.
-	bool PointInSpread(CBaseEntity* tested, const Vector& start, const Vector& end, const Vector& point,
-					   float dotThreshold, float distanceThreshold);
-	bool PlayerInSpread(const Vector& start, const Vector& end, float dotThreshold, float distanceThreshold,
-						bool ignoreHatedPlayers = true);
+	virtual bool PointInSpread(CBaseEntity* tested, const Vector& start, const Vector& end, const Vector& point,
+							   float dotThreshold, float distanceThreshold);
+	virtual bool PlayerInSpread(const Vector& start, const Vector& end, float dotThreshold, float distanceThreshold,
+								bool ignoreHatedPlayers = true);
 	// Whether it is time to look around for a weapon, and worth it.
 	virtual bool ShouldLookForBetterWeapon();
 	// Bursts and rests follow the weapon in hand.
@@ -626,6 +627,9 @@ public:
 	virtual float GetCurrentTaskTimeout() { return 0.0f; }
 	// Uses the door and holds movement for as long as the door says it takes.
 	void OpenDoorAndWait(CBaseEntity* door);
+	// The navigator's navigation type.
+	NavigationKind GetNavType() const;
+	void SetNavType(NavigationKind type);
 	bool IsMoveWaitActive() const;
 
 	// --- movement hooks (ai_basenpc_movement.cpp) ------------------------------------------------------
@@ -656,6 +660,8 @@ public:
 	void UpdatePerformAvoidance();
 	bool IsPerformingAvoidance() const { return m_bPerformAvoidance; }
 	float VecToYawOrCurrent(const Vector& direction);
+	// 10 when the navigator's goal target is a player, else 2.6.
+	float GetNavGoalTolerance() const;
 	// The enemy or target the navigator's goal is about; null for other goals.
 	CBaseEntity* GetNavTargetEntity();
 	virtual bool IsActivityInMoveRange(int activity);
@@ -683,10 +689,10 @@ public:
 	// --- capabilities, enemy and targets -----------------------------------------------------------
 	// The NPC's own capabilities with those its active weapon brings.
 	virtual int CapabilitiesGet() const;
-	int CapabilitiesClear() { return m_afCapability = 0; }
+	virtual int CapabilitiesAdd(int capabilities) { return m_afCapability |= capabilities; }
+	virtual int CapabilitiesRemove(int capabilities) { return m_afCapability &= ~capabilities; }
+	virtual int CapabilitiesClear() { return m_afCapability = 0; }
 	virtual bool HasCapabilityBit6() const { return (CapabilitiesGet() & 0x40) != 0; }
-	int CapabilitiesAdd(int capabilities) { return m_afCapability |= capabilities; }
-	int CapabilitiesRemove(int capabilities) { return m_afCapability &= ~capabilities; }
 	CBaseEntity* GetEnemy() override { return m_hEnemy.Get(); }
 	// The life state travels to clients: its change marks the entity.
 	void NotifyLifeStateChange() override { NetworkStateChanged(); }

@@ -82,12 +82,13 @@ bool CAI_BaseNPC::ShouldLookForBetterWeapon()
 
 void CAI_BaseNPC::OnUpdateShotRegulator()
 {
-	CBaseCombatWeapon* weapon = GetActiveWeapon();
-	if (!weapon)
-		return;
-	m_ShotRegulator.SetBurstShotCountRange(weapon->GetMinBurst(), weapon->GetMaxBurst());
-	m_ShotRegulator.SetRestInterval(weapon->GetMinRestTime(), weapon->GetMaxRestTime());
-	m_ShotRegulator.SetBurstInterval(weapon->GetFireRate(), weapon->GetFireRate());
+	// Without a weapon there are no values to take; the behavior's hook still runs.
+	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
+	{
+		m_ShotRegulator.SetBurstShotCountRange(weapon->GetMinBurst(), weapon->GetMaxBurst());
+		m_ShotRegulator.SetRestInterval(weapon->GetMinRestTime(), weapon->GetMaxRestTime());
+		m_ShotRegulator.SetBurstInterval(weapon->GetFireRate(), weapon->GetFireRate());
+	}
 	// The running behavior may pace the shots its own way.
 	if (CAI_BehaviorBase* behavior = GetRunningBehavior())
 		behavior->OnUpdateShotRegulator();

@@ -168,7 +168,7 @@ TEST_F(NPCCombatTest, ANewEnemyGetsALooseWideConeThatFocusesOverTime)
 {
 	ConVarValue weaponBias("ai_shot_bias", "0.5");
 	EXPECT_FLOAT_EQ(npc->GetSpreadBias(nullptr, enemy), 0.5f) << "no record: the bias itself";
-	npc->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+	npc->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	npc->GetEnemies()->SetValidTime(enemy, g_engineGlobals->curtime - 0.4f);
 	EXPECT_NEAR(npc->GetSpreadBias(nullptr, enemy), 0.25f, 1e-4f) << "0.4 s of the 0.8 s focus";
 	npc->GetEnemies()->SetValidTime(enemy, g_engineGlobals->curtime + 5.0f);
@@ -186,7 +186,7 @@ TEST_F(NPCCombatTest, WithoutSpreadTheShotGoesToTheEnemysBodyAndWithoutAnEnemyAh
 	const Vector ahead = npc->GetActualShootTrajectory(origin);
 	EXPECT_NEAR(ahead.y, 1.0f, 1e-4f) << "no enemy: along the NPC's facing";
 
-	npc->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+	npc->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	npc->SetEnemy(enemy);
 	for (int i = 0; i < 20; ++i)
 	{
@@ -215,7 +215,7 @@ TEST_F(NPCCombatTest, APerfectAccuracyBullseyeTakesEveryShotWithoutSpread)
 			DispatchSpawn(bullseye);
 			bullseye->Activate();
 		}
-		npc->GetEnemies()->UpdateRecord(bullseye, bullseye->GetAbsOrigin(), 0.0f, true);
+		npc->GetEnemies()->UpdateRecord(nullptr, bullseye, bullseye->GetAbsOrigin(), 0.0f, true);
 		npc->SetEnemy(bullseye);
 		const Vector first = npc->GetActualShootTrajectory(origin);
 		float widest = 0.0f;
@@ -319,7 +319,7 @@ TEST_F(NPCCombatTest, ShotStatisticsSimulateShotsAtAPlayerAndCountRealBullets)
 {
 	ConnectPlayer(Vector(300, 0, 0));
 	npc->Weapon_Equip(CapableGun()); // no spread
-	npc->GetEnemies()->UpdateRecord(player, player->GetAbsOrigin(), 0.0f, true);
+	npc->GetEnemies()->UpdateRecord(nullptr, player, player->GetAbsOrigin(), 0.0f, true);
 	npc->SetEnemy(player);
 	const Vector origin = npc->EyePosition();
 	npc->GetActualShootTrajectory(origin);
@@ -364,7 +364,7 @@ TEST_F(NPCCombatTest, ASwimmingPlayerIsShotInTheWaterAheadThreeTimesInFive)
 	player->SetAbsVelocity(Vector(0, 0, -300));
 	player->m_vecSmoothedVelocity = Vector(0, 100, 0);
 	player->SetWaterLevel(3);
-	npc->GetEnemies()->UpdateRecord(player, player->GetAbsOrigin(), 0.0f, true);
+	npc->GetEnemies()->UpdateRecord(nullptr, player, player->GetAbsOrigin(), 0.0f, true);
 	npc->SetEnemy(player);
 	const Vector origin = npc->EyePosition();
 	// Eyes, 48 ahead, and the velocity in full as the swimmer heads where it looks.
@@ -390,7 +390,7 @@ TEST_F(NPCCombatTest, TheShotLeadsTheEnemyByItsSmoothedVelocity)
 	ConnectPlayer(Vector(400, 0, 0));
 	player->SetAbsVelocity(Vector(300, 0, 0));
 	player->m_vecSmoothedVelocity = Vector(0, 100, 0);
-	npc->GetEnemies()->UpdateRecord(player, player->GetAbsOrigin(), 0.0f, true);
+	npc->GetEnemies()->UpdateRecord(nullptr, player, player->GetAbsOrigin(), 0.0f, true);
 	npc->SetEnemy(player);
 	ConVarValue lead("ai_lead_time", "0.5");
 	const Vector aim = npc->GetActualShootPosition(npc->EyePosition());

@@ -41,12 +41,12 @@ constexpr int bits_MEMORY_HAD_ENEMY_LOS = 0x20000;
 void CAI_BaseNPC::GatherConditions()
 {
 	m_bConditionsGathered = true;
-	const double start = Plat_FloatTime();
+	const int64_t start = Plat_CPUTicks();
 	if (m_NPCState == NPC_STATE_NONE || m_NPCState == NPC_STATE_DEAD)
 	{
 		ClearCondition(COND_IN_PVS);
 		RemoveIgnoredConditions();
-		g_AIPhaseTimes.gather = Plat_FloatTime() - start;
+		g_AIPhaseTimes.gather = Plat_CPUTicks() - start;
 		return;
 	}
 
@@ -101,7 +101,7 @@ void CAI_BaseNPC::GatherConditions()
 	PickupWeaponHook();
 	CheckFlinches();
 	RemoveIgnoredConditions();
-	g_AIPhaseTimes.gather = Plat_FloatTime() - start;
+	g_AIPhaseTimes.gather = Plat_CPUTicks() - start;
 }
 
 void CAI_BaseNPC::ClearSenseConditions()
@@ -219,7 +219,7 @@ void CAI_BaseNPC::GatherEnemyConditions(CBaseEntity* enemy)
 
 bool CAI_BaseNPC::ShouldMoveAndShoot()
 {
-	const int navType = m_pNavigator->GetNavType();
+	const int navType = GetNavType();
 	return navType != NAV_JUMP && navType != NAV_CLIMB && HasCondition(COND_SEE_ENEMY) &&
 		   !HasCondition(COND_ENEMY_TOO_FAR);
 }
@@ -376,7 +376,7 @@ void CAI_BaseNPC::CheckOnGround()
 	}
 	if (!HasCondition(COND_FLOATING_OFF_GROUND))
 	{
-		if (GetMoveParent() || m_pNavigator->GetNavType() != NAV_GROUND || GetMoveType() == MOVETYPE_NONE ||
+		if (GetMoveParent() || GetNavType() != NAV_GROUND || GetMoveType() == MOVETYPE_NONE ||
 			GetMoveType() == MOVETYPE_VPHYSICS || !m_CheckOnGroundTimer.Expired())
 			return;
 		m_CheckOnGroundTimer.Set(0.5f);
@@ -406,7 +406,7 @@ void CAI_BaseNPC::CheckOnGround()
 			SetGroundEntity(hit);
 		return;
 	}
-	if (GetMoveParent() || (GetFlags() & FL_ONGROUND) || m_pNavigator->GetNavType() != NAV_GROUND)
+	if (GetMoveParent() || (GetFlags() & FL_ONGROUND) || GetNavType() != NAV_GROUND)
 		ClearCondition(COND_FLOATING_OFF_GROUND);
 }
 

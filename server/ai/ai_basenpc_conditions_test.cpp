@@ -89,7 +89,7 @@ TEST_F(ConditionTest, LosingAndRegainingSightOfTheEnemyFireOnceEach)
 	CAI_BaseNPC* enemy = Spawn("enemy", Vector(200, 0, 0));
 	TestHost().RunTicks(3);
 	watcher->AddRelationship("enemy D_HT 0", nullptr);
-	watcher->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+	watcher->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	watcher->SetEnemy(enemy);
 	watcher->GatherConditions();
 	watcher->GatherConditions();
@@ -375,7 +375,7 @@ TEST_F(ConditionTest, AnIdleNPCTurnsToWhatItHearsAndFeelsAndOnlyDangerAlertsIt)
 	CAI_BaseNPC* quiet = Spawn("quiet", Vector(0, 400, 0));
 	TestHost().RunTicks(3);
 	ASSERT_EQ(quiet->GetState(), NPC_STATE_IDLE);
-	quiet->GetEnemies()->UpdateRecord(nullptr, Vector(0, 0, 0), 0.0f, true);
+	quiet->GetEnemies()->UpdateRecord(nullptr, nullptr, Vector(0, 0, 0), 0.0f, true);
 	EXPECT_EQ(quiet->SelectIdealState(), NPC_STATE_ALERT);
 	g_engineGlobals->curtime += 3.1f;
 	EXPECT_EQ(quiet->SelectIdealState(), NPC_STATE_IDLE) << "3 s later it is forgotten";
@@ -405,7 +405,7 @@ TEST_F(ConditionTest, AnEnemyLongUnseenWhereItWasLastKnownHasGotAway)
 	TestHost().RunTicks(3);
 	TestHost().EngineTrace().AddWorldBox(Vector(-120, -64, 0), Vector(-100, 64, 128), 1);
 	hunter->AddRelationship("quarry D_HT 0", nullptr);
-	hunter->GetEnemies()->UpdateRecord(quarry, Vector(20, 0, 0), 0.0f, true);
+	hunter->GetEnemies()->UpdateRecord(nullptr, quarry, Vector(20, 0, 0), 0.0f, true);
 	hunter->SetEnemy(quarry);
 	g_engineGlobals->curtime += 7.9f;
 	hunter->GatherEnemyConditions(quarry);

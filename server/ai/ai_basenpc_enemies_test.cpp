@@ -40,7 +40,7 @@ protected:
 		CAI_BaseNPC* npc = SpawnGenericNPC(name, origin);
 		chooser->AddRelationship((std::string(name) + " " + disposition + " " + std::to_string(priority)).c_str(),
 								 nullptr);
-		chooser->GetEnemies()->UpdateRecord(npc, origin, 0.0f, true);
+		chooser->GetEnemies()->UpdateRecord(nullptr, npc, origin, 0.0f, true);
 		return npc;
 	}
 	void Later(float seconds) { g_engineGlobals->curtime += seconds; }
@@ -114,7 +114,7 @@ TEST_F(EnemyChoiceTest, BestEnemyPassesOverWhatItMayNotFight)
 	chooser->GetEnemies()->SetValidTime(slow, g_engineGlobals->curtime + 1.0f);
 	CAI_BaseNPC* rumour = SpawnGenericNPC("rumour", Vector(160, 0, 0));
 	chooser->AddRelationship("rumour D_FR 0", nullptr);
-	chooser->GetEnemies()->UpdateRecord(rumour, rumour->GetAbsOrigin(), 0.0f, false);
+	chooser->GetEnemies()->UpdateRecord(nullptr, rumour, rumour->GetAbsOrigin(), 0.0f, false);
 	EXPECT_EQ(chooser->BestEnemy(), nullptr);
 
 	chooser->GetEnemies()->SetUnforgettableFlag(rumour);

@@ -148,6 +148,8 @@ void CAI_BaseNPC::SetCommandGoal(const Vector& goal)
 	m_CommandMoveMonitor.ClearMark();
 }
 
+// "No goal" is the invalid vector the tasks and the squad orders test for; the zero vector would order the NPC
+// to the world's origin.
 void CAI_BaseNPC::ClearCommandGoal() { SetCommandGoal(AI_InvalidCommandGoal()); }
 
 CBasePlayer* CAI_BaseNPC::FindPlayerWithinRadius2D(const Vector& point, float radius)

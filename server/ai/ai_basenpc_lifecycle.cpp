@@ -560,14 +560,7 @@ void CAI_BaseNPC::CreateRouteToEntity(CBaseEntity* target)
 	const bool flying = GetMoveType() == MOVETYPE_FLY || GetMoveType() == MOVETYPE_FLYGRAVITY;
 	AI_NavGoal_t goal(GOALTYPE_PATHCORNER, target->GetAbsOrigin(), flying ? ACT_FLY : ACT_WALK, -1.0f,
 					  AIN_CLEAR_PREVIOUS_STATE);
-	if (GetEnemy())
-		DevMsg(2, "Stripped\n");
-	SetEnemy(nullptr, true);
-	const NPC_STATE old = m_NPCState;
-	m_NPCState = NPC_STATE_IDLE;
-	m_IdealNPCState = NPC_STATE_IDLE;
-	if (old != NPC_STATE_IDLE)
-		OnStateChange(old, NPC_STATE_IDLE);
+	SetState(NPC_STATE_IDLE);
 	SetSchedule(SCHED_IDLE_WALK);
 	if (!m_pNavigator->SetGoal(goal))
 		DevWarning(2, "Can't Create Route!\n");

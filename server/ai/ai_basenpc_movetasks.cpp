@@ -686,7 +686,7 @@ void CAI_BaseNPC::StartMovementTask(const ScheduleTask* task)
 		break;
 	case TASK_STOP_MOVING:
 		AI_NavDebugMsg(this, "Start TASK_STOP_MOVING\n");
-		if (m_pNavigator->IsGoalActive() || m_pNavigator->GetNavType() == NAV_JUMP)
+		if (m_pNavigator->IsGoalActive() || GetNavType() == NAV_JUMP)
 		{
 			if (argument == 1.0f)
 			{
@@ -900,6 +900,7 @@ void CAI_BaseNPC::RunMovementTask(const ScheduleTask* task)
 	case TASK_WALK_PATH_WITHIN_DIST:
 	case TASK_RUN_PATH_WITHIN_DIST:
 	case TASK_RUN_PATH_FLEE:
+		// A route that ended or was dropped short of the distance would leave the task running until an interrupt.
 		if (!m_pNavigator->IsGoalActive() || (m_pNavigator->GetGoalPos() - GetAbsOrigin()).Length() <= argument)
 		{
 			TaskComplete();
@@ -968,23 +969,23 @@ void CAI_BaseNPC::RunMovementTask(const ScheduleTask* task)
 			RunWaitForMovement(task);
 			break;
 		}
-		if (m_pNavigator->GetNavType() == NAV_JUMP)
+		if (GetNavType() == NAV_JUMP)
 		{
 			if (GetFlags() & FL_ONGROUND)
 			{
 				AI_NavDebugMsg(this, "Jump landed\n");
-				m_pNavigator->SetNavType(NAV_GROUND);
+				SetNavType(NAV_GROUND);
 			}
 			else if (GetSmoothedVelocity().Length() <= 0.01f)
 			{
 				AI_NavDebugMsg(this, "Jump stuck\n");
-				m_pNavigator->SetNavType(NAV_GROUND);
+				SetNavType(NAV_GROUND);
 				return TaskFail(FAIL_STUCK_ONTOP);
 			}
 			else
 				break;
 		}
-		if (m_pNavigator->GetNavType() != NAV_CLIMB)
+		if (GetNavType() != NAV_CLIMB)
 		{
 			SetIdealActivity(GetStoppedActivity());
 			AI_NavDebugMsg(this, "TASK_STOP_MOVING Complete\n");

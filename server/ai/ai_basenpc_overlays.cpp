@@ -236,7 +236,7 @@ int CAI_BaseNPC::DrawDebugTextOverlays()
 	}
 	if (m_pNavigator)
 	{
-		if (const char* move = MoveTypeName(m_pNavigator->GetNavType()))
+		if (const char* move = MoveTypeName(GetNavType()))
 		{
 			snprintf(text, sizeof(text), "Move: %s, ", move);
 			write(text);

@@ -57,7 +57,8 @@ public:
 	void PrescheduleThink() override
 	{
 		BaseClass::PrescheduleThink();
-		Plat_SetClockOverride(true, Plat_FloatTime() + 0.05);
+		// 50 processor ticks of a millisecond each.
+		Plat_SetCPUTicksOverride(true, Plat_CPUTicks() + 50);
 	}
 };
 } // namespace
@@ -334,11 +335,14 @@ TEST_F(NPCOverlayTest, AnNPCWhoseAIRunsPastTheToleranceGetsARedFork)
 {
 	OverlayViewer viewer; // what the test reads is drawn for a host that sees it
 	ConVarValue tolerance("ai_show_think_tolerance", "20");
+	Plat_SetCPUTicksOverride(true, 1000);
+	Plat_SetMSPerCPUTick(true, 1.0);
 	CAI_BaseNPC* slow = SpawnGenericNPC("slow", Vector(-200, 0, 0), {}, "test_slow_npc_thinker");
 	RunTicks(2);
 	Log().clear();
 	RunTicks(8);
-	Plat_SetClockOverride(false, 0.0);
+	Plat_SetCPUTicksOverride(false, 0);
+	Plat_SetMSPerCPUTick(false, 0.0);
 	// 50 ms against 20: red (50 - 20) x 159 / (60 - 20) + 96 = 215, three lines for a second.
 	int forks = 0;
 	for (const std::string& line : Log())

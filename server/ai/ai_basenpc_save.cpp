@@ -299,7 +299,8 @@ void CAI_BaseNPC::DiscardScheduleState()
 void CAI_BaseNPC::OnRestore()
 {
 	AllocPooledString("player_squad");
-	// Links switched off in the saved game are off again before this NPC looks for its route.
+	// The dynamic links' own rule binds them for every NPC restored while the graph file is current, not
+	// only for one that refinds its route: links switched off in the saved game are off again at once.
 	if (CAI_NetworkManager::IsGraphFromFile())
 		CAI_DynamicLink::InitDynamicLinks();
 	if (m_bRefindPathAfterRestore && CAI_NetworkManager::NetworksLoaded())

@@ -299,7 +299,7 @@ TEST_F(ScheduleRunTest, ConditionOperationsHonourTheIgnoreMaskAndTheSchedulesInt
 	CAI_BaseNPC* enemy = SpawnGenericNPC("foe", Vector(200, 0, 0));
 	RunTicks(3);
 	npc->AddRelationship("foe D_HT 0", nullptr);
-	npc->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+	npc->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	npc->SetEnemy(enemy);
 	const int seeEnemy[] = {COND_SEE_ENEMY};
 	npc->SetIgnoreConditions(seeEnemy, 1);

@@ -46,7 +46,7 @@ protected:
 TEST_F(ScheduleChoiceTest, CombatFollowsSightRangeAndTheNPCsOwnAttacks)
 {
 	npc->AddRelationship("foe D_HT 0", nullptr);
-	npc->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+	npc->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	npc->SetEnemy(enemy, false);
 	RunTicks(200); // the first sighting is old news: no angry waking
 
@@ -79,7 +79,7 @@ TEST_F(ScheduleChoiceTest, CombatFollowsSightRangeAndTheNPCsOwnAttacks)
 	npc->AddRelationship("foe D_FR 0", nullptr);
 	EXPECT_EQ(Choose(NPC_STATE_COMBAT, {COND_LIGHT_DAMAGE}), SCHED_RUN_FROM_ENEMY);
 	EXPECT_EQ(Choose(NPC_STATE_COMBAT, {COND_SEE_ENEMY}), SCHED_RUN_FROM_ENEMY);
-	npc->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+	npc->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	npc->SetAbsAngles(QAngle(0, 180, 0));
 	EXPECT_EQ(Choose(NPC_STATE_COMBAT, {}), SCHED_FEAR_FACE) << "seen a moment ago, behind the NPC";
 	npc->SetAbsAngles(QAngle(0, 0, 0));
@@ -89,7 +89,7 @@ TEST_F(ScheduleChoiceTest, CombatFollowsSightRangeAndTheNPCsOwnAttacks)
 TEST_F(ScheduleChoiceTest, ANewEnemyFirstSeenWakesTheNPCAngryAndADeadOneSendsItToAlert)
 {
 	npc->AddRelationship("foe D_HT 0", nullptr);
-	npc->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+	npc->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	npc->SetEnemy(enemy, false);
 	EXPECT_EQ(Choose(NPC_STATE_COMBAT, {COND_NEW_ENEMY, COND_SEE_ENEMY}), SCHED_WAKE_ANGRY);
 

@@ -9,6 +9,7 @@
 #include "server/ai/ai_memory.h"
 #include "server/ai/ai_senses.h"
 #include "server/ai/ai_squad.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/entity/collisionproperty.h"
 #include "server/animation/relationships.h"
 #include "server/entry/engine_interfaces.h"
@@ -35,7 +36,9 @@ bool CAI_BaseNPC::UpdateEnemyMemory(CBaseEntity* enemy, const Vector& position, 
 	if (m_pEnemies->IsEluded(enemy))
 		FoundEnemySound();
 	const bool firstHand = !informer || informer == this;
-	const bool isNew = m_pEnemies->UpdateRecord(enemy, position, firstHand ? GetReactionDelay(enemy) : 0.0f, firstHand);
+	CAI_Network* network = m_pNavigator ? m_pNavigator->GetNetwork() : nullptr;
+	const bool isNew =
+		m_pEnemies->UpdateRecord(network, enemy, position, firstHand ? GetReactionDelay(enemy) : 0.0f, firstHand);
 	if (firstHand && enemy && m_pSquad)
 		m_pSquad->SpreadEnemyMemory(this, enemy, position);
 	if (!firstHand && isNew && m_NPCState == NPC_STATE_IDLE)

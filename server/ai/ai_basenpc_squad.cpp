@@ -77,7 +77,7 @@ bool CAI_BaseNPC::IsInSquadWith(CBaseEntity* other) const { return m_pSquad && m
 
 bool CAI_BaseNPC::IsInPlayerSquad() const
 {
-	return m_pSquad && !std::strcmp(STRING(m_SquadName), "player_squad") && !CAI_Squad::IsSilentMember(this);
+	return !std::strcmp(STRING(m_SquadName), "player_squad") && !CAI_Squad::IsSilentMember(this);
 }
 
 // --- strategy slots ----------------------------------------------------------------------------------

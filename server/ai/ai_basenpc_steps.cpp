@@ -151,7 +151,7 @@ bool CAI_BaseNPC::IsSequenceFinished() { return BaseClass::IsSequenceFinished() 
 
 void CAI_BaseNPC::RunAnimationStep()
 {
-	const double start = Plat_FloatTime();
+	const int64_t start = Plat_CPUTicks();
 	const int ideal = GetIdealActivity();
 	if (!m_pNavigator->IsGoalActive() && (ideal == ACT_WALK || ideal == ACT_WALK_AIM || ideal == ACT_RUN || ideal == ACT_RUN_AIM))
 		ForceStopMoving();
@@ -171,21 +171,21 @@ void CAI_BaseNPC::RunAnimationStep()
 	}
 	if (CBaseCombatWeapon* weapon = GetActiveWeapon())
 		weapon->Operator_FrameUpdate(this);
-	g_AIPhaseTimes.postRun = Plat_FloatTime() - start;
+	g_AIPhaseTimes.postRun = Plat_CPUTicks() - start;
 }
 
 void CAI_BaseNPC::PerformMovementStep()
 {
 	if (GetLifeState() != LIFESTATE_ALIVE)
 		return;
-	const double start = Plat_FloatTime();
+	const int64_t start = Plat_CPUTicks();
 	// The navigator moves for the time since the last movement, in whole ticks.
 	const float tick = g_engineGlobals->interval_per_tick > 0.0f ? g_engineGlobals->interval_per_tick : 0.015f;
 	const float interval = m_flTimeLastMovement == FLT_MAX ? 0.1f : Now() - m_flTimeLastMovement;
 	if (m_pNavigator)
 		m_pNavigator->Move(static_cast<float>(static_cast<int>(interval / tick + 0.5f)) * tick);
 	m_flTimeLastMovement = Now();
-	g_AIPhaseTimes.move = Plat_FloatTime() - start;
+	g_AIPhaseTimes.move = Plat_CPUTicks() - start;
 }
 
 void CAI_BaseNPC::PostMovement()
@@ -248,21 +248,13 @@ bool CAI_BaseNPC::ReportOverThinkLimit(float milliseconds)
 		return false;
 	const AI_PhaseTimes& t = g_AIPhaseTimes;
 	DevMsg("%s thinking for %.02fms!!! (%s); r%.2f (c%.2f, pst%.2f, ms%.2f), p-r%.2f, m%.2f\n", GetDebugName(),
-		   milliseconds, m_pSchedule->GetName(), Milliseconds(t.runAI), Milliseconds(t.gather),
-		   Milliseconds(t.preSchedule), Milliseconds(t.maintain), Milliseconds(t.postRun), Milliseconds(t.move));
+		   milliseconds, m_pSchedule->GetName(), AI_PhaseMilliseconds(t.runAI), AI_PhaseMilliseconds(t.gather),
+		   AI_PhaseMilliseconds(t.preSchedule), AI_PhaseMilliseconds(t.maintain), AI_PhaseMilliseconds(t.postRun),
+		   AI_PhaseMilliseconds(t.move));
 	if (ai_think_limit_label.GetBool())
 	{
-		const char* slowest = AI_SlowestPhase(t);
 		float slowestMs = -1.0f;
-		const struct
-		{
-			const char* name;
-			double seconds;
-		} phases[] = {{"Conditions", t.gather}, {"Pre-think", t.preSchedule}, {"Schedule", t.maintain},
-					  {"Post-run", t.postRun}, {"Move", t.move}};
-		for (const auto& phase : phases)
-			if (std::strcmp(phase.name, slowest) == 0)
-				slowestMs = Milliseconds(phase.seconds);
+		const char* slowest = AI_SlowestPhase(t, &slowestMs);
 		char text[128];
 		snprintf(text, sizeof(text), "Slow %.1f, %s %.1f ", milliseconds, slowest, slowestMs);
 		Vector top = CollisionProp()->WorldSpaceCenter();
@@ -275,25 +267,34 @@ bool CAI_BaseNPC::ReportOverThinkLimit(float milliseconds)
 	return true;
 }
 
-const char* AI_SlowestPhase(const AI_PhaseTimes& t)
+float AI_PhaseMilliseconds(int64_t ticks) { return static_cast<float>(static_cast<double>(ticks) * Plat_MSPerCPUTick()); }
+
+const char* AI_SlowestPhase(const AI_PhaseTimes& t, float* milliseconds)
 {
-	if (!(t.gather > -1.0))
-		return "unknown";
-	const char* name = "Conditions";
-	double best = t.gather;
+	const char* name = "unknown";
+	float best = -1.0f;
+	const float gather = AI_PhaseMilliseconds(t.gather);
+	if (gather > -1.0f)
+	{
+		name = "Conditions";
+		best = gather;
+	}
 	const struct
 	{
 		const char* name;
-		double seconds;
+		int64_t ticks;
 	} later[] = {{"Pre-think", t.preSchedule}, {"Schedule", t.maintain}, {"Post-run", t.postRun}, {"Move", t.move}};
 	for (const auto& phase : later)
 	{
-		if (phase.seconds > best)
+		const float ms = AI_PhaseMilliseconds(phase.ticks);
+		if (ms > best)
 		{
-			best = phase.seconds;
+			best = ms;
 			name = phase.name;
 		}
 	}
+	if (milliseconds)
+		*milliseconds = best;
 	return name;
 }
 

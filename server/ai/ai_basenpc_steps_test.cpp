@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/brodel0/platform.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -69,15 +70,25 @@ TEST_F(NPCStepTest, AimPosesEaseTowardTheDirectionAndBackToRest)
 
 TEST_F(NPCStepTest, ReportsNameTheSlowPhaseAndTheStateThatHasAName)
 {
+	// The phases are processor ticks, compared in milliseconds at the platform's clock speed: here one a tick.
+	Plat_SetMSPerCPUTick(true, 1.0);
 	AI_PhaseTimes equal;
-	equal.gather = equal.preSchedule = equal.maintain = equal.postRun = equal.move = 0.002;
-	EXPECT_STREQ(AI_SlowestPhase(equal), "Conditions");
+	equal.gather = equal.preSchedule = equal.maintain = equal.postRun = equal.move = 2;
+	float ms = 0.0f;
+	EXPECT_STREQ(AI_SlowestPhase(equal, &ms), "Conditions");
+	EXPECT_FLOAT_EQ(ms, 2.0f);
 	AI_PhaseTimes slowMove = equal;
-	slowMove.move = 0.003;
-	EXPECT_STREQ(AI_SlowestPhase(slowMove), "Move");
+	slowMove.move = 3;
+	EXPECT_STREQ(AI_SlowestPhase(slowMove, &ms), "Move");
+	EXPECT_FLOAT_EQ(ms, 3.0f);
+	// A gather time not above -1 starts the search from "unknown" at -1; the later phases still compete.
 	AI_PhaseTimes untimed;
-	untimed.gather = -2.0;
+	untimed.gather = -2;
+	EXPECT_STREQ(AI_SlowestPhase(untimed, &ms), "Pre-think");
+	EXPECT_FLOAT_EQ(ms, 0.0f);
+	untimed.preSchedule = untimed.maintain = untimed.postRun = untimed.move = -3;
 	EXPECT_STREQ(AI_SlowestPhase(untimed), "unknown");
+	Plat_SetMSPerCPUTick(false, 0.0);
 
 	DeveloperLevel developer(1);
 	{

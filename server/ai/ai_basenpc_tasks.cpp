@@ -814,7 +814,7 @@ void CAI_BaseNPC::RunTask(const ScheduleTask* task)
 			TaskFail(FAIL_NO_PLAYER);
 			break;
 		}
-		m_pMotor->SetIdealYawToTarget(player->GetAbsOrigin(), -1.0f);
+		m_pMotor->SetIdealYawToTarget(player->GetAbsOrigin(), -2.0f);
 		if (IsWaitFinished() && std::fabs(m_pMotor->DeltaIdealYaw()) < 10.0f)
 			TaskComplete();
 		break;

@@ -681,12 +681,17 @@ TEST_F(TaskTest, StoppingSaysEachStepWhileTheNavigatorIsDebugged)
 	ConVarValue debugNav("ai_debug_nav", "1");
 	DeveloperLevel developer(1);
 	npc->m_debugOverlays |= OVERLAY_NPC_SELECTED_BIT;
+	// Each goes out as the NPC's own debug line: "[Nav] ", the message, then who says it.
+	const std::string who = std::string(" (") + npc->GetClassname() + ": " + std::to_string(npc->entindex()) + "/";
+	const auto said = [&](const qv::LogCapture& log, const char* message) {
+		return log.Contains(std::string("[Nav] ") + message + who);
+	};
 	ASSERT_TRUE(npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, npc->GetAbsOrigin() + Vector(200, 0, 0))));
 	{
 		qv::LogCapture log;
 		npc->Start(TASK_STOP_MOVING, 1.0f);
-		EXPECT_TRUE(log.Contains("[Nav] Start TASK_STOP_MOVING\n")) << log.Text();
-		EXPECT_TRUE(log.Contains("[Nav] Initiating stopping path\n")) << log.Text();
+		EXPECT_TRUE(said(log, "Start TASK_STOP_MOVING")) << log.Text();
+		EXPECT_TRUE(said(log, "Initiating stopping path")) << log.Text();
 	}
 	// Stopping along the path waits as TASK_WAIT_FOR_MOVEMENT does: for the path's end, or for its own time.
 	{
@@ -699,7 +704,7 @@ TEST_F(TaskTest, StoppingSaysEachStepWhileTheNavigatorIsDebugged)
 		npc->Run();
 		EXPECT_TRUE(npc->TaskIsComplete()) << "a second is all it waits";
 		EXPECT_FALSE(npc->GetNavigator()->IsGoalActive());
-		EXPECT_FALSE(log.Contains("[Nav] TASK_STOP_MOVING Complete\n")) << log.Text();
+		EXPECT_FALSE(said(log, "TASK_STOP_MOVING Complete")) << log.Text();
 	}
 	ASSERT_TRUE(npc->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, npc->GetAbsOrigin() + Vector(200, 0, 0))));
 	npc->Start(TASK_STOP_MOVING, 1.0f);
@@ -710,7 +715,7 @@ TEST_F(TaskTest, StoppingSaysEachStepWhileTheNavigatorIsDebugged)
 	{
 		qv::LogCapture log;
 		npc->Start(TASK_STOP_MOVING, 0.0f);
-		EXPECT_TRUE(log.Contains("[Nav] TASK_STOP_MOVING Complete\n")) << log.Text();
+		EXPECT_TRUE(said(log, "TASK_STOP_MOVING Complete")) << log.Text();
 	}
 	// A jump that ended on the ground, and one stuck in mid-air.
 	for (bool grounded : {true, false})
@@ -724,14 +729,23 @@ TEST_F(TaskTest, StoppingSaysEachStepWhileTheNavigatorIsDebugged)
 		npc->Start(TASK_STOP_MOVING, 0.0f);
 		qv::LogCapture log;
 		npc->Run();
-		EXPECT_TRUE(log.Contains(grounded ? "[Nav] Jump landed\n" : "[Nav] Jump stuck\n")) << log.Text();
+		EXPECT_TRUE(said(log, grounded ? "Jump landed" : "Jump stuck")) << log.Text();
 		EXPECT_EQ(npc->Failed(), !grounded);
 	}
 	npc->AddFlag(FL_ONGROUND);
 	npc->m_debugOverlays &= ~OVERLAY_NPC_SELECTED_BIT;
-	qv::LogCapture quiet;
-	npc->Start(TASK_STOP_MOVING, 0.0f);
-	EXPECT_FALSE(quiet.Contains("[Nav]")) << "only for the selected NPC";
+	{
+		qv::LogCapture quiet;
+		npc->Start(TASK_STOP_MOVING, 0.0f);
+		EXPECT_FALSE(quiet.Contains("[Nav]")) << "only with the NPC's message or route overlay on";
+	}
+	npc->m_debugOverlays |= OVERLAY_NPC_ROUTE_BIT;
+	{
+		qv::LogCapture log;
+		npc->Start(TASK_STOP_MOVING, 0.0f);
+		EXPECT_TRUE(said(log, "TASK_STOP_MOVING Complete")) << "the route overlay shows them too: " << log.Text();
+	}
+	npc->m_debugOverlays &= ~OVERLAY_NPC_ROUTE_BIT;
 }
 
 TEST_F(TaskTest, TheOlderTaskFormSaysSoAndRunsTheTask)

@@ -20,9 +20,6 @@ public:
 	{
 		CAI_BaseNPC::s_flNextDisabledNotice = 0.0f;
 		g_AI_SchedulesManager.CreateStringRegistries();
-		// A restored level's world is not spawned again: its manager starts here.
-		if (!CAI_NetworkManager::Current())
-			CAI_NetworkManager::StartUp();
 		g_AI_SensedObjectsManager.Start();
 		CAI_BaseNPC::s_flLastRebalanceTime = 0.0f;
 	}

@@ -199,7 +199,8 @@ bool CAI_Enemies::IsEluded(CBaseEntity* entity)
 	return record && record->bEludedMe;
 }
 
-bool CAI_Enemies::UpdateRecord(CBaseEntity* entity, const Vector& position, float reactionDelay, bool firstHand)
+bool CAI_Enemies::UpdateRecord(CAI_Network* /*network*/, CBaseEntity* entity, const Vector& position, float reactionDelay,
+							   bool firstHand)
 {
 	const float now = Now();
 	if (AI_EnemyInfo_t* record = Find(entity))

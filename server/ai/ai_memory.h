@@ -10,6 +10,7 @@
 #include "server/entity/ehandle.h"
 #include "shared/entity/datadesc.h"
 
+class CAI_Network;
 class CBaseEntity;
 
 // Condition gathering asks about this value to read the danger record; no entity has it.
@@ -60,8 +61,10 @@ public:
 	int NumEnemies() const { return static_cast<int>(m_Map.size()); }
 	int GetSerialNumber() const { return m_serial; }
 
-	// True when a new record was made.
-	bool UpdateRecord(CBaseEntity* entity, const Vector& position, float reactionDelay, bool firstHand);
+	// True when a new record was made. The node network the reporter moves on is handed along; the memory
+	// keeps nothing of it.
+	bool UpdateRecord(CAI_Network* network, CBaseEntity* entity, const Vector& position, float reactionDelay,
+					  bool firstHand);
 	void Refresh();
 	void NoteDamageFrom(CBaseEntity* entity);
 	void SetEluded(CBaseEntity* entity);

@@ -44,7 +44,7 @@ protected:
 TEST_F(EnemyMemoryTest, ReportsUpdateTheLastKnownPlaceAndReacquireOnlyWhenFarOrLongUnseen)
 {
 	CBaseEntity* enemy = Target();
-	ASSERT_TRUE(memory.UpdateRecord(enemy, Vector(0, 0, 0), 0.0f, true));
+	ASSERT_TRUE(memory.UpdateRecord(nullptr, enemy, Vector(0, 0, 0), 0.0f, true));
 	const float created = Now();
 	struct Case
 	{
@@ -67,7 +67,7 @@ TEST_F(EnemyMemoryTest, ReportsUpdateTheLastKnownPlaceAndReacquireOnlyWhenFarOrL
 	{
 		Wait(c.wait);
 		const float before = memory.TimeLastReacquired(enemy);
-		EXPECT_FALSE(memory.UpdateRecord(enemy, c.position, 0.0f, c.firstHand)) << c.what;
+		EXPECT_FALSE(memory.UpdateRecord(nullptr, enemy, c.position, 0.0f, c.firstHand)) << c.what;
 		EXPECT_EQ(memory.TimeLastReacquired(enemy) == Now(), c.reacquired) << c.what;
 		if (!c.reacquired)
 		{
@@ -84,8 +84,8 @@ TEST_F(EnemyMemoryTest, SecondHandRecordsStartWithoutFreeKnowledgeOrAFirstSighti
 {
 	CBaseEntity* seen = Target();
 	CBaseEntity* told = Target();
-	memory.UpdateRecord(seen, Vector(0, 0, 0), 0.3f, true);
-	memory.UpdateRecord(told, Vector(0, 0, 0), 0.0f, false);
+	memory.UpdateRecord(nullptr, seen, Vector(0, 0, 0), 0.3f, true);
+	memory.UpdateRecord(nullptr, told, Vector(0, 0, 0), 0.0f, false);
 	EXPECT_TRUE(memory.HasFreeKnowledgeOf(seen));
 	EXPECT_FALSE(memory.HasFreeKnowledgeOf(told));
 	EXPECT_EQ(memory.TimeAtFirstHand(seen), Now());
@@ -128,7 +128,7 @@ TEST_F(EnemyMemoryTest, QuestionsAboutStrangersWarnOrAnswerFromTheDangerRecord)
 	}
 
 	Wait(0.5f);
-	memory.UpdateRecord(nullptr, Vector(5, 5, 5), 0.0f, true);
+	memory.UpdateRecord(nullptr, nullptr, Vector(5, 5, 5), 0.0f, true);
 	ASSERT_NE(memory.FindDangerRecord(), nullptr);
 	EXPECT_TRUE(memory.FindDangerRecord()->bDangerMemory);
 	qv::LogCapture log;
@@ -154,8 +154,8 @@ TEST_F(EnemyMemoryTest, RefreshForgetsTheOldTheGoneAndDeadNPCsEvenUnforgettable)
 	}
 	memory.SetEnemyDiscardTime(1.0f);
 	for (CBaseEntity* entity : {old, kept, gone, static_cast<CBaseEntity*>(npc)})
-		memory.UpdateRecord(entity, Vector(0, 0, 0), 0.0f, true);
-	memory.UpdateRecord(nullptr, Vector(0, 0, 0), 0.0f, true);
+		memory.UpdateRecord(nullptr, entity, Vector(0, 0, 0), 0.0f, true);
+	memory.UpdateRecord(nullptr, nullptr, Vector(0, 0, 0), 0.0f, true);
 	memory.SetUnforgettableFlag(kept);
 	memory.SetUnforgettableFlag(npc);
 	UTIL_Remove(gone);
@@ -172,7 +172,7 @@ TEST_F(EnemyMemoryTest, RefreshForgetsTheOldTheGoneAndDeadNPCsEvenUnforgettable)
 TEST_F(EnemyMemoryTest, AnEntityReusingARemovedOnesSlotStartsWithNoHistory)
 {
 	CBaseEntity* first = Target(Vector(10, 0, 0));
-	memory.UpdateRecord(first, Vector(10, 0, 0), 0.0f, true);
+	memory.UpdateRecord(nullptr, first, Vector(10, 0, 0), 0.0f, true);
 	const int entry = EHANDLE(first).GetEntryIndex();
 	UTIL_Remove(first);
 	RunTicks(1);
@@ -181,17 +181,17 @@ TEST_F(EnemyMemoryTest, AnEntityReusingARemovedOnesSlotStartsWithNoHistory)
 		second = Target();
 	ASSERT_EQ(EHANDLE(second).GetEntryIndex(), entry) << "the slot is reused";
 	EXPECT_FALSE(memory.Knows(second));
-	EXPECT_TRUE(memory.UpdateRecord(second, Vector(0, 0, 0), 0.0f, true)) << "a new record";
+	EXPECT_TRUE(memory.UpdateRecord(nullptr, second, Vector(0, 0, 0), 0.0f, true)) << "a new record";
 }
 
 TEST_F(EnemyMemoryTest, TheTwoHundredFiftySixthEnemyIsRefused)
 {
 	for (int i = 0; i < CAI_Enemies::kMaxRecords; ++i)
-		ASSERT_TRUE(memory.UpdateRecord(Target(), Vector(0, 0, 0), 0.0f, true));
+		ASSERT_TRUE(memory.UpdateRecord(nullptr, Target(), Vector(0, 0, 0), 0.0f, true));
 	DeveloperLevel developer(1);
 	qv::LogCapture log;
 	CBaseEntity* extra = Target();
-	EXPECT_FALSE(memory.UpdateRecord(extra, Vector(0, 0, 0), 0.0f, true));
+	EXPECT_FALSE(memory.UpdateRecord(nullptr, extra, Vector(0, 0, 0), 0.0f, true));
 	EXPECT_FALSE(memory.Knows(extra));
 	EXPECT_NE(log.Text().find("one more is not remembered"), std::string::npos);
 	EXPECT_EQ(memory.NumEnemies(), CAI_Enemies::kMaxRecords);

@@ -45,6 +45,7 @@ DATA_EMBEDDED(m_MiscTimer)
 DATA_END()
 
 CAI_Senses::CAI_Senses(CAI_BaseNPC* outer)
+	// No heard chain before the first listen: slot 0 would hand on the links another NPC's listening left there.
 	: CAI_Component(outer), m_LookDist(2048.0f), m_LastLookDist(-1.0f), m_TimeLastLook(-1.0f), m_iHeardHead(kHeardEnd),
 	  m_SeenLists{&m_SeenHighPriority, &m_SeenNPCs, &m_SeenMisc}, m_HighPriorityTimer(0.15f),
 	  m_NPCsTimer(0.25f), m_MiscTimer(0.45f)
@@ -117,8 +118,11 @@ bool CAI_Senses::HasClearSight(CBaseEntity* entity)
 
 bool CAI_Senses::TrySee(CBaseEntity* entity)
 {
-	if (IsHiddenUntilNoticed(entity) || !IsSightCandidate(entity) || !HasClearSight(entity))
-		return false;
+	return !IsHiddenUntilNoticed(entity) && IsSightCandidate(entity) && HasClearSight(entity) && NoteSeen(entity);
+}
+
+bool CAI_Senses::NoteSeen(CBaseEntity* entity)
+{
 	GetOuter()->OnSeeEntity(entity);
 	m_Gathered.AddToTail(entity);
 	return true;

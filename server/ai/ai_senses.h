@@ -64,6 +64,8 @@ private:
 	int ScanObjects(int distance);
 	bool InRange(CBaseEntity* entity, int distance) const;
 	bool TrySee(CBaseEntity* entity);
+	// Tells the NPC and chains the entity at the head of the sight chain; true.
+	bool NoteSeen(CBaseEntity* entity);
 	bool IsHiddenUntilNoticed(CBaseEntity* entity);
 	void BeginGather();
 	void StoreSightList(CUtlVector<EHANDLE>* list);
@@ -93,10 +95,10 @@ public:
 	void Stop();
 	CBaseEntity* FirstObject(int* iterator);
 	CBaseEntity* NextObject(int* iterator);
-	void AddObject(CBaseEntity* entity);
 
 	void OnEntitySpawned(CBaseEntity* entity) override;
 	void OnEntityDeleted(CBaseEntity* entity) override;
+	virtual void AddObject(CBaseEntity* entity);
 
 	int Count() const { return m_Objects.Count(); }
 

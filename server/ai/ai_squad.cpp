@@ -30,7 +30,7 @@ bool ValidSlot(int slot) { return slot >= 0 && slot < MAX_SQUADSLOTS; }
 uint32_t SlotBit(int slot) { return 1u << static_cast<unsigned>(slot); }
 
 // A slot set is saved as its bit count, then its words; only the first word is kept on restore.
-class CSquadSlotBitsSaveRestoreOps final : public CDefSaveRestoreOps
+class CBitStringSaveRestoreOps final : public CDefSaveRestoreOps
 {
 public:
 	static uint32_t& BitsOf(const SaveRestoreFieldInfo_t& info)
@@ -65,12 +65,12 @@ public:
 	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override { return BitsOf(info) == 0; }
 	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override { BitsOf(info) = 0; }
 };
-CSquadSlotBitsSaveRestoreOps g_SquadSlotBitsSaveRestoreOps;
+CBitStringSaveRestoreOps g_BitStringSaveRestoreOps;
 } // namespace
 
 DATA_BEGIN_PLAIN(AISquadEnemyInfo_t)
 DATA_FIELD(hEnemy, FIELD_EHANDLE)
-DATA_CUSTOM_FIELD(slots, &g_SquadSlotBitsSaveRestoreOps)
+DATA_CUSTOM_FIELD(slots, &g_BitStringSaveRestoreOps)
 DATA_END()
 
 DATA_BEGIN_PLAIN(CAI_Squad)
@@ -166,14 +166,8 @@ void CAI_Squad::AddMember(CAI_BaseNPC* npc)
 	if (m_nMembers == MAX_SQUAD_MEMBERS)
 	{
 		DevMsg("Error!! Squad %s is too big!!! Replacing last member\n", GetName());
-		// The dropped member is no longer listed, so it keeps neither the squad nor its name.
-		CAI_BaseNPC* dropped = MemberAt(--m_nMembers);
-		m_Members[m_nMembers].Term();
-		if (dropped && dropped->GetSquad() == this)
-		{
-			dropped->SetSquad(nullptr);
-			dropped->m_SquadName = STRING_NONE;
-		}
+		// The dropped NPC is no longer listed but keeps its squad and the squad's name.
+		m_Members[--m_nMembers].Term();
 	}
 	m_Members[m_nMembers++] = npc;
 	npc->SetSquad(this);

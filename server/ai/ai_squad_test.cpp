@@ -154,7 +154,8 @@ TEST_F(SquadTest, LeadersNeedTwoActiveMembersAndInactiveOnesNeverLead)
 	EXPECT_EQ(squad->GetLeader(), first);
 }
 
-TEST_F(SquadTest, ASeventeenthMemberReplacesTheLastWhoKeepsNoSquad)
+// The sixteenth is pushed off the list but still takes itself for a member, until its death finds it missing.
+TEST_F(SquadTest, ASeventeenthMemberReplacesTheLastWhoStillHoldsTheSquad)
 {
 	std::vector<CAI_BaseNPC*> members;
 	for (int i = 0; i < MAX_SQUAD_MEMBERS; ++i)
@@ -169,10 +170,16 @@ TEST_F(SquadTest, ASeventeenthMemberReplacesTheLastWhoKeepsNoSquad)
 	EXPECT_EQ(squad->NumMembers(), MAX_SQUAD_MEMBERS);
 	EXPECT_EQ(newcomer->GetSquad(), squad);
 	CAI_BaseNPC* dropped = members.back();
-	EXPECT_FALSE(squad->HasMember(dropped));
-	EXPECT_EQ(dropped->GetSquad(), nullptr);
-	EXPECT_STREQ(dropped->GetSquadName(), "");
+	EXPECT_EQ(squad->GetSquadIndex(dropped), -1) << "no longer listed";
+	EXPECT_TRUE(squad->HasMember(dropped)) << "its own squad reference is left as it was";
+	EXPECT_EQ(dropped->GetSquad(), squad);
+	EXPECT_STREQ(dropped->GetSquadName(), "crowd");
 	EXPECT_TRUE(squad->HasMember(members[14]));
+
+	log.Clear();
+	squad->RemoveMember(dropped, true);
+	EXPECT_TRUE(log.Contains("ERROR: Attempting to remove non-existing squad membmer!\n")) << log.Text();
+	EXPECT_EQ(squad->NumMembers(), MAX_SQUAD_MEMBERS);
 }
 
 TEST_F(SquadTest, SlotsAreTakenPerEnemy)

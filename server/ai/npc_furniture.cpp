@@ -76,7 +76,7 @@ void CNPC_Furniture::Spawn()
 	SetSequence(0);
 	SetCycle(0.0f);
 	if (GetNavigator())
-		GetNavigator()->SetNavType(NAV_FLY);
+		SetNavType(NAV_FLY);
 	AddFlag(0x400);
 	CapabilitiesAdd(0x4);
 	ResetSequenceInfo();

@@ -63,7 +63,7 @@ protected:
 	static void Hate(CAI_BaseNPC* npc, CBaseEntity* enemy)
 	{
 		npc->AddEntityRelationship(enemy, D_HT, 0);
-		npc->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+		npc->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	}
 };
 } // namespace

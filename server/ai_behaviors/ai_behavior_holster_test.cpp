@@ -33,7 +33,7 @@ protected:
 	static void GiveEnemy(CAI_BaseNPC* npc, CBaseEntity* enemy)
 	{
 		npc->AddEntityRelationship(enemy, 1, 0); // hates it
-		npc->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+		npc->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 		npc->SetEnemy(enemy);
 	}
 	static void RunBehaviorTask(CAI_HolsterBehavior* holster, int task)

@@ -202,7 +202,7 @@ TEST_F(StandoffTest, ASquadAbandonsTogetherOnlyWhenEveryoneHasLostTheEnemy)
 	Input(goal, "Activate");
 	for (CAI_BaseNPC* npc : {first, second})
 	{
-		npc->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+		npc->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 		npc->SetEnemy(enemy);
 	}
 	// Long unseen by the first; the second saw the enemy just now.
@@ -233,7 +233,7 @@ TEST_F(StandoffTest, ASilentSquadMemberGivesUpWithTheSquad)
 	// Out of play: no movement and no solid body make a squad member a silent one.
 	silent->SetMoveType(MOVETYPE_NONE);
 	silent->SetSolid(SHAPE_NONE);
-	first->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+	first->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	first->SetEnemy(enemy);
 	first->GetEnemies()->Find(enemy)->timeLastSeen = g_engineGlobals->curtime - 6.0f;
 	FindStandoffBehavior(first)->GatherConditions();

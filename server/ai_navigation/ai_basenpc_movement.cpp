@@ -152,6 +152,10 @@ void CAI_BaseNPC::OpenDoorAndWait(CBaseEntity* door)
 	m_flMoveWaitFinished = Now() + door->GetDelay();
 }
 
+NavigationKind CAI_BaseNPC::GetNavType() const { return m_pNavigator->GetNavType(); }
+
+void CAI_BaseNPC::SetNavType(NavigationKind type) { m_pNavigator->SetNavType(type); }
+
 bool CAI_BaseNPC::IsMoveWaitActive() const { return m_flMoveWaitFinished > Now(); }
 
 // --- jumps, tolerances and chases ------------------------------------------------------------------------------
@@ -196,7 +200,7 @@ float CAI_BaseNPC::s_flNextEnemyRepath = 0.0f;
 
 void CAI_BaseNPC::UpdateEnemyChaseGoal()
 {
-	const NavigationKind navType = m_pNavigator->GetNavType();
+	const NavigationKind navType = GetNavType();
 	if (navType == NAV_JUMP || navType == NAV_CLIMB)
 		return;
 	if (CAI_BaseNPC::s_flNextEnemyRepath - 0.001f > Now() || !m_UpdateEnemyPosTimer.Expired())
@@ -225,7 +229,7 @@ void CAI_BaseNPC::UpdateEnemyChaseGoal()
 
 void CAI_BaseNPC::UpdateTargetChaseGoal()
 {
-	const NavigationKind navType = m_pNavigator->GetNavType();
+	const NavigationKind navType = GetNavType();
 	if (navType == NAV_JUMP || navType == NAV_CLIMB || m_pNavigator->GetGoalType() != GOALTYPE_TARGETENT)
 		return;
 	CBaseEntity* target = GetTarget();
@@ -368,12 +372,8 @@ bool CAI_BaseNPC::FindNearbyStandPosition(const Vector& point, Vector* out)
 		}
 	}
 	probe->TestMoveByNavType(NAV_GROUND, GetAbsOrigin(), point, kNPCSolidMask, nullptr, &trace);
-	if (probe->CheckStandPosition(trace.vecEndPosition, kStandMask))
-	{
-		*out = trace.vecEndPosition;
-		return true;
-	}
-	return false;
+	*out = trace.vecEndPosition;
+	return true;
 }
 
 // --- moves without a route ---------------------------------------------------------------------------------------
@@ -558,6 +558,12 @@ float CAI_BaseNPC::VecToYawOrCurrent(const Vector& direction)
 	if (direction.x == 0.0f && direction.y == 0.0f && direction.z == 0.0f)
 		return GetLocalAngles().y;
 	return UTIL_VecToYaw(direction);
+}
+
+float CAI_BaseNPC::GetNavGoalTolerance() const
+{
+	CBaseEntity* target = m_pNavigator->GetGoalTarget();
+	return target && target->IsPlayer() ? 10.0f : 2.6f;
 }
 
 CBaseEntity* CAI_BaseNPC::GetNavTargetEntity()

@@ -402,7 +402,7 @@ MotorMoveOutcome CAI_Motor::MoveGroundStep(const Vector& destination, CBaseEntit
 	if (trace.flStepUpDistance > 0.1f)
 	{
 		if (IPhysicsObject* physics = npc->VPhysicsGetObject())
-			physics->StepUpShadow(std::min(trace.flStepUpDistance, npc->GetMoveProbe()->StepHeight()));
+			physics->StepUpShadow(std::min(trace.flStepUpDistance, npc->GetMoveProbe()->NPCStepHeight()));
 	}
 	if (yaw != -1.0f)
 	{

@@ -14,11 +14,8 @@
 
 namespace
 {
-// The activity as this NPC with its weapon plays it.
-int Translated(CAI_BaseNPC* npc, int activity)
-{
-	return npc->NPC_TranslateActivity(npc->Weapon_TranslateActivity(activity));
-}
+// The activity as this NPC with its weapon plays it, with the model's fallbacks.
+int Translated(CAI_BaseNPC* npc, int activity) { return npc->TranslateActivity(activity); }
 
 bool HasSequenceFor(CAI_BaseNPC* npc, int activity)
 {

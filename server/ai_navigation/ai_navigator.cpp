@@ -182,13 +182,13 @@ int CAI_Navigator::GetMovementSequence()
 		return sequence;
 	CAI_BaseNPC* npc = GetOuter();
 	const int activity = m_pPath->GetMovementActivity();
-	sequence = npc->SelectWeightedSequence(npc->NPC_TranslateActivity(activity));
+	sequence = npc->SelectWeightedSequence(npc->TranslateActivity(activity));
 	if (sequence == -1)
 	{
-		npc->DebugNPCMsgIfSelected("No appropriate sequence for movement activity %s (%d)\n",
-								   CAI_BaseNPC::GetActivityName(activity), activity);
+		npc->DebugMsgIfOverlay("No appropriate sequence for movement activity %s (%d)\n",
+							   CAI_BaseNPC::GetActivityName(activity), activity);
 		sequence = activity == ACT_SCRIPT_CUSTOM_MOVE ? npc->GetScriptCustomMoveSequence()
-													 : npc->SelectWeightedSequence(npc->NPC_TranslateActivity(ACT_WALK));
+													 : npc->SelectWeightedSequence(npc->TranslateActivity(ACT_WALK));
 	}
 	m_pPath->SetMovementSequence(sequence);
 	return sequence;
@@ -203,15 +203,22 @@ int CAI_Navigator::GetArrivalSequence(int curSequence)
 	int activity = m_pPath->GetArrivalActivity();
 	if (activity == -1)
 		activity = ACT_IDLE;
-	sequence = npc->SelectWeightedSequenceFrom(activity, curSequence);
+	sequence = npc->SelectWeightedSequenceFrom(npc->TranslateActivity(activity), curSequence);
 	if (sequence == -1)
 	{
-		npc->DebugNPCMsgIfSelected("No appropriate sequence for arrival activity %s (%d)\n",
-								   CAI_BaseNPC::GetActivityName(activity), activity);
+		npc->DebugMsgIfOverlay("No appropriate sequence for arrival activity %s (%d)\n",
+							   CAI_BaseNPC::GetActivityName(activity), activity);
 		sequence = npc->SelectWeightedSequence(ACT_IDLE);
 	}
 	m_pPath->SetArrivalSequence(sequence);
 	return sequence;
+}
+
+void CAI_Navigator::SetArrivalDirection(const QAngle& angles)
+{
+	Vector forward;
+	AnglesToForward(angles, forward);
+	SetArrivalDirection(forward);
 }
 
 float CAI_Navigator::GetArrivalSpeed()
@@ -338,7 +345,7 @@ bool CAI_Navigator::ApplyGoal(const AI_NavGoal_t& goal, int flags)
 	else if (tolerance == -1.0f)
 		tolerance = m_pPath->GetGoalTolerance() != 0.0f ? m_pPath->GetGoalTolerance() : npc->GetReasonableDistance();
 	if (tolerance < 0.1f)
-		npc->DebugNPCMsgIfSelected("Suspicious navigation goal tolerance specified\n");
+		npc->DebugMsgIfOverlay("Suspicious navigation goal tolerance specified\n");
 	m_pPath->SetGoalTolerance(tolerance);
 	m_pPath->SetWaypointTolerance(hullLength * 0.5f);
 
@@ -753,9 +760,10 @@ bool CAI_Navigator::SetGoalFromStoppingPath()
 	m_ClippedRoute = nullptr;
 	m_pPath->SetGoalType(GOALTYPE_NONE);
 	m_pPath->SetGoalType(GOALTYPE_LOCATION);
+	// A saved -1 is no activity: as the movement activity it would halt the NPC on the stopping path for good.
 	if (m_savedMovementActivity > 0)
 		SetMovementActivity(m_savedMovementActivity);
-	if (m_savedArrivalActivity > 0)
+	if (m_savedArrivalActivity != 0)
 		SetArrivalActivity(m_savedArrivalActivity);
 	return true;
 }
@@ -960,12 +968,9 @@ bool CAI_Navigator::SimplifyBacktrack()
 		DeleteAllWaypoints(toProjected);
 		return false;
 	}
-	GetLastWaypoint(toSecond)->iNode = second->iNode;
-	GetLastWaypoint(toSecond)->m_fWaypointFlags = second->m_fWaypointFlags;
 	m_pPath->Advance();
 	m_pPath->Advance();
 	AddWaypointLists(toProjected, toSecond);
-	GetLastWaypoint(toProjected)->ModifyFlags(bits_WP_TO_GOAL, (GetLastWaypoint(toSecond)->Flags() & bits_WP_TO_GOAL) != 0);
 	m_pPath->PrependWaypoints(toProjected);
 	return true;
 }
@@ -992,7 +997,6 @@ bool CAI_Navigator::SetRandomGoal(const Vector& from, float minPathLength, const
 		return false;
 	// The old route's waypoints go back to the pool as the new one takes its place.
 	DeleteAllWaypoints(m_pPath->GetCurWaypoint());
-	m_pPath->SetGoalType(GOALTYPE_NONE);
 	m_pPath->SetGoalType(GOALTYPE_LOCATION);
 	m_pPath->SetWaypoints(route, true);
 	m_pPath->SetLastWaypointAsGoal();
@@ -1078,7 +1082,6 @@ bool CAI_Navigator::SetRadialGoal(const Vector& center, float radius, float arc,
 {
 	NavMsg("Set radial goal\n");
 	OnNewGoal();
-	m_pPath->SetGoalType(GOALTYPE_NONE);
 	m_pPath->SetGoalType(GOALTYPE_LOCATION);
 	AI_Waypoint_t* route = GetOuter()->GetPathfinder()->BuildRadialRoute(GetOuter()->GetAbsOrigin(), center, radius, arc,
 																		 stepDist, clockwise, GetGoalTolerance(), fly);

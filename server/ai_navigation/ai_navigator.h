@@ -191,6 +191,8 @@ public:
 	int GetArrivalSequence(int curSequence);
 	void SetArrivalSequence(int sequence) { m_pPath->SetArrivalSequence(sequence); }
 	void SetArrivalDirection(const Vector& direction) { m_pPath->SetGoalDirection(direction); }
+	// The forward vector of the angles' pitch and yaw.
+	void SetArrivalDirection(const QAngle& angles);
 	void SetArrivalDirection(CBaseEntity* target) { m_pPath->SetGoalDirection(target); }
 	Vector GetArrivalDirection() const;
 	float GetArrivalSpeed();
@@ -201,6 +203,7 @@ public:
 	{
 		m_pPath->PrependWaypoint(position, navType, flags);
 	}
+	CAI_Network* GetNetwork() const { return m_pNetwork; }
 	NavigationKind GetNavType() const { return m_navType; }
 	void SetNavType(NavigationKind type) { m_navType = type; }
 	void SetRouteSearchTime(int seconds) { m_RouteSearchTime = seconds; }

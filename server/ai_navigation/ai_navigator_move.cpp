@@ -53,10 +53,10 @@ bool CAI_Navigator::Move(float interval)
 		if (npc->HasMemory(bits_MEMORY_TURNING) && Now() - m_pPath->GetRouteStartTime() > 5.0f)
 		{
 			npc->Forget(bits_MEMORY_TURNING);
-			DevMsg(2, "NPC appears stuck turning. Proceeding.\n");
+			DevMsg("NPC appears stuck turning. Proceeding.\n");
 		}
 		if (m_savedMovementActivity >= 2 && GetMovementActivity() < 2)
-			SetMovementActivity(npc->NPC_TranslateActivity(m_savedMovementActivity));
+			SetMovementActivity(npc->TranslateActivity(m_savedMovementActivity));
 		if (GetMovementActivity() < 2)
 			stop = true;
 	}
@@ -196,7 +196,7 @@ int CAI_Navigator::MoveGround()
 	{
 		if (npc->GetActivity() == ACT_TRANSITION)
 			return MOVE_STATUS_OK;
-		DevMsg(2, "%s moving with speed <= 0 (%s)\n", npc->GetDebugName(),
+		DevMsg("%s moving with speed <= 0 (%s)\n", npc->GetDebugName(),
 			   npc->GetSequence() >= 0 ? npc->GetSequenceName(npc->GetSequence()) : "");
 	}
 
@@ -372,7 +372,7 @@ int CAI_Navigator::MoveClimb()
 		CBaseEntity* blocker = trace.pObstruction;
 		CAI_BaseNPC* other = blocker && blocker->IsNPC() ? static_cast<CAI_BaseNPC*>(blocker) : nullptr;
 		if (other && other->GetNavigator() && other->GetNavigator()->IsGoalActive() &&
-			other->GetNavigator()->GetNavType() == NAV_CLIMB && direction.z <= 0.01f)
+			other->GetNavType() == NAV_CLIMB && direction.z <= 0.01f)
 		{
 			Vector otherDir = other->GetNavigator()->GetCurWaypointPos() - other->GetAbsOrigin();
 			NormalizeVector(otherDir);

@@ -57,6 +57,19 @@ public:
 	}
 };
 
+// Carries a weapon that turns the walk into a run and the idle into a lean.
+class CArmedWalker : public CNavTestNPC
+{
+public:
+	QV_CLASS(CArmedWalker, CNavTestNPC);
+	int Weapon_TranslateActivity(int activity, bool* required) override
+	{
+		if (required)
+			*required = false;
+		return activity == ACT_WALK ? ACT_RUN : activity == ACT_IDLE ? ACT_BUSY_LEAN_BACK : activity;
+	}
+};
+
 struct RoutePoint
 {
 	Vector at;
@@ -90,6 +103,7 @@ std::vector<RoutePoint> PointsOf(const AI_Waypoint_t* w)
 } // namespace
 QV_ENTITY_FACTORY(test_impatient_walker, CImpatientWalker);
 QV_ENTITY_FACTORY(test_running_walker, CRunningWalker);
+QV_ENTITY_FACTORY(test_armed_walker, CArmedWalker);
 
 namespace
 {
@@ -158,6 +172,31 @@ TEST_F(NavigatorTest, TheMovementSequenceFollowsTheNPCsTranslationOfTheActivity)
 	ASSERT_TRUE(walker->GetNavigator()->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(300, 0), ACT_WALK, 1.0f)));
 	EXPECT_EQ(walker->GetNavigator()->GetMovementSequence(), run);
 	walker->GetNavigator()->ClearGoal();
+}
+
+// The navigator resolves activities as the NPC plays them, its weapon's translation included: the walk it moves
+// with, the idle it arrives in, and the walk a goal without an activity takes back from the route before it.
+TEST_F(NavigatorTest, MovementAndArrivalFollowTheWeaponsTranslationToo)
+{
+	CAI_BaseNPC* walker = Spawn("walker", P(0, 0), "test_armed_walker");
+	WaitForMovement(walker);
+	const int run = walker->SelectWeightedSequence(ACT_RUN);
+	const int lean = walker->SelectWeightedSequence(ACT_BUSY_LEAN_BACK);
+	ASSERT_NE(run, -1);
+	ASSERT_NE(lean, -1);
+	ASSERT_NE(run, walker->SelectWeightedSequence(ACT_WALK));
+	ASSERT_NE(lean, walker->SelectWeightedSequence(ACT_IDLE));
+	CAI_Navigator* navigator = walker->GetNavigator();
+	ASSERT_TRUE(navigator->SetGoal(AI_NavGoal_t(GOALTYPE_LOCATION, P(300, 0), ACT_WALK, 1.0f)));
+	EXPECT_EQ(navigator->GetMovementSequence(), run);
+	EXPECT_EQ(navigator->GetArrivalSequence(walker->GetSequence()), lean) << "the idle it arrives in";
+
+	// A direct goal names no activity: the walk saved from the route before comes back resolved.
+	ASSERT_TRUE(navigator->SetDirectGoal(P(200, 0)));
+	ASSERT_LT(navigator->GetMovementActivity(), 2);
+	RunTicks(10); // its next think moves it
+	EXPECT_EQ(navigator->GetMovementActivity(), ACT_RUN);
+	navigator->ClearGoal();
 }
 
 // A path corner is reached within the NPC's reasonable distance: the raised tolerance stays with the last

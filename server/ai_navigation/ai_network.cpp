@@ -116,7 +116,7 @@ bool CNodeFilter::Accepts(CAI_Node* node)
 		return false;
 	if (!m_pNPC)
 		return true;
-	if (m_pNPC->GetNavigator() && m_pNPC->GetNavigator()->GetNavType() == NAV_FLY && node->GetType() != NODE_AIR)
+	if (m_pNPC->GetNavigator() && m_pNPC->GetNavType() == NAV_FLY && node->GetType() != NODE_AIR)
 		return false;
 	if (node->GetType() == NODE_AIR && !(m_capabilities & bits_CAP_MOVE_FLY_BIT))
 		return false;
@@ -361,8 +361,13 @@ int CAI_Network::FindNearestNode(CAI_BaseNPC* npc, const Vector& point, bool che
 	if (m_iNumNodes == 0)
 		return -1;
 	const int hull = npc ? npc->GetHullType() : HULL_NONE;
-	auto visible = [&](int node) {
-		const Vector target = npc ? NodePosition(hull, node) + npc->GetViewOffset() : GetNode(node)->GetOrigin();
+	// The cache's check and the search's ask different view offsets (they differ for an NPC whose eyes at
+	// a node are not those of its entity).
+	auto visible = [&](int node, bool cached) {
+		Vector target = GetNode(node)->GetOrigin();
+		if (npc)
+			target = NodePosition(hull, node) +
+					 (cached ? static_cast<const CBaseEntity*>(npc)->GetViewOffset() : npc->GetViewOffset());
 		TraceResult trace;
 		UTIL_TraceLine(point, target, kNodeFitMask, static_cast<const IHandleEntity*>(nullptr), 0, &trace);
 		return trace.fraction == 1.0f;
@@ -373,7 +378,7 @@ int CAI_Network::FindNearestNode(CAI_BaseNPC* npc, const Vector& point, bool che
 	int skip = -1;
 	if (cached >= 0)
 	{
-		if (checkVisibility && !visible(cached))
+		if (checkVisibility && !visible(cached, true))
 			cached = -1;
 		if (cached >= 0 && filter && !filter->Accepts(cached))
 		{
@@ -401,7 +406,7 @@ int CAI_Network::FindNearestNode(CAI_BaseNPC* npc, const Vector& point, bool che
 			continue;
 		if (npc && npc->GetNavigator() && !npc->GetNavigator()->CanFitAtNode(node, kNodeFitMask))
 			continue;
-		if (checkVisibility && !visible(node))
+		if (checkVisibility && !visible(node, false))
 			continue;
 		if (!filter)
 		{

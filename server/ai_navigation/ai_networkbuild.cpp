@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -261,7 +262,7 @@ void CAI_NodeGraphBuilder::InitNodePosition(CAI_Network* network, CAI_Node* node
 		if (node->GetHeightOffset(HULL_SMALL_CENTERED) < -100.0f)
 		{
 			const Vector& origin = node->GetOrigin();
-			Msg("ERROR: Node %.0f %.0f %.0f, ED ID# %i, is either too low (fell through floor) or too high (>100 "
+			Warning("ERROR: Node %.0f %.0f %.0f, ED ID# %i, is either too low (fell through floor) or too high (>100 "
 				"units above floor)\n",
 				origin.x, origin.y, origin.z, EditorIdOf(network, node->GetId()));
 			node->SetInfo(node->GetInfo() | static_cast<int>(bits_NODE_FALLEN));
@@ -291,7 +292,9 @@ void CAI_NodeGraphBuilder::InitNeighbors(CAI_Network* network, CAI_Node* node)
 			{
 				other->SetType(NODE_DELETED);
 				const Vector& at = other->GetOrigin();
-				DevMsg(2, "Probable duplicate node placed at (%f, %f, %f)\n", at.x, at.y, at.z);
+				char where[96];
+				snprintf(where, sizeof(where), "(%f, %f, %f)", at.x, at.y, at.z);
+				DevMsg(2, "Probable duplicate node placed at %s\n", where);
 				continue;
 			}
 			if (other->GetType() == NODE_DELETED)
@@ -353,12 +356,10 @@ void CAI_NodeGraphBuilder::InitNeighbors(CAI_Network* network, CAI_Node* node)
 
 void CAI_NodeGraphBuilder::ForceDynamicLinkNeighbors(CAI_Network* network)
 {
-	// Editor ids name the nodes of the level's own graph only.
+	// Editor ids name the nodes of the level's own graph only: another graph has no table of its own.
 	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
-	if (!manager || manager->GetNetwork() != network)
-		return;
-	CAI_NodeEditorData* editor = manager->GetEditorData();
-	if (!editor->HasIdTable())
+	CAI_NodeEditorData* editor = manager && manager->GetNetwork() == network ? manager->GetEditorData() : nullptr;
+	if (!editor || !editor->HasIdTable())
 	{
 		Msg("ERROR: Trying initialize links with no ED ID table!\n");
 		return;
@@ -395,7 +396,7 @@ int CAI_NodeGraphBuilder::ComputeConnection(CAI_Network* network, CAI_Node* a, C
 	}
 	if (!(npc->GetFlags() & FL_ONGROUND))
 	{
-		DevMsg(2, "OFFGROUND!\n");
+		DevWarning(2, "OFFGROUND!\n");
 		npc->AddFlag(FL_ONGROUND);
 	}
 	const int forceFit = kForceFitFirstBit << hull;
@@ -449,6 +450,11 @@ int CAI_NodeGraphBuilder::ComputeConnection(CAI_Network* network, CAI_Node* a, C
 		return bits_CAP_MOVE_CLIMB_BIT;
 	}
 
+	const auto groundOrClimb = [](const CAI_Node* node) {
+		return node->GetType() == NODE_GROUND || node->GetType() == NODE_CLIMB;
+	};
+	if (!groundOrClimb(a) || !groundOrClimb(b))
+		return 0;
 	CAI_MoveProbe* probe = npc->GetMoveProbe();
 	const bool standA = probe->CheckStandPosition(pa, kLinkMask);
 	if (!standA)
@@ -586,6 +592,8 @@ void CAI_NodeGraphBuilder::Rebuild(CAI_Network* network)
 	if (!m_pTestHull)
 		return;
 	const int count = network->NumNodes();
+	// The set is kept apart from the nodes' NeedsRebuild bits: a climb node's setup resets its info, which would
+	// leave a moved one with its old links, untested.
 	std::vector<bool> rebuild(static_cast<size_t>(count), false);
 	for (int i = 0; i < count; ++i)
 	{

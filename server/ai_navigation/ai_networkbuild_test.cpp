@@ -39,11 +39,13 @@ protected:
 		qv::LogCapture messages;
 		g_AINetworkBuilder.Build(&network);
 		log = messages.Text();
+		warnings = messages.Warnings();
 	}
 	bool Linked(int a, int b) const { return network.GetNode(a)->FindLink(b) != nullptr; }
 
 	CAI_Network network;
 	std::string log;
+	std::string warnings;
 };
 } // namespace
 
@@ -80,7 +82,9 @@ TEST_F(GraphBuildTest, WallsFallenAndDuplicateNodesGetNoLinks)
 	EXPECT_EQ(network.GetNode(2)->NumLinks(), 0);
 	EXPECT_TRUE(network.GetNode(3)->GetInfo() & bits_NODE_FALLEN) << "floating 150 units up";
 	EXPECT_EQ(network.GetNode(3)->NumLinks(), 0);
-	EXPECT_NE(log.find("is either too low (fell through floor) or too high"), std::string::npos) << log;
+	EXPECT_NE(warnings.find("ERROR: Node 2000 300 150, ED ID# -1, is either too low (fell through floor) or too high"),
+			  std::string::npos)
+		<< "a warning: " << log;
 	EXPECT_TRUE(Linked(0, 4));
 	EXPECT_EQ(network.GetNode(1)->GetZone(), AI_NODE_ZONE_SOLO);
 }

@@ -228,7 +228,7 @@ void CC_AI_DebugNodeConnect()
 	Msg("ai_debug_node_connect: debugging enbabled for %d <--> %d\n", a, b);
 }
 ConCommand ai_debug_node_connect("ai_debug_node_connect", CC_AI_DebugNodeConnect,
-								 "Debug the attempted connection between two nodes", kNetworkdisplayCheat);
+								 "Debug the attempted connection between two nodes", FCVAR_NONE);
 
 
 // Whether the line of sight from the eye reaches the point unblocked.
@@ -279,11 +279,17 @@ void DrawHullAlongLink(const Vector& from, const Vector& to, int moves, int hull
 void SendDisplayStatus(int bits, int hull)
 {
 	char text[256];
-	int length = snprintf(text, sizeof(text), "Displaying:\n  %s\n\n", AI_HullName(hull));
+	char hullLine[64];
+	snprintf(hullLine, sizeof(hullLine), "  %s", AI_HullName(hull));
+	int length = snprintf(text, sizeof(text), "Displaying:\n%s\n\n", hullLine);
 	const bool editing = engine && engine->IsInEditMode();
 	if (editing && length > 0 && length < static_cast<int>(sizeof(text)))
-		snprintf(text + length, sizeof(text) - static_cast<size_t>(length), "Editing:\n  %s (m)\n  %s (l)",
-				 CAI_NodeDisplay::s_airEdit ? "Air" : "Ground", CAI_NodeDisplay::s_linkEdit ? "Links" : "Nodes");
+	{
+		char airLine[32], linkLine[32];
+		snprintf(airLine, sizeof(airLine), "  %s (m)", CAI_NodeDisplay::s_airEdit ? "Air" : "Ground");
+		snprintf(linkLine, sizeof(linkLine), "  %s (l)", CAI_NodeDisplay::s_linkEdit ? "Links" : "Nodes");
+		snprintf(text + length, sizeof(text) - static_cast<size_t>(length), "Editing:\n%s\n%s", airLine, linkLine);
+	}
 	HudTextParams params;
 	params.x = 0.8f;
 	params.y = 0.8f;
@@ -500,11 +506,12 @@ void CAI_NodeEditorData::DrawOverlays()
 	const bool rebuildPending = (bits & bits_OVERLAY_NEEDS_REBUILD) != 0;
 	// What needs links needs the rebuild of a live edit first, and asks for it.
 	CAI_NetworkManager* manager = CAI_NetworkManager::Current();
-	const bool needsLinks =
-		bits & (bits_OVERLAY_GRAPH_CONNECT | bits_OVERLAY_HULLS | bits_OVERLAY_CONNECTIONS) ||
-		((bits & bits_OVERLAY_VISIBILITY) && CAI_NodeDisplay::s_visibilityNode != -1);
-	if (rebuildPending && needsLinks && manager && manager->GetEditorData() == this)
-		manager->ScheduleRebuild();
+	const auto askRebuild = [&]() {
+		if (rebuildPending && manager && manager->GetEditorData() == this)
+			manager->ScheduleRebuild();
+	};
+	if (bits & (bits_OVERLAY_GRAPH_CONNECT | bits_OVERLAY_HULLS))
+		askRebuild();
 
 	if (bits & bits_OVERLAY_GRID)
 	{
@@ -559,6 +566,8 @@ void CAI_NodeEditorData::DrawOverlays()
 			if (node->GetType() == NODE_DELETED)
 				continue;
 			const Vector position = node->GetPosition(hull);
+			if (bits & bits_OVERLAY_CONNECTIONS)
+				askRebuild();
 			if ((bits & bits_OVERLAY_CONNECTIONS) && !rebuildPending)
 			{
 				for (int l = 0; l < node->NumLinks(); ++l)
@@ -578,6 +587,8 @@ void CAI_NodeEditorData::DrawOverlays()
 			}
 			if (bits & bits_OVERLAY_NODES)
 			{
+				if ((bits & bits_OVERLAY_VISIBILITY) && CAI_NodeDisplay::s_visibilityNode != -1)
+					askRebuild();
 				Colour colour = NodeColour(node);
 				if (showConnected)
 					colour = network->IsConnected(connectNode, i) ? Colour{0, 0, 255} : Colour{255, 0, 0};

@@ -252,7 +252,7 @@ void CAI_NetworkManager::LoadGraphFile(const char* mapName)
 		return;
 	case NodeGraphReadResult::Corrupt:
 		// A damaged file costs a rebuild, never the level.
-		Msg("AI node graph %s is corrupt\n", path.c_str());
+		Warning("AI node graph %s is corrupt\n", path.c_str());
 		DiscardGraph();
 		return;
 	case NodeGraphReadResult::Loaded:

@@ -65,11 +65,11 @@ NavigationKind MoveBitsToNavType(int bits)
 
 void AI_NavDebugMsgV(const CAI_BaseNPC* npc, const char* format, va_list args)
 {
-	if (!ai_debug_nav.GetBool() || !npc || !(npc->m_debugOverlays & OVERLAY_NPC_SELECTED_BIT))
+	if (!ai_debug_nav.GetBool() || !npc)
 		return;
 	char text[512];
 	std::vsnprintf(text, sizeof(text), format, args);
-	DevMsg("[Nav] %s", text);
+	const_cast<CAI_BaseNPC*>(npc)->DebugMsgIfOverlay("[Nav] %s", text);
 }
 
 void AI_NavDebugMsg(const CAI_BaseNPC* npc, const char* format, ...)
@@ -196,7 +196,7 @@ int CAI_Pathfinder::GetBuildFlags(const Vector& position) const
 {
 	CAI_BaseNPC* npc = GetOuter();
 	const int caps = npc->CapabilitiesGet();
-	if (position == npc->GetAbsOrigin() && npc->GetNavigator() && npc->GetNavigator()->GetNavType() == NAV_CLIMB)
+	if (position == npc->GetAbsOrigin() && npc->GetNavigator() && npc->GetNavType() == NAV_CLIMB)
 		return BuildClimb;
 	if (caps & kCapMoveFly)
 		return BuildFly | BuildGiveWay;

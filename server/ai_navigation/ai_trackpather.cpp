@@ -721,21 +721,6 @@ void CAI_TrackPather::AdvanceOnReach()
 
 void CAI_TrackPather::NextPatrolLeg()
 {
-	if (m_bPatrolling && ShouldPatrolCornerByCorner())
-	{
-		CPathTrack* start = GetDestPathTarget();
-		if (!start)
-			return;
-		CPathTrack* next = NextInTravelDirection(start);
-		if (!next)
-		{
-			m_bMovingForward = !m_bMovingForward;
-			next = NextInTravelDirection(start);
-		}
-		if (next)
-			m_pDestPathTarget = next;
-		return;
-	}
 	// Two turns without a new destination: no track either way; the destination stays.
 	for (int turns = 0; m_bPatrolling && turns < 2; ++turns)
 	{

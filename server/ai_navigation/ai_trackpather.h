@@ -43,9 +43,6 @@ public:
 	// What stops a small box from start to end with the shot mask; null when nothing does.
 	virtual CBaseEntity* FindTrackBlocker(const Vector& start, const Vector& end);
 	virtual bool AllowsLoopPatrol() { return false; }
-	// True: a patrol reverses at the first disabled track ahead (or the chain's end)
-	// and moves its destination one track at a time.
-	virtual bool ShouldPatrolCornerByCorner() { return false; }
 
 	// Called by the derived classes.
 	void SetupTrackPathing(float trackTolerance, float targetDistanceThreshold, float avoidDistance);

@@ -354,6 +354,28 @@ TEST_F(TrackPatherTest, PatrolsBounceBetweenTheEnds)
 	EXPECT_TRUE(lone->IsPatrolling());
 }
 
+// One that may patrol a loop runs round the ring and back, with no looping warning: from l1 against the
+// chain's direction to l2, then with it round to l1 again.
+TEST_F(TrackPatherTest, ALoopPatrolRunsRoundTheRingAndBack)
+{
+	CTestTrackFlyer* ringer = MakeFlyer(Vector(0, -3100, 512), "ringer");
+	ringer->m_bLoopPatrol = true;
+	Send(ringer, "SetTrack", "l1");
+	Send(ringer, "StartPatrol");
+	const int previous = GetDeveloperLevel();
+	SetDeveloperLevel(1);
+	{
+		qv::LogCapture log;
+		EXPECT_TRUE(RunUntil([&]() { return Passes().size() >= 7; }, 3000));
+		EXPECT_FALSE(log.Contains("WARNING: Looping path for ringer\n")) << log.Text();
+	}
+	SetDeveloperLevel(previous);
+	const std::vector<std::string> ring = Passes();
+	ASSERT_GE(ring.size(), 7u);
+	EXPECT_EQ(std::vector<std::string>(ring.begin(), ring.begin() + 7),
+			  (std::vector<std::string>{"l1", "l3", "l2", "l3", "l1", "l3", "l2"}));
+}
+
 // Leading 500 puts the desired position 500 along the chain ahead of the
 // target's point on it; a text parameter leads by 0.
 TEST_F(TrackPatherTest, LeadingFliesAheadOfTheTarget)

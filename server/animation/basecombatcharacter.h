@@ -12,7 +12,7 @@
 
 class CBaseCombatWeapon;
 struct animevent_t;
-struct impactdamagetable_t;
+struct physdamagetable_t;
 
 // Weapon proficiency levels, set on every equip.
 enum WeaponProficiency_t
@@ -120,7 +120,7 @@ public:
 	// The activity to die with: by hit group or by where the last hit came from,
 	// falling forward or backward only with 64 units of room.
 	virtual int GetDeathActivity();
-	virtual const impactdamagetable_t& GetPhysicsImpactDamageTable();
+	virtual const physdamagetable_t& GetPhysicsImpactDamageTable();
 	// Melee sweeps (basecombatcharacter_melee.cpp): damage what the sweep
 	// meets and answer the character that stopped it, or null.
 	virtual CBaseEntity* CheckTraceHullAttack(const Vector& start, const Vector& end, const Vector& mins,

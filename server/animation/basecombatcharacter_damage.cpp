@@ -405,7 +405,7 @@ int CBaseCombatCharacter::GetDeathActivity()
 
 // --- physics damage ----------------------------------------------------------------------------------
 
-const impactdamagetable_t& CBaseCombatCharacter::GetPhysicsImpactDamageTable() { return gDefaultNPCImpactDamageTable; }
+const physdamagetable_t& CBaseCombatCharacter::GetPhysicsImpactDamageTable() { return gDefaultNPCImpactDamageTable; }
 
 void CBaseCombatCharacter::VPhysicsShadowCollision(int index, gamevcollisionevent_t* event)
 {
@@ -422,7 +422,7 @@ void CBaseCombatCharacter::VPhysicsShadowCollision(int index, gamevcollisioneven
 	if (thrower && thrower == static_cast<CBaseEntity*>(this))
 		return;
 
-	const impactdamagetable_t& table =
+	const physdamagetable_t& table =
 		IsPlayer() ? gDefaultPlayerImpactDamageTable : GetPhysicsImpactDamageTable();
 	int damageType = 0;
 	float damage = PhysImpactDamage(index, event, table, m_impactEnergyScale, false, damageType);

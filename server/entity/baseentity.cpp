@@ -904,6 +904,15 @@ void CBaseEntity::Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useTy
 		parent->Use(activator, caller, useType, value);
 }
 
+bool CBaseEntity::ShouldToggle(int useType, bool currentlyOn)
+{
+	if (useType == USEMODE_ON)
+		return !currentlyOn;
+	if (useType == USEMODE_OFF)
+		return currentlyOn;
+	return true;
+}
+
 void CBaseEntity::StartTouch(CBaseEntity* other)
 {
 	if (CBaseEntity* parent = m_pParent.Get())

@@ -201,6 +201,8 @@ public:
 	virtual CBaseEntity* GetEnemy() { return nullptr; }
 	virtual CBaseEntity* GetEnemyConst() const { return nullptr; }
 	virtual void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value);
+	// A toggle or set use always toggles; an on use only while off, an off use only while on.
+	static bool ShouldToggle(int useType, bool currentlyOn);
 	virtual void StartTouch(CBaseEntity* other);
 	virtual void Touch(CBaseEntity* other);
 	virtual void EndTouch(CBaseEntity* other);

@@ -341,6 +341,16 @@ CBaseEntity* CGlobalEntityList::FindEntityByModel(CBaseEntity* start, const char
 	return nullptr;
 }
 
+CBaseEntity* CGlobalEntityList::FindEntityByTarget(CBaseEntity* start, const char* name) const
+{
+	for (CBaseEntity* entity = NextEnt(start); entity; entity = NextEnt(entity))
+	{
+		if (entity->m_target && Q_strcasecmp(STRING(entity->m_target), name ? name : "") == 0)
+			return entity;
+	}
+	return nullptr;
+}
+
 CBaseEntity* CGlobalEntityList::FindEntityInSphere(CBaseEntity* start, const Vector& centre, float radius) const
 {
 	for (CBaseEntity* entity = NextEnt(start); entity; entity = NextEnt(entity))

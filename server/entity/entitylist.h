@@ -108,6 +108,8 @@ public:
 	CBaseEntity* FindEntityByName(CBaseEntity* start, string_t name, CBaseEntity* activator = nullptr,
 								  CBaseEntity* searchingEntity = nullptr) const;
 	CBaseEntity* FindEntityByModel(CBaseEntity* start, const char* modelName) const;
+	// The next entity whose "target" is the name, ignoring letter case.
+	CBaseEntity* FindEntityByTarget(CBaseEntity* start, const char* name) const;
 	CBaseEntity* FindEntityInSphere(CBaseEntity* start, const Vector& centre, float radius) const;
 	CBaseEntity* FindEntityByNameNearest(const char* name, const Vector& origin, float radius,
 										 CBaseEntity* activator = nullptr) const;

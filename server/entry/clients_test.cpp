@@ -209,11 +209,11 @@ TEST_F(ClientsTest, APacketCarriesAtMost28CommandsNewestFirst)
 	// The engine's counts are kept within what was read.
 	Packet three(Commands(3));
 	Process(player, three, 7, 3, -4);
-	EXPECT_EQ(player->GetPendingCommands().back().newCount, 3);
-	EXPECT_EQ(player->GetPendingCommands().back().droppedPackets, 0);
+	EXPECT_EQ(player->GetPendingCommands().back().new_count, 3);
+	EXPECT_EQ(player->GetPendingCommands().back().dropped_packets, 0);
 	Process(player, three, -2, 3, 1);
-	EXPECT_EQ(player->GetPendingCommands().back().newCount, 0);
-	EXPECT_EQ(player->GetPendingCommands().back().droppedPackets, 1);
+	EXPECT_EQ(player->GetPendingCommands().back().new_count, 0);
+	EXPECT_EQ(player->GetPendingCommands().back().dropped_packets, 1);
 
 	// A cut packet overflows; what it lacked reads as unchanged.
 	Packet cut(Commands(2));
@@ -260,9 +260,9 @@ TEST_F(ClientsTest, MutatedPacketsNeverHurtTheServer)
 													rng.OneIn(4));
 					 for (const auto& context : player->GetPendingCommands())
 					 {
-						 ASSERT_GE(context.newCount, 0);
-						 ASSERT_LE(context.newCount, static_cast<int>(context.commands.size()));
-						 ASSERT_GE(context.droppedPackets, 0);
+						 ASSERT_GE(context.new_count, 0);
+						 ASSERT_LE(context.new_count, static_cast<int>(context.commands.size()));
+						 ASSERT_GE(context.dropped_packets, 0);
 					 }
 				 });
 }
@@ -479,9 +479,9 @@ TEST(NetProgram, QvhostShowsTheNetworkSampleAndRefusesTooManyClients)
 												  "--show-cmds", "+Test_EHandle", "+Test_EHandle", "+cmd hello"});
 	EXPECT_EQ(r.status, 0) << r.err;
 	for (const char* expected :
-		 // 2 is the level's node-graph manager, which no client is sent.
-		 {"Created EHANDLE test entity.", "net: tick 0 client 1 enters 3 CPlayerResource",
-		  "net: tick 0 client 1 enters 8 CTestTraceline", // after the four unseen corpses, 4 to 7
+		 {"Created EHANDLE test entity.", "net: tick 0 client 1 enters 2 CPlayerResource",
+		  // After the four unseen corpses, 3 to 6, and the level's node-graph manager, 7, which no client is sent.
+		  "net: tick 0 client 1 enters 8 CTestTraceline",
 		  "net: tick 0 client 1 enters 10 CBaseViewModel", // after the map's player start, 9
 		  "net: tick 1 client 1 enters 11 CHandleTest", "net: tick 1 client 1 enters 12 CBaseEntity",
 		  "net: tick 1 client 1 entity 11 CHandleTest m_bSendHandle 1",

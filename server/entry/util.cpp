@@ -129,7 +129,7 @@ bool UTIL_IsMasterTriggered(string_t masterName, CBaseEntity* activator)
 {
 	if (!masterName)
 		return true;
-	CBaseEntity* master = gEntList.FindEntityByName(nullptr, masterName);
+	CBaseEntity* master = gEntList.FindEntityByName(nullptr, masterName, activator);
 	if (master && (master->ObjectCaps() & CAPS_MASTER))
 		return master->IsTriggered(activator);
 	Warning("Master was null or not a master!\n");

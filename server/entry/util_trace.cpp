@@ -73,7 +73,7 @@ CTraceFilterSimple::CTraceFilterSimple(const IHandleEntity* passEntity, int coll
 {
 }
 
-void CTraceFilterSimple::SetPassEntity(const IHandleEntity* passEntity)
+void CTraceFilterSimple::SetEntityToSkip(const IHandleEntity* passEntity)
 {
 	m_pPassEnt = passEntity;
 	m_pPassEntity = UTIL_EntityFromHandle(passEntity);

@@ -55,7 +55,8 @@ class CTraceFilterSimple : public CTraceFilter
 public:
 	CTraceFilterSimple(const IHandleEntity* passEntity, int collisionGroup);
 	bool ShouldHitEntity(IHandleEntity* handle, int contentsMask) override;
-	virtual void SetPassEntity(const IHandleEntity* passEntity);
+	// Replaces the entity traces pass through; the collision group stays. No derived filter overrides it.
+	virtual void SetEntityToSkip(const IHandleEntity* passEntity);
 	const IHandleEntity* GetPassEntity() const { return m_pPassEnt; }
 	int GetCollisionGroup() const { return m_collisionGroup; }
 

@@ -26,6 +26,7 @@ public:
 	explicit CFakeStaticProps(const IHandleEntity* prop) : m_prop(prop) {}
 	int GetStaticPropCount() const override { return 1; }
 	bool IsStaticProp(const IHandleEntity* handle) const override { return handle == m_prop; }
+	const model_t* GetStaticPropModel(int) const override { return nullptr; }
 	const IHandleEntity* m_prop;
 };
 

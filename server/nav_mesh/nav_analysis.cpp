@@ -195,7 +195,7 @@ void CNavArea::PlaceHidingSpots()
 		const int axis = (d == NAV_NORTH || d == NAV_SOUTH) ? 0 : 1;
 		for (const CNavArea* other : m_adjacent[d])
 		{
-			if (!other->HasConnectionTo(this, ReverseDirection(d)) || (other->m_attributeBits & NAV_ATTR_JUMP))
+			if (!other || !other->HasConnectionTo(this, ReverseDirection(d)) || (other->m_attributeBits & NAV_ATTR_JUMP))
 				continue;
 			lowest[d] = std::min(lowest[d], other->m_bounds[0][axis]);
 			highest[d] = std::max(highest[d], other->m_bounds[1][axis]);
@@ -299,7 +299,7 @@ void CNavArea::BuildEncounterPaths()
 			for (int d2 = 0; d2 < NAV_DIRECTIONS; ++d2)
 				for (size_t j = 0; j < m_adjacent[d2].size(); ++j)
 				{
-					if (d1 == d2 && i == j)
+					if ((d1 == d2 && i == j) || !m_adjacent[d1][i] || !m_adjacent[d2][j])
 						continue;
 					AddEncounterPath(m_adjacent[d1][i], d1, m_adjacent[d2][j], d2);
 				}

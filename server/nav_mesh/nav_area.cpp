@@ -5,7 +5,6 @@
 
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
-#include "platform/quenlib/random.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_clock.h"
 #include "server/nav_mesh/nav_mesh.h"
@@ -579,6 +578,9 @@ bool CNavArea::HasConnectionTo(const CNavArea* area, int direction) const
 {
 	if (area == this)
 		return true;
+	// A link to nothing (from a damaged file) connects to no area.
+	if (!area)
+		return false;
 	if (direction >= 0 && direction < NAV_DIRECTIONS)
 	{
 		const auto& list = m_adjacent[direction];
@@ -590,11 +592,11 @@ bool CNavArea::HasConnectionTo(const CNavArea* area, int direction) const
 		if (std::find(list.begin(), list.end(), area) != list.end())
 			return true;
 	for (const CNavLadderSpan* ladder : m_ladderSpans[NAV_LADDER_UP])
-		if (ladder->m_aheadTopArea == area || ladder->m_leftTopArea == area || ladder->m_rightTopArea == area ||
-			ladder->m_behindTopArea == area)
+		if (ladder && (ladder->m_aheadTopArea == area || ladder->m_leftTopArea == area ||
+					   ladder->m_rightTopArea == area || ladder->m_behindTopArea == area))
 			return true;
 	for (const CNavLadderSpan* ladder : m_ladderSpans[NAV_LADDER_DOWN])
-		if (ladder->m_footArea == area)
+		if (ladder && ladder->m_footArea == area)
 			return true;
 	return false;
 }
@@ -602,7 +604,7 @@ bool CNavArea::HasConnectionTo(const CNavArea* area, int direction) const
 bool CNavArea::HasNoTwoWayNeighbour(int direction) const
 {
 	for (const CNavArea* other : m_adjacent[direction])
-		if (other->HasConnectionTo(this, ReverseDirection(direction)))
+		if (other && other->HasConnectionTo(this, ReverseDirection(direction)))
 			return false;
 	return true;
 }
@@ -627,7 +629,7 @@ CNavArea* CNavArea::RandomNeighbour(int direction) const
 	const int count = NeighbourCount(direction);
 	if (count == 0)
 		return nullptr;
-	return m_adjacent[direction][static_cast<size_t>(RandomInt(0, count - 1))];
+	return m_adjacent[direction][static_cast<size_t>(EngineRandomInt(0, count - 1))];
 }
 
 EncounterPath* CNavArea::FindEncounterPath(const CNavArea* entry, const CNavArea* exit) const

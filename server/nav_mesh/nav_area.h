@@ -431,12 +431,15 @@ bool NavAreaSearch(CNavArea* start, CNavArea* goal, const Vector* goalPosition, 
 				offer(next, d, nullptr);
 		for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_UP))
 		{
+			if (!ladder)
+				continue;
 			offer(ladder->m_aheadTopArea, 4, ladder);
 			offer(ladder->m_leftTopArea, 4, ladder);
 			offer(ladder->m_rightTopArea, 4, ladder);
 		}
 		for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_DOWN))
-			offer(ladder->m_footArea, 5, ladder);
+			if (ladder)
+				offer(ladder->m_footArea, 5, ladder);
 		area->MarkVisited();
 	}
 	return false;

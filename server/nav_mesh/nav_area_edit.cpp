@@ -56,6 +56,8 @@ bool CNavArea::SplitAlongLine(bool alongX, float edge, CNavArea** first, CNavAre
 	{
 		for (CNavLadderSpan* ladder : m_ladderSpans[dir])
 		{
+			if (!ladder)
+				continue;
 			CNavArea* nearer =
 				a->DistanceSquaredTo(ladder->m_topPoint) < b->DistanceSquaredTo(ladder->m_topPoint) ? a : b;
 			(dir == NAV_LADDER_UP ? nearer->m_ladderSpans[NAV_LADDER_UP] : nearer->m_ladderSpans[NAV_LADDER_DOWN])
@@ -85,6 +87,8 @@ void CNavArea::CompleteSplitHalf(CNavArea* half, int ignoreEdge)
 			continue;
 		for (CNavArea* other : m_adjacent[d])
 		{
+			if (!other)
+				continue;
 			const bool overlaps =
 				(d == NAV_EAST || d == NAV_WEST) ? half->OverlapsInY(other) : half->OverlapsInX(other);
 			if (!overlaps)
@@ -171,7 +175,8 @@ void CNavArea::TakeOverLinks(CNavArea* other)
 	{
 		const std::vector<CNavLadderSpan*> ladders = other->m_ladderSpans[dir];
 		for (CNavLadderSpan* ladder : ladders)
-			FileLadderByHeight(ladder);
+			if (ladder)
+				FileLadderByHeight(ladder);
 	}
 	if (NavMeshInstance)
 		for (CNavLadderSpan* ladder : NavMeshInstance->Ladders())

@@ -150,9 +150,8 @@ int CNavMesh::CompletePlaceName(const char* line, std::vector<std::string>* out)
 			break;
 		if (strncasecmp(name.c_str(), partial, length) != 0)
 			continue;
-		std::string entry = "nav_use_place " + name;
-		if (entry.size() > COMMAND_COMPLETION_ITEM_LENGTH - 1)
-			entry.resize(COMMAND_COMPLETION_ITEM_LENGTH - 1);
+		char entry[COMMAND_COMPLETION_ITEM_LENGTH];
+		snprintf(entry, sizeof(entry), "nav_use_place %s", name.c_str());
 		out->push_back(entry);
 	}
 	return static_cast<int>(out->size());
@@ -297,7 +296,6 @@ void ShowGenerationProgress(const char* message, int total, int current, bool sh
 void HideGenerationProgress()
 {
 	SendPanelMessage("nav_progress", false, {});
-	g_lastProgressLine = -1.0e9;
 }
 
 // --- commands -----------------------------------------------------------------------------------

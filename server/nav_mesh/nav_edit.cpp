@@ -104,7 +104,8 @@ bool CNavMesh::GetActiveNavArea()
 		for (CNavLadderSpan* ladder : Ladders())
 		{
 			const Vector n = ladder->m_facingNormal;
-			const Vector right(n.y, -n.x, 0.0f);
+			Vector right(n.y, -n.x, 0.0f);
+			NormalizeVector(right);
 			const Vector side = right * (ladder->m_spanWidth / 2.0f);
 			const Vector lo(ladder->m_bottomPoint.x - std::fabs(side.x) - 5,
 							ladder->m_bottomPoint.y - std::fabs(side.y) - 5, ladder->m_bottomPoint.z - 5);
@@ -383,14 +384,16 @@ void CNavArea::DrawWithNeighbours() const
 	if (!placeMode)
 		DrawSpotMarks();
 	for (const CNavLadderSpan* ladder : LadderSpans(NAV_LADDER_UP))
-		if (ladder->m_footArea != this)
+		if (ladder && ladder->m_footArea != this)
 			EditDrawLine(m_midpoint, ladder->m_bottomPoint + Vector(0, 0, 25), 16);
 	for (const CNavLadderSpan* ladder : LadderSpans(NAV_LADDER_DOWN))
-		if (!ladder->IsConnectedTo(this, NAV_LADDER_UP))
+		if (ladder && !ladder->IsConnectedTo(this, NAV_LADDER_UP))
 			EditDrawLine(m_midpoint, ladder->m_topPoint, 16);
 	for (int d = 0; d < NAV_DIRECTIONS; ++d)
 		for (const CNavArea* other : m_adjacent[d])
 		{
+			if (!other)
+				continue;
 			other->DrawEditView();
 			if (!placeMode)
 				other->DrawSpotMarks();
@@ -422,7 +425,8 @@ void CNavLadderSpan::Draw() const
 	const bool selected = !mesh.IsPlaceMode() && this == mesh.SelectedLadder();
 	const int colour = marked ? 6 : (selected ? 5 : (facing ? 2 : 7));
 
-	const Vector right(m_facingNormal.y, -m_facingNormal.x, 0.0f);
+	Vector right(m_facingNormal.y, -m_facingNormal.x, 0.0f);
+	NormalizeVector(right);
 	const Vector half = right * (m_spanWidth / 2.0f);
 	const Vector bottomLeft = m_bottomPoint - half, bottomRight = m_bottomPoint + half;
 	const Vector topLeft = m_topPoint - half, topRight = m_topPoint + half;
@@ -582,9 +586,11 @@ void CNavMesh::DrawEditMode()
 			if (selected->m_blocked)
 				attributes += "BLOCKED ";
 		}
+		if (attributes.size() > 80)
+			attributes.resize(80);
 		const char* place = selected->m_placeIndex == 0 ? "" : GetPlaceName(selected->m_placeIndex);
-		char text[81];
-		snprintf(text, sizeof(text), "Area #%u %s %s\n", selected->m_areaId, place ? place : "ERROR",
+		char text[512];
+		snprintf(text, sizeof(text), "Area #%d %s %s\n", static_cast<int>(selected->m_areaId), place ? place : "ERROR",
 				 attributes.c_str());
 		DebugOverlay_ScreenText(0.5f, 0.53f, text, 255, 255, 0, 128, 0.1f);
 		if (m_placePainting && selected->m_placeIndex != GetEditPlace())
@@ -1111,12 +1117,15 @@ void CNavMesh::EditPlaceFloodFill()
 				offer(next, area);
 		for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_UP))
 		{
+			if (!ladder)
+				continue;
 			offer(ladder->m_aheadTopArea, area);
 			offer(ladder->m_leftTopArea, area);
 			offer(ladder->m_rightTopArea, area);
 		}
 		for (const CNavLadderSpan* ladder : area->LadderSpans(NAV_LADDER_DOWN))
-			offer(ladder->m_footArea, area);
+			if (ladder)
+				offer(ladder->m_footArea, area);
 	}
 }
 

@@ -128,6 +128,8 @@ private:
 
 namespace
 {
+// The host writes run-time files into its own folder: "MOD" reads that first, then the game folder, so the
+// file a save just wrote is the one a load finds.
 constexpr const char* kNavPathId = "MOD";
 // Further out than any map reaches; a coordinate beyond it is damage, and it
 // keeps the grid the file's bounds ask for small.
@@ -314,8 +316,7 @@ bool CNavLadderSpan::Load(NavReader& in, uint32_t version)
 	for (int i = 0; i < 3; ++i)
 		if (!IsWorldCoordinate(m_topPoint[i]) || !IsWorldCoordinate(m_bottomPoint[i]))
 			return false;
-	m_facing = static_cast<int32_t>(facing % 4);
-	m_facingNormal = DirectionVector(m_facing);
+	SetDirection(static_cast<int>(facing % 4));
 	m_aheadTopArea = mesh->FindAreaById(ids[0]);
 	m_leftTopArea = mesh->FindAreaById(ids[1]);
 	m_rightTopArea = mesh->FindAreaById(ids[2]);
@@ -341,11 +342,10 @@ NavResult CNavArea::PostLoad()
 	for (int dir = 0; dir < 2; ++dir)
 		for (uint32_t id : pending.ladders[dir])
 		{
-			// A ladder link to no ladder is kept apart (left out), as the climbing code would follow it.
+			// A link to no ladder stays as a link to nothing, which every user of the links passes over.
 			CNavLadderSpan* ladder = mesh->FindLadderById(id);
-			if (ladder)
-				m_ladderSpans[dir].push_back(ladder);
-			else if (id != 0)
+			m_ladderSpans[dir].push_back(ladder);
+			if (!ladder && id != 0)
 			{
 				Msg("CNavArea::PostLoad: Corrupt navigation ladder data. Cannot connect Navigation Areas.\n");
 				result = NAV_CORRUPT_DATA;
@@ -354,12 +354,11 @@ NavResult CNavArea::PostLoad()
 	for (int d = 0; d < NAV_DIRECTIONS; ++d)
 		for (uint32_t id : pending.adjacent[d])
 		{
-			// The stored links are taken as they are, a twice-listed one twice; a link to no area is kept apart
-			// (left out), as every search would follow it.
+			// The stored links are taken as they are, a twice-listed one twice and one to no area as a link to
+			// nothing, which every user of the links passes over.
 			CNavArea* other = mesh->FindAreaById(id);
-			if (other)
-				m_adjacent[d].push_back(other);
-			else if (id != 0)
+			m_adjacent[d].push_back(other);
+			if (!other && id != 0)
 			{
 				Msg("CNavArea::PostLoad: Corrupt navigation data. Cannot connect Navigation Areas.\n");
 				result = NAV_CORRUPT_DATA;
@@ -432,7 +431,7 @@ void CNavArea::Save(NavWriter& out) const
 	{
 		out.U32(static_cast<uint32_t>(list.size()));
 		for (const CNavArea* other : list)
-			out.U32(other->m_areaId);
+			out.U32(other ? other->m_areaId : 0);
 	}
 	size_t spots = m_spotsInArea.size();
 	if (spots > 255)
@@ -484,7 +483,7 @@ void CNavArea::Save(NavWriter& out) const
 	{
 		out.U32(static_cast<uint32_t>(list.size()));
 		for (const CNavLadderSpan* ladder : list)
-			out.U32(ladder->m_ladderId);
+			out.U32(ladder ? ladder->m_ladderId : 0);
 	}
 	out.F32(m_firstArrivalTime[0]);
 	out.F32(m_firstArrivalTime[1]);
@@ -595,6 +594,9 @@ NavResult CNavMesh::LoadFromBytes(const uint8_t* data, size_t size, const char* 
 		AllNavAreas().push_back(area);
 		if (!area->Load(in, version))
 			return corrupt("an area record is cut short or out of the world");
+		// Areas are numbered from 1: 0 is the id of no area, which a link to nothing is written as.
+		if (area->m_areaId == 0)
+			return corrupt("an area has the id 0");
 		if (area->IsDegenerate())
 			Warning("WARNING: Degenerate Navigation Area #%u at ( %g, %g, %g )\n", area->m_areaId,
 					static_cast<double>(area->m_midpoint.x), static_cast<double>(area->m_midpoint.y),

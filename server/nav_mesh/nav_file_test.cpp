@@ -412,6 +412,16 @@ TEST_F(NavFileTest, CountsLargerThanTheFileAndCoordinatesOutOfTheWorldAreDamage)
 		c.bytes.U32(0);
 		cases.push_back(c);
 	}
+	{
+		// 0 is no area: a link to nothing is written as 0, so an area of that id would take such links for its own.
+		Case c{"area id 0", Header()};
+		c.bytes.U32(1);
+		c.bytes.U32(0).U16(0).Vec(0, 0, 0).Vec(100, 100, 0).F32(0).F32(0);
+		c.bytes.U32(0).U32(1).U32(0).U32(0).U32(0);
+		c.bytes.U8(0).U8(0).U32(0).U16(0).U32(0).U32(0).F32(0).F32(0);
+		c.bytes.U32(0);
+		cases.push_back(c);
+	}
 	for (const Case& c : cases)
 	{
 		qv::LogCapture log;
@@ -421,7 +431,9 @@ TEST_F(NavFileTest, CountsLargerThanTheFileAndCoordinatesOutOfTheWorldAreDamage)
 	}
 }
 
-TEST_F(NavFileTest, DanglingIdsLeaveTheirLinksEmptyAndSay)
+// A stored link whose area or ladder is gone stays, as a link to nothing: counted, passed over by every user, and
+// written again as 0.
+TEST_F(NavFileTest, DanglingIdsStayAsLinksToNothingAndSay)
 {
 	NavBytes b = Header();
 	b.U32(1);
@@ -434,9 +446,14 @@ TEST_F(NavFileTest, DanglingIdsLeaveTheirLinksEmptyAndSay)
 	qv::LogCapture log;
 	ASSERT_EQ(Read(b.Bytes()), NAV_OK);
 	CNavArea* area = AllNavAreas()[0];
-	EXPECT_EQ(area->NeighbourCount(NAV_NORTH), 0);
-	EXPECT_EQ(area->NeighbourCount(NAV_EAST), 0);
-	EXPECT_TRUE(area->LadderSpans(NAV_LADDER_UP).empty());
+	EXPECT_EQ(area->NeighbourCount(NAV_NORTH), 0) << "a link to itself is not read";
+	ASSERT_EQ(area->NeighbourCount(NAV_EAST), 1);
+	EXPECT_EQ(area->NeighbourAt(NAV_EAST, 0), nullptr);
+	EXPECT_EQ(area->ConnectionCount(), 1);
+	ASSERT_EQ(area->LadderSpans(NAV_LADDER_UP).size(), 1u);
+	EXPECT_EQ(area->LadderSpans(NAV_LADDER_UP)[0], nullptr);
+	EXPECT_FALSE(area->HasConnectionTo(nullptr, NAV_DIRECTIONS));
+	EXPECT_TRUE(area->HasNoTwoWayNeighbour(NAV_EAST));
 	EXPECT_TRUE(log.Contains("CNavArea::PostLoad: Corrupt navigation data. Cannot connect Navigation Areas.\n"));
 	EXPECT_TRUE(log.Contains("CNavArea::PostLoad: Corrupt navigation ladder data. Cannot connect Navigation Areas.\n"));
 	EXPECT_TRUE(log.Contains(
@@ -444,9 +461,14 @@ TEST_F(NavFileTest, DanglingIdsLeaveTheirLinksEmptyAndSay)
 	EXPECT_TRUE(log.Contains("CNavArea::PostLoad: Corrupt navigation data. Missing Hiding Spot\n"));
 	ASSERT_EQ(area->m_encounterPaths.size(), 1u);
 	EXPECT_EQ(area->m_encounterPaths[0]->exitArea, nullptr);
-	// Writing it again names nothing that is gone.
+	// Writing it again names nothing that is gone: the links to nothing come back as such, and say nothing.
 	std::vector<uint8_t> again = Written();
+	log.Clear();
 	ASSERT_EQ(Read(again), NAV_OK);
+	EXPECT_FALSE(log.Contains("Cannot connect Navigation Areas")) << log.Text();
+	EXPECT_EQ(AllNavAreas()[0]->NeighbourCount(NAV_EAST), 1);
+	EXPECT_EQ(AllNavAreas()[0]->LadderSpans(NAV_LADDER_UP).size(), 1u);
+	EXPECT_EQ(Written(), again);
 }
 
 TEST_F(NavFileTest, ALinkStoredTwiceIsReadBackTwice)

@@ -432,7 +432,7 @@ void CNavMesh::BuildAreasFromSamples()
 			uncovered -= covered;
 			if (covered < 0 || uncovered < 0)
 			{
-				Warning("Generate: Error - Data corrupt.\n");
+				Msg("Generate: Error - Data corrupt.\n");
 				corrupt = true;
 			}
 		}
@@ -526,6 +526,8 @@ void CNavMesh::MergeBuiltAreas()
 			{
 				for (CNavArea* b : a->m_adjacent[dir])
 				{
+					if (!b)
+						continue;
 					CNavNode** bc = b->m_cornerNodes;
 					bool shares = false;
 					switch (dir)

@@ -111,7 +111,7 @@ void CNPC_GroundTurret::Spawn()
 {
 	Precache();
 	SetModel("models/combine_turrets/ground_turret.mdl");
-	GetNavigator()->SetNavType(NAV_FLY);
+	SetNavType(NAV_FLY);
 	SetSolid(SHAPE_VPHYSICS);
 	SetBloodColor(DONT_BLEED);
 	SetHealth(125);

@@ -285,7 +285,7 @@ TEST_F(CitizenChoiceTest, SteeringARocketAtAHiddenEnemyKeepsTheLaserOffAndStillT
 	auto* launcher = dynamic_cast<CWeaponRPG*>(gunner->GetActiveWeapon());
 	ASSERT_NE(launcher, nullptr);
 	gunner->AddRelationship("target D_HT 0", nullptr);
-	gunner->GetEnemies()->UpdateRecord(target, target->GetAbsOrigin(), 0.0f, true);
+	gunner->GetEnemies()->UpdateRecord(nullptr, target, target->GetAbsOrigin(), 0.0f, true);
 	gunner->SetEnemy(target);
 	animevent_t fire;
 	fire.event = 3002;

@@ -237,7 +237,7 @@ const impactentry_t kGuardLinearTable[] = {
 	{100 * 100, 10}, {250 * 250, 25}, {350 * 350, 50}, {500 * 500, 75}, {1000 * 1000, 100},
 };
 const impactentry_t kGuardAngularTable[] = {{50 * 50, 10}, {100 * 100, 25}, {150 * 150, 50}, {200 * 200, 75}};
-const impactdamagetable_t kGuardImpactTable = {
+const physdamagetable_t kGuardImpactTable = {
 	kGuardLinearTable, kGuardAngularTable, 5, 4, 40000, 32400, 15, 10, 5, 16384, 45, 2, 1, 0,
 };
 
@@ -1215,7 +1215,7 @@ void CNPC_AntlionGuard::SetHeavyDamageAnim(const Vector& damagePosition)
 		m_nFlinchActivity = side < 0.0f ? ACT_ANTLIONGUARD_PHYSHIT_RR : ACT_ANTLIONGUARD_PHYSHIT_RL;
 }
 
-const impactdamagetable_t& CNPC_AntlionGuard::GetPhysicsImpactDamageTable() { return kGuardImpactTable; }
+const physdamagetable_t& CNPC_AntlionGuard::GetPhysicsImpactDamageTable() { return kGuardImpactTable; }
 
 void CNPC_AntlionGuard::OnKilled(const CTakeDamageInfo& info)
 {

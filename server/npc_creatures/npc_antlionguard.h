@@ -12,7 +12,7 @@
 #include "server/entry/util_trace.h"
 
 class CSoundPatch;
-struct impactdamagetable_t;
+struct physdamagetable_t;
 
 enum
 {
@@ -94,7 +94,7 @@ public:
 	bool BecomeRagdollOnClient(const Vector& force) override;
 	bool CanBecomeRagdoll() override;
 	void HandleAnimEvent(animevent_t* event) override;
-	const impactdamagetable_t& GetPhysicsImpactDamageTable() override;
+	const physdamagetable_t& GetPhysicsImpactDamageTable() override;
 	int NPC_TranslateActivity(int activity) override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
 	void GatherConditions() override;

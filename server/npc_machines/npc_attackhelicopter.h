@@ -92,7 +92,8 @@ public:
 	void PrescheduleThink() override;
 	bool CreateVPhysics() override { return false; }
 	CBaseEntity* FindTrackBlocker(const Vector& start, const Vector& end) override;
-	bool ShouldPatrolCornerByCorner() override { return true; }
+	// A patrol that meets a loop runs round it, turning where the chain ends.
+	bool AllowsLoopPatrol() override { return true; }
 
 	// --- helicopter hooks ---
 	void Startup() override;

@@ -771,7 +771,8 @@ TEST_F(AttackHelicopterTest, TheDronesStrikeOnAnEnemyOnFootHasNoHitboxEffect)
 	EXPECT_EQ(onHim, 0);
 }
 
-TEST_F(AttackHelicopterTest, PatrolsCornerByCornerAndTurnsAtADisabledTrack)
+// The chopper's patrol takes the loop rule: it runs to the last open track and back, never one track at a time.
+TEST_F(AttackHelicopterTest, PatrolsToTheLastOpenTrackAndBackTurningAtADisabledTrack)
 {
 	// The far end first, so each track links to the next.
 	Make("path_track", "p4", {{"origin", "1200 0 600"}, {"spawnflags", "1"}});
@@ -795,5 +796,6 @@ TEST_F(AttackHelicopterTest, PatrolsCornerByCornerAndTurnsAtADisabledTrack)
 	std::string joined;
 	for (const std::string& name : destinations)
 		joined += name + " ";
-	EXPECT_NE(joined.find("p2 p3 p2"), std::string::npos) << "one track at a time, back at the end: " << joined;
+	EXPECT_NE(joined.find("p1 p3 p1 "), std::string::npos) << "from end to end: " << joined;
+	EXPECT_EQ(std::count(destinations.begin(), destinations.end(), "p2"), 0) << "never one track at a time: " << joined;
 }

@@ -143,7 +143,7 @@ TEST_F(StriderTest, StandsUpWhenTheEnemyIsLongUnseenAndHonoursTheTestHeight)
 	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
 	CAI_BaseNPC* enemy = SpawnGenericNPC("mark", Vector(600, 0, 0));
 	strider->SetEnemy(enemy);
-	strider->GetEnemies()->UpdateRecord(enemy, enemy->GetAbsOrigin(), 0.0f, true);
+	strider->GetEnemies()->UpdateRecord(nullptr, enemy, enemy->GetAbsOrigin(), 0.0f, true);
 	strider->SetTargetBodyHeight(300.0f);
 	strider->OverrideNavigatorMove(0.1f);
 	EXPECT_FLOAT_EQ(strider->GetIdealHeight(), 300.0f) << "seen just now";

@@ -370,13 +370,13 @@ TEST_F(StriderWeaponsTest, TheFirstPlayerToShootItIsForgottenOnce)
 	CBasePlayer* player = ConnectPlayer(Vector(-600, 0, 0));
 	ASSERT_NE(player, nullptr);
 	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
-	strider->GetEnemies()->UpdateRecord(player, player->GetAbsOrigin(), 0.0f, true);
+	strider->GetEnemies()->UpdateRecord(nullptr, player, player->GetAbsOrigin(), 0.0f, true);
 	TraceResult trace{};
 	trace.hitgroup = 0;
 	CTakeDamageInfo info(player, player, 10.0f, 0x2);
 	strider->TraceAttack(info, Vector(1, 0, 0), &trace);
 	EXPECT_FALSE(strider->GetEnemies()->Knows(player));
-	strider->GetEnemies()->UpdateRecord(player, player->GetAbsOrigin(), 0.0f, true);
+	strider->GetEnemies()->UpdateRecord(nullptr, player, player->GetAbsOrigin(), 0.0f, true);
 	strider->TraceAttack(info, Vector(1, 0, 0), &trace);
 	EXPECT_TRUE(strider->GetEnemies()->Knows(player)) << "only once";
 	EXPECT_EQ(strider->GetHealth(), 350) << "bullets do nothing";

@@ -590,7 +590,8 @@ bool CNPC_VehicleDriver::OverrideMove(float interval)
 	}
 	m_pVehicleInterface->NPC_Brake();
 	// The progress follows the car while it rolls to a stop: left behind, the point it steers
-	// for after "StartForward" would lie at its back, and a car at a standstill cannot reverse.
+	// for after "StartForward" would lie at its back, and a car at a standstill cannot reverse
+	// (its controls count speed 0 as forward and brake for a reverse).
 	AdvanceAlongSpline(interval, m_pCurrentSegment.get());
 	return true;
 }

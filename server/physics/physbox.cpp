@@ -914,6 +914,7 @@ DATA_KEYFIELD(m_damage, FIELD_FLOAT, "magnitude")
 DATA_KEYFIELD(m_distance, FIELD_FLOAT, "distance")
 DATA_KEYFIELD(m_directionEntityName, FIELD_STRING, "directionentityname")
 DATA_INPUTFUNC(FIELD_VOID, "Impact", InputImpact)
+DATA_THINKFUNC(PointAtEntity)
 DATA_END()
 
 QV_ENTITY_FACTORY(env_physimpact, CPhysImpact);
@@ -926,6 +927,8 @@ void CPhysImpact::Spawn()
 		m_distance = 256.0f;
 }
 
+void CPhysImpact::PointAtEntity() { UTIL_PointAtNamedEntity(this, m_directionEntityName); }
+
 void CPhysImpact::Impact()
 {
 	enum
@@ -935,7 +938,7 @@ void CPhysImpact::Impact()
 		SF_IGNORE_MASS = 0x4,
 	};
 	if (m_directionEntityName != STRING_NONE && *STRING(m_directionEntityName))
-		UTIL_PointAtNamedEntity(this, m_directionEntityName);
+		PointAtEntity();
 	const QAngle angles(GetAbsAngles().x, GetAbsAngles().y, 0.0f);
 	Vector direction;
 	AnglesToForward(angles, direction);

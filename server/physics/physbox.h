@@ -175,6 +175,8 @@ public:
 	DATA_DECLARE();
 	void Spawn() override;
 	void Impact();
+	// Turns to face the direction entity.
+	void PointAtEntity();
 	void InputImpact(InputData&) { Impact(); }
 
 	float m_damage = 0.0f;

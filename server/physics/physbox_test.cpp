@@ -8,6 +8,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/quenlib/random.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
@@ -347,6 +348,38 @@ TEST_F(PhysBoxTest, OnlyAFiredCannisterBurstsOnAHardHit)
 			UTIL_RemoveImmediate(handle.Get());
 		UTIL_RemoveImmediate(wall);
 	}
+}
+
+// Its blast deals the damage: what stands next to it is hurt.
+TEST_F(PhysBoxTest, ABlownUpCannisterHurtsWhatStandsNextToIt)
+{
+	CBaseEntity* cannister =
+		Make("physics_cannister", "can",
+			 {{"model", "models/tests/metalbox.mdl"}, {"expdamage", "100"}, {"origin", "0 0 300"}});
+	CBaseEntity* crate = Thing("crate", "models/tests/metalbox.mdl", Vector(60, 0, 300));
+	crate->SetTakeDamage(DAMAGEABLE_YES);
+	crate->SetHealth(1000);
+	{
+		qv::LogCapture quiet;
+		Fire(cannister, "Explode");
+		RunTicks(1);
+	}
+	EXPECT_LT(crate->GetHealth(), 1000);
+	UTIL_RemoveImmediate(crate);
+}
+
+// The even chance that a blow opens the nozzle is the engine's draw, not the library's.
+TEST_F(PhysBoxTest, ABlowOpensTheNozzleByTheEnginesDraw)
+{
+	auto* cannister = static_cast<CPhysicsCannister*>(Make(
+		"physics_cannister", "can", {{"model", "models/tests/metalbox.mdl"}, {"fuel", "5"}, {"origin", "0 0 300"}}));
+	RandomSeed(5);
+	const float untouched = RandomFloat(0.0f, 1.0f);
+	RandomSeed(5);
+	CTakeDamageInfo blow(m_probe, m_probe, 1.0f, 0x80);
+	cannister->OnTakeDamage(blow);
+	EXPECT_EQ(RandomFloat(0.0f, 1.0f), untouched) << "the cannister drew from the library's stream";
+	UTIL_RemoveImmediate(cannister);
 }
 
 TEST_F(PhysBoxTest, ALinePushReachesAlongItsDistance)

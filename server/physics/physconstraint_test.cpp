@@ -390,6 +390,34 @@ TEST_F(ConstraintTest, AHingeToTheWorldHingesItsObjectAboutTheMatchingOwnAxisUnt
 	EXPECT_EQ(static_cast<CHostPhysicsObject*>(flap->VPhysicsGetObject())->HingedAxis(), -1);
 }
 
+// The hinge's whole engine record comes back from a saved game: its friction torque and its
+// break limits as well as its place and axis.
+TEST_F(ConstraintTest, ASavedHingeKeepsItsWholeRecord)
+{
+	Crate("door", Vector(0, 0, 200));
+	auto* hinge = static_cast<CPhysHinge*>(Make(
+		"phys_hinge", "hinge",
+		{{"attach1", "door"}, {"origin", "0 0 200"}, {"hingeaxis", "0 0 300"}, {"hingefriction", "2"}, {"forcelimit", "3"}}));
+	ASSERT_NE(hinge, nullptr);
+	const constraint_hingeparams_t before = hinge->m_hinge;
+	EXPECT_EQ(before.hingeAxis.torque, 2000.0f);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("hinge_roundtrip")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("hinge_roundtrip")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* restored = dynamic_cast<CPhysHinge*>(gEntList.FindEntityByName(nullptr, "hinge"));
+	ASSERT_NE(restored, nullptr);
+	const constraint_hingeparams_t& after = restored->m_hinge;
+	EXPECT_EQ(after.hingeAxis.torque, before.hingeAxis.torque);
+	EXPECT_EQ(after.hingeAxis.minRotation, before.hingeAxis.minRotation);
+	EXPECT_EQ(after.constraint.forceLimit, before.constraint.forceLimit);
+	EXPECT_EQ(after.constraint.strength, before.constraint.strength);
+	EXPECT_EQ(after.constraint.bodyMassScale[1], before.constraint.bodyMassScale[1]);
+	EXPECT_EQ(after.constraint.isActive, before.constraint.isActive);
+}
+
 TEST_F(ConstraintTest, ASavedSystemKeepsItsGroupAndItsConstraintsInIt)
 {
 	Crate("a", Vector(0, 0, 200));

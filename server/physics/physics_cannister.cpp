@@ -13,7 +13,6 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
-#include "platform/quenlib/random.h"
 #include "server/effects/explosion_shake.h"
 #include "server/entity/eventqueue.h"
 #include "server/entry/createentity.h"
@@ -42,7 +41,7 @@ DATA_BEGIN(CPhysicsCannister)
 DATA_OUTPUT(m_onActivate, "OnActivate")
 DATA_FIELD(m_thrustOrigin, FIELD_VECTOR)
 DATA_CUSTOM_FIELD(m_pController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
-DATA_FIELD(m_hJet, FIELD_EHANDLE)
+DATA_FIELD(m_pJet, FIELD_EHANDLE)
 DATA_FIELD(m_thruster.m_thrustVector, FIELD_VECTOR)
 DATA_FIELD(m_thruster.m_torqueVector, FIELD_VECTOR)
 DATA_KEYFIELD(m_thruster.m_thrust, FIELD_FLOAT, "thrust")
@@ -162,7 +161,7 @@ void CPhysicsCannister::OpenNozzle(CBaseEntity* activator, const Vector& thrustO
 		SetJetFloat(jet, "JetLength", 64.0f);
 		jet->SetRenderColorRGB(m_clrRender.r, m_clrRender.g, m_clrRender.b);
 		jet->AcceptInput("TurnOn", this, this, variant_t(), 0);
-		m_hJet = jet;
+		m_pJet = jet;
 	}
 	if (m_gasSound != STRING_NONE && *STRING(m_gasSound))
 	{
@@ -195,12 +194,12 @@ void CPhysicsCannister::CloseNozzle()
 		m_thrustTime = 0.0f;
 		m_active = false;
 	}
-	if (CBaseEntity* jet = m_hJet.Get())
+	if (CBaseEntity* jet = m_pJet.Get())
 	{
 		g_EventQueue.AddEventForEntity(jet, "kill", 5.0f, this, this);
 		jet->AcceptInput("TurnOff", this, this, variant_t(), 0);
 		SetJetFloat(jet, "Rate", 0.0f);
-		m_hJet = nullptr;
+		m_pJet = nullptr;
 	}
 	if (m_gasSound != STRING_NONE && *STRING(m_gasSound))
 		StopSound(STRING(m_gasSound));
@@ -231,7 +230,7 @@ void CPhysicsCannister::BlowUp(CBaseEntity* attacker)
 		params.defaultCollisionGroup = 1;
 		PropBreakableCreateAll(GetModelIndex(), physics, params, this, -1, false);
 	}
-	ExplosionCreate(GetAbsOrigin(), GetAbsAngles(), attacker, static_cast<int>(m_damage), 0, true);
+	ExplosionCreateByOptions(GetAbsOrigin(), GetAbsAngles(), attacker, static_cast<int>(m_damage), 0, true);
 	UTIL_Remove(this);
 }
 
@@ -279,7 +278,7 @@ int CPhysicsCannister::OnTakeDamage(const CTakeDamageInfo& info)
 	}
 	if (info.GetDamageType() & 0x40)
 		OpenNozzle(info.GetAttacker(), GetLastAttackDirection());
-	else if ((info.GetDamageType() & 0x85) && RandomInt(1, 100) < 50)
+	else if ((info.GetDamageType() & 0x85) && EngineRandomInt(1, 100) < 50)
 		OpenNozzle(info.GetAttacker(), GetLastAttackDirection());
 	return 1;
 }

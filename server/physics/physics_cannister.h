@@ -54,7 +54,7 @@ public:
 	void ExplodeTouch(CBaseEntity* other);
 	bool IsActive() const { return m_active; }
 	// The vapour jet while the nozzle is open, null otherwise.
-	CBaseEntity* Jet() const { return m_hJet.Get(); }
+	CBaseEntity* Jet() const { return m_pJet.Get(); }
 
 	void InputActivate(InputData& data);
 	void InputDeactivate(InputData& data);
@@ -65,7 +65,7 @@ public:
 	Vector m_thrustOrigin;
 	CThrustController m_thruster;
 	IPhysicsMotionController* m_pController = nullptr;
-	EHANDLE m_hJet;
+	EHANDLE m_pJet;
 	bool m_active = false;
 	float m_thrustTime = 0.0f;
 	float m_damage = 0.0f;

@@ -108,6 +108,7 @@ private:
 		float flLastUpdateTime = 0.0f;
 		float flLastEffectTime = 0.0f;
 	};
+	// Holds handles: one record's touch may hurt, and so remove at once, another record's entity.
 	struct touchevent_t
 	{
 		EHANDLE hEntity0;

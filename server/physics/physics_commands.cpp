@@ -140,15 +140,11 @@ void CC_SurfaceProp()
 	CBaseEntity* entity = TraceHitEntity(trace);
 	const model_t* model = entity ? entity->GetModel() : nullptr;
 	const char* modelName = entity ? STRING(entity->GetModelName()) : "";
-	if (entity && entity->entindex() == 0 && trace.hitbox > 0)
+	if (entity && entity->entindex() == 0 && trace.hitbox > 0 && staticpropmgr)
 	{
-		// The hit box names a static prop, counted from 1; refuse what the engine does not hold.
-		int prop = trace.hitbox - 1;
-		if (!staticpropmgr || prop >= staticpropmgr->GetStaticPropCount())
-		{
-			Msg("surfaceprop: static prop %d does not exist\n", prop);
-			return;
-		}
+		// On the world the hit box names a static prop, counted from 1.
+		model = staticpropmgr->GetStaticPropModel(trace.hitbox - 1);
+		modelName = model && modelinfo ? modelinfo->GetModelName(model) : "";
 	}
 	char description[64] = "";
 	if (model && modelinfo)

@@ -70,15 +70,15 @@ float TotalMass(CBaseEntity* entity)
 }
 } // namespace
 
-const impactdamagetable_t gDefaultPlayerImpactDamageTable = {
+const physdamagetable_t gDefaultPlayerImpactDamageTable = {
 	kPlayerLinear, kPlayerAngular, Count(kPlayerLinear), Count(kPlayerAngular), 576, 129600, 2, 5, 5, 1296, 0, 1, 2,
 	320};
-const impactdamagetable_t gDefaultPlayerVehicleImpactDamageTable = {
+const physdamagetable_t gDefaultPlayerVehicleImpactDamageTable = {
 	kVehicleLinear, kPlayerAngular, Count(kVehicleLinear), Count(kPlayerAngular), 576, 129600, 80, 150, 5, 1296, 0,
 	1, 1, 0};
-const impactdamagetable_t gDefaultNPCImpactDamageTable = {
+const physdamagetable_t gDefaultNPCImpactDamageTable = {
 	kNPCLinear, kNPCAngular, Count(kNPCLinear), Count(kNPCAngular), 576, 129600, 2, 5, 5, 1296, 500, 4, 5, 0};
-const impactdamagetable_t gGlassImpactDamageTable = {
+const physdamagetable_t gGlassImpactDamageTable = {
 	kGlassLinear, kGlassAngular, Count(kGlassLinear), Count(kGlassAngular), 64, 129600, 2, 1, 10, 64, 50, 4, 0, 0};
 
 float DamageForEnergy(const impactentry_t* table, int count, float energy)
@@ -89,7 +89,7 @@ float DamageForEnergy(const impactentry_t* table, int count, float energy)
 	return damage;
 }
 
-float PhysImpactDamage(int index, gamevcollisionevent_t* event, const impactdamagetable_t& table,
+float PhysImpactDamage(int index, gamevcollisionevent_t* event, const physdamagetable_t& table,
 					   float energyScale, bool allowStaticDamage, int& damageType)
 {
 	damageType = DMG_CRUSH;
@@ -206,7 +206,7 @@ float PhysImpactDamage(int index, gamevcollisionevent_t* event, const impactdama
 float PhysImpactDamageByName(int index, gamevcollisionevent_t* event, float energyScale, bool allowStaticDamage,
 							 int& damageType, const char* tableName)
 {
-	const impactdamagetable_t* table = &gDefaultNPCImpactDamageTable;
+	const physdamagetable_t* table = &gDefaultNPCImpactDamageTable;
 	if (tableName && tableName[0])
 	{
 		if (!strcmp(tableName, "player"))

@@ -12,7 +12,7 @@ struct impactentry_t
 	float damage; // ...does this much damage
 };
 
-struct impactdamagetable_t
+struct physdamagetable_t
 {
 	const impactentry_t* linearTable;
 	const impactentry_t* angularTable;
@@ -30,15 +30,15 @@ struct impactdamagetable_t
 	float myMinVelocity;
 };
 
-extern const impactdamagetable_t gDefaultNPCImpactDamageTable;
-extern const impactdamagetable_t gDefaultPlayerImpactDamageTable;
-extern const impactdamagetable_t gDefaultPlayerVehicleImpactDamageTable;
-extern const impactdamagetable_t gGlassImpactDamageTable;
+extern const physdamagetable_t gDefaultNPCImpactDamageTable;
+extern const physdamagetable_t gDefaultPlayerImpactDamageTable;
+extern const physdamagetable_t gDefaultPlayerVehicleImpactDamageTable;
+extern const physdamagetable_t gGlassImpactDamageTable;
 
 // The damage of the last pair whose energy the given energy reaches; 0 below the first.
 float DamageForEnergy(const impactentry_t* table, int count, float energy);
 // Damage for the entity of side index of the collision; damageType gets the damage-type bits.
-float PhysImpactDamage(int index, gamevcollisionevent_t* event, const impactdamagetable_t& table,
+float PhysImpactDamage(int index, gamevcollisionevent_t* event, const physdamagetable_t& table,
 					   float energyScale, bool allowStaticDamage, int& damageType);
 // The same with a table by name ("player", "player_vehicle", "npc", "glass"; none: "npc").
 float PhysImpactDamageByName(int index, gamevcollisionevent_t* event, float energyScale, bool allowStaticDamage,

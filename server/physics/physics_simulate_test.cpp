@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
@@ -266,7 +267,9 @@ TEST_F(HeartbeatTest, ThinkTimingReportsSlowThinksAndThinksOnOneTimestamp)
 	{
 		qv::LogCapture log;
 		RunTicks(1);
-		EXPECT_TRUE(log.Contains("test_slow_thinker(CBaseEntity*) thinking for")) << log.Text();
+		// The compiler's name of the base's pointer type, the same for every entity.
+		const std::string line = std::string("test_slow_thinker(") + typeid(CBaseEntity*).name() + ") thinking for";
+		EXPECT_TRUE(log.Contains(line.c_str())) << log.Text();
 	}
 	// Off: the clock is not even read.
 	SetVar("think_limit", "0");

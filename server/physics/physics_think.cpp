@@ -5,6 +5,7 @@
 #include <alloca.h>
 
 #include <map>
+#include <typeinfo>
 
 #include "brodel1/containers/utlvector.h"
 #include "brodel1/convar/convar.h"
@@ -223,6 +224,6 @@ void CBaseEntity::PhysicsDispatchThink(BASEPTR func)
 		// NPCs report their over-limit thinks themselves, with the phase that was slow.
 		float elapsed = (engine->Time() - start) * 1000.0f;
 		if (elapsed > limit && !ReportOverThinkLimit(elapsed))
-			Msg("%s(%s) thinking for %.02f ms!!!\n", GetClassname(), "CBaseEntity*", elapsed);
+			Msg("%s(%s) thinking for %.02f ms!!!\n", GetClassname(), typeid(this).name(), elapsed);
 	}
 }

@@ -314,6 +314,7 @@ void PropBreakableCreateAll(int modelIndex, IPhysicsObject* physics, const break
 				}
 			}
 		}
+		// A placement name not found places the piece by its offset too, not at the world's origin.
 		if (!placed)
 		{
 			Vector placement = parentPlacement;

@@ -145,7 +145,7 @@ void CDynamicProp::PropSetAnim(const char* name)
 	int sequence = LookupSequence(name);
 	if (sequence < 0)
 	{
-		Warning("Dynamic prop %s: no sequence named:%s\n", GetDebugName(), name);
+		Msg("Dynamic prop %s: no sequence named:%s\n", GetDebugName(), name);
 		SetSequence(0);
 		return;
 	}

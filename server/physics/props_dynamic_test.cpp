@@ -50,7 +50,7 @@ TEST_F(DynamicPropTest, ANamedSequencePlaysOnceAndTheDefaultComesBack)
 	EXPECT_TRUE(Heard().empty());
 }
 
-TEST_F(DynamicPropTest, AnUnknownSequenceWarnsFallsBackToTheFirstAndBeginsNothing)
+TEST_F(DynamicPropTest, AnUnknownSequenceIsPrintedFallsBackToTheFirstAndBeginsNothing)
 {
 	CDynamicProp* lever = Lever();
 	ASSERT_NE(lever, nullptr);
@@ -61,6 +61,7 @@ TEST_F(DynamicPropTest, AnUnknownSequenceWarnsFallsBackToTheFirstAndBeginsNothin
 	Fire(lever, "SetAnimation", "nosuch");
 	RunFor(0.2f);
 	EXPECT_TRUE(log.Contains("Dynamic prop lever: no sequence named:nosuch")) << log.Text();
+	EXPECT_EQ(log.Warnings().find("no sequence named"), std::string::npos) << "printed, not warned";
 	EXPECT_EQ(lever->GetSequence(), 0);
 	EXPECT_EQ(Heard(), (Lines{"lever:begun"}));
 }

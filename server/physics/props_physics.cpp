@@ -577,7 +577,11 @@ bool CPhysicsProp::GetModelCarryAngles(QAngle& angles)
 			if (strcasecmp(section->GetNameString(), "physgun_interactions") != 0)
 				continue;
 			const char* value = section->GetString("preferred_carryangles", "");
-			found = value[0] && sscanf(value, "%f %f %f", &angles.x, &angles.y, &angles.z) == 3;
+			if (!value[0])
+				continue;
+			found = true;
+			if (sscanf(value, "%f %f %f", &angles.x, &angles.y, &angles.z) != 3)
+				Warning("%s: \"preferred_carryangles\" \"%s\" is not three numbers\n", STRING(GetModelName()), value);
 		}
 	}
 	if (tree)

@@ -102,6 +102,7 @@ void CRagdollPropAttached::Attach(const Vector& forceVector, int forceBone, int 
 	carrier->GetPositionMatrix(&carrierMatrix);
 	MatrixInvertRigid(pieceMatrix, inverse);
 	ConcatTransforms(inverse, frame, inPiece);
+	// The piece-space point goes into the piece's frame: in the carrier's it would pin the body off the carrier.
 	MatrixSetColumn(ragdollSpace, 3, inPiece);
 	MatrixInvertRigid(carrierMatrix, inverse);
 	ConcatTransforms(inverse, frame, inCarrier);

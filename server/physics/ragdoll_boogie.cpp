@@ -7,7 +7,6 @@
 #include "brodel1/studio/studio.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/quenlib/random.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
@@ -71,7 +70,7 @@ void CRagdollBoogie::Spawn()
 	SetThink(&CRagdollBoogie::BoogieThink);
 	SetNextThink(Now() + 0.01f);
 	if (m_spawnflags & SF_RAGDOLL_BOOGIE_ELECTRICAL)
-		SetThink(&CRagdollBoogie::ZapThink, Now() + RandomFloat(0.1f, 0.3f), "ZapContext");
+		SetThink(&CRagdollBoogie::ZapThink, Now() + EngineRandomFloat(0.1f, 0.3f), "ZapContext");
 }
 
 void CRagdollBoogie::BoogieThink()
@@ -93,7 +92,7 @@ void CRagdollBoogie::BoogieThink()
 		}
 		if (m_flStartTime > Now())
 		{
-			SetNextThink(Now() + RandomFloat(0.1f, 0.2f));
+			SetNextThink(Now() + EngineRandomFloat(0.1f, 0.2f));
 			return;
 		}
 	}
@@ -104,15 +103,15 @@ void CRagdollBoogie::BoogieThink()
 		{
 			IPhysicsObject* piece = body.list[i].pObject;
 			const float d = piece->GetMass() * m_flMagnitude;
-			const float x = RandomFloat(-d, d);
-			const float y = RandomFloat(-d, d);
-			const float z = RandomFloat(-d, d);
+			const float x = EngineRandomFloat(-d, d);
+			const float y = EngineRandomFloat(-d, d);
+			const float z = EngineRandomFloat(-d, d);
 			const Vector force(x, y, z);
 			piece->ApplyForceCenter(force);
 		}
 		++m_pushes;
 	}
-	SetNextThink(Now() + RandomFloat(0.1f, 0.2f));
+	SetNextThink(Now() + EngineRandomFloat(0.1f, 0.2f));
 }
 
 void CRagdollBoogie::ZapThink()
@@ -131,7 +130,7 @@ void CRagdollBoogie::ZapThink()
 		DispatchEffect("TeslaHitboxes", data);
 		++m_zaps;
 	}
-	SetNextThink(Now() + RandomFloat(0.1f, 0.3f), "ZapContext");
+	SetNextThink(Now() + EngineRandomFloat(0.1f, 0.3f), "ZapContext");
 }
 
 void CRagdollBoogie::HoldAll(CBaseEntity* entity)

@@ -16,7 +16,6 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
-#include "platform/quenlib/random.h"
 #include "brodel1/math/collision.h"
 #include "server/ai_behaviors/speech/ai_criteria.h"
 #include "server/entity/collisionproperty.h"
@@ -520,16 +519,18 @@ void CRagdollProp::OnPhysGunDrop(CBasePlayer* player, int reason)
 		return;
 	if (ModelPhysgunInteractionIs(this, "onlaunch", "spin_zaxis"))
 	{
+		Vector positions[RAGDOLL_MAX_ELEMENTS];
 		Vector mean;
 		for (int i = 0; i < m_ragdoll.listCount; ++i)
-			mean += m_ragPos[i];
+		{
+			m_ragdoll.list[i].pObject->GetPosition(&positions[i], nullptr);
+			mean += positions[i];
+		}
 		if (m_ragdoll.listCount > 0)
 			mean *= 1.0f / static_cast<float>(m_ragdoll.listCount);
 		for (int i = 0; i < m_ragdoll.listCount; ++i)
 		{
-			Vector position;
-			m_ragdoll.list[i].pObject->GetPosition(&position, nullptr);
-			const Vector spin = CrossProduct(Vector(0, 0, 1), position - mean) * 100.0f;
+			const Vector spin = CrossProduct(Vector(0, 0, 1), positions[i] - mean) * 100.0f;
 			m_ragdoll.list[i].pObject->SetVelocity(&spin, nullptr);
 		}
 	}
@@ -620,7 +621,7 @@ void CRagdollProp::SplatOnFirstImpact(const Vector& position, const Vector& velo
 	if (paint)
 	{
 		static const char* const kSplats[] = {"PaintSplatBlue", "PaintSplatGreen", "PaintSplatPink"};
-		UTIL_DecalTrace(&trace, kSplats[RandomInt(1, 3) - 1]);
+		UTIL_DecalTrace(&trace, kSplats[EngineRandomInt(1, 3) - 1]);
 	}
 	if (blood)
 		UTIL_BloodImpact(trace.endpos, trace.plane.normal, alienBlood ? kAlienBlood : kRedBlood, 1);
@@ -869,7 +870,7 @@ CRagdollProp* CreateServerRagdoll(CBaseAnimating* character, int forceBone, cons
 	{
 		// Run over: the push reaches the pieces whose hitboxes lie below where the vehicle struck.
 		ragdoll->BuildRagdoll(vec3_origin, -1, vec3_origin, previous, current, 0.1f, collisionGroup, true);
-		PushPiecesBelow(ragdoll, character, info, current);
+		PushPiecesBelow(ragdoll, character, info, previous);
 	}
 	else
 		ragdoll->BuildRagdoll(info.GetDamageForce(), forceBone, info.GetDamagePosition(), previous, current, 0.1f,

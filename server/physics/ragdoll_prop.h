@@ -22,7 +22,10 @@ public:
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
 	// With a damage target set, the damage goes there, marked as coming from a ragdoll.
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
-	void SetDamageTarget(CBaseEntity* target);
+	// The first virtual operation a ragdoll prop adds to an animated entity: a query every ragdoll
+	// answers false.
+	virtual bool FirstAddedQuery() const { return false; }
+	virtual void SetDamageTarget(CBaseEntity* target);
 
 	// Carried by the player's physics pickup: the model's "physgun_interactions" say what follows.
 	void OnPhysGunPickup(CBasePlayer* player, int reason) override;

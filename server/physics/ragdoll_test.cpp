@@ -12,6 +12,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
+#include "platform/quenlib/random.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/modelinfo.h"
@@ -135,6 +136,20 @@ protected:
 		KeyList keys = {{"model", model}, {"origin", origin}};
 		keys.insert(keys.end(), more.begin(), more.end());
 		return dynamic_cast<CRagdollProp*>(Make("prop_ragdoll", "body", keys));
+	}
+	// The first piece falling at 600 strikes the world at the origin.
+	static void StrikeTheFloor(CRagdollProp* doll)
+	{
+		CPointHit contact;
+		contact.point = Vector(0, 0, 0);
+		gamevcollisionevent_t event;
+		event.pObjects[0] = doll->Ragdoll().list[0].pObject;
+		event.pEntities[0] = doll;
+		event.pEntities[1] = CBaseEntity::FromEdictIndex(0);
+		event.isCollision = true;
+		event.preVelocity[0] = Vector(0, 0, -600);
+		event.pInternalData = &contact;
+		doll->VPhysicsCollision(0, &event);
 	}
 	CRagdollBody* Body(const Vector& origin)
 	{
@@ -573,6 +588,23 @@ TEST_F(RagdollTest, ABoogieShakesItsRagdollForItsLength)
 	RunFor(1.0f);
 	EXPECT_EQ(dull->m_zaps, 0);
 	EXPECT_GT(dull->m_pushes, 0);
+}
+
+// Its shakes, arcs and their times are the engine's draws: the library's own stream is left alone.
+TEST_F(RagdollTest, ABoogieDrawsFromTheEnginesStream)
+{
+	RunTicks(2);
+	CRagdollProp* ragdoll = Placed(kFourPieces);
+	RandomSeed(5);
+	const float untouched = RandomFloat(0.0f, 1.0f);
+	RandomSeed(5);
+	CRagdollBoogie* boogie =
+		CRagdollBoogie::StartOn(ragdoll, 100.0f, g_engineGlobals->curtime, 0.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
+	ASSERT_NE(boogie, nullptr);
+	RunFor(1.0f);
+	EXPECT_GT(boogie->m_pushes, 0);
+	EXPECT_GT(boogie->m_zaps, 0);
+	EXPECT_EQ(RandomFloat(0.0f, 1.0f), untouched) << "the boogie drew from the library's stream";
 }
 
 TEST_F(RagdollTest, AnAttachedRagdollLetsGoAtItsNextUpdate)
@@ -1304,17 +1336,8 @@ TEST_F(RagdollTest, ALaunchedRagdollBleedsOnWhatItFirstStrikesAsItsModelAsks)
 	ASSERT_NE(doll, nullptr);
 	ASSERT_EQ(doll->Ragdoll().listCount, 1);
 	auto strike = [&]() {
-		CPointHit contact;
-		contact.point = Vector(0, 0, 0);
-		gamevcollisionevent_t event;
-		event.pObjects[0] = doll->Ragdoll().list[0].pObject;
-		event.pEntities[0] = doll;
-		event.pEntities[1] = CBaseEntity::FromEdictIndex(0);
-		event.isCollision = true;
-		event.preVelocity[0] = Vector(0, 0, -600);
-		event.pInternalData = &contact;
 		ClearEffectLines();
-		doll->VPhysicsCollision(0, &event);
+		StrikeTheFloor(doll);
 		RunTicks(1);
 		int blood = 0;
 		for (const std::string& line : TempEntLines("effect bloodimpact"))
@@ -1325,6 +1348,23 @@ TEST_F(RagdollTest, ALaunchedRagdollBleedsOnWhatItFirstStrikesAsItsModelAsks)
 	doll->OnPhysGunDrop(nullptr, 3);
 	EXPECT_EQ(strike(), 1) << "alien blood on the floor below";
 	EXPECT_EQ(strike(), 0) << "the first impact only";
+}
+
+// The splash's colour is the engine's draw: the library's own stream is left as it was.
+TEST_F(RagdollTest, ALaunchedRagdollSplashesPaintOfTheEnginesDrawOnWhatItFirstStrikes)
+{
+	CRagdollProp* doll = Placed("models/tests/paintdoll.mdl", "0 0 60");
+	ASSERT_NE(doll, nullptr);
+	ASSERT_EQ(doll->Ragdoll().listCount, 1);
+	doll->OnPhysGunDrop(nullptr, 3);
+	ClearEffectLines();
+	RandomSeed(5);
+	const float untouched = RandomFloat(0.0f, 1.0f);
+	RandomSeed(5);
+	StrikeTheFloor(doll);
+	EXPECT_EQ(RandomFloat(0.0f, 1.0f), untouched) << "the colour was drawn from the library's stream";
+	RunTicks(1);
+	EXPECT_EQ(TempEntLines("te WorldDecal ").size(), 1u) << "one splash on the floor below";
 }
 
 TEST_F(RagdollTest, TheBoxOverlayShowsTheRagdollsHitBoxes)

@@ -26,6 +26,7 @@
 #include "server/entry/util_trace.h"
 #include "server/player/gamerules_proxy.h"
 #include "server/player/player.h"
+#include "server/player/player_resource.h"
 #include "server/player/voice_gamemgr.h"
 #include "shared/gameplay/ammodef.h"
 
@@ -377,7 +378,7 @@ void CGameRules::CreateStandardEntities()
 {
 	// The resource is never saved, so a level restored from a saved game makes it
 	// afresh like a new one.
-	CBaseEntity::Create("player_manager", vec3_origin, vec3_angle);
+	g_hPlayerResource = dynamic_cast<CPlayerResource*>(CBaseEntity::Create("player_manager", vec3_origin, vec3_angle));
 }
 
 const char* CGameRules::GetChatPrefix(bool teamOnly, CBasePlayer*) { return teamOnly ? "(TEAM)" : ""; }

@@ -154,10 +154,10 @@ public:
 	// none is in this game, so both answer false once the posture changed.
 	virtual bool Weapon_Lower();
 	virtual bool Weapon_Ready();
-	// Lowered while aiming at a friend that is not fighting, ready otherwise.
-	virtual bool UpdateWeaponPosture();
 	// Whether the use-key carry holds the entity.
 	virtual bool IsHoldingEntity(CBaseEntity* entity);
+	// Lowered while aiming at a friend that is not fighting, ready otherwise.
+	virtual bool UpdateWeaponPosture();
 	// Never what the player stands on or an NPC stands on; with the limits, no more than 35 in mass
 	// and 128 across (kr2_player_pickup.cpp).
 	void PickupObject(CBaseEntity* object, bool limitMassAndSize = true) override;

@@ -76,7 +76,7 @@ void CKR2_Player::AutoJump()
 	if (ahead.fraction != 1.0f || ahead.startsolid)
 		return;
 	TraceResult below;
-	UTIL_TraceLine(check, check - Vector(0, 0, 64), HITS_PLAYERSOLID, this, 0, &below);
+	UTIL_TraceLine(check, check - Vector(0, 0, 64), HITS_PLAYERSOLID, nullptr, 0, &below);
 	if (below.fraction != 1.0f || below.startsolid)
 		return;
 	Vector velocity = GetAbsVelocity();

@@ -347,9 +347,9 @@ public:
 	struct PlayerCommandBatch
 	{
 		std::vector<CUserCmd> commands; // newest first: the new ones, then backups
-		int newCount = 0;
-		int totalCount = 0;
-		int droppedPackets = 0;
+		int new_count = 0;
+		int total_count = 0;
+		int dropped_packets = 0;
 		bool paused = false;
 	};
 	// Runs the queued commands, at most once a tick.

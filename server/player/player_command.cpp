@@ -209,7 +209,10 @@ void CPlayerMove::RunCommand(CBasePlayer* player, CUserCmd* command, IMoveHelper
 		if (CBaseCombatWeapon* weapon = dynamic_cast<CBaseCombatWeapon*>(entity))
 			player->SelectItem(weapon->GetClassname(), command->weaponSubtype);
 	}
-	if (command->impulse && player->UsingStandardWeaponsInVehicle())
+	// The seat the command starts in is the one that moves the player, even if the think
+	// functions below put him into another or out of it.
+	IServerVehicle* vehicle = player->GetVehicle();
+	if (command->impulse && (!vehicle || player->UsingStandardWeaponsInVehicle()))
 		player->m_nImpulse = command->impulse;
 	player->UpdateButtonState(command->buttons);
 	ApplyConveyorVelocity(player, interval);
@@ -231,7 +234,7 @@ void CPlayerMove::RunCommand(CBasePlayer* player, CUserCmd* command, IMoveHelper
 	RunThink(player);
 	SetupMove(player, command, moveHelper, &move);
 	// A seated player moves with the vehicle, never by the movement code.
-	if (IServerVehicle* vehicle = player->GetVehicle())
+	if (vehicle)
 		vehicle->ProcessMovement(player, &move);
 	else
 		GameMovement()->ProcessMovement(player, &move);
@@ -258,9 +261,9 @@ void CBasePlayer::ProcessUsercmds(const CUserCmd* commands, int newCommands, int
 	batch.commands.resize(totalCommands > 0 ? static_cast<size_t>(totalCommands) : 0);
 	for (size_t i = 0; i < batch.commands.size(); ++i)
 		batch.commands[i] = commands[i];
-	batch.totalCount = static_cast<int>(batch.commands.size());
-	batch.newCount = newCommands < 0 ? 0 : (newCommands > batch.totalCount ? batch.totalCount : newCommands);
-	batch.droppedPackets =
+	batch.total_count = static_cast<int>(batch.commands.size());
+	batch.new_count = newCommands < 0 ? 0 : (newCommands > batch.total_count ? batch.total_count : newCommands);
+	batch.dropped_packets =
 		droppedPackets < 0 ? 0 : (droppedPackets > kMaxDroppedPackets ? kMaxDroppedPackets : droppedPackets);
 	batch.paused = paused;
 	m_bGamePausedCommands = paused;
@@ -321,7 +324,7 @@ void CBasePlayer::PhysicsSimulate()
 
 	int64_t ticks = 0;
 	for (const PlayerCommandBatch& batch : m_CommandBatches)
-		ticks += batch.newCount + batch.droppedPackets;
+		ticks += batch.new_count + batch.dropped_packets;
 	if (ticks > kMaxDroppedPackets)
 		ticks = kMaxDroppedPackets;
 	if (ticks > 0)
@@ -338,10 +341,10 @@ void CBasePlayer::PhysicsSimulate()
 	IMoveHelperServer* helper = MoveHelperServer();
 	for (PlayerCommandBatch& batch : m_CommandBatches)
 	{
-		const int backups = batch.totalCount - batch.newCount;
+		const int backups = batch.total_count - batch.new_count;
 		if (batch.paused)
 		{
-			for (int i = 0; i < batch.newCount; ++i)
+			for (int i = 0; i < batch.new_count; ++i)
 			{
 				CUserCmd& command = batch.commands[i];
 				command.buttons = 0;
@@ -351,14 +354,14 @@ void CBasePlayer::PhysicsSimulate()
 					command.viewAngles = pl.v_angle;
 				}
 			}
-			batch.droppedPackets = 0;
+			batch.dropped_packets = 0;
 		}
 		helper->SetHost(this);
 		if (m_bPredictWeapons)
 			IPredictionSystem::SuppressHostEvents(this);
-		if (batch.droppedPackets < kMaxDroppedPacketsToRepeat)
+		if (batch.dropped_packets < kMaxDroppedPacketsToRepeat)
 		{
-			int dropped = batch.droppedPackets;
+			int dropped = batch.dropped_packets;
 			if (dropped > backups)
 			{
 				for (int i = 0; i < dropped - backups; ++i)
@@ -368,22 +371,22 @@ void CBasePlayer::PhysicsSimulate()
 				}
 				dropped = backups;
 			}
-			for (int i = batch.newCount + dropped - 1; i >= batch.newCount; --i)
+			for (int i = batch.new_count + dropped - 1; i >= batch.new_count; --i)
 				PlayerRunCommand(&batch.commands[i], helper);
 		}
-		for (int i = batch.newCount - 1; i >= 0; --i)
+		for (int i = batch.new_count - 1; i >= 0; --i)
 			PlayerRunCommand(&batch.commands[i], helper);
 		if (!batch.commands.empty())
 			m_LastUserCmd = batch.commands[0];
-		IPredictionSystem::SuppressHostEvents(nullptr);
 		// The physics shadow follows over the time the batch covered.
 		if (m_pShadowController)
 		{
 			const bool alternate = IsSimulatingOnAlternateTicks();
-			const float seconds = static_cast<float>(batch.newCount + batch.droppedPackets + (alternate ? 1 : 0)) *
+			const float seconds = static_cast<float>(batch.new_count + batch.dropped_packets + (alternate ? 1 : 0)) *
 								  g_engineGlobals->interval_per_tick;
 			UpdateVPhysicsPosition(m_vNewVPhysicsPosition, m_vNewVPhysicsVelocity, seconds);
 		}
+		IPredictionSystem::SuppressHostEvents(nullptr);
 	}
 	m_CommandBatches.clear();
 	g_engineGlobals->curtime = savedTime;

@@ -179,11 +179,11 @@ TEST_F(PlayerCommandTest, UntrustedCountsAndIndicesAreKeptInBounds)
 	commands[1].weaponSelect = -7;
 	player->ProcessUsercmds(commands.data(), 99, 4, -3, false);
 	ASSERT_EQ(player->GetPendingCommands().size(), 1u);
-	EXPECT_EQ(player->GetPendingCommands()[0].newCount, 4);
-	EXPECT_EQ(player->GetPendingCommands()[0].droppedPackets, 0);
+	EXPECT_EQ(player->GetPendingCommands()[0].new_count, 4);
+	EXPECT_EQ(player->GetPendingCommands()[0].dropped_packets, 0);
 	player->ProcessUsercmds(commands.data(), -5, 4, 0x7FFFFFFF, false);
-	EXPECT_EQ(player->GetPendingCommands()[1].newCount, 0);
-	EXPECT_GE(player->GetPendingCommands()[1].droppedPackets, 0);
+	EXPECT_EQ(player->GetPendingCommands()[1].new_count, 0);
+	EXPECT_GE(player->GetPendingCommands()[1].dropped_packets, 0);
 	NextTick();
 	player->PhysicsSimulate();
 	EXPECT_EQ(player->ran, (std::vector<int>{6, 7, 8, 9}));

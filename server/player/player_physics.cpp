@@ -19,6 +19,8 @@
 #include "server/player/player_move.h"
 #include "shared/movement/gamemovement.h"
 #include "shared/physics/physics_flags.h"
+#include "shared/physics/physics_setup.h"
+#include "platform/quenlib/qstrings.h"
 
 ConVar physicsshadowupdate_render("physicsshadowupdate_render", "0", 0);
 
@@ -44,18 +46,15 @@ IPhysicsObject* MakeShadow(CBasePlayer* player, PhysicsShape* model, const char*
 {
 	if (!physenv || !model)
 		return nullptr;
-	objectparams_t params;
-	params.mass = kShadowMass;
-	params.inertia = 1.0e24f;
-	params.dragCoefficient = 0.0f;
-	params.enableCollisions = false;
-	params.pName = name;
-	params.pGameData = player;
-	int material = physprops ? physprops->GetSurfaceIndex("player") : 0;
-	if (material < 0)
-		material = 0;
+	solid_t solid;
+	PhysGetDefaultSolid(solid);
+	Q_strncpy(solid.surfaceprop, "player", sizeof(solid.surfaceprop));
+	solid.params.mass = kShadowMass;
+	solid.params.inertia = 1.0e24f;
+	solid.params.dragCoefficient = 0.0f;
+	solid.params.enableCollisions = false;
 	IPhysicsObject* object =
-		physenv->CreatePolyObject(model, material, player->GetAbsOrigin(), player->GetAbsAngles(), &params);
+		PhysModelCreateCustom(player, model, player->GetAbsOrigin(), player->GetAbsAngles(), name, false, &solid);
 	if (object)
 	{
 		object->EnableCollisions(false);

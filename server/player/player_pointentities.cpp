@@ -54,6 +54,7 @@ public:
 	}
 };
 QV_ENTITY_FACTORY(spraycan, CSprayCan);
+QV_PRECACHE_AT_LEVEL_START(spraycan);
 
 void CSprayCan::Think()
 {

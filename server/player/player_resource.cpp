@@ -9,6 +9,8 @@
 
 QV_ENTITY_FACTORY(player_manager, CPlayerResource);
 
+CHandle<CPlayerResource> g_hPlayerResource;
+
 DATA_BEGIN(CPlayerResource)
 DATA_THINKFUNC(ResourceThink)
 DATA_END()
@@ -40,10 +42,12 @@ void CPlayerResource::Spawn()
 		SetElement(m_iTeam, i, 0);
 		SetElement(m_bAlive, i, 0);
 	}
-	// Without a next think the table would keep its spawn values all game; a think asked for at
-	// time 0, during the level's load, never comes, so the first refresh is a tenth of a second in.
 	SetThink(&CPlayerResource::ResourceThink);
-	SetNextThink((g_engineGlobals ? g_engineGlobals->curtime : 0.0f) + 0.1f);
+	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
+	const float tick = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f;
+	// A think asked for at tick 0 never comes: at a new level's first instant the first refresh is
+	// the first tick's.
+	SetNextThink(now > 0.0f ? now : tick);
 	m_nUpdateCounter = 0;
 	UpdateTransmitState();
 }

@@ -2,6 +2,7 @@
 // The scoreboard's figures of every player slot, gathered ten times a second
 // and sent to every client ("player_manager").
 #include "server/entity/baseentity.h"
+#include "server/entity/ehandle.h"
 #include "server/entity/sendprop.h"
 
 class CPlayerResource : public CBaseEntity
@@ -33,3 +34,6 @@ public:
 private:
 	void SetElement(int (&array)[kSlots], int index, int value);
 };
+
+// The level's player-resource entity, as the game rules made it.
+extern CHandle<CPlayerResource> g_hPlayerResource;

@@ -9,7 +9,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/quenlib/qstrings.h"
-#include "platform/quenlib/random.h"
+#include "server/entry/server_clock.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/recipientfilter.h"
@@ -288,7 +288,7 @@ Vector CBasePlayer::BodyTarget(const Vector& source, bool noisy)
 		return vehicle->BodyTarget(source, noisy);
 	if (!noisy)
 		return EyePosition();
-	return GetAbsOrigin() + GetViewOffset() * RandomFloat(0.7f, 1.0f);
+	return GetAbsOrigin() + GetViewOffset() * EngineRandomFloat(0.7f, 1.0f);
 }
 
 // --- items and weapons ------------------------------------------------------------------------

@@ -32,7 +32,7 @@
 #include "server/entry/takedamageinfo.h"
 #include "shared/movement/gamemovement.h"
 #include "server/entry/util_world.h"
-#include "platform/quenlib/random.h"
+#include "server/entry/server_clock.h"
 
 bool CBasePlayer::s_bInitHUD = false;
 
@@ -62,7 +62,7 @@ CBaseEntity* NextDeathmatchSpot(CBaseEntity* from)
 CBaseEntity* SelectDeathmatchSpot(CBasePlayer* player)
 {
 	CBaseEntity* start = g_hLastSpawn.Get();
-	for (int steps = RandomInt(1, 5); steps > 0; --steps)
+	for (int steps = EngineRandomInt(1, 5); steps > 0; --steps)
 		start = NextDeathmatchSpot(start);
 	if (!start)
 		start = NextDeathmatchSpot(nullptr);
@@ -133,6 +133,7 @@ void CBasePlayer::Spawn()
 	Precache();
 	m_bitsDamageType = 0;
 	m_bitsHUDDamage = -1;
+	// Through the setter: one who died under water would keep the suit's breather draining for good.
 	SetPlayerUnderwater(false);
 	m_iTrain = TRAIN_NEW;
 	m_HackedGunPos = Vector(0, 32, 0);

@@ -7,7 +7,7 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/quenlib/random.h"
+#include "server/entry/server_clock.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entry/engine_interfaces.h"
@@ -258,9 +258,9 @@ void CBasePlayer::PostThink()
 		{
 			SetLocalOrigin(m_vecTestPosition);
 			SetLocalAngles(m_Local.m_vecPunchAngle);
-			const float pitch = RandomFloat(-25, 25);
-			const float yaw = RandomFloat(-25, 25);
-			const float roll = RandomFloat(-25, 25);
+			const float pitch = EngineRandomFloat(-25, 25);
+			const float yaw = EngineRandomFloat(-25, 25);
+			const float roll = EngineRandomFloat(-25, 25);
 			m_Local.Set(m_Local.m_vecPunchAngle, QAngle(pitch, yaw, roll));
 			m_Local.m_vecPunchAngleVel.Init();
 			m_Local.MarkChanged();

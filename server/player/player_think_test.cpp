@@ -13,6 +13,7 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/host/qvhost.h"
+#include "platform/quenlib/random.h"
 #include "platform/testing/qv_testing.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/soundent.h"
@@ -29,6 +30,7 @@
 #include "server/player/kr2_client.h"
 #include "server/player/kr2_gamerules.h"
 #include "server/player/player.h"
+#include "server/player/player_resource.h"
 #include "shared/animation/activities.h"
 #include "shared/physics/physics_flags.h"
 
@@ -225,6 +227,7 @@ TEST_F(PlayerThinkTest, EveryLevelStartsWithThePlayerResourceAndARingOfFourCorps
 	auto expectLevel = [&](const char* when)
 	{
 		EXPECT_EQ(count("player_manager"), 1) << when;
+		EXPECT_EQ(g_hPlayerResource.Get(), gEntList.FindEntityByClassname(nullptr, "player_manager")) << when;
 		EXPECT_EQ(count("bodyque"), 4) << when;
 		// The ring: four owner links from the head come back to it, through four corpses.
 		CBaseEntity* corpse = BodyQueueHead();
@@ -248,6 +251,25 @@ TEST_F(PlayerThinkTest, EveryLevelStartsWithThePlayerResourceAndARingOfFourCorps
 		CServerGameDLL::EndRestoreEntities();
 	}
 	expectLevel("after a load");
+}
+
+// The scoreboard's resource is made anew by a load and refreshes in its first tick, as at any
+// time but the new level's first instant.
+TEST_F(PlayerThinkTest, TheScoreboardRefreshesInTheFirstTickAfterALoad)
+{
+	ASSERT_NE(Connect(1), nullptr);
+	RunTicks(20);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(ClientsTestHost().SaveGame("resource_refresh")) << ClientsTestHost().LastError();
+		ASSERT_TRUE(ClientsTestHost().LoadGame("resource_refresh")) << ClientsTestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	auto* resource = dynamic_cast<CPlayerResource*>(gEntList.FindEntityByClassname(nullptr, "player_manager"));
+	ASSERT_NE(resource, nullptr);
+	EXPECT_EQ(resource->m_nUpdateCounter, 0);
+	RunTicks(1);
+	EXPECT_EQ(resource->m_nUpdateCounter, 1) << "the first refresh runs at once";
 }
 
 TEST_F(PlayerThinkTest, TheCorpseRingReusesItsOldestBody)
@@ -523,6 +545,25 @@ protected:
 	CGameRules* m_installed = nullptr;
 	CTestDeathmatchRules* m_rules = nullptr;
 };
+
+// The deathmatch walk's steps, a noisy body target and the test position's punch are the engine's
+// draws: the library's own stream is left alone.
+TEST_F(DeathmatchSpawnTest, TheWalkABodyTargetAndTheTestPunchDrawFromTheEnginesStream)
+{
+	CBasePlayer* player = Connect(1);
+	ASSERT_NE(player, nullptr);
+	ASSERT_NE(Spot("info_player_deathmatch", Vector(100, 0, 0)), nullptr);
+	ASSERT_NE(Spot("info_player_deathmatch", Vector(200, 0, 0)), nullptr);
+	RandomSeed(5);
+	const float untouched = RandomFloat(0.0f, 1.0f);
+	RandomSeed(5);
+	EXPECT_NE(player->EntSelectSpawnPoint(), nullptr);
+	player->BodyTarget(Vector(0, 0, 0), true);
+	player->SetTestPosition(player->GetAbsOrigin());
+	RunTicks(1);
+	EXPECT_NE(player->m_Local.m_vecPunchAngle, QAngle(0, 0, 0)) << "the test position punched the view";
+	EXPECT_EQ(RandomFloat(0.0f, 1.0f), untouched) << "a draw came from the library's stream";
+}
 
 TEST_F(DeathmatchSpawnTest, SpotsAtTheOriginAreSkippedAndRefusedSpotsTelefrag)
 {

@@ -260,7 +260,11 @@ QAngle CBasePlayer::AutoaimDeflection(const Vector& source, float distance, floa
 void CBasePlayer::ResetAutoaim()
 {
 	if (m_vecAutoAim.x != 0.0f || m_vecAutoAim.y != 0.0f)
-		m_vecAutoAim.Init(); // the engine's crosshair angle follows the aim once clients draw one
+	{
+		m_vecAutoAim.Init();
+		if (engine)
+			engine->CrosshairAngle(edict(), 0.0f, 0.0f);
+	}
 	SetNetworked(m_fOnTarget, false);
 }
 

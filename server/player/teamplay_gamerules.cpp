@@ -240,7 +240,7 @@ void CTeamplayRules::RecountTeams()
 			continue;
 		const char* id = GetTeamID(player);
 		int index = GetTeamIndex(id);
-		if (index < 0 && !m_teamLimit && id[0] && g_teamCount < kMaxTeamTable)
+		if (index < 0 && !m_teamLimit && g_teamCount < kMaxTeamTable)
 		{
 			AppendTeamName(id);
 			index = g_teamCount - 1;

@@ -325,10 +325,12 @@ TEST_F(APCTest, DestroyedItDiesInStages)
 	int tick = 0;
 	for (; tick < 200 && handle.Get() && apc->GetLifeState() == LIFESTATE_DYING; ++tick)
 	{
-		const int fired = static_cast<int>(Drive(apc, 0).size());
+		const std::vector<CAPCMissile*> launched = Drive(apc, 0);
+		const int fired = static_cast<int>(launched.size());
 		rockets += fired;
-		for (CAPCMissile* m = g_APCMissileList.m_pClassList; m; m = m->m_pNext)
-			EXPECT_GE(m->GetAbsVelocity().z, 0.0f) << "dying rockets never fly down";
+		// Only at launch: a rocket whose fuse has run out augers, and may well fall.
+		for (CAPCMissile* m : launched)
+			EXPECT_GE(m->GetAbsVelocity().z, 0.0f) << "dying rockets are never launched downward";
 		if (apc->GetLifeState() == LIFESTATE_DEAD)
 		{
 			EXPECT_EQ(fired, 1) << "the chunks come with the fourth rocket";

@@ -481,3 +481,49 @@ TEST_F(VehicleBaseTest, ATraceThatHitsTheEnemysVehicleOrWhatItCarriesHitsTheEnem
 	player->LeaveVehicle(Vector(-100, 0, 0), QAngle());
 }
 } // namespace
+
+namespace
+{
+// A seat the use key boards.
+class CUsableTestSeat : public CTestSeat
+{
+public:
+	QV_CLASS(CUsableTestSeat, CTestSeat);
+	int ObjectCaps() override { return BaseClass::ObjectCaps() | CAPS_IMPULSE_USE; }
+	void Use(CBaseEntity* activator, CBaseEntity*, UseMode, float) override
+	{
+		if (activator && activator->IsPlayer())
+			static_cast<CBasePlayer*>(activator)->GetInVehicle(&m_vehicle, VEHICLE_ROLE_DRIVER);
+	}
+};
+QV_ENTITY_FACTORY(test_usable_seat, CUsableTestSeat);
+
+// The command whose use press boards the seat still moves the player by the movement
+// code; the seat moves him from the next command on.
+TEST_F(VehicleBaseTest, TheCommandThatBoardsASeatIsNotMovedByIt)
+{
+	auto* usable = static_cast<CUsableTestSeat*>(CreateEntityByName("test_usable_seat"));
+	ASSERT_NE(usable, nullptr);
+	usable->SetAbsOrigin(Vector(0, 200, 0));
+	DispatchSpawn(usable);
+	usable->SetSolid(SHAPE_BBOX);
+	UTIL_SetSize(usable, Vector(-40, -40, 0), Vector(40, 40, 50));
+	player->SetAbsOrigin(Vector(0, 120, 0));
+	player->SnapEyeAngles(QAngle(30, 90, 0));
+	{
+		qv::LogCapture quiet; // the level's graph is built on the way
+		RunTicks(210);        // past the first 3 s of a new game, in which nobody acts
+	}
+	ASSERT_FALSE(player->IsInAVehicle());
+
+	Clients().NextCommand(1).buttons = BUTTON_USE;
+	Clients().NextCommand(1).viewAngles = QAngle(30, 90, 0);
+	RunTicks(1);
+	ASSERT_EQ(player->GetVehicle(), &usable->m_vehicle) << "the press boards the seat";
+	EXPECT_EQ(usable->m_moves, 0) << "the command began on foot";
+	Clients().NextCommand(1).buttons = 0;
+	RunTicks(1);
+	EXPECT_EQ(usable->m_moves, 1) << "the next command is the seat's";
+	player->LeaveVehicle(Vector(-100, 0, 0), QAngle());
+}
+} // namespace

@@ -29,8 +29,8 @@ QV_ENTITY_FACTORY(ai_changetarget, CAI_ChangeTarget);
 
 void CAI_ChangeTarget::InputActivate(InputData& data)
 {
-	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, m_target, data.pActivator, this); entity;
-		 entity = gEntList.FindEntityByName(entity, m_target, data.pActivator, this))
+	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, m_target, data.pActivator); entity;
+		 entity = gEntList.FindEntityByName(entity, m_target, data.pActivator))
 	{
 		entity->m_target = m_iszNewTarget;
 		if (auto* npc = dynamic_cast<CAI_BaseNPC*>(entity))

@@ -9,7 +9,6 @@
 #include "platform/engine/ienginesound.h"
 #include "platform/engine/server_game_entities.h"
 #include "platform/quenlib/qstrings.h"
-#include "platform/quenlib/random.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
@@ -29,6 +28,8 @@ constexpr float kAudibleGain = 0.00101f;
 constexpr float kFarthestAudible = 100000.0f;
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+// An input's number, clamped before it becomes an integer; not a number reads as the low end.
+float ClampInput(float value, float low, float high) { return !(value > low) ? low : (value > high ? high : value); }
 
 // Key units: 0..100, where 100 is fastest; 0 means no ramp.
 int RampRate(int value)
@@ -74,12 +75,12 @@ const int32_t kPresets[CAmbientGeneric::kPresetCount][kPresetFields] = {
 bool StepRamp(int32_t& fraction, int32_t& up, int32_t& down, int32_t running, int32_t start, int highest, int& value,
 			  bool& changed)
 {
-	const int before = fraction >> 8;
+	const int before = fraction / 256;
 	if (up >= 1)
 		fraction += up;
 	else if (down > 0)
 		fraction -= down;
-	value = fraction >> 8;
+	value = fraction / 256;
 	if (value > running)
 	{
 		value = running;
@@ -442,7 +443,7 @@ void CAmbientGeneric::RampThink()
 		else if (m_dpv.lfotype == 3)
 		{
 			if (position == 255)
-				m_dpv.lfomult = RandomInt(0, 255);
+				m_dpv.lfomult = EngineRandomInt(0, 255);
 		}
 		else
 			m_dpv.lfomult = position;
@@ -490,13 +491,13 @@ void CAmbientGeneric::InputStopSound(InputData&)
 
 void CAmbientGeneric::InputPitch(InputData& data)
 {
-	m_dpv.pitch = Clamp(static_cast<int>(data.value.Float()), 0, 255);
+	m_dpv.pitch = static_cast<int>(ClampInput(data.value.Float(), 0.0f, 255.0f));
 	SendSound(SND_CHANGE_PITCH);
 }
 
 void CAmbientGeneric::InputVolume(InputData& data)
 {
-	m_dpv.vol = Clamp(static_cast<int>(data.value.Float()), 0, 10) * 10;
+	m_dpv.vol = static_cast<int>(ClampInput(data.value.Float(), 0.0f, 10.0f) * 10.0f);
 	SendSound(SND_CHANGE_VOL);
 }
 

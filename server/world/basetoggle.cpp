@@ -54,14 +54,7 @@ bool CBaseToggle::IsLockedByMaster()
 	return m_sMaster != STRING_NONE && !UTIL_IsMasterTriggered(m_sMaster, m_hActivator.Get());
 }
 
-bool CBaseToggle::UsableSpeed(float speed, const char* move)
-{
-	if (speed > 0.0f && std::isfinite(speed))
-		return true;
-	if (speed != 0.0f)
-		DevWarning("%s: %s with speed %g stands still\n", GetDebugName(), move, speed);
-	return false;
-}
+bool CBaseToggle::UsableSpeed(float speed) { return speed > 0.0f && std::isfinite(speed); }
 
 void CBaseToggle::LinearMove(const Vector& destination, float speed)
 {
@@ -72,7 +65,7 @@ void CBaseToggle::LinearMove(const Vector& destination, float speed)
 		MoveDone();
 		return;
 	}
-	if (!UsableSpeed(speed, "LinearMove"))
+	if (!UsableSpeed(speed))
 	{
 		// An endless journey: no velocity, and no arrival.
 		SetLocalVelocity(vec3_origin);
@@ -94,7 +87,7 @@ void CBaseToggle::AngularMove(const QAngle& destination, float speed)
 		MoveDone();
 		return;
 	}
-	if (!UsableSpeed(speed, "AngularMove"))
+	if (!UsableSpeed(speed))
 	{
 		SetLocalAngularVelocity(vec3_angle);
 		SetMoveDoneTime(-1.0f);
@@ -154,8 +147,9 @@ void FireTargetsByName(const char* targetName, CBaseEntity* activator, CBaseEnti
 		return;
 	DevMsg(2, "Firing: (%s)\n", targetName);
 	int tick = g_engineGlobals ? g_engineGlobals->tickcount % 1000 : 0;
-	for (CBaseEntity* target = gEntList.FindEntityByName(nullptr, targetName, activator); target;
-		 target = gEntList.FindEntityByName(target, targetName, activator))
+	// The activator is the searching entity too, so "!self" names it as "!activator" does.
+	for (CBaseEntity* target = gEntList.FindEntityByName(nullptr, targetName, activator, activator); target;
+		 target = gEntList.FindEntityByName(target, targetName, activator, activator))
 	{
 		if (target->IsMarkedForDeletion())
 			continue;

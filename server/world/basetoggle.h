@@ -58,7 +58,7 @@ public:
 
 private:
 	// A speed that is not positive and finite cannot reach a goal: the mover stands.
-	bool UsableSpeed(float speed, const char* move);
+	static bool UsableSpeed(float speed);
 };
 
 // Uses every entity of that name (no entity for a null or empty name).

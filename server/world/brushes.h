@@ -20,5 +20,3 @@ void CreateBrushPhysics(CBaseEntity* entity, bool asStatic);
 IPhysicsFluidController* CreateWaterBrushFluid(CBaseEntity* entity);
 // Destroys the controller, if any, and forgets it.
 void DestroyWaterBrushFluid(IPhysicsFluidController*& fluid);
-// A toggle or set use always toggles; an on use only while off, an off use only while on.
-bool ShouldToggle(int useType, bool currentlyOn);

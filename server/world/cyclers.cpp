@@ -10,7 +10,6 @@
 #include "platform/engine/globalvars.h"
 #include "server/entry/engine_interfaces.h"
 #include "platform/quenlib/qstrings.h"
-#include "platform/quenlib/random.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/temp_entities.h"
@@ -284,7 +283,7 @@ public:
 		}
 		else
 		{
-			Warning("unable to create world_item %d\n", m_iType);
+			Msg("unable to create world_item %d\n", m_iType);
 		}
 		UTIL_Remove(this);
 	}
@@ -500,15 +499,15 @@ public:
 		SetNextThink(Now() + 0.2f);
 		Vector mins, maxs;
 		CollisionProp()->WorldSpaceAABB(&mins, &maxs);
-		const float x = RandomFloat(mins.x, maxs.x);
-		const float y = RandomFloat(mins.y, maxs.y);
-		const float z = RandomFloat(mins.z, maxs.z);
+		const float x = EngineRandomFloat(mins.x, maxs.x);
+		const float y = EngineRandomFloat(mins.y, maxs.y);
+		const float z = EngineRandomFloat(mins.z, maxs.z);
 		const Vector point(x, y, z);
 		CPVSFilter filter(point);
 		if (g_pTempEntsSystem)
 		{
-			const float scale = 5.0f + RandomFloat(0.0f, 4.9f);
-			const int frameRate = 8 + RandomInt(0, 3);
+			const float scale = 5.0f + EngineRandomFloat(0.0f, 4.9f);
+			const int frameRate = 8 + EngineRandomInt(0, 3);
 			g_pTempEntsSystem->Smoke(filter, 0.0f, &point, g_sModelIndexSmoke, scale, frameRate);
 		}
 	}

@@ -87,6 +87,10 @@ TEST_F(DebugOverlaysTest, EntityTextShowsEachClassesOwnState)
 		{"trigger_look", {{"model", "*2"}, {"spawnflags", "1"}, {"LookTime", "2.5"}}, {"State: Enabled", "Time:   2.50"}},
 		{"trigger_impact", {{"model", "*2"}, {"Magnitude", "200"}}, {"State: Disabled", "Magnitude: 200.00"}},
 		{"trigger_wind", {{"model", "*2"}, {"Speed", "40"}, {"angles", "0 90 0"}}, {"Dir: 90 (90)", "Speed: 40 (40)"}},
+		// Below the base's own lines, which a class's lines never take the place of.
+		{"func_tracktrain", {{"model", "*1"}, {"speed", "120"}},
+		 {"Name: shown (func_tracktrain)", "angles: 0 0 0", "current speed (goal): 0 (120)", "max speed: 120"}},
+		{"path_corner", {{"target", "next"}, {"origin", "0 600 0"}}, {"Name: shown (path_corner)", "Target: next"}},
 	};
 	for (const Case& c : cases)
 	{

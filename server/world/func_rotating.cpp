@@ -171,9 +171,9 @@ public:
 		if (m_bStopAtStartPos)
 		{
 			float distance = DistanceFromStart();
-			if (std::fabs(speed) < 100.0f)
+			if (speed < 100.0f)
 			{
-				if (std::fabs(speed) <= 25.0f && distance < 1.0f)
+				if (speed <= 25.0f && distance < 1.0f)
 				{
 					m_flTargetSpeed = 0.0f;
 					m_bStopAtStartPos = false;
@@ -243,7 +243,6 @@ public:
 		{
 			SetMoveDone(&CFuncRotating::RotateMove);
 			RotateMove();
-			return;
 		}
 		SetMoveDoneTime(GetNextMoveInterval());
 	}

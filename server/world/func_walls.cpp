@@ -82,15 +82,6 @@ void DestroyWaterBrushFluid(IPhysicsFluidController*& fluid)
 	fluid = nullptr;
 }
 
-bool ShouldToggle(int useType, bool currentlyOn)
-{
-	if (useType == USEMODE_ON)
-		return !currentlyOn;
-	if (useType == USEMODE_OFF)
-		return currentlyOn;
-	return true;
-}
-
 // --- func_wall, func_wall_toggle -----------------------------------------------------------
 
 class CFuncWall : public CBaseEntity

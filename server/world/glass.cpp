@@ -105,7 +105,7 @@ static CBaseEntity* CreateWindowPane(const Vector& position, const QAngle& angle
 	auto* pane = static_cast<CWindowPane*>(CBaseEntity::CreateNoSpawn("window_pane", position, angles));
 	if (!pane)
 	{
-		Warning("NULL Ent in CreateWindowPane!\n");
+		Msg("NULL Ent in CreateWindowPane!\n");
 		return nullptr;
 	}
 	pane->SetLocalOrigin(position);
@@ -426,7 +426,10 @@ void CBreakableSurface::TraceAttack(const CTakeDamageInfo& info, const Vector& d
 			CEffectData data;
 			data.m_vOrigin = trace->endpos;
 			data.m_vNormal = trace->plane.normal;
-			DispatchEffect("GlassImpact", data);
+			// The shooter's client does not predict glass impacts: it gets this one too.
+			CPASFilter filter(data.m_vOrigin);
+			filter.SetIgnorePredictionCull(true);
+			g_pTempEntsSystem->DispatchEffect(filter, 0.0f, data.m_vOrigin, "GlassImpact", data);
 		}
 		if (m_nSurfaceType == kSurfaceGlass)
 		{
@@ -466,7 +469,7 @@ void CBreakableSurface::TraceAttack(const CTakeDamageInfo& info, const Vector& d
 			int all = m_nNumWide * m_nNumHigh;
 			if (m_nNumBrokenPanes < all)
 			{
-				if (m_nNumBrokenPanes < all / 10)
+				if (m_nNumBrokenPanes * 10 < all) // below a tenth, counted without rounding
 					CreateShards(m_vCorner, FacingAngles(), push, trace->endpos, m_nNumWide * m_flPanelWidth,
 								 m_nNumHigh * m_flPanelHeight);
 				else

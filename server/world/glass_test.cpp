@@ -21,6 +21,9 @@
 #include "server/physics/physics_hook.h"
 #include "server/world/glass.h"
 #include "server/world/logic_test_util.h"
+#include "server/animation/basecombatweapon.h"
+#include "server/player/player.h"
+#include "shared/entry/usercmd.h"
 
 namespace
 {
@@ -284,4 +287,98 @@ TEST_F(GlassTest, TheFirstHitPlaysTheGlassBreakSoundWhereTheSurfaceIs)
 	}
 	EXPECT_EQ(breaks, 1);
 	TestHost().SoundEmitter().m_names = scripted;
+}
+
+namespace
+{
+// A blast from -x reaching the surface at its middle.
+void Blast(CBreakableSurface* surface)
+{
+	TraceResult trace;
+	trace.startpos = Vector(-100, 0, 15);
+	trace.endpos = Vector(0, 0, 15);
+	trace.plane.normal = Vector(-1, 0, 0);
+	surface->TraceAttack(CTakeDamageInfo(nullptr, nullptr, 1.0f, DMG_BLAST), Vector(1, 0, 0), &trace);
+}
+} // namespace
+
+// A blast sends the whole surface as one shard effect while fewer than a tenth of its panes are
+// broken, a tenth not rounded down: a window of fewer than ten panes qualifies while whole.
+TEST_F(GlassTest, ABlastShattersASurfaceInOnePieceWhileBelowATenthIsBroken)
+{
+	struct Row
+	{
+		float width, height; // 48 by 30: 4 by 2 panes; 60 by 45: 5 by 3
+		int broken;
+		bool onePiece;
+	};
+	const Row rows[] = {{48, 30, 0, true}, {60, 45, 1, true}, {60, 45, 2, false}};
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE(row.width);
+		SCOPED_TRACE(row.broken);
+		CBreakableSurface* surface = Surface(row.width, row.height, "0");
+		Fire(surface, "Shatter", "0 0 0"); // broken into panes, none of them out
+		ASSERT_EQ(surface->m_nNumBrokenPanes, 0);
+		for (int i = 0; i < row.broken; ++i)
+			ASSERT_TRUE(surface->ShatterPane(i, 0, vec3_origin, vec3_origin));
+		TestHost().Clients().TempEntities().clear();
+		Blast(surface);
+		const std::vector<std::string> shards = TempEntLines("te ShatterSurface ");
+		if (row.onePiece)
+		{
+			ASSERT_EQ(shards.size(), 1u);
+			EXPECT_FLOAT_EQ(TempEntValue(shards[0], "m_flWidth"), row.width);
+			EXPECT_FLOAT_EQ(TempEntValue(shards[0], "m_flHeight"), row.height);
+		}
+		else
+		{
+			EXPECT_GT(shards.size(), 1u) << "one for each run of whole panes";
+		}
+		EXPECT_EQ(surface->m_nNumBrokenPanes, surface->m_nNumWide * surface->m_nNumHigh);
+		UTIL_Remove(surface);
+		RunTicks(1);
+	}
+}
+
+// A player whose weapons are predicted fires inside his own command, where the effects his
+// client predicts are not sent back to him; glass impacts are none of those, so he sees his.
+TEST_F(GlassTest, TheShooterSeesTheGlassImpactOfHisPredictedShot)
+{
+	const std::string withFloor = std::string(kWorld) + "-1000 -1000 -16  1000 1000 0  1\n";
+	TestHost().EngineTrace().LoadWorld("maps/glass.world", withFloor.c_str());
+	CHostClients& clients = TestHost().Clients();
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(clients.Connect(1, "Shooter"));
+	}
+	auto* player = static_cast<CBasePlayer*>(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(player, nullptr);
+	ASSERT_TRUE(player->m_bPredictWeapons);
+	player->SetAbsOrigin(Vector(-100, 0, 0));
+	CBreakableSurface* surface = Surface(48, 30, "0");
+	auto* gun = dynamic_cast<CBaseCombatWeapon*>(player->GiveNamedItem("weapon_357"));
+	ASSERT_NE(gun, nullptr);
+	if (player->GetActiveWeapon() != gun)
+	{
+		ASSERT_TRUE(player->Weapon_Switch(gun));
+	}
+	gun->m_iClip1 = 6;
+	// From the eyes 64 units up, down at the middle of the window's lower row.
+	clients.NextCommand(1).viewAngles = QAngle(std::atan2(56.5f, 99.0f) * 57.29578f, 0, 0);
+	clients.NextCommand(1).buttons = 0;
+	RunTicks(200); // drawn and ready, past the first seconds of a game in which nobody acts
+	ASSERT_FALSE(surface->m_bIsBroken);
+	TestHost().Clients().TempEntities().clear();
+	clients.NextCommand(1).buttons = BUTTON_ATTACK;
+	RunTicks(1);
+	clients.NextCommand(1).buttons = 0;
+	RunTicks(1);
+	EXPECT_EQ(gun->m_iClip1, 5);
+	EXPECT_TRUE(surface->m_bIsBroken);
+	EXPECT_EQ(TempEntLines("effect GlassImpact to=1 ").size(), 1u) << "the glass impact reached the shooter";
+	{
+		qv::LogCapture quiet;
+		clients.Disconnect(1, "done");
+	}
 }

@@ -1,6 +1,7 @@
 // Keys of keyframed movement and the mover that walks them: each leg is timed
-// from the keys' distance (or turn) and speed, and the mover interpolates its
-// pose along the leg every tick.
+// from the keys' distance (or turn) and speed on the mover's own clock, and
+// ends at its move-done time; the mover interpolates its pose along the leg
+// every tick.
 #include "server/world/keyframe.h"
 
 #include <cmath>
@@ -118,6 +119,7 @@ void CBaseMoveBehavior::Spawn()
 void CBaseMoveBehavior::Activate()
 {
 	BaseClass::Activate();
+	SetMoveDoneTime(0.5f);
 	if (ClassMatches("move_keyframed"))
 		StartKeyframeWalk(1);
 }
@@ -201,6 +203,8 @@ bool CBaseMoveBehavior::StartKeyframeWalk(int direction)
 	const float distance = (m_pCurrentKeyFrame->m_Origin - m_pTargetKeyFrame->m_Origin).Length();
 	// A turn on the spot has no distance to spread the time over.
 	m_flAverageSpeedAcrossFrame = distance > 0 ? (m_flAnimEndTime - m_flAnimStartTime) / distance : 0.0f;
+	// A leg already over ends at the next step (a negative delay would mean never).
+	SetMoveDoneTime(std::fmax(m_flAnimEndTime - Clock(), 0.0f));
 	SetThink(&CBaseMoveBehavior::MoveThink);
 	// Tick 0 never thinks: the first step is due at the first tick at the earliest.
 	SetNextThink(std::fmax(g_engineGlobals ? g_engineGlobals->curtime : 0.0f, TickInterval()));
@@ -224,6 +228,7 @@ void CBaseMoveBehavior::StopKeyframeWalk()
 		if (Clock() < m_flAnimEndTime)
 			m_flTimeIntoFrame = m_flAnimEndTime - Clock();
 	}
+	SetMoveDoneTime(-1.0f);
 	m_iDirection = 0;
 	m_flAnimStartTime = 0;
 	m_flAnimEndTime = 0;
@@ -237,18 +242,14 @@ void CBaseMoveBehavior::MoveThink()
 {
 	if (!m_iDirection || !m_pTargetKeyFrame || !m_pCurrentKeyFrame)
 		return;
-	const float step = TickInterval();
-	if (Clock() >= m_flAnimEndTime)
-	{
-		// The leg is over: the next one starts (or the walk turns round) from here.
-		MoveDone();
-		if (m_iDirection && Clock() >= m_flAnimEndTime)
-			return; // a leg of no time: go on next tick
-	}
-	if (!m_iDirection || !m_pTargetKeyFrame)
-		return;
+	// Nothing pushes an entity without an edict, so this think runs the mover's clock as the
+	// pusher would: a tick at a time, stopping at the move-done time, where the leg ends.
+	float step = TickInterval();
+	if (m_flMoveDoneTime >= 0.0f && m_flMoveDoneTime - Clock() < step)
+		step = std::fmax(m_flMoveDoneTime - Clock(), 0.0f);
+	const float at = std::fmin(Clock() + step, m_flAnimEndTime);
 	const float duration = m_flAnimEndTime - m_flAnimStartTime;
-	float t = duration > 0 ? (Clock() - m_flAnimStartTime) / duration : 1.0f;
+	float t = duration > 0 ? (at - m_flAnimStartTime) / duration : 1.0f;
 	t = t < 0 ? 0 : (t > 1 ? 1 : t);
 
 	// The leg always runs from the key nearer the chain's start, so reverse the fraction backwards.
@@ -275,10 +276,16 @@ void CBaseMoveBehavior::MoveThink()
 	if (InterpolateRotation(t, m_iRotationInterpolator, rotation))
 		QuaternionToAngles(rotation, angles);
 
-	// The mover is a logical entity that the push physics never moves: it takes the pose itself.
+	// The mover has no velocity to be moved by: it takes the pose itself.
 	SetLocalOrigin(position);
 	SetLocalAngles(angles);
-	SetNextThink(Now() + step);
-}
 
-float CBaseMoveBehavior::Clock() { return Now(); }
+	m_flLocalTime += step;
+	if (m_flMoveDoneTime >= 0.0f && m_flMoveDoneTime <= m_flLocalTime)
+	{
+		SetMoveDoneTime(-1.0f);
+		MoveDone();
+	}
+	if (m_iDirection)
+		SetNextThink(Now() + TickInterval());
+}

@@ -41,10 +41,10 @@ public:
 	virtual bool StartKeyframeWalk(int direction);
 	virtual void StopKeyframeWalk();
 
-	// Takes the pose of the leg at the next tick; ends the leg when it is over.
+	// Takes the pose of the leg at the end of this tick, moves the clock on and ends the leg when it is over.
 	void MoveThink();
-	// The schedule's clock: the game time (the mover is never pushed, so its own local time stands).
-	static float Clock();
+	// The schedule's clock: the mover's local time.
+	float Clock() const { return m_flLocalTime; }
 
 	int m_iPositionInterpolator = 0;
 	int m_iRotationInterpolator = 0;

@@ -178,12 +178,35 @@ TEST_F(KeyframeTest, ReversingHalfWayKeepsTheElapsedPart)
 	Key("keyframe_track", "k1", Vector(300, 0, 0), 0, nullptr, "50");
 	ActivateAll();
 	RunFor(2.0f);
-	const float spent = CBaseMoveBehavior::Clock() - mover->m_flAnimStartTime;
+	const float spent = mover->Clock() - mover->m_flAnimStartTime;
 	ASSERT_TRUE(mover->StartKeyframeWalk(-1));
-	EXPECT_NEAR(mover->m_flAnimEndTime - CBaseMoveBehavior::Clock(), spent, 0.02f);
+	EXPECT_NEAR(mover->m_flAnimEndTime - mover->Clock(), spent, 0.02f);
 	// A chain of one key has nowhere to go.
 	auto* lone = static_cast<CBaseMoveBehavior*>(Key("move_keyframed", "lone", Vector(0, 0, 0), 0, nullptr, "50"));
 	ActivateAll();
 	EXPECT_FALSE(lone->IsMoving());
 	EXPECT_FALSE(lone->StartKeyframeWalk(-1));
+}
+
+// Each leg ends on the mover's own clock exactly at its end, and the next leg starts there:
+// legs of any length, turning round included, add up without a tick's lateness each.
+TEST_F(KeyframeTest, EachLegStartsExactlyWhereTheLastOneEnded)
+{
+	auto* mover = static_cast<CBaseMoveBehavior*>(Key("move_keyframed", "mover", Vector(0, 0, 0), 0, "k1", "100"));
+	Key("keyframe_track", "k1", Vector(101, 0, 0), 0, "k2", "100");
+	Key("keyframe_track", "k2", Vector(101, 77, 0), 0, nullptr, "100");
+	ActivateAll();
+	ASSERT_TRUE(mover->IsMoving());
+	const float first = mover->m_flAnimEndTime - mover->m_flAnimStartTime;
+	EXPECT_FLOAT_EQ(first, 1.01f);
+	const float end1 = mover->m_flAnimEndTime;
+	RunFor(1.2f); // into the second leg
+	EXPECT_EQ(mover->m_flAnimStartTime, end1);
+	EXPECT_FLOAT_EQ(mover->m_flAnimEndTime, end1 + 0.77f);
+	const float end2 = mover->m_flAnimEndTime;
+	RunFor(0.7f); // at k2 the walk turns round
+	ASSERT_EQ(mover->m_iDirection, -1);
+	EXPECT_EQ(mover->m_flAnimStartTime, end2);
+	EXPECT_FLOAT_EQ(mover->m_flAnimEndTime, end2 + 0.77f);
+	EXPECT_NEAR(mover->GetAbsOrigin().y, 77.0f - 100.0f * (mover->Clock() - end2), 2.0f);
 }

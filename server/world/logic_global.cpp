@@ -148,12 +148,9 @@ public:
 			member.Term();
 		SetThink(&CBaseEntity::SUB_DoNothing);
 		string_t name = GetEntityName();
-		for (CBaseEntity* entity = gEntList.FirstEnt(); entity && m_iTotal < kMaxMembers;
-			 entity = gEntList.NextEnt(entity))
-		{
-			if (entity->HasTarget(name))
-				m_rgEntities[m_iTotal++] = entity;
-		}
+		for (CBaseEntity* entity = name ? gEntList.FindEntityByTarget(nullptr, STRING(name)) : nullptr;
+			 entity && m_iTotal < kMaxMembers; entity = gEntList.FindEntityByTarget(entity, STRING(name)))
+			m_rgEntities[m_iTotal++] = entity;
 		for (CBaseEntity* entity = gEntList.FindEntityByClassname(nullptr, "multi_manager");
 			 entity && m_iTotal < kMaxMembers; entity = gEntList.FindEntityByClassname(entity, "multi_manager"))
 		{
@@ -489,9 +486,7 @@ public:
 		}
 		else if (m_nMeasureType == MEASURE_EYE_POSITION)
 		{
-			Matrix3x4 eyeToWorld;
-			AnglesToMatrixWithPosition(measureTarget->EyeAngles(), measureTarget->EyePosition(), eyeToWorld);
-			MatrixInvertRigid(eyeToWorld, worldToMeasure);
+			AnglesToInverseMatrixWithPosition(measureTarget->EyeAngles(), measureTarget->EyePosition(), worldToMeasure);
 		}
 		else
 		{

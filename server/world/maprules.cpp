@@ -350,9 +350,7 @@ public:
 		if (BaseClass::KeyValue(keyName, value))
 			return true;
 		char className[256];
-		Q_strncpy(className, keyName, sizeof(className));
-		if (char* hash = strchr(className, '#'))
-			*hash = 0;
+		UTIL_StripToken(keyName, className, sizeof(className));
 		for (int i = 0; i < kMaxItems; ++i)
 		{
 			if (m_weaponNames[i])

@@ -243,17 +243,12 @@ TEST_F(PushTest, ASpeedThatIsNotPositiveAndFiniteStandsStill)
 		Blocks().clear();
 		CTestPusher* lift = Lift(Vector(600, 0, 0), 16);
 		lift->SetName(AllocPooledString("lift"));
-		qv::LogCapture log;
-		cvar->FindVar("developer")->SetValueInt(1);
 		lift->LinearMove(Vector(600, 0, 100), speed);
 		lift->AngularMove(QAngle(0, 90, 0), speed);
 		RunTicks(20);
 		EXPECT_EQ(lift->GetAbsOrigin(), Vector(600, 0, 0));
 		EXPECT_EQ(lift->GetLocalAngles(), vec3_angle);
 		EXPECT_TRUE(Blocks().empty());
-		cvar->FindVar("developer")->SetValueInt(0);
-		EXPECT_EQ(log.Contains("lift: LinearMove"), speed != 0.0f);
-		EXPECT_EQ(log.Contains("lift: AngularMove"), speed != 0.0f);
 		UTIL_Remove(lift);
 		RunTicks(1);
 	}

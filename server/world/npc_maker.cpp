@@ -486,7 +486,7 @@ CNPCSpawnDestination* CTemplateNPCMaker::ChooseSpawnDestination()
 			const Vector origin = destination->GetAbsOrigin();
 			const bool visible = player->FVisiblePoint(origin, kSightMask) ||
 								 player->FVisiblePoint(origin + Vector(0, 0, hullTop), kSightMask);
-			if (visible != (m_CriterionVisibility == TS_YN_YES))
+			if (!(visible ? m_CriterionVisibility == TS_YN_YES : m_CriterionVisibility == TS_YN_NO))
 				continue;
 		}
 		candidates.push_back(destination);
@@ -504,6 +504,8 @@ CNPCSpawnDestination* CTemplateNPCMaker::ChooseSpawnDestination()
 		}
 		return nullptr;
 	}
+	if (m_CriterionDistance != TS_DIST_NEAREST && m_CriterionDistance != TS_DIST_FARTHEST)
+		return nullptr;
 	CNPCSpawnDestination* best = nullptr;
 	float bestDistance = 0.0f;
 	for (CNPCSpawnDestination* destination : candidates)

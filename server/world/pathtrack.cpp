@@ -305,6 +305,7 @@ constexpr int kOverlayPivot = 0x20;
 
 void CPathCorner::DrawDebugGeometryOverlays()
 {
+	BaseClass::DrawDebugGeometryOverlays();
 	if (!(m_debugOverlays & (kOverlayBox | kOverlayPivot)))
 		return;
 	DebugOverlay_Box(GetAbsOrigin(), Vector(-10, -10, -10), Vector(10, 10, 10), 255, 100, 100, 0, 0);
@@ -314,19 +315,21 @@ void CPathCorner::DrawDebugGeometryOverlays()
 
 int CPathCorner::DrawDebugTextOverlays()
 {
+	int line = BaseClass::DrawDebugTextOverlays();
 	if (!(m_debugOverlays & kOverlayText))
-		return 0;
+		return line;
 	char text[256];
 	if (m_target != STRING_NONE)
 		snprintf(text, sizeof(text), "Target: %s", STRING(m_target));
 	else
 		snprintf(text, sizeof(text), "Target:   -  ");
-	EntityText(0, text, 0);
-	return 1;
+	EntityText(line++, text, 0);
+	return line;
 }
 
 void CPathTrack::DrawDebugGeometryOverlays()
 {
+	BaseClass::DrawDebugGeometryOverlays();
 	if ((m_debugOverlays & (kOverlayBox | kOverlayPivot)) && m_pnext)
 		DebugOverlay_Line(GetAbsOrigin(), m_pnext->GetAbsOrigin(), 255, 100, 100, true, 0);
 }

@@ -13,6 +13,7 @@
 #include "platform/engine/convar_registry.h"
 #include "server/entry/engine_interfaces.h"
 #include "platform/host/host_services.h"
+#include "platform/engine/random.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entitylist.h"
@@ -509,6 +510,13 @@ TEST_F(AmbientTest, AFadingSoundWindsDownAndStops)
 	EXPECT_EQ(ambient->Modulation().vol, 100);
 	EXPECT_EQ(Messages().back().flags, SND_CHANGE_VOL);
 	EXPECT_FLOAT_EQ(Messages().back().volume, 1.0f);
+	// The number is clamped before it becomes an integer: halves count, and any size is taken.
+	loud.SetFloat(5.5f);
+	FireValue(ambient, "Volume", loud);
+	EXPECT_EQ(ambient->Modulation().vol, 55);
+	loud.SetFloat(1e20f);
+	FireValue(ambient, "Pitch", loud);
+	EXPECT_EQ(ambient->Modulation().pitch, 255);
 
 	// A client that lost its sounds hears every playing ambient sound again.
 	Messages().clear();
@@ -997,6 +1005,7 @@ TEST_F(PresentationLevelTest, WorldItemsMakeOnlyTheTypesTheyKnow)
 	qv::LogCapture log;
 	EXPECT_EQ(Make("world_items", "old", {{"type", "3"}}), nullptr);
 	EXPECT_TRUE(log.Contains("unable to create world_item 3\n"));
+	EXPECT_EQ(log.Warnings().find("world_item"), std::string::npos) << "printed, not a warning";
 
 	Make("world_items", "cell", {{"type", "44"}, {"target", "door"}, {"spawnflags", "6"}, {"origin", "10 20 30"}});
 	CBaseEntity* battery = gEntList.FindEntityByClassname(nullptr, "item_battery");
@@ -1131,6 +1140,51 @@ TEST_F(PresentationLevelTest, ASpeakerNeedsItsRulesAndCanStartSilent)
 
 	CBaseEntity* light = Make("env_particlelight", "glow", {});
 	EXPECT_NE(light, nullptr);
+}
+
+// The speaker's pauses, the random oscillator of an ambient sound and the wreckage's smoke
+// draw from the engine's random stream, as every other entity of the level does.
+TEST_F(PresentationLevelTest, SpeakersOscillatorsAndWreckageDrawFromTheEnginesStream)
+{
+	CHostRandom replay;
+	enginerandom->SetSeed(2468);
+	replay.SetSeed(2468);
+	CBaseEntity* speaker = Make("env_speaker", "pa", {{"rulescript", "scripts/talker/response_rules.txt"}});
+	ASSERT_NE(speaker, nullptr);
+	EXPECT_NEAR(speaker->GetNextThink(), g_engineGlobals->curtime + replay.RandomFloat(5.0f, 15.0f), 0.016f);
+	UTIL_Remove(speaker);
+	RunTicks(1);
+
+	// Preset 21 oscillates at random: a new output each time the wave reaches its top.
+	enginerandom->SetSeed(1357);
+	replay.SetSeed(1357);
+	auto* hum = static_cast<CAmbientGeneric*>(
+		Make("ambient_generic", "hum", {{"message", "ambient/hum.wav"}, {"preset", "21"}, {"health", "10"}}));
+	ASSERT_NE(hum, nullptr);
+	RunFor(4.0f); // the wave stands at its top at the 17th and 18th thinks
+	replay.RandomInt(0, 255);
+	EXPECT_EQ(hum->Modulation().lfomult, replay.RandomInt(0, 255));
+	UTIL_Remove(hum);
+	RunTicks(1);
+
+	CBaseEntity* wreck = Make("cycler_wreckage", "wreck", {{"model", "models/npc_sample.mdl"}, {"origin", "0 0 8"}});
+	ASSERT_NE(wreck, nullptr);
+	Vector mins, maxs;
+	wreck->CollisionProp()->WorldSpaceAABB(&mins, &maxs);
+	enginerandom->SetSeed(97531);
+	replay.SetSeed(97531);
+	ClearEffectLines();
+	RunFor(0.15f); // its first think
+	const std::vector<std::string> smoke = TempEntLines("te Smoke");
+	ASSERT_EQ(smoke.size(), 1u);
+	const float x = replay.RandomFloat(mins.x, maxs.x);
+	const float y = replay.RandomFloat(mins.y, maxs.y);
+	const float z = replay.RandomFloat(mins.z, maxs.z);
+	EXPECT_NEAR(TempEntValue(smoke[0], "m_vecOrigin", 0), x, 0.07f) << smoke[0];
+	EXPECT_NEAR(TempEntValue(smoke[0], "m_vecOrigin", 1), y, 0.07f) << smoke[0];
+	EXPECT_NEAR(TempEntValue(smoke[0], "m_vecOrigin", 2), z, 0.07f) << smoke[0];
+	EXPECT_NEAR(TempEntValue(smoke[0], "m_fScale"), 5.0f + replay.RandomFloat(0.0f, 4.9f), 0.11f) << smoke[0];
+	EXPECT_EQ(TempEntValue(smoke[0], "m_nFrameRate"), 8 + replay.RandomInt(0, 3)) << smoke[0];
 }
 
 TEST_F(PlayerRuleTest, TerrainChangesLiftPlayersAndSetThemBack)

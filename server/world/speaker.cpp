@@ -5,7 +5,6 @@
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/quenlib/random.h"
 #include "server/ai_behaviors/speech/ai_responsesystem.h"
 #include "shared/entity/saverestore_ops.h"
 #include "server/ai_behaviors/speech/ai_speech.h"
@@ -58,7 +57,7 @@ public:
 	void Precache() override
 	{
 		if (!(m_spawnflags & SF_SPEAKER_START_SILENT))
-			SetNextThink(Now() + RandomFloat(5.0f, 15.0f));
+			SetNextThink(Now() + EngineRandomFloat(5.0f, 15.0f));
 		if (!m_pInstancedResponseSystem)
 			m_pInstancedResponseSystem = GetInstancedResponseSystem(STRING(m_iszRuleScriptFile));
 	}
@@ -72,11 +71,11 @@ public:
 			const float later = g_FriendlyTalkSemaphore.m_flReleaseTime > g_HostileTalkSemaphore.m_flReleaseTime
 									? g_FriendlyTalkSemaphore.m_flReleaseTime
 									: g_HostileTalkSemaphore.m_flReleaseTime;
-			SetNextThink(later + RandomFloat(0.0f, 1.0f));
+			SetNextThink(later + EngineRandomFloat(0.0f, 1.0f));
 			return;
 		}
 		DispatchResponse(m_iszConcept ? STRING(m_iszConcept) : "");
-		SetNextThink(Now() + RandomFloat(m_delayMin, m_delayMax));
+		SetNextThink(Now() + EngineRandomFloat(m_delayMin, m_delayMax));
 		// Nobody talks over the announcement.
 		for (AI_TalkSemaphore* semaphore : {&g_FriendlyTalkSemaphore, &g_HostileTalkSemaphore})
 		{

@@ -15,6 +15,7 @@
 #include "shared/entity/saverestore.h"
 #include "shared/entity/saverestore_blockset.h"
 #include "shared/entry/gamesystem.h"
+#include "shared/gameplay/integer_power.h"
 #include "server/entry/gamestringpool.h"
 #include "server/entry/mapentities.h"
 #include "server/world/pointtemplate.h"
@@ -101,29 +102,6 @@ DATA_FIELD(iszMapData, FIELD_STRING)
 DATA_FIELD(iMapDataLength, FIELD_INTEGER)
 DATA_FIELD(bNeedsEntityIOFixup, FIELD_BOOLEAN)
 DATA_END()
-
-int IntegerPower(int base, int exponent)
-{
-	// Products wrap as 32-bit arithmetic does: unsigned keeps that defined.
-	uint32_t e = exponent < 0 ? 0u - static_cast<uint32_t>(exponent) : static_cast<uint32_t>(exponent);
-	uint32_t b = static_cast<uint32_t>(base);
-	uint32_t result = 1;
-	for (;;)
-	{
-		if (e & 1)
-			result *= b;
-		e >>= 1;
-		if (!e)
-			break;
-		b *= b;
-	}
-	const int value = static_cast<int>(result);
-	if (exponent < 0)
-		return value == 0 ? 0 : 1 / value;
-	return value;
-}
-
-float IntegerPowerAsFloat(int base, int exponent) { return static_cast<float>(IntegerPower(base, exponent)); }
 
 void AdvanceTemplateInstanceCounter()
 {

@@ -24,9 +24,6 @@ void TemplateStore_FixupGroupConnections(CPointTemplate* pointTemplate);
 // The instance counter runs 1, 2, ... up to 9999 (four marker digits), then 0 again.
 void AdvanceTemplateInstanceCounter();
 void TemplateStore_SetCurrentInstance(int instance);
-// base to the power exponent in wrapping 32-bit arithmetic; a negative exponent divides 1 by it.
-int IntegerPower(int base, int exponent);
-float IntegerPowerAsFloat(int base, int exponent);
 // The group is precached once the level's entities exist.
 void PointTemplates_AddToPrecache(CPointTemplate* pointTemplate);
 

@@ -18,6 +18,7 @@
 #include "server/entry/mapentities.h"
 #include "server/world/logic_test_util.h"
 #include "server/world/templates.h"
+#include "shared/gameplay/integer_power.h"
 
 
 namespace

@@ -421,7 +421,7 @@ void CFuncTrackTrain::ReachTrack(CPathTrack* node)
 	if ((m_spawnflags & SF_TRACKTRAIN_NOCONTROL) && node->m_flSpeed != 0)
 	{
 		SetTrainSpeed(node->m_flSpeed);
-		DevMsg(2, "TrackTrain %s arrived at %s, speed to %4.2f\n", GetDebugName(), node->GetDebugName(),
+		DevMsg("TrackTrain %s arrived at %s, speed to %4.2f\n", GetDebugName(), node->GetDebugName(),
 			   node->m_flSpeed);
 	}
 }
@@ -468,13 +468,13 @@ void CFuncTrackTrain::Next()
 {
 	if (m_flSpeed == 0)
 	{
-		DevMsg(2, "TRAIN(%s): Speed is 0\n", GetDebugName());
+		DevMsg("TRAIN(%s): Speed is 0\n", GetDebugName());
 		SoundStop();
 		return;
 	}
 	if (!m_ppath)
 	{
-		DevMsg(2, "TRAIN(%s): Lost path\n", GetDebugName());
+		DevMsg("TRAIN(%s): Lost path\n", GetDebugName());
 		SoundStop();
 		m_flSpeed = 0;
 		return;
@@ -677,7 +677,7 @@ void CFuncTrackTrain::TeleportToPathTrack(CPathTrack* track)
 
 void CFuncTrackTrain::DeadEnd()
 {
-	DevMsg(2, "TRAIN(%s): Dead end ", GetDebugName());
+	DevMsg("TRAIN(%s): Dead end ", GetDebugName());
 	const bool forward = m_oldSpeed >= 0;
 	CPathTrack* last = m_ppath;
 	if (last)
@@ -693,11 +693,11 @@ void CFuncTrackTrain::DeadEnd()
 	SetLocalAngularVelocity(vec3_angle);
 	if (last)
 	{
-		DevMsg(2, "at %s\n", last->GetDebugName());
+		DevMsg("at %s\n", last->GetDebugName());
 		last->AcceptInput("InPass", this, this, variant_t(), 0);
 	}
 	else
-		DevMsg(2, "\n");
+		DevMsg("\n");
 }
 
 // --- blocking and restoring --------------------------------------------------------------------
@@ -762,7 +762,7 @@ void CFuncTrackTrain::NearestPath()
 		SetThink(nullptr);
 		return;
 	}
-	DevMsg(2, "TRAIN: %s, Nearest track is %s\n", GetDebugName(), nearest->GetDebugName());
+	DevMsg("TRAIN: %s, Nearest track is %s\n", GetDebugName(), nearest->GetDebugName());
 	if (CPathTrack* next = nearest->GetNext())
 		if ((next->GetAbsOrigin() - origin).LengthSqr() < (nearest->GetAbsOrigin() - origin).LengthSqr())
 			nearest = next;
@@ -814,21 +814,23 @@ QV_ENTITY_FACTORY(func_traincontrols, CFuncTrainControls);
 
 int CFuncTrackTrain::DrawDebugTextOverlays()
 {
+	int line = BaseClass::DrawDebugTextOverlays();
 	if (!(m_debugOverlays & kTracktrainOverlayText))
-		return 0;
+		return line;
 	char text[256];
 	const QAngle angles = GetLocalAngles();
 	snprintf(text, sizeof(text), "angles: %g %g %g", angles.x, angles.y, angles.z);
-	EntityText(0, text, 0);
+	EntityText(line++, text, 0);
 	snprintf(text, sizeof(text), "current speed (goal): %g (%g)", GetLocalVelocity().Length(), m_flSpeed);
-	EntityText(1, text, 0);
+	EntityText(line++, text, 0);
 	snprintf(text, sizeof(text), "max speed: %g", m_maxSpeed);
-	EntityText(2, text, 0);
-	return 3;
+	EntityText(line++, text, 0);
+	return line;
 }
 
 void CFuncTrackTrain::DrawDebugGeometryOverlays()
 {
+	BaseClass::DrawDebugGeometryOverlays();
 	if (!(m_debugOverlays & kTracktrainOverlayBox))
 		return;
 	const Vector box(4, 4, 4);

@@ -418,26 +418,29 @@ TEST_F(TrackTrainTest, DebugOverlaysShowTheLookAheadTheTrainAndTheTracks)
 	EXPECT_GE(count("line"), 2) << "to the next track and the one after";
 	EXPECT_GE(count("box"), 2);
 	log.clear();
-	EXPECT_EQ(train->DrawDebugTextOverlays(), 3);
+	log.clear();
+	EXPECT_EQ(train->DrawDebugTextOverlays(), 6) << "three lines after the base's name and model";
+	ASSERT_EQ(count("entitytext"), 5);
+	EXPECT_NE(log[4].find("max speed: 200"), std::string::npos) << log[4];
+	log.clear();
 	train->DrawDebugGeometryOverlays();
-	EXPECT_EQ(count("entitytext"), 3);
-	EXPECT_NE(log[2].find("max speed: 200"), std::string::npos) << log[2];
-	EXPECT_EQ(count("box"), 2) << "the origin and the front wheel";
+	EXPECT_EQ(count("entitytext"), 5) << "the base's drawing writes the text lines too";
+	EXPECT_EQ(count("box (9 0 0) (-4 -4 -4)") + count("box (49 0 0) (-4 -4 -4)"), 2) << "the origin and the front wheel";
 
 	log.clear();
 	tracks[0]->DrawDebugGeometryOverlays();
 	EXPECT_TRUE(log.empty());
 	tracks[0]->m_debugOverlays = 0x20;
 	tracks[0]->DrawDebugGeometryOverlays();
-	ASSERT_EQ(log.size(), 1u);
-	EXPECT_NE(log[0].find("(400"), std::string::npos) << "a line to b: " << log[0];
+	ASSERT_EQ(log.size(), 2u) << "the base's box, then the track's line";
+	EXPECT_NE(log[1].find("(400"), std::string::npos) << "a line to b: " << log[1];
 
 	auto* corner = static_cast<CPathCorner*>(Make("path_corner", "lone"));
 	corner->m_debugOverlays = 0x1;
 	log.clear();
-	EXPECT_EQ(corner->DrawDebugTextOverlays(), 1);
-	ASSERT_EQ(log.size(), 1u);
-	EXPECT_NE(log[0].find("Target:   -  "), std::string::npos) << log[0];
+	EXPECT_EQ(corner->DrawDebugTextOverlays(), 4);
+	ASSERT_EQ(log.size(), 3u);
+	EXPECT_NE(log[2].find("Target:   -  "), std::string::npos) << log[2];
 }
 
 TEST_F(TrackTrainTest, TheTanksSampleComesBackFromASaveAndPlaysOn)

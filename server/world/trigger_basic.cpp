@@ -79,10 +79,10 @@ QV_ENTITY_FACTORY(trigger_once, CTriggerOnce);
 
 // --- trigger_look -------------------------------------------------------------------------------
 
-class CTriggerLook : public CTriggerOnce
+class CTriggerLook : public CTriggerMultiple
 {
 public:
-	QV_CLASS(CTriggerLook, CTriggerOnce);
+	QV_CLASS(CTriggerLook, CTriggerMultiple);
 	DATA_DECLARE();
 
 	enum
@@ -96,7 +96,9 @@ public:
 		m_hLookTarget = nullptr;
 		m_flLookTimeTotal = -1.0f;
 		m_bTimeoutFired = false;
+		// As a one-shot trigger spawns.
 		BaseClass::Spawn();
+		m_flWait = -1.0f;
 	}
 	void StartTouch(CBaseEntity* other) override
 	{

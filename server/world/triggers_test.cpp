@@ -385,6 +385,30 @@ TEST_F(TriggerTest, ARotatorReachesItsSpeedAtOnceOrGainsAFifthOfItEveryTenth)
 	EXPECT_FLOAT_EQ(slow->GetLocalAngularVelocity().y, 200.0f);
 }
 
+// Stopping at its start, a rotator running backwards (negative speeds) is under the stopping
+// rule at once: it keeps its full speed while more than a quarter turn away, then slows with the
+// distance left and stops exactly at its start angles, never spinning down by friction first.
+TEST_F(TriggerTest, AReversedRotatorStoppingAtItsStartKeepsItsSpeedUntilAQuarterTurnAway)
+{
+	CBaseEntity* fan = Make("func_rotating", "fan", {{"model", "*4"}, {"maxspeed", "200"}, {"spawnflags", "16"}});
+	const QAngle start = fan->GetLocalAngles();
+	Fire(fan, "StartBackward");
+	RunFor(1.0f);
+	ASSERT_FLOAT_EQ(fan->GetLocalAngularVelocity().y, -200.0f);
+	Fire(fan, "StopAtStartPos");
+	std::vector<float> speeds;
+	for (int tick = 0; tick < 2000 && fan->GetLocalAngularVelocity().y != 0.0f; ++tick)
+	{
+		RunTicks(1);
+		speeds.push_back(-fan->GetLocalAngularVelocity().y);
+	}
+	ASSERT_FALSE(speeds.empty());
+	EXPECT_EQ(speeds.back(), 0.0f) << "it stopped";
+	for (float speed : speeds)
+		EXPECT_TRUE(speed == 200.0f || (speed >= 0.0f && speed <= 90.0f)) << "a speed of " << speed;
+	EXPECT_FLOAT_EQ(fan->GetLocalAngles().y, start.y);
+}
+
 // The running sound starts quiet and low, then bends with the speed (never to the
 // pitch that would mean "unchanged"), always sent so that no player misses it.
 TEST_F(TriggerTest, ARotatorsRunningSoundStartsLowAndBendsWithTheSpeed)

@@ -139,8 +139,6 @@ void CWorld::Spawn()
 	}
 	UpdateTransmitState();
 	AddFlag(kFlagWorldBrush);
-	// Before the event queue's proxy, as a restored level makes it, so both keep one entity order.
-	CAI_NetworkManager::StartUp();
 	g_EventQueue.Reset();
 	Precache();
 }
@@ -192,6 +190,7 @@ void CWorld::Precache()
 		engine->LightStyle(kDarkStyle, GetDefaultLightstyleString(kDarkStyle));
 	}
 
+	CAI_NetworkManager::StartUp();
 	g_AI_SchedulesManager.LoadAllSchedules();
 	if (g_gameRules)
 		g_gameRules->InitDefaultAIRelationships();

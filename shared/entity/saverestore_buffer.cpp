@@ -61,6 +61,7 @@ bool CSaveRestoreBuffer::ReadBytes(void* destination, int32_t count)
 	if (count > BytesLeft())
 	{
 		m_nUsed = m_nSize;
+		// Current follows used, so a step back after a failed read stays inside the buffer.
 		m_pCurrent = m_pBase + m_nSize;
 		return false;
 	}

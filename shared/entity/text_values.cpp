@@ -56,3 +56,14 @@ void UTIL_StringToColor32(color32* colour, const char* text)
 	colour->b = static_cast<uint8_t>(values[2]);
 	colour->a = static_cast<uint8_t>(values[3]);
 }
+
+void UTIL_StripToken(const char* key, char* dest, int destSize)
+{
+	if (!dest || destSize <= 0)
+		return;
+	int i = 0;
+	// The buffer's size bounds the copy: a key comes from map text.
+	for (; key && key[i] && key[i] != '#' && i < destSize - 1; ++i)
+		dest[i] = key[i];
+	dest[i] = 0;
+}

@@ -7,3 +7,5 @@ void UTIL_StringToFloatArray(float* values, int count, const char* text);
 void UTIL_StringToVector(float* base, const char* text);
 void UTIL_StringToIntArray(int* values, int count, const char* text);
 void UTIL_StringToColor32(color32* colour, const char* text);
+// Copies a key name up to its first '#' (or its end) into the buffer, cut to its size.
+void UTIL_StripToken(const char* key, char* dest, int destSize);

@@ -354,21 +354,21 @@ bool CGameMovement::CheckWater()
 			if (contents & kWaterContents)
 				player->SetWaterLevel(3);
 		}
-		if (contents & kCurrentContents)
+	}
+	if (contents & kCurrentContents)
+	{
+		static const struct
 		{
-			static const struct
-			{
-				int bit;
-				Vector direction;
-			} kCurrents[] = {{0x40000, Vector(1, 0, 0)},  {0x80000, Vector(0, 1, 0)},  {0x100000, Vector(-1, 0, 0)},
-							 {0x200000, Vector(0, -1, 0)}, {0x400000, Vector(0, 0, 1)}, {0x800000, Vector(0, 0, -1)}};
+			int bit;
 			Vector direction;
-			for (const auto& current : kCurrents)
-				if (contents & current.bit)
-					direction += current.direction;
-			player->SetBaseVelocity(player->GetBaseVelocity() +
-									direction * (static_cast<float>(player->GetWaterLevel()) * 50.0f));
-		}
+		} kCurrents[] = {{0x40000, Vector(1, 0, 0)},  {0x80000, Vector(0, 1, 0)},  {0x100000, Vector(-1, 0, 0)},
+						 {0x200000, Vector(0, -1, 0)}, {0x400000, Vector(0, 0, 1)}, {0x800000, Vector(0, 0, -1)}};
+		Vector direction;
+		for (const auto& current : kCurrents)
+			if (contents & current.bit)
+				direction += current.direction;
+		player->SetBaseVelocity(player->GetBaseVelocity() +
+								direction * (static_cast<float>(player->GetWaterLevel()) * 50.0f));
 	}
 	return player->GetWaterLevel() > 1;
 }
@@ -416,7 +416,7 @@ void CGameMovement::CategorizePosition()
 			TracePlayerBBox(mv->m_vecAbsOrigin, point, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 		if (trace.plane.normal.z < 0.7f)
 			TracePlayerBBoxForGround(bumpOrigin, point, GetPlayerMinsCurrent(), GetPlayerMaxsCurrent(),
-									 PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
+									 mv->m_hPlayer.Get(), PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 		if (trace.plane.normal.z < 0.7f || trace.fraction >= 1.0f)
 		{
 			SetGroundEntity(nullptr);

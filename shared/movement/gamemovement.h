@@ -165,8 +165,9 @@ protected:
 	// Collision.
 	void TracePlayerBBox(const Vector& start, const Vector& end, unsigned int mask, int group, TraceResult& trace);
 	void TracePlayerBBoxForGround(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
-								  unsigned int mask, int group, TraceResult& trace);
-	CMoveEntity* TestPlayerPosition(const Vector& position, int group, TraceResult& trace);
+								  const IHandleEntity* pass, unsigned int mask, int group, TraceResult& trace);
+	// The handle of what blocks the hull there, or the empty handle.
+	CMoveHandle TestPlayerPosition(const Vector& position, int group, TraceResult& trace);
 	void StepMove(const Vector& dest, const TraceResult& trace);
 	void PushEntity(const Vector& push, TraceResult& trace);
 	bool CheckStuck();

@@ -83,7 +83,8 @@ void CGameMovement::TracePlayerBBox(const Vector& start, const Vector& end, unsi
 }
 
 void CGameMovement::TracePlayerBBoxForGround(const Vector& start, const Vector& end, const Vector& mins,
-											 const Vector& maxs, unsigned int mask, int group, TraceResult& trace)
+											 const Vector& maxs, const IHandleEntity* pass, unsigned int mask,
+											 int group, TraceResult& trace)
 {
 	QV_PROFILE("TracePlayerBBoxForGround");
 	const float fraction = trace.fraction;
@@ -96,7 +97,7 @@ void CGameMovement::TracePlayerBBoxForGround(const Vector& start, const Vector& 
 	};
 	for (const auto& quarter : quarters)
 	{
-		TraceRayWithSimpleFilter(start, end, quarter[0], quarter[1], mask, mv->m_hPlayer.Get(), group, trace);
+		TraceRayWithSimpleFilter(start, end, quarter[0], quarter[1], mask, pass, group, trace);
 		if (trace.m_pEnt && trace.plane.normal.z >= 0.7f)
 			break;
 	}
@@ -104,13 +105,13 @@ void CGameMovement::TracePlayerBBoxForGround(const Vector& start, const Vector& 
 	trace.endpos = endpos;
 }
 
-CMoveEntity* CGameMovement::TestPlayerPosition(const Vector& position, int group, TraceResult& trace)
+CMoveHandle CGameMovement::TestPlayerPosition(const Vector& position, int group, TraceResult& trace)
 {
 	TraceRayWithSimpleFilter(position, position, GetPlayerMinsCurrent(), GetPlayerMaxsCurrent(), PlayerSolidMask(),
 							 mv->m_hPlayer.Get(), group, trace);
 	if ((trace.contents & PlayerSolidMask()) && trace.m_pEnt)
-		return TraceHitEntity(trace);
-	return nullptr;
+		return MoveHandleOf(TraceHitEntity(trace));
+	return CMoveHandle();
 }
 
 int CGameMovement::ClipVelocity(const Vector& in, const Vector& normal, Vector& out, float overbounce)
@@ -286,13 +287,13 @@ void CGameMovement::PushEntity(const Vector& push, TraceResult& trace)
 bool CGameMovement::CheckStuck()
 {
 	TraceResult trace;
-	CMoveEntity* hit = TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace);
-	if (!hit)
+	const CMoveHandle blocker = TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace);
+	if (!blocker.IsValid())
 	{
 		player->m_StuckLast = 0;
 		return false;
 	}
-	const CHandleBase handle = EntityHandle(hit);
+	const CHandleBase handle = blocker;
 	ConVar* developer = cvar ? cvar->FindVar("developer") : nullptr;
 	if (developer && developer->GetInt())
 		MoveHelper()->PrintOnConsoleLine(1, "%s stuck on object %i/%s", kMovementRules.name,
@@ -306,7 +307,7 @@ bool CGameMovement::CheckStuck()
 		for (player->m_StuckLast = 0; player->m_StuckLast < 54; ++player->m_StuckLast)
 		{
 			const Vector test = base + StuckOffset(player->m_StuckLast);
-			if (!TestPlayerPosition(test, COLGROUP_PLAYER_MOVEMENT, trace))
+			if (!TestPlayerPosition(test, COLGROUP_PLAYER_MOVEMENT, trace).IsValid())
 			{
 				player->m_StuckLast = 0;
 				mv->m_vecAbsOrigin = test;
@@ -329,7 +330,7 @@ bool CGameMovement::CheckStuck()
 	if (kMovementRules.stuckWalksTableOnWorld)
 		++player->m_StuckLast;
 	const Vector test = base + StuckOffset(i);
-	if (!TestPlayerPosition(test, COLGROUP_PLAYER_MOVEMENT, trace))
+	if (!TestPlayerPosition(test, COLGROUP_PLAYER_MOVEMENT, trace).IsValid())
 	{
 		player->m_StuckLast = 0;
 		if (i >= 27)
@@ -342,13 +343,13 @@ bool CGameMovement::CheckStuck()
 void CGameMovement::FixPlayerCrouchStuck(bool upward)
 {
 	TraceResult trace;
-	if (!TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace))
+	if (!TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace).IsValid())
 		return;
 	const Vector start = mv->m_vecAbsOrigin;
 	for (int i = 0; i < 36; ++i)
 	{
 		mv->m_vecAbsOrigin.z += upward ? 1.0f : 0.0f;
-		if (!TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace))
+		if (!TestPlayerPosition(mv->m_vecAbsOrigin, COLGROUP_PLAYER_MOVEMENT, trace).IsValid())
 			return;
 	}
 	mv->m_vecAbsOrigin = start;

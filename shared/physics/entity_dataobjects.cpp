@@ -170,6 +170,7 @@ void* CSharedEntity::GetDataObject(int type) const
 void* CSharedEntity::CreateDataObject(int type)
 {
 	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
+	// A type without an instantiator is no kind: the call is a no-op, its bit stays clear.
 	if (!instantiator)
 		return nullptr;
 	m_nDataObjectMask |= 1u << type;

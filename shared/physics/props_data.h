@@ -157,6 +157,8 @@ public:
 	void LevelInit();
 	void Shutdown();
 	bool IsLoaded() const { return m_loaded; }
+	// A loaded text's top-level blocks are a chain of peers, so whether the interactions are looked
+	// up among them (a model's whole tree) or inside the root (a base section) is said apart.
 	int ApplyPropDataSection(CSharedEntity* entity, KeyValues* section, KeyValues* interactionRoot,
 							 bool interactionsAtTop);
 	int ApplyPropDataBase(CSharedEntity* entity, const char* baseName);

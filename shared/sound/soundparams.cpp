@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/brodel0/dbg.h"
+#include "shared/sound/interval.h"
 
 namespace
 {
@@ -95,16 +96,14 @@ int TextToSoundLevel(const char* text)
 	return kDefaultSoundLevel;
 }
 
-SoundInterval ReadSoundInterval(const char* text)
+namespace
 {
-	SoundInterval interval;
-	if (!text)
-		return interval;
-	interval.start = static_cast<float>(atof(text));
-	if (const char* comma = strchr(text, ','))
-		interval.range = static_cast<float>(atof(comma + 1)) - interval.start;
-	return interval;
+SoundInterval ReadRange(const char* text)
+{
+	const interval_t interval = ReadInterval(text);
+	return SoundInterval{interval.start, interval.range};
 }
+} // namespace
 
 const char* ChannelToText(int channel)
 {
@@ -163,7 +162,7 @@ void SoundScriptEntry::SetVolume(const char* text)
 	if (text && !strcasecmp(text, "VOL_NORM"))
 		volume = SoundInterval{1.0f, 0.0f};
 	else
-		volume = ReadSoundInterval(text);
+		volume = ReadRange(text);
 }
 
 void SoundScriptEntry::SetPitch(const char* text)
@@ -177,7 +176,7 @@ void SoundScriptEntry::SetPitch(const char* text)
 			return;
 		}
 	}
-	pitch = ReadSoundInterval(text);
+	pitch = ReadRange(text);
 }
 
 void SoundScriptEntry::SetSoundLevel(const char* text)
@@ -186,7 +185,7 @@ void SoundScriptEntry::SetSoundLevel(const char* text)
 	if (text && !strncasecmp(text, "SNDLVL_", 7))
 		soundlevel = SoundInterval{static_cast<float>(TextToSoundLevel(text)), 0.0f};
 	else
-		soundlevel = ReadSoundInterval(text);
+		soundlevel = ReadRange(text);
 }
 
 const char* SoundScriptEntry::GetVolumeText() const

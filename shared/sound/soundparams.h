@@ -95,8 +95,6 @@ int TextToChannel(const char* text);
 // No text gives 75; names first, then "SNDLVL_" and a number 1..180; anything
 // else warns and gives 75.
 int TextToSoundLevel(const char* text);
-// "low, high": start low and range high - low; a single number has range 0.
-SoundInterval ReadSoundInterval(const char* text);
 
 // The first table name holding the value, else the number. The text lives
 // until the writer's next call.

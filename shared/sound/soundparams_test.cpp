@@ -111,6 +111,12 @@ TEST_F(SoundParamsTest, EntrySettersReadRangesAndWriteThemBack)
 	EXPECT_EQ(entry.volume.start, 1.0f);
 	EXPECT_EQ(entry.volume.range, 0.0f);
 
+	// A range is read as every value interval is: from the first 127 characters only.
+	const std::string padded = "0.5" + std::string(125, ' ') + ",0.75";
+	entry.SetVolume(padded.c_str());
+	EXPECT_FLOAT_EQ(entry.volume.start, 0.5f);
+	EXPECT_EQ(entry.volume.range, 0.0f) << "the second number lies past the 127th character";
+
 	entry.SetChannel("chan_body");
 	EXPECT_EQ(entry.channel, 4);
 	EXPECT_STREQ(entry.channelText, "chan_body");
