@@ -1,8 +1,7 @@
 // Entity updates as the client reads them: any bytes, read as a packet and as
-// flips of a well-formed packet, make entities or are refused, never more.
+// flips of a well-formed packet of one class, make entities or are refused, never more.
 // The server's classes are stood in for by tables with the same leaves as the
 // client's, each property sent at a width of its kind.
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -75,9 +74,9 @@ struct Harness
 {
 	CHostEntityUpdates updates;
 	std::map<std::string, StandInClass*> classes;
-	std::vector<uint8_t> wellFormed;
-	std::map<int, std::vector<uint8_t>> entering; // by slot: the packet that enters its class
-	std::vector<std::pair<int, int>> standing;     // the slots and serials of the entities that state holds
+	// By slot: the packet that enters its class with every property set, which an input flips.
+	std::vector<std::vector<uint8_t>> entering;
+	std::set<std::pair<int, int>> standing; // the slots and serials of the entities that state holds
 	CTouchedList* list;
 
 	Harness()
@@ -86,6 +85,7 @@ struct Harness
 		list = new CTouchedList(
 			*static_cast<IClientEntityList*>(CreateInterface(QV_VERSION_CLIENT_ENTITY_LIST, nullptr)));
 		updates.Attach(client, list);
+		entering.emplace_back(); // slot 0 is the world's, which no class enters here
 		int index = 1;
 		for (ClientClass* c = client->GetAllClasses(); c; c = c->m_pNext)
 		{
@@ -95,20 +95,13 @@ struct Harness
 			classes[c->m_pNetworkName] = standIn;
 			Enter(index, *standIn);
 			updates.EndPacket();
-			entering[index] = updates.LastPacket();
+			entering.push_back(updates.LastPacket());
 			updates.ReadPacket();
 			++index;
 		}
 		updates.ApplyPostDataUpdates();
-		// The same in one packet, with a leave after the last: the packet an input flips.
-		index = 1;
-		for (ClientClass* c = client->GetAllClasses(); c; c = c->m_pNext)
-			Enter(index++, *classes[c->m_pNetworkName]);
-		updates.LeaveEntity(index, false);
-		updates.EndPacket();
-		wellFormed = updates.LastPacket();
-		updates.ReadPacket();
-		updates.ApplyPostDataUpdates();
+		// An input's first byte chooses the class whose packet it flips.
+		QV_FUZZ_CHECK(entering.size() > 1 && entering.size() <= 257);
 		Note();
 	}
 
@@ -143,17 +136,15 @@ struct Harness
 				ReleaseSlot(slot);
 		std::vector<int> made;
 		for (int slot = g_EntityList.FirstActiveSlot(); slot != -1; slot = g_EntityList.NextActiveSlot(slot))
-			if (std::find(standing.begin(), standing.end(), std::make_pair(slot, g_EntityList.GetSerialNumber(slot))) ==
-				standing.end())
+			if (!standing.count(std::make_pair(slot, g_EntityList.GetSerialNumber(slot))))
 				made.push_back(slot);
 		for (int slot : made)
 			ReleaseSlot(slot);
 		for (int slot : again)
 		{
-			auto packet = entering.find(slot);
-			if (packet == entering.end())
+			if (slot <= 0 || slot >= static_cast<int>(entering.size()))
 				continue;
-			updates.QueuePacket(packet->second);
+			updates.QueuePacket(entering[size_t(slot)]);
 			updates.ReadPacket();
 		}
 		updates.ApplyPostDataUpdates();
@@ -165,7 +156,7 @@ struct Harness
 	{
 		standing.clear();
 		for (int slot = g_EntityList.FirstActiveSlot(); slot != -1; slot = g_EntityList.NextActiveSlot(slot))
-			standing.emplace_back(slot, g_EntityList.GetSerialNumber(slot));
+			standing.emplace(slot, g_EntityList.GetSerialNumber(slot));
 		list->touched.clear();
 	}
 };
@@ -176,11 +167,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	qvfuzz::Begin();
 	static Harness* harness = new Harness;
 	harness->Read(std::vector<uint8_t>(data, data + size));
-	// The same bytes as flips of a packet the decoder knows.
-	std::vector<uint8_t> flipped = harness->wellFormed;
-	for (size_t i = 0; i < size && !flipped.empty(); ++i)
-		flipped[i % flipped.size()] ^= data[i];
-	harness->Read(flipped);
+	// The rest as flips of a packet the decoder knows, the one that enters the class the first
+	// byte chooses. A packet of every class took nine tenths of each input's time, and the
+	// classes past the flipped bytes were read unchanged by every input.
+	if (size > 0)
+	{
+		const size_t classes = harness->entering.size() - 1;
+		std::vector<uint8_t> flipped = harness->entering[1 + data[0] % classes];
+		for (size_t i = 1; i < size && !flipped.empty(); ++i)
+			flipped[(i - 1) % flipped.size()] ^= data[i];
+		harness->Read(flipped);
+	}
 	QV_FUZZ_CHECK(g_EntityList.GetHighestServerIndex() < 2048);
 	harness->Restore();
 	QV_FUZZ_CHECK(g_EntityList.CountEntities(false) > 0);
