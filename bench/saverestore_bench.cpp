@@ -9,8 +9,9 @@
 #include "bench/bench_target.h"
 #include "bench/bench_host.h"
 #include "platform/brodel0/dbg.h"
-#include "platform/host/host_console.h"
 #include "platform/host/host_savefile.h"
+#include "server/entity/eventqueue.h"
+#include "server/entity/variant.h"
 #include "server/entry/server_game.h"
 #include "server/entry/mapentities.h"
 
@@ -41,7 +42,7 @@ HostSaveFile& Saved()
 		CQvHost& host = *BenchHost();
 		SetDeveloperLevel(0);
 		MapEntity_ParseAllEntities(MapText().c_str());
-		HostConsole().ExecuteLine("ent_fire ent0 FireUser1");
+		g_EventQueue.AddEvent("ent0", "FireUser1", variant_t(), 0.0f, nullptr, nullptr, 0);
 		host.RunTicks(40);
 		HostSaveFile captured;
 		host.CaptureSave(captured);

@@ -192,6 +192,7 @@ bool CByteBuffer::Get(void* dest, int count)
 
 void CByteBuffer::GetString(char* dest, int destSize)
 {
+	// A size of 0 stores nothing rather than meaning "no limit": a copy of outside text without a bound overruns.
 	if (dest && destSize > 0)
 		dest[0] = 0;
 	if (m_error)

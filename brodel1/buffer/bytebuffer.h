@@ -94,7 +94,7 @@ public:
 	void PutFloat(float v);
 
 	// Text mode only. Conversions: %c %d %i %u %x %f (float*) and %s, which
-	// takes two arguments, the destination and its size (int). A blank skips
+	// takes two arguments, the destination and its size (int), so outside text cannot overrun it. A blank skips
 	// white space; any other character must match. Returns the conversions made.
 	int Scanf(const char* fmt, ...);
 

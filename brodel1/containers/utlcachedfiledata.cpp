@@ -15,14 +15,13 @@ const char* const kRepositoryPath = "MOD";
 const int kMaxRepositoryBytes = 256 * 1024 * 1024;
 } // namespace
 
-CachedFileStore::CachedFileStore(const char* repositoryFileName, int version,
-											   PFNCOMPUTECACHEMETACHECKSUM checksumFunc,
-											   UtlCachedFileDataType_t checkMode, bool neverCheckDisk, bool readOnly,
-											   bool saveManifest)
-	: m_Elements(0, 0, FileNameLess), m_nVersion(version), m_pfnMetaChecksum(checksumFunc), m_fileCheckType(checkMode),
+CachedFileStore::CachedFileStore(const char* repositoryFileName, int version, PFNCOMPUTECACHEMETACHECKSUM checksumFunc,
+								 UtlCachedFileDataType_t checkMode, bool neverCheckDisk, bool readOnly,
+								 bool saveManifest)
+	: m_Elements(0, 0, FileNameLess), m_nVersion(version), m_pfnMetaChecksum(checksumFunc), m_nFileCheckType(checkMode),
 	  m_bNeverCheckDisk(neverCheckDisk), m_bReadOnly(readOnly), m_bSaveManifest(saveManifest)
 {
-	Q_strncpy(m_szRepositoryFile, repositoryFileName ? repositoryFileName : "", sizeof(m_szRepositoryFile));
+	Q_strncpy(m_szRepositoryName, repositoryFileName ? repositoryFileName : "", sizeof(m_szRepositoryName));
 }
 
 CachedFileStore::~CachedFileStore() { RemoveAll(); }
@@ -61,13 +60,13 @@ bool CachedFileStore::Init()
 		return true;
 	m_bInitialized = true;
 
-	if (!m_szRepositoryFile[0])
+	if (!m_szRepositoryName[0])
 		Error("CUtlCachedFileData:  Can't Init, no repository file specified.");
 
-	m_uCurrentMetaChecksum = m_pfnMetaChecksum ? m_pfnMetaChecksum() : 0;
+	m_nMetaChecksum = m_pfnMetaChecksum ? m_pfnMetaChecksum() : 0;
 
 	FileRef file =
-		m_pFileSystem ? m_pFileSystem->Open(m_szRepositoryFile, "rb", kRepositoryPath) : FILESYSTEM_INVALID_HANDLE;
+		m_pFileSystem ? m_pFileSystem->Open(m_szRepositoryName, "rb", kRepositoryPath) : FILESYSTEM_INVALID_HANDLE;
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
 		m_bDirty = true;
@@ -87,7 +86,7 @@ bool CachedFileStore::Init()
 	if (!read || !ReadRepository(data.data(), static_cast<int>(data.size())))
 	{
 		RemoveAll();
-		m_pFileSystem->RemoveFile(m_szRepositoryFile, kRepositoryPath);
+		m_pFileSystem->RemoveFile(m_szRepositoryName, kRepositoryPath);
 		m_bDirty = true;
 	}
 	return true;
@@ -103,29 +102,29 @@ bool CachedFileStore::ReadRepository(const unsigned char* data, int size)
 	int32_t count = buffer.GetInt();
 	if (!buffer.IsValid())
 	{
-		Msg("Discarding repository '%s' due to damage\n", m_szRepositoryFile);
+		Msg("Discarding repository '%s' due to damage\n", m_szRepositoryName);
 		return false;
 	}
 	if (cacheVersion != UTL_CACHED_FILE_DATA_VERSION)
 	{
-		DevMsg("Discarding repository '%s' due to cache system version change\n", m_szRepositoryFile);
+		DevMsg("Discarding repository '%s' due to cache system version change\n", m_szRepositoryName);
 		return false;
 	}
 	if (version != m_nVersion)
 	{
-		Msg("Discarding repository '%s' due to version change\n", m_szRepositoryFile);
+		Msg("Discarding repository '%s' due to version change\n", m_szRepositoryName);
 		return false;
 	}
-	if (checksum != m_uCurrentMetaChecksum)
+	if (checksum != m_nMetaChecksum)
 	{
-		Msg("Discarding repository '%s' due to meta checksum change\n", m_szRepositoryFile);
+		Msg("Discarding repository '%s' due to meta checksum change\n", m_szRepositoryName);
 		return false;
 	}
 
 	// Every entry needs at least its length word.
 	if (count < 0 || count > buffer.GetBytesRemaining() / 4)
 	{
-		Msg("Discarding repository '%s' due to damage\n", m_szRepositoryFile);
+		Msg("Discarding repository '%s' due to damage\n", m_szRepositoryName);
 		return false;
 	}
 	for (int32_t i = 0; i < count; ++i)
@@ -134,7 +133,7 @@ bool CachedFileStore::ReadRepository(const unsigned char* data, int size)
 		int start = buffer.TellGet();
 		if (!buffer.IsValid() || length < 0 || length > buffer.GetBytesRemaining())
 		{
-			Msg("Discarding repository '%s' due to damage\n", m_szRepositoryFile);
+			Msg("Discarding repository '%s' due to damage\n", m_szRepositoryName);
 			return false;
 		}
 		CByteBuffer entry(const_cast<unsigned char*>(data) + start, length, false, length);
@@ -156,7 +155,7 @@ bool CachedFileStore::ReadRepository(const unsigned char* data, int size)
 		}
 		if (index < 0 || !entry.IsValid())
 		{
-			Msg("Discarding repository '%s' due to damage\n", m_szRepositoryFile);
+			Msg("Discarding repository '%s' due to damage\n", m_szRepositoryName);
 			return false;
 		}
 	}
@@ -167,7 +166,7 @@ int32_t CachedFileStore::DiskFileTime(const char* fileName)
 {
 	if (!m_pFileSystem)
 		return 0;
-	if (m_fileCheckType == UTL_CACHED_FILE_USE_TIMESTAMP)
+	if (m_nFileCheckType == UTL_CACHED_FILE_USE_TIMESTAMP)
 	{
 		// The repository stores 32 bits.
 		return static_cast<int32_t>(static_cast<uint32_t>(m_pFileSystem->GetFileTime(fileName)));
@@ -218,8 +217,8 @@ void CachedFileStore::Save()
 	if (!m_pFileSystem)
 		return;
 
-	char directory[sizeof(m_szRepositoryFile)];
-	Q_strncpy(directory, m_szRepositoryFile, sizeof(directory));
+	char directory[sizeof(m_szRepositoryName)];
+	Q_strncpy(directory, m_szRepositoryName, sizeof(directory));
 	char* slash = nullptr;
 	for (char* p = directory; *p; ++p)
 	{
@@ -232,21 +231,21 @@ void CachedFileStore::Save()
 		m_pFileSystem->CreateDirHierarchy(directory, kRepositoryPath);
 	}
 
-	if (m_pFileSystem->FileExists(m_szRepositoryFile, kRepositoryPath) &&
-		!m_pFileSystem->IsFileWritable(m_szRepositoryFile, kRepositoryPath))
-		m_pFileSystem->SetFileWritable(m_szRepositoryFile, true, kRepositoryPath);
+	if (m_pFileSystem->FileExists(m_szRepositoryName, kRepositoryPath) &&
+		!m_pFileSystem->IsFileWritable(m_szRepositoryName, kRepositoryPath))
+		m_pFileSystem->SetFileWritable(m_szRepositoryName, true, kRepositoryPath);
 
-	FileRef file = m_pFileSystem->Open(m_szRepositoryFile, "wb", kRepositoryPath);
+	FileRef file = m_pFileSystem->Open(m_szRepositoryName, "wb", kRepositoryPath);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
-		Msg("Unable to persist cache '%s', check file permissions\n", m_szRepositoryFile);
+		Msg("Unable to persist cache '%s', check file permissions\n", m_szRepositoryName);
 		return;
 	}
 
 	CByteBuffer buffer;
 	buffer.PutInt(UTL_CACHED_FILE_DATA_VERSION);
 	buffer.PutInt(m_nVersion);
-	buffer.PutUnsignedInt(m_uCurrentMetaChecksum);
+	buffer.PutUnsignedInt(m_nMetaChecksum);
 	buffer.PutInt(static_cast<int32_t>(m_Elements.Count()));
 
 	CByteBuffer entry;
@@ -268,7 +267,7 @@ void CachedFileStore::Save()
 	if (written != buffer.TellPut())
 	{
 		// A short write stays dirty; the next run discards what was left as damaged.
-		Msg("Unable to persist cache '%s', check file permissions\n", m_szRepositoryFile);
+		Msg("Unable to persist cache '%s', check file permissions\n", m_szRepositoryName);
 		return;
 	}
 	m_bDirty = false;
@@ -298,8 +297,8 @@ void ManifestName(const char* repository, char* out, int outSize)
 
 void CachedFileStore::SaveManifest()
 {
-	char manifest[sizeof(m_szRepositoryFile) + 16];
-	ManifestName(m_szRepositoryFile, manifest, sizeof(manifest));
+	char manifest[sizeof(m_szRepositoryName) + 16];
+	ManifestName(m_szRepositoryName, manifest, sizeof(manifest));
 	FileRef file = m_pFileSystem->Open(manifest, "wb", kRepositoryPath);
 	if (file == FILESYSTEM_INVALID_HANDLE)
 	{
@@ -329,8 +328,8 @@ void CachedFileStore::Shutdown()
 	}
 	else if (m_bSaveManifest && m_pFileSystem)
 	{
-		char manifest[sizeof(m_szRepositoryFile) + 16];
-		ManifestName(m_szRepositoryFile, manifest, sizeof(manifest));
+		char manifest[sizeof(m_szRepositoryName) + 16];
+		ManifestName(m_szRepositoryName, manifest, sizeof(manifest));
 		if (!m_pFileSystem->FileExists(manifest, kRepositoryPath))
 			SaveManifest();
 	}

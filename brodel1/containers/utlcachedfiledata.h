@@ -59,7 +59,7 @@ public:
 	bool IsInitialized() const { return m_bInitialized; }
 	bool IsDirty() const { return m_bDirty; }
 	int Count() const { return static_cast<int>(m_Elements.Count()); }
-	const char* RepositoryFileName() const { return m_szRepositoryFile; }
+	const char* RepositoryFileName() const { return m_szRepositoryName; }
 
 protected:
 	IBaseCacheInfo* GetElement(const char* fileName);
@@ -83,11 +83,11 @@ private:
 	IFileSystem* m_pFileSystem = nullptr;
 	CUtlSortedTree<ElementType_t, int> m_Elements;
 	std::vector<IBaseCacheInfo*> m_Data;
-	char m_szRepositoryFile[260];
+	char m_szRepositoryName[260];
 	int m_nVersion;
 	PFNCOMPUTECACHEMETACHECKSUM m_pfnMetaChecksum;
-	unsigned int m_uCurrentMetaChecksum = 0;
-	UtlCachedFileDataType_t m_fileCheckType;
+	unsigned int m_nMetaChecksum = 0;
+	UtlCachedFileDataType_t m_nFileCheckType;
 	bool m_bNeverCheckDisk;
 	bool m_bReadOnly;
 	bool m_bSaveManifest;

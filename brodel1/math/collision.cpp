@@ -477,12 +477,11 @@ bool TriangleParameters(const Ray& ray, const Vector& p1, const Vector& e1, cons
 	float det = p.Dot(e1);
 	if (std::fabs(det) < 1e-6f)
 		return false;
-	float inverse = 1.0f / det;
 	Vector s = ray.m_vecStart - p1;
-	u = p.Dot(s) * inverse;
+	u = p.Dot(s) / det;
 	Vector q = s.Cross(e1);
-	v = q.Dot(ray.m_vecDelta) * inverse;
-	t = q.Dot(e2) * inverse;
+	v = q.Dot(ray.m_vecDelta) / det;
+	t = q.Dot(e2) / det;
 	return true;
 }
 } // namespace

@@ -45,6 +45,12 @@ struct TraceResult
 	int hitgroup = 0;
 	int16_t physicsbone = 0;
 	int hitbox = 0;
+
+	// Each game library defines these for its own entities, the world's among them: the world's
+	// entity was hit; an entity other than the world was hit; the hit entity's index, -1 without one.
+	bool DidHitWorld() const;
+	bool DidHitNonWorldEntity() const;
+	int GetEntityIndex() const;
 };
 
 struct BoxTraceInfo

@@ -27,11 +27,10 @@ float QuaternionNormalize(Quaternion& q)
 	if (n == 0.0f)
 		return 0.0f;
 	float length = std::sqrt(n);
-	float inv = 1.0f / length;
-	q.x *= inv;
-	q.y *= inv;
-	q.z *= inv;
-	q.w *= inv;
+	q.x /= length;
+	q.y /= length;
+	q.z /= length;
+	q.w /= length;
 	return length;
 }
 
@@ -69,23 +68,6 @@ void QuaternionScale(const Quaternion& p, float t, Quaternion& out)
 
 namespace
 {
-// The arc cosine of c in (-1, 1) within 2e-8 (Abramowitz and Stegun's 4.4.46),
-// inside single precision's rounding, for a fraction of the library call's cost.
-inline float ArcCos(float c)
-{
-	float x = std::fabs(c);
-	float p = -0.0012624911f;
-	p = p * x + 0.0066700901f;
-	p = p * x - 0.0170881256f;
-	p = p * x + 0.0308918810f;
-	p = p * x - 0.0501743046f;
-	p = p * x + 0.0889789874f;
-	p = p * x - 0.2145988016f;
-	p = p * x + 1.5707963050f;
-	float angle = std::sqrt(1.0f - x) * p;
-	return c < 0.0f ? 3.14159265f - angle : angle;
-}
-
 // QuaternionSlerpUnaligned's body, inlined into both slerps: QuaternionSlerp runs
 // for every bone of every blended sequence.
 inline void SlerpUnaligned(const Quaternion& p, const Quaternion& q, float t, Quaternion& out)
@@ -97,13 +79,10 @@ inline void SlerpUnaligned(const Quaternion& p, const Quaternion& q, float t, Qu
 		float a = 1.0f - t, b = t;
 		if (1.0f - c > 1e-6f)
 		{
-			// sin((1 - t) omega) = sin omega cos(t omega) - cos omega sin(t omega), and sin omega is
-			// sqrt((1 - c)(1 + c)): one arc cosine and one sine-cosine pair instead of three sines.
-			float omega = ArcCos(c);
-			float sinOmega = std::sqrt((1.0f - c) * (1.0f + c));
-			float sinT = std::sin(t * omega), cosT = std::cos(t * omega);
-			b = sinT / sinOmega;
-			a = cosT - c * b;
+			float omega = std::acos(c);
+			float k = 1.0f / std::sin(omega);
+			a = std::sin((1.0f - t) * omega) * k;
+			b = std::sin(t * omega) * k;
 		}
 		for (int i = 0; i < 4; ++i)
 			r[i] = a * p[i] + b * q[i];

@@ -156,7 +156,7 @@ static void SinCosDegreesDouble(float degrees, float& s, float& c)
 void MatrixBuildRotateZ(VMatrix& m, float degrees)
 {
 	float s, c;
-	SinCosDegreesDouble(degrees, s, c);
+	mathutil::SinCosDegrees(degrees, s, c);
 	m.Init(c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 }
 

@@ -363,21 +363,21 @@ void C_BaseFlex::AddPhonemeViseme(EmphasisClass* classes, float emphasis, int ph
 			continue;
 		CFlexSettingsImage* file = c.base;
 		if (newExpression && file->IsRandom(c.setting))
-			file->PickRandomFlexSetting(c.setting, enginerandom);
-		int setting = file->ResolveFlexSetting(c.setting);
+			PickRandomFlexSetting(*file, c.setting, enginerandom);
+		int setting = ResolveFlexSetting(*file, c.setting);
 		if (setting < 0)
 			continue;
 		// The model's own file may say the same expression its own way.
 		if (c.exp)
 		{
-			if (const int own = c.exp->FindFlexSetting(file->SettingName(setting)); own >= 0)
+			if (const int own = FindFlexSetting(*c.exp, file->SettingName(setting)); own >= 0)
 			{
 				file = c.exp;
 				setting = own;
 			}
 		}
 		int reached = -1;
-		const int count = file->GetFlexSettingWeights(setting, &reached);
+		const int count = GetFlexSettingWeights(setting, *file, &reached);
 		setting = reached;
 		for (int i = 0; i < count; ++i)
 		{

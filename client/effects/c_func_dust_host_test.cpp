@@ -122,6 +122,11 @@ public:
 	{
 		m_real->TraceRayAgainstLeafAndEntityList(r, d, m, f, t);
 	}
+	void SweepCollideable(ICollideable* c, const Vector& s, const Vector& e, const QAngle& a, unsigned int m,
+						  ITraceFilter* f, TraceResult* t) override
+	{
+		m_real->SweepCollideable(c, s, e, a, m, f, t);
+	}
 	int GetStatByIndex(int i, bool c) override { return m_real->GetStatByIndex(i, c); }
 	int asked = 0;
 

@@ -220,6 +220,11 @@ public:
 	{
 		m_host->TraceRayAgainstLeafAndEntityList(ray, data, mask, filter, trace);
 	}
+	void SweepCollideable(ICollideable* shape, const Vector& start, const Vector& end, const QAngle& angles,
+						  unsigned int mask, ITraceFilter* filter, TraceResult* trace) override
+	{
+		m_host->SweepCollideable(shape, start, end, angles, mask, filter, trace);
+	}
 	int GetStatByIndex(int index, bool clear) override { return m_host->GetStatByIndex(index, clear); }
 
 private:

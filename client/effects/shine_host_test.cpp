@@ -498,7 +498,7 @@ TEST(NetworkedSprite, ItsSurroundingBoxSpansItsScaledSizeAndFollowsANewScale)
 	{
 		if (scale != 0.5f)
 		{
-			HostConsole().ExecuteLine(("ent_fire blinker SetScale " + std::to_string(scale)).c_str());
+			HostConsole().ExecuteLine(("cmd ent_fire blinker SetScale " + std::to_string(scale)).c_str());
 			host.RunTicks(2);
 		}
 		const Vector half(scale * 0.5f * size, scale * 0.5f * size, scale * 0.5f * size);

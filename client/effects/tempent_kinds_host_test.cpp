@@ -99,7 +99,7 @@ protected:
 		ASSERT_TRUE(m_level->Started());
 		HostConsole().ExecuteLine("sv_cheats 1");
 		// The demo's timer sends effects by name every two seconds: quiet here.
-		HostConsole().ExecuteLine("ent_fire clock Disable");
+		HostConsole().ExecuteLine("cmd ent_fire clock Disable");
 	}
 	void TearDown() override
 	{

@@ -517,7 +517,7 @@ TEST(ClientRopesInLevel, TheServersShakeReachesTheRopesNearIt)
 	ASSERT_NE(rope, nullptr) << "the map's rope arrives";
 	EXPECT_EQ(rope->ShakeImpulse().z, 0.0f) << "nothing shook it yet";
 	// The server's shake sends the named effect; the client's rope takes the push.
-	HostConsole().ExecuteLine("ent_fire quake StartShake");
+	HostConsole().ExecuteLine("cmd ent_fire quake StartShake");
 	host.RunTicks(2);
 	EXPECT_GT(rope->ShakeImpulse().z, 0.0f);
 }

@@ -190,7 +190,7 @@ TEST(ClientEntities, AnEntityDeletedOnTheServerIsReleased)
 	CQvHost& host = ClientTestHost();
 	ClientLevel level("client_demo");
 	const CHandleBase tip = g_EntityList.GetBaseEntity(kTip)->GetRefHandle();
-	HostConsole().ExecuteLine("ent_fire tip Kill");
+	HostConsole().ExecuteLine("cmd ent_fire tip Kill");
 	host.RunTicks(2);
 	EXPECT_EQ(host.ClientEntityList()->NetworkableAtIndex(kTip), nullptr);
 	EXPECT_EQ(g_EntityList.GetBaseEntityFromHandle(tip), nullptr);

@@ -134,6 +134,10 @@ public:
 										  TraceResult*) override
 	{
 	}
+	void SweepCollideable(ICollideable*, const Vector&, const Vector&, const QAngle&, unsigned int, ITraceFilter*,
+						  TraceResult*) override
+	{
+	}
 	int GetStatByIndex(int, bool) override { return 0; }
 	bool hit = true;
 	unsigned int lastMask = 0;

@@ -120,6 +120,10 @@ bool HitWorld(const TraceResult& trace)
 
 bool HitNonWorldEntity(const TraceResult& trace) { return trace.m_pEnt && !HitWorld(trace); }
 
+bool TraceResult::DidHitWorld() const { return HitWorld(*this); }
+bool TraceResult::DidHitNonWorldEntity() const { return HitNonWorldEntity(*this); }
+int TraceResult::GetEntityIndex() const { return HitEntityIndex(*this); }
+
 C_BaseEntity* TraceHitEntity(const TraceResult& trace) { return EntityOf(trace.m_pEnt); }
 
 void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs, unsigned int mask,

@@ -140,7 +140,7 @@ TEST(GameLayerBridges, TheServersScoreTriggerLoadsTheFileAndAppliesScores)
 		EXPECT_EQ(score->GetReportText(), "Score:\n\n") << "level " << level << " starts clean";
 		EXPECT_FALSE(GetEventHolder()->HasEvent("ClickWindow"));
 
-		HostConsole().AddText("ent_fire start FireUser1\n");
+		HostConsole().AddText("cmd ent_fire start FireUser1\n");
 		HostConsole().Execute();
 		ClientTestHost().RunTicks(2);
 		EXPECT_EQ(score->GetReportText(), "Score:\n\n"

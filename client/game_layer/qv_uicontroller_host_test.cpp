@@ -242,7 +242,7 @@ TEST_F(UIControllerTest, TheServersEventsHideShowFreezeAndMessage)
 	EXPECT_TRUE(ui.IsUIShown());
 
 	// The sample's chain: the HUD trigger hides the HUD, the text trigger shows its message full screen.
-	Console("ent_fire start FireUser1");
+	Console("cmd ent_fire start FireUser1");
 	ClientTestHost().RunTicks(2);
 	// The chain starts the darts game, then the computer's boot, its last event but the warp: the
 	// desktop takes the input over. The scripted scene is what came before both.

@@ -114,7 +114,7 @@ TEST_F(KR2GameRulesTest, TheServersStrongModeArrivesInTheRulesThroughTheProxy)
 	EXPECT_FALSE(rules->m_bMegaPhysgun);
 	EXPECT_TRUE(rules->ShouldCollide(3, 5));
 
-	HostConsole().ExecuteLine("ent_fire charged TurnOn");
+	HostConsole().ExecuteLine("cmd ent_fire charged TurnOn");
 	ClientTestHost().RunTicks(4);
 	ASSERT_EQ(KR2GameRules(), rules);
 	EXPECT_TRUE(rules->m_bMegaPhysgun) << "the proxy's nested table is decoded into the rules object";

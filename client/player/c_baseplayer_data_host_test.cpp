@@ -185,11 +185,11 @@ TEST(ClientPlayerData, EachUpdateRefreshesThePlayersVisibility)
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	ASSERT_NE(player, nullptr);
 	ASSERT_TRUE(player->IsInLeafSystem()) << "seen from the game's camera";
-	HostConsole().ExecuteLine("ent_fire player addoutput \"rendermode 10\"");
+	HostConsole().ExecuteLine("cmd ent_fire player addoutput \"rendermode 10\"");
 	host.RunTicks(2);
 	EXPECT_EQ(player->GetRenderMode(), 10);
 	EXPECT_FALSE(player->IsInLeafSystem()) << "drawn in no way";
-	HostConsole().ExecuteLine("ent_fire player addoutput \"rendermode 0\"");
+	HostConsole().ExecuteLine("cmd ent_fire player addoutput \"rendermode 0\"");
 	host.RunTicks(2);
 	EXPECT_EQ(player->GetRenderMode(), 0);
 	EXPECT_TRUE(player->IsInLeafSystem());

@@ -553,8 +553,8 @@ TEST_F(ClientLadderRulesTest, WhatLetsGoOfTheLadder)
 	C_FuncLadder* flat = Ladder(Vector(5300, 5000, 300), 0.0f);
 	HoldOn(flat, 300.0f);
 	Command(0.0f, 0.0f, BUTTON_FORWARD);
-	EXPECT_FALSE(OnLadder()) << "a ladder whose ends meet has no axis: the player leaves it";
-	EXPECT_EQ(m_mover->GetMoveType(), MOVETYPE_WALK);
+	EXPECT_TRUE(OnLadder()) << "a ladder whose ends meet holds the player like any other";
+	EXPECT_EQ(m_mover.m_velocity, Vector(0, 0, 0)) << "along no axis the climb goes nowhere";
 
 	C_FuncLadder* fake = Ladder(Vector(5500, 5000, 300), 200.0f);
 	fake->m_bFakeLadder = true;
@@ -604,7 +604,7 @@ TEST_F(ClientLadderRulesTest, WalkingAtALadderMountsItButUseNeverDoesOnTheClient
 	} cases[] = {
 		{200.0f, false, 150.0f, BUTTON_FORWARD, true, "walking straight at it"},
 		{200.0f, false, 0.0f, BUTTON_USE, false, "use alone: the server's to mount"},
-		{0.0f, false, 150.0f, BUTTON_FORWARD, false, "a ladder without an axis"},
+		{0.0f, false, 150.0f, BUTTON_FORWARD, true, "a ladder whose ends meet, like any other"},
 		{200.0f, true, 150.0f, BUTTON_FORWARD, false, "a fake ladder"},
 	};
 	for (const Case& c : cases)

@@ -1,7 +1,7 @@
 // A ball field's saved pending-ball times, as a restore reads them: whatever
 // the bytes, the field gets no more times than the block could hold, reads
 // nothing past it, no time that is not a number, and what it got saves and
-// reads back the same (by the time rule).
+// reads back bit for bit (they are plain floats).
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -41,16 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	CRestore reread(again.Get());
 	ops->Restore(copyInfo, &reread);
 	QV_FUZZ_CHECK(copy.Count() == times.Count());
-	const float base = again->baseTime;
 	for (int i = 0; i < copy.Count(); ++i)
 	{
 		// A time that is not a number never comes back from a restore.
 		QV_FUZZ_CHECK(std::isfinite(times[i]));
-		// The time rule: a time within a millisecond of the base (but not 0) is
-		// written as a millisecond after it, so that it never reads back as 0.
-		const bool nearBase = times[i] != 0.0f && std::fabs(times[i] - base) < 0.001f;
-		const float expected = nearBase ? base + 0.001f : times[i];
-		QV_FUZZ_CHECK(memcmp(&copy[i], &expected, sizeof(float)) == 0);
+		QV_FUZZ_CHECK(memcmp(&copy[i], &times[i], sizeof(float)) == 0);
 	}
 	return 0;
 }

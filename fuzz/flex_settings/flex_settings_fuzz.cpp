@@ -48,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	{
 		const char* name = image->SettingName(s);
 		QV_FUZZ_CHECK(name != nullptr);
-		int found = image->FindFlexSetting(name);
+		int found = FindFlexSetting(*image, name);
 		QV_FUZZ_CHECK(found >= 0 && found <= s);
-		image->PickRandomFlexSetting(s, &random);
+		PickRandomFlexSetting(*image, s, &random);
 		int reached = -1;
-		int count = image->GetFlexSettingWeights(s, &reached);
+		int count = GetFlexSettingWeights(s, *image, &reached);
 		QV_FUZZ_CHECK(count < 0 || (reached >= 0 && reached < image->SettingCount() && !image->IsRandom(reached)));
 		for (int i = 0; i < count && i < 4096; ++i)
 		{

@@ -1,7 +1,7 @@
 // A map's entity text under the in-process host: its entities are read and spawned
 // into a running level by the server's map reader as a level start reads them, the
 // level runs a few ticks, every entity's outputs are fired and templates spawned
-// through the console as a player would ("ent_fire"), the level runs on, and then
+// by inputs to every name ("*"), as a player's "ent_fire" queues them, the level runs on, and then
 // the level is put back as it was. Text the host would refuse as a map is refused
 // here too. The level's world stands for the map's: a worldspawn block is read by
 // whole level starts, which one input in sixty-four (by its checksum) still takes. A
@@ -14,9 +14,10 @@
 #include "brodel1/checksum/checksum_crc.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/host/host_console.h"
 #include "platform/host/host_maptext.h"
 #include "platform/host/qvhost.h"
+#include "server/entity/eventqueue.h"
+#include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/entry/mapentities.h"
 #include "server/world/templates.h"
@@ -37,9 +38,8 @@ public:
 void FireEverything(CQvHost& host)
 {
 	host.RunTicks(2);
-	HostConsole().AddText("ent_fire * FireUser1\nent_fire * FireUser2\nent_fire * Trigger\nent_fire * "
-						  "Use\nent_fire * ForceSpawn\n");
-	HostConsole().Execute();
+	for (const char* input : {"FireUser1", "FireUser2", "Trigger", "Use", "ForceSpawn"})
+		g_EventQueue.AddEvent("*", input, variant_t(), 0.0f, nullptr, nullptr, 0);
 	host.RunTicks(3);
 }
 

@@ -6,6 +6,7 @@
 class CTraceListData;
 class ICollideable;
 class IHandleEntity;
+struct QAngle;
 struct Ray;
 struct TraceResult;
 struct Vector;
@@ -54,6 +55,11 @@ public:
 	virtual void TraceRayAgainstLeafAndEntityList(const Ray& ray, CTraceListData* traceData,
 												  unsigned int contentsMask, ITraceFilter* filter,
 												  TraceResult* trace) = 0;
+	// Sweeps one shape, turned to the given angles, from start to end (the positions of its
+	// origin) against everything the mask and filter let it hit, as TraceRay sweeps a box.
+	virtual void SweepCollideable(ICollideable* collideable, const Vector& start, const Vector& end,
+								  const QAngle& angles, unsigned int contentsMask, ITraceFilter* filter,
+								  TraceResult* trace) = 0;
 	// Counters 0, 1 and 2: traces, contents queries, enumerations; clear resets it.
 	virtual int GetStatByIndex(int index, bool clear) = 0;
 

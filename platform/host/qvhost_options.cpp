@@ -500,7 +500,7 @@ std::string HostHelpText()
 			"                  argument arrives as one word, spaces and empty words too.\n"
 			"                  \"+NAME VALUE\" also sets a console variable before the\n"
 			"                  libraries start: +developer 2 shows the loading's messages.\n"
-			"                  A \"+\" word with spaces (\"+ent_fire door Open\") is one line.\n"
+			"                  A \"+\" word with spaces (\"+cmd say hi all\") is one line.\n"
 			"  +cmd TEXT       run TEXT as client 1's console command to the server.\n"
 			"  +host_fireevent NAME [KEY VALUE]...\n"
 			"                  fire a declared game event in the next tick, after the\n"

@@ -225,19 +225,19 @@ TEST(QvhostProgram, TheLevelChangeSampleIsQuietOnItsSecondRun)
 TEST(QvhostProgram, ConsoleCommandArgumentsArriveWhole)
 {
 	qv::ProgramResult r =
-		RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "100", "+developer", "2", "+ent_fire", "relay",
-							  "AddOutput", "OnUser1 door:Kill::0:1", "+ent_fire", "door", "Kill", "", "2"}));
+		RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "100", "+developer", "2", "+cmd", "ent_fire", "relay",
+							  "AddOutput", "OnUser1 door:Kill::0:1", "+cmd", "ent_fire", "door", "Kill", "", "2"}));
 	EXPECT_EQ(r.status, 0) << r.err;
-	EXPECT_NE(r.out.find("input <NULL>: relay.AddOutput(OnUser1 door:Kill::0:1)\n"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("input : relay.AddOutput(OnUser1 door:Kill::0:1)\n"), std::string::npos) << r.out;
 	EXPECT_EQ(r.out.find("door.Kill()"), std::string::npos) << "the kill waits its 2 s:\n" << r.out;
 
 	r = RunHost(OnSampleGame(
-		{"--map", "logic_demo", "--ticks", "150", "+developer", "2", "+ent_fire", "door", "Kill", "", "2"}));
-	EXPECT_NE(r.out.find("input <NULL>: door.Kill()\n"), std::string::npos) << r.out;
+		{"--map", "logic_demo", "--ticks", "150", "+developer", "2", "+cmd", "ent_fire", "door", "Kill", "", "2"}));
+	EXPECT_NE(r.out.find("input : door.Kill()\n"), std::string::npos) << r.out;
 
 	// A "+" word with spaces is one console line, as written.
-	r = RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "1", "+developer", "2", "+ent_fire door Kill"}));
-	EXPECT_NE(r.out.find("input <NULL>: door.Kill()\n"), std::string::npos) << r.out;
+	r = RunHost(OnSampleGame({"--map", "logic_demo", "--ticks", "1", "+developer", "2", "+cmd ent_fire door Kill"}));
+	EXPECT_NE(r.out.find("input : door.Kill()\n"), std::string::npos) << r.out;
 
 	// A command nobody knows is a complaint, on standard error.
 	r = RunHost(OnSampleGame({"--ticks", "1", "+no_such_command", "1", "+exec", "missing.cfg"}));

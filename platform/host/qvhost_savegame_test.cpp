@@ -235,7 +235,7 @@ TEST(QvhostSaveGame, ARunSavedAndLoadedPrintsWhatAWholeRunPrints)
 {
 	SaveFiles saves;
 	std::string mid = saves("transcript");
-	Args start = {"--map", "save_demo", "+developer", "2", "+ent_fire", "start", "FireUser1"};
+	Args start = {"--map", "save_demo", "+developer", "2", "+cmd", "ent_fire", "start", "FireUser1"};
 	Args whole = start, first = start;
 	whole.insert(whole.end(), {"--ticks", "200"});
 	first.insert(first.end(), {"--ticks", "60", "--save", mid});
@@ -258,7 +258,8 @@ TEST(QvhostSaveGame, FreedEdictsStayFreeAndTheFileHolds)
 	// (which put the outputs' actions back in their order) give back the first file.
 	SaveFiles saves;
 	std::string a = saves("freed_a"), b = saves("freed_b"), c = saves("freed_c");
-	ExpectRun(RunHostOnSampleGame({"--map", "save_demo", "--ticks", "200", "+ent_fire", "start", "FireUser1", "--save", a}));
+	ExpectRun(RunHostOnSampleGame(
+		{"--map", "save_demo", "--ticks", "200", "+cmd", "ent_fire", "start", "FireUser1", "--save", a}));
 	std::string d = saves("freed_d");
 	ExpectRun(RunHostOnSampleGame({"--load", a, "--ticks", "0", "--save", b}));
 	ExpectRun(RunHostOnSampleGame({"--load", b, "--ticks", "0", "--save", c}));

@@ -167,3 +167,23 @@ bool Q_binarytohex(const unsigned char* in, int inSize, char* out, int outSize)
 	out[inSize * 2] = 0;
 	return true;
 }
+
+const char* Q_pretifymem(float bytes, int digits)
+{
+	static char texts[4][64];
+	static int next = 0;
+	char* out = texts[next];
+	next = (next + 1) % 4;
+	if (digits < 0)
+		digits = 0;
+	else if (digits > 9)
+		digits = 9;
+	const double value = bytes;
+	if (value >= 1024.0 * 1024.0)
+		snprintf(out, sizeof(texts[0]), "%.*f MB", digits, value / (1024.0 * 1024.0));
+	else if (value >= 1024.0)
+		snprintf(out, sizeof(texts[0]), "%.*f KB", digits, value / 1024.0);
+	else
+		snprintf(out, sizeof(texts[0]), "%.0f bytes", value);
+	return out;
+}

@@ -37,3 +37,6 @@ QUENLIB_API void Q_FixSlashes(char* path, char separator = '/');
 QUENLIB_API bool Q_IsAbsolutePath(const char* path);
 // Lower-case hex of the bytes; returns false when it does not fit.
 QUENLIB_API bool Q_binarytohex(const unsigned char* in, int inSize, char* out, int outSize);
+// A byte count for people: "%.*f MB" from 1 MB, "%.*f KB" from 1 KB (digits decimals), else whole bytes. The text
+// lives in one of a few rotating buffers, so a line may hold several.
+QUENLIB_API const char* Q_pretifymem(float bytes, int digits);

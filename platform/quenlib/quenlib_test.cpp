@@ -80,6 +80,20 @@ TEST(QuenlibStrings, PathHelpers)
 	EXPECT_FALSE(Q_binarytohex(bytes, 3, hex, 6));
 }
 
+TEST(QuenlibStrings, PretifiedMemoryCounts)
+{
+	EXPECT_STREQ(Q_pretifymem(0.0f, 2), "0 bytes");
+	EXPECT_STREQ(Q_pretifymem(1023.0f, 2), "1023 bytes");
+	EXPECT_STREQ(Q_pretifymem(1024.0f, 2), "1.00 KB");
+	EXPECT_STREQ(Q_pretifymem(5008.0f, 2), "4.89 KB");
+	EXPECT_STREQ(Q_pretifymem(3.5f * 1024 * 1024, 1), "3.5 MB");
+	// Several on one line each keep their own text.
+	const char* first = Q_pretifymem(2048.0f, 0);
+	const char* second = Q_pretifymem(100.0f, 0);
+	EXPECT_STREQ(first, "2 KB");
+	EXPECT_STREQ(second, "100 bytes");
+}
+
 TEST(QuenlibRandom, DeterministicAfterSeedAndInRange)
 {
 	RandomSeed(7);

@@ -193,7 +193,7 @@ bool CAI_BaseActor::RandomFaceFlex(ActorSceneEvent_t* info, CChoreoScene* scene,
 			Now() + EngineRandomFloat(0.3f, 0.5f) * 30.0f / static_cast<float>(settings->SettingCount());
 		const int pick = EngineRandomInt(0, settings->SettingCount() - 1);
 		int reached = -1;
-		const int weights = settings->GetFlexSettingWeights(pick, &reached);
+		const int weights = GetFlexSettingWeights(pick, *settings, &reached);
 		if (weights < 0)
 			return false;
 		EnsureTranslations(settings);
@@ -234,7 +234,7 @@ bool CAI_BaseActor::ProcessFaceEvent(ActorSceneEvent_t* info, CChoreoScene* scen
 	if (!info->m_bStarted)
 	{
 		info->m_flInitialYaw = info->m_flTargetYaw = info->m_flFacingYaw = yaw;
-		info->m_flWeight = moving ? 1.0f : 0.0f;
+		info->SceneEventWeight = moving ? 1.0f : 0.0f;
 	}
 	if (target == this)
 		return true;

@@ -954,7 +954,6 @@ void CAI_BaseNPC::TaskFail(int code)
 {
 	EndTaskOverlay();
 	NoteFailure(TaskFailureText(code));
-	TaskText("      TaskFail -> %s\n", TaskFailureText(code));
 	m_ScheduleState.taskFailureCode = code;
 	m_ScheduleState.taskFailureText = nullptr;
 	SetCondition(COND_TASK_FAILED);
@@ -965,7 +964,6 @@ void CAI_BaseNPC::TaskFail(const char* text)
 {
 	EndTaskOverlay();
 	NoteFailure(text);
-	TaskText("      TaskFail -> %s\n", text);
 	m_ScheduleState.taskFailureCode = FAIL_CUSTOM_TEXT;
 	m_ScheduleState.taskFailureText = text;
 	SetCondition(COND_TASK_FAILED);
@@ -979,6 +977,7 @@ void CAI_BaseNPC::NoteFailure(const char* text)
 	m_szFailText = text;
 	m_iFailedSchedule = m_pSchedule ? m_pSchedule->GetId() : -1;
 	m_iInterruptedSchedule = -1;
+	TaskText("      TaskFail -> %s\n", text);
 }
 
 void CAI_BaseNPC::SetCustomInterruptCondition(int condition)

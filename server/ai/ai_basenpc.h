@@ -851,7 +851,8 @@ public:
 	void TaskComplete(bool ignoreFailure = false);
 	virtual void TaskFail(int code);
 	virtual void TaskFail(const char* text);
-	// Keeps the failure and the schedule it ended for the text overlay (while "developer" is set).
+	// Keeps the failure and the schedule it ended for the text overlay, and prints it to the task text (while
+	// "developer" is set).
 	void NoteFailure(const char* text);
 	// With "ai_show_think_tolerance": a red fork over an NPC whose AI took longer than that many milliseconds.
 	void DrawSlowThinkMarker(float milliseconds);

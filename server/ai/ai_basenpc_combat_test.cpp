@@ -351,7 +351,7 @@ TEST_F(NPCCombatTest, ShotStatisticsSimulateShotsAtAPlayerAndCountRealBullets)
 	npc->FireBullets(info);
 	info.m_vecDirShooting = Vector(0, 0, 1);
 	npc->FireBullets(info);
-	EXPECT_EQ(npc->m_nTotalShots, 2) << "a bullet into the open sky still counts";
+	EXPECT_EQ(npc->m_nTotalShots, 1) << "a bullet into the open sky hits nothing and is not counted";
 	EXPECT_EQ(npc->m_nTotalHits, 1);
 }
 

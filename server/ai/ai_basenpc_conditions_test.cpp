@@ -491,32 +491,32 @@ TEST_F(ConditionTest, APlayerWalkingIntoViewHidingAndReturningIsFoundAndLostOnce
 	TestHost().Clients().Disconnect(1, "done");
 }
 
-namespace
-{
-class CCountingSequence : public CAI_ScriptedSequence
-{
-public:
-	QV_CLASS(CCountingSequence, CAI_ScriptedSequence);
-	void CancelScript() override { ++m_cancels; }
-	int m_cancels = 0;
-};
-} // namespace
-QV_ENTITY_FACTORY(test_counting_sequence, CCountingSequence);
-
 TEST_F(ConditionTest, TheIdealStateInAScriptAndTheStatesThatKeepIt)
 {
 	CAI_BaseNPC* npc = Spawn("actor", Vector(0, 0, 0));
 	TestHost().RunTicks(3);
-	auto* cine = static_cast<CCountingSequence*>(CreateEntityByName("test_counting_sequence"));
+	auto* cine = static_cast<CAI_ScriptedSequence*>(CreateEntityByName("scripted_sequence"));
+	cine->KeyValue("m_iszPlay", "wave");
 	DispatchSpawn(cine);
 	npc->SetCine(cine);
 
+	// The sequence's cancelling says so at developer 1.
+	DeveloperLevel developer(1);
+	const auto cancels = [](const qv::LogCapture& log)
+	{
+		int count = 0;
+		for (size_t at = log.Text().find("Cancelling script: wave\n"); at != std::string::npos;
+			 at = log.Text().find("Cancelling script: wave\n", at + 1))
+			++count;
+		return count;
+	};
+	qv::LogCapture log;
 	npc->SetState(NPC_STATE_SCRIPT);
 	EXPECT_EQ(npc->SelectIdealState(), NPC_STATE_SCRIPT);
-	EXPECT_EQ(cine->m_cancels, 0);
+	EXPECT_EQ(cancels(log), 0);
 	npc->SetCondition(COND_TASK_FAILED);
 	EXPECT_EQ(npc->SelectIdealState(), NPC_STATE_SCRIPT);
-	EXPECT_EQ(cine->m_cancels, 1) << "a failed task ends the script";
+	EXPECT_EQ(cancels(log), 1) << "a failed task ends the script";
 	npc->ClearCondition(COND_TASK_FAILED);
 
 	// Released to idle, it chooses as an idle NPC would and stays in the script meanwhile.

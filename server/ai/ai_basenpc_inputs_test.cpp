@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
@@ -24,21 +25,13 @@
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "server/weapons/weapon_testgun_test_util.h"
+#include "server/world/logic_test_util.h"
 #include "shared/animation/activities.h"
 #include "shared/animation/eventlist.h"
 #include "shared/animation/studio_queries.h"
 
 namespace
 {
-// A scripted sequence that remembers the script events it was asked to fire.
-class CRecordingScript : public CAI_ScriptedSequence
-{
-public:
-	QV_CLASS(CRecordingScript, CAI_ScriptedSequence);
-	void FireScriptEvent(int number) override { m_fired += std::to_string(number) + ";"; }
-	std::string m_fired;
-};
-
 // The test gun with an activity table, so an NPC can hold it.
 class CHoldableGun : public CWeaponTestGun
 {
@@ -50,7 +43,6 @@ public:
 };
 } // namespace
 
-QV_ENTITY_FACTORY(test_recording_script, CRecordingScript);
 QV_ENTITY_FACTORY(test_holdable_gun, CHoldableGun);
 
 namespace
@@ -298,9 +290,18 @@ TEST_F(NPCInputTest, DropItemMakesAnOwnedItemOrSaysWhyNot)
 
 TEST_F(NPCInputTest, ScriptEventsSetInterruptionAndFireNumberedOutputs)
 {
+	MakeEntity("logic_probe", "probe");
+	ProbeHeard().clear();
 	Fire(1001);
 	Fire(1003, "2"); // without a script nothing happens
-	auto* script = static_cast<CRecordingScript*>(CreateEntityByName("test_recording_script"));
+	auto* script = static_cast<CAI_ScriptedSequence*>(CreateEntityByName("scripted_sequence"));
+	script->KeyValue("targetname", "script");
+	for (const char* output : {"OnScriptEvent01", "OnScriptEvent02", "OnScriptEvent03", "OnScriptEvent08"})
+	{
+		char target[64];
+		snprintf(target, sizeof(target), "probe,Hear,%c,0,-1", output[14]);
+		script->KeyValue(output, target);
+	}
 	DispatchSpawn(script);
 	npc->SetCine(script);
 	script->m_hTargetEnt = npc;
@@ -313,7 +314,8 @@ TEST_F(NPCInputTest, ScriptEventsSetInterruptionAndFireNumberedOutputs)
 	EXPECT_TRUE(script->CanInterrupt()) << "a script that may never be interrupted keeps its setting";
 	for (const char* options : {"1", "8", "0", "9", "x", "-3", "3"})
 		Fire(1003, options);
-	EXPECT_EQ(script->m_fired, "1;8;3;") << "outputs 1 to 8 only";
+	RunTicks(1);
+	EXPECT_EQ(ProbeHeard(), (std::vector<std::string>{"script:1", "script:8", "script:3"})) << "outputs 1 to 8 only";
 }
 
 TEST_F(NPCInputTest, ThePickupEventTakesWhatIsWithinReachOrFailsTheTask)

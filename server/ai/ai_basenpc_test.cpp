@@ -179,6 +179,20 @@ TEST_F(NPCTest, ConditionsPastTheSetAreLeftOutAtRegistration)
 	EXPECT_EQ(symbols->ConditionSymbolToId(names[room].c_str()), -1);
 	EXPECT_TRUE(log.Contains("Exceeded max number of conditions (256), ignoring condition " + names[room] + "\n"));
 	EXPECT_TRUE(log.Contains("ignoring condition " + names.back() + "\n")) << "and the rest after it";
+
+	// An NPC class's registration warns for developers only; a behavior's loader prints it.
+	DeveloperLevel quiet(0);
+	CAI_ClassScheduleIdSpace npcSpace, behaviorSpace;
+	CAI_ClassSchedules npcClass("CTestLateNPC", &npcSpace, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {},
+								{{"COND_LATE_NPC", LAST_SHARED_CONDITION}}, {});
+	CAI_ClassSchedules behavior("CTestLateBehavior", &behaviorSpace, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(),
+								{}, {}, {{"COND_LATE_BEHAVIOR", 100000}}, {});
+	log.Clear();
+	npcClass.EnsureLoaded();
+	behavior.Load();
+	EXPECT_FALSE(log.Contains("ignoring condition COND_LATE_NPC")) << log.Text();
+	EXPECT_TRUE(log.Contains("Exceeded max number of conditions (256), ignoring condition COND_LATE_BEHAVIOR\n"))
+		<< log.Text();
 }
 
 TEST_F(NPCTest, ConditionsIgnoreIdsOutsideTheSet)
@@ -204,7 +218,7 @@ TEST_F(NPCTest, AFailedTaskRunsTheFailScheduleItAskedFor)
 	npc->m_debugOverlays |= OVERLAY_TASK_TEXT_BIT;
 	qv::LogCapture log;
 	{
-		DeveloperLevel developer(2);
+		DeveloperVariable developer(2);
 		for (int i = 0; i < 200 && !npc->HasCondition(COND_TASK_FAILED); ++i)
 			RunTicks(1);
 		ASSERT_TRUE(npc->HasCondition(COND_TASK_FAILED));
@@ -216,6 +230,11 @@ TEST_F(NPCTest, AFailedTaskRunsTheFailScheduleItAskedFor)
 	EXPECT_TRUE(log.Contains("Schedule (SCHED_TAKE_COVER_FROM_ENEMY) Failed at 3!\n"));
 	EXPECT_TRUE(log.Contains("Schedule: SCHED_FAIL_TAKE_COVER\n"));
 	EXPECT_STREQ(ScheduleName(npc), "SCHED_IDLE_STAND") << "the fail schedule ended and a new one was chosen";
+
+	// With "developer" 0 a failure is neither kept nor shown in the task text.
+	log.Clear();
+	npc->TaskFail("not shown");
+	EXPECT_FALSE(log.Contains("TaskFail ->")) << log.Text();
 }
 
 TEST_F(NPCTest, WithoutAFailScheduleAFailedTaskRunsSchedFail)

@@ -52,7 +52,7 @@ bool CAI_ClassSchedules::EnsureLoaded()
 		m_loadCount = g_AI_SchedulesManager.LoadCount();
 		// Once defined for this level the class counts as loaded whatever the definition reported: a schedule that
 		// failed to compile is simply not found, and its NPCs fall back on the schedules they have.
-		Define();
+		Define(false);
 		m_loaded = true;
 	}
 	return m_loaded;
@@ -71,24 +71,27 @@ bool CAI_ClassSchedules::EnsureBehaviorLoaded(bool (*loader)())
 
 bool CAI_ClassSchedules::Load()
 {
-	m_loaded = Define();
+	m_loaded = Define(true);
 	return m_loaded;
 }
 
 bool CAI_ClassSchedules::AddClassCondition(CAI_ClassScheduleIdSpace* space, const AI_DefaultSymbol& symbol,
-										   const char* className)
+										   const char* className, bool printed)
 {
 	// Condition sets hold 256 positions shared by every class: one past them would have no bit.
 	const CAI_GlobalNamespace& conditions = CAI_BaseNPC::GetSchedulingSymbols()->m_ConditionNamespace;
 	if (conditions.NextGlobalBase() - AI_GLOBAL_BASE >= MAX_CONDITIONS)
 	{
-		DevWarning("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, symbol.name);
+		if (printed)
+			Msg("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, symbol.name);
+		else
+			DevWarning("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, symbol.name);
 		return true;
 	}
 	return space->AddCondition(symbol.name, symbol.localId, className);
 }
 
-bool CAI_ClassSchedules::Define()
+bool CAI_ClassSchedules::Define(bool behavior)
 {
 	if (!m_space->Init(m_className, CAI_BaseNPC::GetSchedulingSymbols(), m_parentSpace))
 		return false;
@@ -102,7 +105,7 @@ bool CAI_ClassSchedules::Define()
 		if (!m_space->AddTask(symbol.name, symbol.localId, m_className))
 			return false;
 	for (const AI_DefaultSymbol& symbol : m_conditions)
-		if (!AddClassCondition(m_space, symbol, m_className))
+		if (!AddClassCondition(m_space, symbol, m_className, behavior))
 			return false;
 	for (const AI_DefaultSymbol& symbol : m_squadSlots)
 		if (!m_squadSlotSpace->AddSymbol(symbol.name, symbol.localId, "squadslot", m_className))

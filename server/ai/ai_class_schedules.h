@@ -29,18 +29,20 @@ public:
 	// schedule-manager generation; the class counts as loaded afterwards whatever
 	// the loader reported (a schedule that failed to compile is then simply not found).
 	bool EnsureBehaviorLoaded(bool (*loader)());
-	// Binds the class's space, adds its symbols and parses its texts, stopping at
+	// A behavior class's loader: binds the class's space, adds its symbols and parses its texts, stopping at
 	// the first failure; the loaded flag records the result.
 	bool Load();
 	bool AreLoaded() const { return m_loaded; }
-	// Adds one class condition to a class space; a full condition set skips it with a warning (true), a refused
-	// add is false.
-	static bool AddClassCondition(CAI_ClassScheduleIdSpace* space, const AI_DefaultSymbol& symbol, const char* className);
+	// Adds one class condition to a class space; a full condition set skips it with a developer warning, or
+	// printed for a behavior's loader (true); a refused add is false.
+	static bool AddClassCondition(CAI_ClassScheduleIdSpace* space, const AI_DefaultSymbol& symbol,
+								  const char* className, bool printed = false);
 	// A class with squad slots of its own names them in its squad-slot space, chained to the base's.
 	void SetSquadSlots(CAI_LocalIdSpace* space, std::vector<AI_DefaultSymbol> slots);
 
 private:
-	bool Define();
+	// behavior: the loader of a behavior class, which prints a condition it cannot add.
+	bool Define(bool behavior);
 
 	const char* m_className;
 	CAI_ClassScheduleIdSpace* m_space;

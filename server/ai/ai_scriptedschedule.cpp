@@ -330,7 +330,7 @@ int CAI_ScriptedSentence::StartSentence(CAI_BaseNPC* npc)
 	else if (m_iszListener != STRING_NONE)
 	{
 		const float radius = strcasecmp(STRING(m_iszListener), "!player") == 0 ? kPlayerListenerRadius : m_flRadius;
-		listener = gEntList.FindEntityGenericNearest(STRING(m_iszListener), npc->GetAbsOrigin(), radius, npc);
+		listener = gEntList.FindEntityGenericNearest(STRING(m_iszListener), npc->GetAbsOrigin(), radius);
 	}
 	const int index = npc->PlayScriptedSentence(Str(m_iszSentence), m_flDelay, m_flVolume, m_iSoundLevel,
 												!(m_spawnflags & kSentenceNotConcurrent), listener);

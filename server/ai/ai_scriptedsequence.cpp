@@ -411,7 +411,7 @@ void CAI_ScriptedSequence::FixScriptNPCSchedule(CAI_BaseNPC* npc, int savedFlags
 
 void CAI_ScriptedSequence::CancelScript()
 {
-	DevMsg(2, "Cancelling script: %s\n", Str(m_iszPlay));
+	DevMsg("Cancelling script: %s\n", Str(m_iszPlay));
 	if (GetEntityName() == STRING_NONE)
 	{
 		ScriptEntityCancel(this);

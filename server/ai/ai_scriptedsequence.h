@@ -68,7 +68,7 @@ public:
 	bool IsTimeToStart() const { return m_iDelay == 0; }
 	bool IsWaitingForBegin() const { return m_bWaitForBeginSequence; }
 	void FireOnBeginSequence();
-	virtual void FireScriptEvent(int number);
+	void FireScriptEvent(int number);
 	void SetInterruptable(bool interruptable)
 	{
 		if (!(m_spawnflags & SF_SCRIPT_NOINTERRUPT))
@@ -81,7 +81,7 @@ public:
 	void SynchronizeSequence(CAI_BaseNPC* npc);
 	void FixScriptNPCSchedule(CAI_BaseNPC* npc, int savedFlags);
 	// Cancels this sequence and every one sharing its name.
-	virtual void CancelScript();
+	void CancelScript();
 	static void ScriptEntityCancel(CBaseEntity* entity);
 	// The pre-action idle of the first start-on-spawn sequence that names this NPC; none without one.
 	static string_t FindScriptedSequenceIdle(CAI_BaseNPC* npc);

@@ -42,6 +42,24 @@ private:
 	int m_previous;
 };
 
+// The console variable "developer" for one scope, which sets the developer level with it: for what the game keeps
+// or shows only while the variable itself is on (a task's failure text).
+class DeveloperVariable
+{
+public:
+	explicit DeveloperVariable(int level) : m_var((TestHost(), cvar->FindVar("developer"))), m_previous(m_var->GetInt())
+	{
+		m_var->SetValueInt(level);
+	}
+	~DeveloperVariable() { m_var->SetValueInt(m_previous); }
+	DeveloperVariable(const DeveloperVariable&) = delete;
+	DeveloperVariable& operator=(const DeveloperVariable&) = delete;
+
+private:
+	ConVar* m_var;
+	int m_previous;
+};
+
 // A shot regulator resting until the given time, as the end of a burst leaves it (its rest range kept).
 inline void RestShotRegulatorUntil(CAI_ShotRegulator& regulator, float until)
 {

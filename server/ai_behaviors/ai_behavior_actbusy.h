@@ -140,8 +140,10 @@ public:
 	{
 		bool teleport = false;
 		float maxTime = -1.0f;
-		// The text after a '$', cut to a sequence name's length; empty without one.
-		char activityName[64] = {};
+		// What the last '$' word names: its activity, or a custom move for one that is none.
+		int activity = -1;
+		// The text after the last '$' that named no activity (the custom move's sequence); empty without one.
+		char customMoveSequence[256] = {};
 	};
 	static void ParseForceOptions(const char* const* words, int count, ForceOptions* options);
 

@@ -178,32 +178,40 @@ TEST(ActBusyTime, ForcedTimesOverrideTheRecordAndQueuesNeverEnd)
 		<< "a record's maximum of 0 is unlimited";
 }
 
-TEST(ActBusyForceWords, TeleportTimeAndActivityWords)
+// Each '$' word is looked up as it comes: one that names no activity is the custom move's sequence, whatever follows.
+TEST_F(ActBusyTest, ForceWordsGiveTeleportTimeAndActivity)
 {
 	const std::string longName(300, 'x');
 	const std::string dollarLong = "$" + longName;
+	const int custom = ACT_SCRIPT_CUSTOM_MOVE;
 	const struct
 	{
 		std::vector<const char*> words;
 		bool teleport;
 		float maxTime;
-		std::string activity;
+		int activity;
+		std::string sequence;
 	} cases[] = {
-		{{}, false, -1.0f, ""},
-		{{"teleport", "15"}, true, 15.0f, ""},
-		{{"teleporter"}, true, -1.0f, ""},
-		{{"tele"}, false, 0.0f, ""},
-		{{"3", "7.5"}, false, 7.5f, ""},
-		{{"$ACT_BUSY_STAND"}, false, -1.0f, "ACT_BUSY_STAND"},
-		{{dollarLong.c_str()}, false, -1.0f, longName.substr(0, 63)},
+		{{}, false, -1.0f, -1, ""},
+		{{"teleport", "15"}, true, 15.0f, -1, ""},
+		{{"teleporter"}, true, -1.0f, -1, ""},
+		{{"tele"}, false, 0.0f, -1, ""},
+		{{"3", "7.5"}, false, 7.5f, -1, ""},
+		{{"$ACT_BUSY_STAND"}, false, -1.0f, ACT_BUSY_STAND, ""},
+		{{"$lean_on_rail"}, false, -1.0f, custom, "lean_on_rail"},
+		{{"$lean_on_rail", "$ACT_BUSY_STAND"}, false, -1.0f, ACT_BUSY_STAND, "lean_on_rail"},
+		{{"$ACT_BUSY_STAND", "$lean_on_rail", "$sit_down"}, false, -1.0f, custom, "sit_down"},
+		{{dollarLong.c_str()}, false, -1.0f, custom, longName.substr(0, 255)},
 	};
 	for (const auto& c : cases)
 	{
+		const std::string words = c.words.empty() ? "(none)" : std::string(c.words.front()).substr(0, 20);
 		CAI_ActBusyGoal::ForceOptions options;
 		CAI_ActBusyGoal::ParseForceOptions(c.words.data(), static_cast<int>(c.words.size()), &options);
-		EXPECT_EQ(options.teleport, c.teleport) << c.words.size();
-		EXPECT_FLOAT_EQ(options.maxTime, c.maxTime) << c.words.size();
-		EXPECT_EQ(options.activityName, c.activity);
+		EXPECT_EQ(options.teleport, c.teleport) << words;
+		EXPECT_FLOAT_EQ(options.maxTime, c.maxTime) << words;
+		EXPECT_EQ(options.activity, c.activity) << words;
+		EXPECT_EQ(options.customMoveSequence, c.sequence) << words;
 	}
 }
 
@@ -612,11 +620,13 @@ TEST_F(ActBusyTest, ForceNPCToActBusyReadsNodeTeleportTimeAndActivityWords)
 		bool teleport;
 		float maxTime;
 		int activity;
+		const char* sequence; // the custom move's sequence afterwards
 	} cases[] = {
-		{"worker chair teleport 15", chair, true, 15.0f, -1},
-		{"worker teleport", nullptr, false, -1.0f, -1},
-		{"worker chair $ACT_BUSY_STAND", chair, false, -1.0f, ACT_BUSY_STAND},
-		{"worker chair $busy_lean 0", chair, false, 0.0f, ACT_SCRIPT_CUSTOM_MOVE},
+		{"worker chair teleport 15", chair, true, 15.0f, -1, ""},
+		{"worker teleport", nullptr, false, -1.0f, -1, ""},
+		{"worker chair $ACT_BUSY_STAND", chair, false, -1.0f, ACT_BUSY_STAND, ""},
+		{"worker chair $busy_rail $ACT_BUSY_STAND", chair, false, -1.0f, ACT_BUSY_STAND, "busy_rail"},
+		{"worker chair $busy_lean 0", chair, false, 0.0f, ACT_SCRIPT_CUSTOM_MOVE, "busy_lean"},
 	};
 	for (const auto& c : cases)
 	{
@@ -631,10 +641,10 @@ TEST_F(ActBusyTest, ForceNPCToActBusyReadsNodeTeleportTimeAndActivityWords)
 		EXPECT_FLOAT_EQ(busy.m_flForcedMaxTime, c.maxTime) << c.text;
 		EXPECT_EQ(busy.m_ForcedActivity, c.activity) << c.text;
 		EXPECT_FLOAT_EQ(busy.m_flBusySearchRange, 300.0f);
+		EXPECT_STREQ(STRING(CustomMovePeek::Sequence(npc)), c.sequence) << c.text;
 		busy.StopBusying();
 		npc->ClearHintNode(0.0f);
 	}
-	EXPECT_STREQ(STRING(CustomMovePeek::Sequence(npc)), "busy_lean");
 
 	const struct
 	{
@@ -669,10 +679,11 @@ TEST_F(ActBusyTest, ForceNPCToActBusyReadsNodeTeleportTimeAndActivityWords)
 	EXPECT_FLOAT_EQ(busy.m_flBusySearchRange, 300.0f) << "only the goal's actors take the new range";
 }
 
-TEST_F(ActBusyTest, DeactivationStopsEveryActorPastOneWithoutTheBehavior)
+TEST_F(ActBusyTest, DeactivationStopsAtTheFirstActorWithoutTheBehavior)
 {
+	CAI_BaseNPC* first = Worker("crowd", Vector(0, -100, 0));
 	SpawnGenericNPC("crowd", Vector(0, 100, 0));
-	CAI_BaseNPC* worker = Worker("crowd", Vector(0, 0, 0));
+	CAI_BaseNPC* last = Worker("crowd", Vector(0, 0, 0));
 	CBaseEntity* goal = Spawn("ai_goal_actbusy", "busy", {{"Actor", "crowd"}, {"busysearchrange", "300"}});
 	RunTicks(2);
 	DeveloperLevel developer(1);
@@ -683,12 +694,14 @@ TEST_F(ActBusyTest, DeactivationStopsEveryActorPastOneWithoutTheBehavior)
 								 "behavior"))
 			<< log.Text();
 	}
-	ASSERT_TRUE(Busy(worker).IsEnabled());
+	ASSERT_TRUE(Busy(first).IsEnabled());
+	ASSERT_TRUE(Busy(last).IsEnabled()) << "activation passes over the actor without the behavior";
 	qv::LogCapture log;
 	Fire(goal, "Deactivate");
 	EXPECT_TRUE(log.Contains("ActBusy goal entity deactivated for an NPC that doesn't have the ActBusy behavior"))
 		<< log.Text();
-	EXPECT_FALSE(Busy(worker).IsEnabled()) << "the actor after the one without the behavior is stopped too";
+	EXPECT_FALSE(Busy(first).IsEnabled()) << "the actor before it stops";
+	EXPECT_TRUE(Busy(last).IsEnabled()) << "deactivation stops at the actor without the behavior";
 }
 
 TEST_F(ActBusyTest, ABusyNPCIsSavedWithItsNodeAndFinishesAfterTheLoad)

@@ -410,7 +410,6 @@ CAI_Hint* CAI_FollowBehavior::SearchWaitPoint()
 		return nullptr;
 	CHintCriteria criteria;
 	criteria.SetHintType(HINT_FOLLOW_WAIT_POINT);
-	criteria.SetFlags(bits_HINT_NODE_NEAREST);
 	criteria.AddIncludePosition(m_FollowNavGoal.position,
 								std::max(m_FollowNavGoal.range, m_FollowNavGoal.followPointTolerance));
 	const Vector size = target->CollisionProp()->OBBMaxs() - target->CollisionProp()->OBBMins();
@@ -660,7 +659,7 @@ int CAI_FollowBehavior::SelectCloseInSchedule()
 	if (CAI_Squad* squad = npc->GetSquad())
 	{
 		int it = 0;
-		for (CAI_BaseNPC* member = squad->GetFirstMember(&it); member; member = squad->GetNextMember(&it))
+		for (CAI_BaseNPC* member = squad->GetFirstMember(&it, false); member; member = squad->GetNextMember(&it, false))
 		{
 			if (member->HasCondition(COND_PLAYER_PUSHING))
 				return SCHED_NONE;
@@ -1154,7 +1153,7 @@ void CAI_FollowBehavior::RunMoveToFollowPosition(const ScheduleTask* task)
 			m_TimeBlockUseWaitPoint.Reset();
 			m_TimeCheckForWaitPoint.Reset();
 		}
-		if (navigator->GetNavType() != NAV_JUMP && !npc->GetHintNode())
+		if (navigator->GetNavType() != NAV_JUMP && !HoldsWaitPoint())
 			TakeWaitPoint(m_pInterruptWaitPoint);
 	}
 	else

@@ -2,11 +2,13 @@
 // registry's bookkeeping when followers go away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
@@ -15,11 +17,11 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_default_ids.h"
 #include "server/ai/ai_memory.h"
-#include "server/ai_navigation/ai_motor.h"
-#include "brodel1/math/mathlib.h"
+#include "server/ai/ai_squad.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behavior_follow.h"
 #include "server/ai_navigation/ai_hint.h"
+#include "server/ai_navigation/ai_motor.h"
 #include "server/entity/entitylist.h"
 #include "server/entity/variant.h"
 #include "server/entry/gamestringpool.h"
@@ -356,6 +358,74 @@ TEST_F(FollowTest, WaitPointsNearThePlayerAreTakenOnlyWhenAllowed)
 	}
 	HostConsole().AddText("ai_follow_use_points 1\n");
 	HostConsole().Execute();
+}
+
+// A wait point is looked for as a plain hint search: each search takes the next wait point of the walk, not the
+// one nearest to anything.
+TEST_F(FollowTest, EachWaitPointSearchTakesTheNextWaitPointOfTheWalk)
+{
+	// Away from the level's rooms, so the leader sees every wait point.
+	const Vector centre(-2000, -2000, 0);
+	CBaseEntity* leader = CreateTestEntity("leader");
+	leader->SetAbsOrigin(centre + Vector(0, 0, 40));
+	CAI_BaseNPC* npc = Follower("buddy", centre + Vector(200, 0, 0));
+	CAI_FollowBehavior& follow = Follow(npc);
+	follow.SetFollowTarget(leader);
+	std::vector<CAI_Hint*> points;
+	for (const Vector& at : {centre + Vector(0, 150, 0), centre + Vector(150, 0, 0), centre + Vector(0, -150, 0)})
+	{
+		HintNodeData data;
+		data.vecPosition = at;
+		data.nHintType = 900;
+		points.push_back(CAI_HintManager::CreateHint(&data));
+		ASSERT_NE(points.back(), nullptr);
+	}
+	// The follower starts following (and so knows what a wait point is) without taking one.
+	HostConsole().ExecuteLine("ai_follow_use_points 0");
+	RunTicks(2);
+	HostConsole().ExecuteLine("ai_follow_use_points 1");
+	follow.m_FollowNavGoal.position = centre;
+	follow.m_FollowNavGoal.range = 300.0f;
+	std::vector<CAI_Hint*> found;
+	for (size_t i = 0; i < points.size(); ++i)
+		found.push_back(follow.SearchWaitPoint());
+	std::string order;
+	for (CAI_Hint* hint : found)
+		order += std::to_string(std::find(points.begin(), points.end(), hint) - points.begin()) + " ";
+	for (CAI_Hint* point : points)
+		EXPECT_EQ(std::count(found.begin(), found.end(), point), 1)
+			<< "every wait point once in three searches: " << order;
+	for (CAI_Hint* point : points)
+		UTIL_Remove(point);
+}
+
+// While a squad mate is pushed by the player the follower does not close in, also when that mate is one the squad
+// leaves out of its counts (a silent member).
+TEST_F(FollowTest, ASilentSquadMateThePlayerPushesHoldsTheFollowerBack)
+{
+	CBaseEntity* leader = CreateTestEntity("leader");
+	leader->SetAbsOrigin(Vector(-300, 0, 0));
+	CAI_BaseNPC* npc = SpawnGenericNPC("buddy", Vector(200, 0, 0), {{"squadname", "walkers"}}, "npc_behavior_sample");
+	CAI_BaseNPC* mate = SpawnGenericNPC("mate", Vector(200, 200, 0), {{"squadname", "walkers"}}, "npc_behavior_sample");
+	RunTicks(10); // squads form as the NPCs start
+	ASSERT_NE(npc->GetSquad(), nullptr);
+	ASSERT_EQ(npc->GetSquad(), mate->GetSquad());
+	mate->SetMoveType(MOVETYPE_NONE);
+	mate->SetSolid(SHAPE_NONE);
+	ASSERT_TRUE(CAI_Squad::IsSilentMember(mate));
+	CAI_FollowBehavior& follow = Follow(npc);
+	follow.SetFollowTarget(leader);
+	HostConsole().ExecuteLine("ai_follow_use_points 0");
+	for (const bool pushed : {false, true})
+	{
+		follow.m_bFirstFacing = true;
+		if (pushed)
+			mate->SetCondition(COND_PLAYER_PUSHING);
+		else
+			mate->ClearCondition(COND_PLAYER_PUSHING);
+		EXPECT_EQ(follow.SelectSchedule() == SCHED_TARGET_FACE, !pushed) << (pushed ? "pushed" : "not pushed");
+	}
+	HostConsole().ExecuteLine("ai_follow_use_points 1");
 }
 
 TEST_F(FollowTest, AFailedFollowRestartsTheFollowDelayForOneToThreeSeconds)

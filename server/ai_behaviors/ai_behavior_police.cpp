@@ -209,9 +209,6 @@ void CAI_PolicingBehavior::TurnOnTarget(CBaseEntity* target)
 	npc->SetEnemy(target);
 	npc->SetState(NPC_STATE_COMBAT);
 	npc->UpdateEnemyMemory(target, target->GetAbsOrigin());
-	// The warnings were the time to react: a newly remembered enemy waits out a
-	// reaction delay, and the NPC's next choice of enemy would drop this one for it.
-	npc->GetEnemies()->SetValidTime(target, Now());
 	SetBatonState(true);
 }
 

@@ -17,6 +17,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
@@ -73,7 +74,7 @@ bool CAI_RappelBehavior::KeyValue(const char* key, const char* value)
 {
 	if (Q_strcasecmp(key, "waitingtorappel") != 0)
 		return false;
-	m_bWaitingToRappel = std::atoi(value) != 0;
+	m_bWaitingToRappel = MapEntity_KeyInteger(key, value) != 0;
 	m_bOnGround = !m_bWaitingToRappel;
 	return true;
 }

@@ -1,7 +1,5 @@
 #include "server/ai_behaviors/ai_behavior_standoff.h"
 
-#include <cstdlib>
-
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
@@ -334,8 +332,7 @@ void CAI_StandoffBehavior::UpdateActivityMap()
 	const bool haveLowCover = npc->HaveSequenceForActivity(lowCover);
 	m_bCanUseLowCover = (npc->CapabilitiesGet() & CAP_DUCK) && haveLowCover;
 	if (!haveLowCover && npc->GetActiveWeapon())
-		DevMsg("Note: NPC class %s lacks ACT_COVER_LOW, therefore cannot participate in standoff\n",
-			   npc->GetClassname());
+		Msg("Note: NPC class %s lacks ACT_COVER_LOW, therefore cannot participate in standoff\n", npc->GetClassname());
 }
 
 bool CAI_StandoffBehavior::CanSelectSchedule()
@@ -668,6 +665,12 @@ DATA_KEYFIELD(m_fPlayerIsBattleline, FIELD_BOOLEAN, "PlayerBattleline")
 DATA_KEYFIELD(m_fStayAtCover, FIELD_BOOLEAN, "StayAtCover")
 DATA_KEYFIELD(m_bAbandonIfEnemyHides, FIELD_BOOLEAN, "AbandonIfEnemyHides")
 DATA_EMBEDDED(m_customParams)
+DATA_KEYFIELD_NOT_SAVED(m_customParams.fCoverOnReload, FIELD_BOOLEAN, "CustomCoverOnReload")
+DATA_KEYFIELD_NOT_SAVED(m_customParams.minTimeShots, FIELD_FLOAT, "CustomMinTimeShots")
+DATA_KEYFIELD_NOT_SAVED(m_customParams.maxTimeShots, FIELD_FLOAT, "CustomMaxTimeShots")
+DATA_KEYFIELD_NOT_SAVED(m_customParams.minShots, FIELD_INTEGER, "CustomMinShots")
+DATA_KEYFIELD_NOT_SAVED(m_customParams.maxShots, FIELD_INTEGER, "CustomMaxShots")
+DATA_KEYFIELD_NOT_SAVED(m_customParams.oddsCover, FIELD_INTEGER, "CustomOddsCover")
 DATA_INPUTFUNC(FIELD_INTEGER, "SetAggressiveness", InputSetAggressiveness)
 DATA_END()
 
@@ -675,49 +678,11 @@ QV_ENTITY_FACTORY(ai_goal_standoff, CAI_StandoffGoal);
 
 CAI_StandoffGoal::CAI_StandoffGoal() = default;
 
-bool CAI_StandoffGoal::KeyValue(const char* key, const char* value)
-{
-	// The numeric keys and the custom set's (inside the embedded record); a bad number keeps what was there.
-	struct CustomKey
-	{
-		const char* name;
-		int kind; // 0 bool, 1 float, 2 int
-		void* field;
-	};
-	const CustomKey keys[] = {
-		{"Aggressiveness", 2, &m_aggressiveness},
-		{"HintGroupChangeReaction", 2, &m_HintChangeReaction},
-		{"CustomCoverOnReload", 0, &m_customParams.fCoverOnReload},
-		{"CustomMinTimeShots", 1, &m_customParams.minTimeShots},
-		{"CustomMaxTimeShots", 1, &m_customParams.maxTimeShots},
-		{"CustomMinShots", 2, &m_customParams.minShots},
-		{"CustomMaxShots", 2, &m_customParams.maxShots},
-		{"CustomOddsCover", 2, &m_customParams.oddsCover},
-	};
-	for (const CustomKey& custom : keys)
-	{
-		if (Q_strcasecmp(key, custom.name) != 0)
-			continue;
-		char* end = nullptr;
-		const double number = std::strtod(value, &end);
-		if (end == value)
-			return true;
-		if (custom.kind == 0)
-			*static_cast<bool*>(custom.field) = number != 0.0;
-		else if (custom.kind == 1)
-			*static_cast<float*>(custom.field) = static_cast<float>(number);
-		else
-			*static_cast<int*>(custom.field) = static_cast<int>(number);
-		return true;
-	}
-	return BaseClass::KeyValue(key, value);
-}
-
 void CAI_StandoffGoal::ValidateAggressiveness()
 {
 	if (m_aggressiveness < 0 || m_aggressiveness > 5)
 	{
-		DevMsg("Invalid aggressiveness value %d\n", m_aggressiveness);
+		Msg("Invalid aggressiveness value %d\n", m_aggressiveness);
 		m_aggressiveness = m_aggressiveness < 0 ? 0 : 4;
 	}
 }

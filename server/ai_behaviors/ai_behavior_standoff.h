@@ -180,7 +180,6 @@ public:
 	void EnableGoal(CAI_BaseNPC* npc) override;
 	void DisableGoal(CAI_BaseNPC* npc) override;
 	void InputSetAggressiveness(InputData& data);
-	bool KeyValue(const char* key, const char* value) override;
 
 	// Reports and clamps an aggressiveness outside 0 to 5.
 	void ValidateAggressiveness();

@@ -61,13 +61,12 @@ TEST_F(StandoffTest, AggressivenessPicksASetAndOutOfRangeValuesAreClamped)
 		float minRest;
 		float maxRest;
 	} cases[] = {
-		{"0", 0, false, 2, 4, 4.0f, 8.0f},	   {"2", 2, false, 3, 6, 0.6f, 2.5f},
-		{"4", 4, false, 100, 100, 0.0f, 0.0f}, {"7", 4, true, 100, 100, 0.0f, 0.0f},
-		{"-2", 0, true, 2, 4, 4.0f, 8.0f},	   {"5", 5, false, 7, 9, 1.5f, 3.5f},
-		{"oops", 2, false, 3, 6, 0.6f, 2.5f}, // a bad number keeps the construction value
+		{"0", 0, false, 2, 4, 4.0f, 8.0f},    {"2", 2, false, 3, 6, 0.6f, 2.5f}, {"4", 4, false, 100, 100, 0.0f, 0.0f},
+		{"7", 4, true, 100, 100, 0.0f, 0.0f}, {"-2", 0, true, 2, 4, 4.0f, 8.0f}, {"5", 5, false, 7, 9, 1.5f, 3.5f},
+		{"oops", 0, false, 2, 4, 4.0f, 8.0f}, // no number: read as 0, as every whole-number key
 	};
 	Soldier("squad", Vector(0, 0, 0));
-	DeveloperLevel developer(1);
+	DeveloperLevel developer(0); // the report is printed, not a developer message
 	for (const auto& c : cases)
 	{
 		auto* goal = static_cast<CAI_StandoffGoal*>(
@@ -117,7 +116,18 @@ TEST_F(StandoffTest, TheDefaultSetKeepsItsRestIntervalAsWritten)
 
 TEST_F(StandoffTest, AnNPCWithoutLowCoverNeverStandsOff)
 {
-	CAI_BaseNPC* npc = Soldier("grunt", Vector(0, 0, 0));
+	auto* npc = static_cast<CAI_BaseNPC*>(CreateEntityByName("npc_behavior_sample"));
+	npc->KeyValue("targetname", "grunt");
+	npc->KeyValue("additionalequipment", "weapon_testgun");
+	qv::LogCapture log;
+	{
+		DeveloperLevel developer(0);
+		DispatchSpawn(npc);
+	}
+	ASSERT_NE(npc->GetActiveWeapon(), nullptr);
+	EXPECT_TRUE(log.Contains("Note: NPC class npc_behavior_sample lacks ACT_COVER_LOW, therefore cannot participate in "
+							 "standoff\n"))
+		<< "printed at every developer level: " << log.Text();
 	CAI_StandoffBehavior* standoff = FindStandoffBehavior(npc);
 	CBaseEntity* goal = Spawn("ai_goal_standoff", "standoff", Vector(0, 0, 0), {{"Actor", "grunt"}});
 	Input(goal, "Activate");

@@ -103,15 +103,16 @@ void CAI_ActBusyGoal::InputDeactivate(InputData& data)
 	if (DebugAll())
 		Msg("ACTBUSY: Actbusy goal %s (%s) disabled.\n", GetClassname(), GetDebugName());
 	BaseClass::InputDeactivate(data);
-	// An actor without the behavior is reported and passed over; the ones after it still stop.
 	const int count = NumActors();
 	for (int i = 0; i < count; ++i)
 	{
-		CAI_BaseNPC* npc = GetActor(i);
-		if (CAI_ActBusyBehavior* behavior = FindActBusyBehavior(npc))
-			behavior->Disable();
-		else
+		CAI_ActBusyBehavior* behavior = FindActBusyBehavior(GetActor(i));
+		if (!behavior)
+		{
 			DevMsg("ActBusy goal entity deactivated for an NPC that doesn't have the ActBusy behavior\n");
+			return;
+		}
+		behavior->Disable();
 	}
 }
 
@@ -163,7 +164,14 @@ void CAI_ActBusyGoal::ParseForceOptions(const char* const* words, int count, For
 		if (strncmp(word, "teleport", 8) == 0)
 			options->teleport = true;
 		else if (word[0] == '$')
-			Q_strncpy(options->activityName, word + 1, sizeof(options->activityName));
+		{
+			options->activity = ActivityList_IndexForName(word + 1);
+			if (options->activity == -1)
+			{
+				Q_strncpy(options->customMoveSequence, word + 1, sizeof(options->customMoveSequence));
+				options->activity = ACT_SCRIPT_CUSTOM_MOVE;
+			}
+		}
 		else
 			options->maxTime = static_cast<float>(atof(word));
 	}
@@ -199,21 +207,13 @@ void CAI_ActBusyGoal::InputForceNPCToActBusy(InputData& data)
 		rest.push_back(words[i].c_str());
 	ForceOptions options;
 	ParseForceOptions(rest.data(), static_cast<int>(rest.size()), &options);
-	int activity = -1;
-	if (options.activityName[0])
-	{
-		activity = ActivityList_IndexForName(options.activityName);
-		if (activity == -1)
-		{
-			npc->SetSceneCustomMoveSequence(AllocPooledString(options.activityName));
-			activity = ACT_SCRIPT_CUSTOM_MOVE;
-		}
-	}
+	if (options.customMoveSequence[0])
+		npc->SetSceneCustomMoveSequence(AllocPooledString(options.customMoveSequence));
 	if (DebugAll())
 		Msg("ACTBUSY: Actbusy goal %s (%s) ForceNPCToActBusy input with data: %s.\n", GetClassname(), GetDebugName(),
 			text);
 	behavior->SetBusySearchRange(m_flBusySearchRange);
-	behavior->ForceActBusy(this, hint, options.maxTime, m_bVisibleOnly, options.teleport, activity);
+	behavior->ForceActBusy(this, hint, options.maxTime, m_bVisibleOnly, options.teleport, options.activity);
 }
 
 void CAI_ActBusyGoal::InputForceThisNPCToActBusy(InputData& data)

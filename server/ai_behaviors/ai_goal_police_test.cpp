@@ -11,6 +11,7 @@
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_memory.h"
 #include "server/ai/ai_test_util.h"
 #include "server/ai_behaviors/ai_behavior_police.h"
 #include "server/ai_behaviors/ai_goal_police.h"
@@ -251,6 +252,7 @@ TEST_F(PolicingTest, WarnsThreeTimesThenTurnsOnTheTarget)
 		{SCHED_COMBAT_FACE, "OnSupressingTarget", ACT_POLICE_HARASS2, nullptr},
 	};
 	int warnings = 0;
+	float turnedAt = 0.0f;
 	for (const auto& step : steps)
 	{
 		++warnings;
@@ -258,6 +260,7 @@ TEST_F(PolicingTest, WarnsThreeTimesThenTurnsOnTheTarget)
 		ASSERT_TRUE(policing->HasCondition(B::COND_POLICE_TARGET_TOO_CLOSE_HARASS));
 		DeveloperLevel developer(2);
 		qv::LogCapture log;
+		turnedAt = g_engineGlobals->curtime;
 		EXPECT_EQ(policing->SelectSchedule(), step.schedule) << warnings;
 		RunTicks(1);
 		EXPECT_NE(log.Text().find(std::string("-> (heard,") + step.output + ")"), std::string::npos) << warnings;
@@ -273,6 +276,10 @@ TEST_F(PolicingTest, WarnsThreeTimesThenTurnsOnTheTarget)
 	EXPECT_TRUE(policing->TargetIsHostile());
 	EXPECT_EQ(npc->GetEnemy(), walker);
 	EXPECT_EQ(npc->GetTarget(), walker);
+	// A target the officer never knew is remembered like any new enemy: valid after the reaction delay.
+	const AI_EnemyInfo_t* memory = npc->GetEnemies()->Find(walker);
+	ASSERT_NE(memory, nullptr);
+	EXPECT_GT(memory->timeValidEnemy, turnedAt);
 	const std::string afterFour = B::WarningSentence(4);
 	EXPECT_TRUE(afterFour == "METROPOLICE_MOVE_ALONG_A" || afterFour == "METROPOLICE_MOVE_ALONG_B");
 
@@ -461,6 +468,9 @@ TEST_F(PolicingTest, AnOfficerThatTurnsOnItsTargetHatesItUntilItCalmsDown)
 	CAI_BaseNPC* npc = Officer();
 	const int calm = npc->GetRelationshipDisposition(walker);
 	ASSERT_NE(calm, D_HT) << "the officer has no quarrel with the walker of its own";
+	// A player in view keeps the officer's senses awake, as the player it polices does in the game.
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Onlooker"));
+	UTIL_PlayerByIndex(1)->SetAbsOrigin(Vector(-1500, 0, 0));
 	Policing(npc)->Enable(goal);
 	{
 		DeveloperLevel developer(2);
@@ -468,9 +478,8 @@ TEST_F(PolicingTest, AnOfficerThatTurnsOnItsTargetHatesItUntilItCalmsDown)
 		RunTicks(60);
 		EXPECT_TRUE(Policing(npc)->TargetIsHostile());
 		EXPECT_EQ(npc->GetRelationshipDisposition(walker), D_HT);
-		EXPECT_EQ(npc->GetEnemy(), walker) << "the enemy it turned on is kept";
-		EXPECT_EQ(log.Text().find("Combat state with no enemy"), std::string::npos);
-		EXPECT_EQ(log.Text().find("SCHED_CHASE_ENEMY Failed"), std::string::npos);
+		// A target it had no record of waits out the reaction delay like any new enemy, then is its enemy.
+		EXPECT_EQ(npc->GetEnemy(), walker);
 	}
 
 	// Gone far away once the aggressive span is over, the next choice calms the officer and the quarrel ends.
@@ -481,6 +490,7 @@ TEST_F(PolicingTest, AnOfficerThatTurnsOnItsTargetHatesItUntilItCalmsDown)
 	EXPECT_FALSE(Policing(npc)->TargetIsHostile());
 	EXPECT_EQ(npc->GetEnemy(), nullptr);
 	EXPECT_EQ(npc->GetRelationshipDisposition(walker), calm);
+	TestHost().Clients().Disconnect(1, "done");
 }
 
 TEST_F(PolicingTest, AHostileOfficerAtItsPostCalmsDownOnceItsStandEnds)

@@ -181,7 +181,6 @@ void CAI_GoalEntity::InputUpdateActors(InputData&)
 	for (int i = 0; i < m_actors.Count(); ++i)
 		before.insert(m_actors[i].Get());
 	ResolveNames();
-	m_flags |= RESOLVED;
 	for (int i = 0; i < m_actors.Count(); ++i)
 	{
 		CBaseEntity* entity = m_actors[i].Get();

@@ -264,6 +264,7 @@ TEST_F(AllyTest, TheSpeechFilterAttachesByNameBeforeClassAndListensAgainAfterALo
 		{"bob", true, false, "ai_speechfilter  tries to use bob as a subject, but it's not a talking NPC."},
 		{"npc_behavior_sample", true, true, nullptr},
 		{"nobody_here", false, false, "ai_speechfilter finds no subject(s) called: nobody_here"},
+		{"", false, false, "ai_speechfilter finds no subject(s) called: \n"},
 	};
 	DeveloperLevel developer(2);
 	for (const auto& c : cases)

@@ -250,6 +250,7 @@ void CAI_Spotlight::UpdateSpotlightDirection()
 	m_vAngularVelocity = blended;
 
 	const Quaternion& q = m_vAngularVelocity;
+	// Likewise the rotation's angle: the arc cosine of a float w near 1 cannot read it finely enough.
 	const float rotation =
 		AngleNormalize(2.0f * RadToDeg(std::atan2(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), q.w)));
 	if (std::fabs(rotation) < SETTLED_ANGLE && angle < SETTLED_ANGLE)

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/engine/ifilesystem.h"
-#include "platform/host/host_console.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_basenpc.h"
@@ -14,6 +13,8 @@
 #include "server/ai_navigation/ai_network.h"
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/entity/entitylist.h"
+#include "server/entity/eventqueue.h"
+#include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/entry/server_game.h"
 #include "server/entry/engine_interfaces.h"
@@ -51,10 +52,10 @@ protected:
 		DispatchSpawn(entity);
 		return static_cast<CAI_DynamicLink*>(entity);
 	}
-	static void Fire(const std::string& command)
+	// The input queued as the map's outputs queue it, delivered by the next tick.
+	static void Fire(const char* target, const char* input)
 	{
-		HostConsole().AddText(command.c_str());
-		HostConsole().Execute();
+		g_EventQueue.AddEvent(target, input, variant_t(), 0.0f, nullptr, nullptr, 0);
 		TestHost().RunTicks(1);
 	}
 	static CAI_Link* GraphLink(int a, int b) { return g_pBigAINet->GetNode(a)->FindLink(b); }
@@ -99,13 +100,13 @@ TEST_F(DynamicLinkTest, LinksSwitchTheirGraphLinksByState)
 	EXPECT_TRUE(walker->GetPathfinder()->IsLinkUsable(GraphLink(0, 1), 0));
 	EXPECT_FALSE(mouse->GetPathfinder()->IsLinkUsable(GraphLink(0, 1), 0));
 
-	Fire("ent_fire state_two TurnOff");
+	Fire("state_two", "TurnOff");
 	EXPECT_FALSE(IsOff(1, 2)) << "TurnOff acts only on state 1";
-	Fire("ent_fire plain_on TurnOff");
+	Fire("plain_on", "TurnOff");
 	EXPECT_TRUE(IsOff(6, 7));
-	Fire("ent_fire plain_on TurnOn");
+	Fire("plain_on", "TurnOn");
 	EXPECT_FALSE(IsOff(6, 7));
-	Fire("ent_fire off_by_default TurnOn");
+	Fire("off_by_default", "TurnOn");
 	EXPECT_FALSE(IsOff(0, 1));
 	EXPECT_TRUE(mouse->GetPathfinder()->IsLinkUsable(GraphLink(0, 1), 0));
 }
@@ -114,7 +115,7 @@ TEST_F(DynamicLinkTest, ARestoredNPCFindsTheSavedLinkStatesAlreadyInPlace)
 {
 	Link("plain_on", 7, 8, "initialstate", "1");
 	TestHost().RunTicks(100);
-	Fire("ent_fire plain_on TurnOff");
+	Fire("plain_on", "TurnOff");
 	ASSERT_TRUE(IsOff(6, 7));
 	{
 		qv::LogCapture quiet;
@@ -152,7 +153,7 @@ TEST_F(DynamicLinkTest, AControllerMakesALinkForEveryCrossingLink)
 		EXPECT_LE(westX * eastX, 0.0f) << "the link meets x = 0";
 	}
 	EXPECT_GE(made, 2);
-	Fire("ent_fire gap TurnOff");
+	Fire("gap", "TurnOff");
 	for (CAI_DynamicLink* link = CAI_DynamicLink::First(); link; link = link->Next())
 	{
 		EXPECT_EQ(link->m_nLinkState, 0);

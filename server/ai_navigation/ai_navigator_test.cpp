@@ -315,7 +315,7 @@ TEST_P(BlockedWalkerTest, AnNPCInTheWayFailsTheRouteAsBlocked)
 	// Someone steps into the corridor once the route is made.
 	CAI_BaseNPC* standing = Spawn("standing", P(200, 0));
 	walker->m_debugOverlays |= OVERLAY_TASK_TEXT_BIT;
-	DeveloperLevel developer(2);
+	DeveloperVariable developer(2);
 	qv::LogCapture log;
 	RunTicks(20);
 	EXPECT_EQ(walker->HasCondition(COND_NO_HEAR_DANGER), senses) << "it listened, and heard no danger";
@@ -891,7 +891,7 @@ TEST_F(NavigatorTest, ABlockingPeerIsWaitedForAQuarterSecondThenTheRouteFails)
 
 	// One wait of a quarter second (to the think), then the route fails as blocked.
 	float waitStart = -1.0f, waitEnd = -1.0f;
-	DeveloperLevel developer(2);
+	DeveloperVariable developer(2);
 	walker->m_debugOverlays |= OVERLAY_TASK_TEXT_BIT;
 	qv::LogCapture log;
 	for (int i = 0; i < 400 && navigator->IsGoalActive(); ++i)

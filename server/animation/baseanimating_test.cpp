@@ -294,6 +294,15 @@ TEST_F(AnimatedLevel, Attachments)
 		log.Contains("ERROR: Mapmaker tried to spawn DispatchEffect 3, but models/walker.mdl has no attachment 3"))
 		<< log.Text();
 	EXPECT_EQ(origin, walker->GetAbsOrigin());
+
+	// The input's leading digits name the attachment the effect plays at; the rest is the effect's name.
+	ClearEffectLines(&Host());
+	variant_t value;
+	value.SetString(AllocPooledString((std::to_string(walker->LookupAttachment("hat")) + "Sparks").c_str()));
+	EXPECT_TRUE(walker->AcceptInput("DispatchEffect", nullptr, nullptr, value, 0));
+	const std::vector<std::string> lines = TempEntLines("effect Sparks ", &Host());
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_NEAR(TempEntValue(lines[0], "m_EffectData.m_vOrigin[2]"), 68.0f, 0.25f) << "at the hat: " << lines[0];
 }
 
 TEST_F(AnimatedLevel, HostTracesReportTheHitGroup)

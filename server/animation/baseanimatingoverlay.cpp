@@ -258,19 +258,12 @@ void CBaseAnimatingOverlay::FadeOutAllLayers()
 	}
 }
 
-void CBaseAnimatingOverlay::FastRemoveLayer(int index)
+namespace
 {
-	if (!IsValidLayer(index))
-		return;
-	int order = m_AnimOverlay[index].m_nOrder;
-	for (int i = 0; i < m_AnimOverlay.Count(); ++i)
-	{
-		CAnimationLayer& other = m_AnimOverlay[i];
-		if (other.IsActive() && other.m_nOrder > order)
-			--other.m_nOrder;
-	}
-	// Looping, the blend times and the last event check keep what the layer last played.
-	CAnimationLayer& layer = m_AnimOverlay[index];
+// What a removed layer goes back to. Looping, the blend times and the last event check
+// keep what the layer last played.
+void ResetRemovedLayer(CAnimationLayer& layer, float now)
+{
 	layer.m_fFlags = 0;
 	layer.m_flWeight = 0.0f;
 	layer.m_flCycle = 0.0f;
@@ -283,7 +276,22 @@ void CBaseAnimatingOverlay::FastRemoveLayer(int index)
 	layer.m_flKillRate = 100.0f;
 	layer.m_flKillDelay = 0.0f;
 	layer.m_flPlaybackRate = 1.0f;
-	layer.m_flLastAccess = Now();
+	layer.m_flLastAccess = now;
+}
+} // namespace
+
+void CBaseAnimatingOverlay::FastRemoveLayer(int index)
+{
+	if (!IsValidLayer(index))
+		return;
+	int order = m_AnimOverlay[index].m_nOrder;
+	for (int i = 0; i < m_AnimOverlay.Count(); ++i)
+	{
+		CAnimationLayer& other = m_AnimOverlay[i];
+		if (other.IsActive() && other.m_nOrder > order)
+			--other.m_nOrder;
+	}
+	ResetRemovedLayer(m_AnimOverlay[index], Now());
 	NetworkStateChanged();
 }
 
@@ -343,7 +351,7 @@ void CBaseAnimatingOverlay::SetLayerPriority(int index, int priority)
 	for (int i = 0; i < m_AnimOverlay.Count(); ++i)
 	{
 		CAnimationLayer& other = m_AnimOverlay[i];
-		if (i != index && other.IsActive() && other.m_nOrder >= order && other.m_nOrder < CAnimationLayer::MAX_OVERLAYS)
+		if (i != index && other.IsActive() && other.m_nOrder >= order)
 			++other.m_nOrder;
 	}
 	layer.m_nOrder = order;
@@ -368,10 +376,7 @@ void CBaseAnimatingOverlay::SetLayerCycle(int index, float cycle, float previous
 		return;
 	CAnimationLayer& layer = m_AnimOverlay[index];
 	if (!layer.m_bLooping)
-	{
 		cycle = Clamp01(cycle);
-		previousCycle = Clamp01(previousCycle);
-	}
 	layer.m_flCycle = cycle;
 	layer.m_flPrevCycle = previousCycle;
 	layer.m_flLastEventCheck = previousCycle;
@@ -520,7 +525,7 @@ void CBaseAnimatingOverlay::StudioFrameAdvance()
 		}
 		else if (layer.m_flWeight > 0.0f)
 		{
-			layer.Init();
+			ResetRemovedLayer(layer, Now());
 			layer.Dying();
 			changed = true;
 		}

@@ -58,6 +58,7 @@ public:
 	void VPhysicsUpdate(IPhysicsObject* physics) override;
 
 	// --- its own virtual operations, in slot order -------------------------------------------------
+	virtual const physdamagetable_t& GetPhysicsImpactDamageTable();
 	virtual bool FInViewCone(const Vector& point);
 	virtual bool FInViewConeEntity(CBaseEntity* entity);
 	virtual bool FInAimCone(const Vector& point);
@@ -90,13 +91,30 @@ public:
 	virtual int OnTakeDamage_Alive(const CTakeDamageInfo& info);
 	virtual int OnTakeDamage_Dying(const CTakeDamageInfo& info) { return 1; }
 	virtual int OnTakeDamage_Dead(const CTakeDamageInfo& info);
+	virtual void OnFriendDamaged(CBaseCombatCharacter* friendCharacter, CBaseEntity* attacker) {}
+	virtual void NotifyFriendsOfDamage(CBaseEntity* attacker) {}
+	// The activity to die with: by hit group or by where the last hit came from,
+	// falling forward or backward only with 64 units of room.
+	virtual int GetDeathActivity();
+	virtual bool CorpseGib(const CTakeDamageInfo& info);
+	// The body stops, stays put and fades out a while later.
+	virtual void BecomeCorpseStill();
+	virtual bool HasHumanGibs();
+	virtual bool HasAlienGibs();
 	virtual bool ShouldGib(const CTakeDamageInfo& info) { return false; }
+	virtual void Event_KilledOther(CBaseEntity* victim) {}
 	virtual bool Event_Gibbed(const CTakeDamageInfo& info);
 	virtual void Event_Dying() {}
 	// The body goes to the client as a ragdoll, or is removed where a server ragdoll would replace it.
 	virtual bool BecomeRagdoll(const CTakeDamageInfo& info, const Vector& forceVector);
-	virtual Vector CalcDeathForceVector(const CTakeDamageInfo& info);
-	virtual void Event_KilledOther(CBaseEntity* victim) {}
+	// Melee sweeps (basecombatcharacter_melee.cpp): damage what the sweep
+	// meets and answer the character that stopped it, or null.
+	virtual CBaseEntity* CheckTraceHullAttack(const Vector& start, const Vector& end, const Vector& mins,
+											  const Vector& maxs, int damage, int damageType,
+											  float forceScale = 1.0f, bool damageAnyNPC = false);
+	virtual CBaseEntity* CheckTraceHullAttackForward(float distance, const Vector& mins, const Vector& maxs,
+													 int damage, int damageType, float forceScale = 1.0f,
+													 bool damageAnyNPC = false);
 	virtual int GetRelationshipDisposition(CBaseEntity* target);
 	virtual int GetRelationshipPriority(CBaseEntity* target);
 	virtual int CalcWeaponProficiency(CBaseCombatWeapon* weapon) { return WEAPON_PROFICIENCY_AVERAGE; }
@@ -109,26 +127,9 @@ public:
 	virtual void AddClassRelationship(int classType, int disposition, int priority);
 	virtual void OnChangeActiveWeapon(CBaseCombatWeapon* oldWeapon, CBaseCombatWeapon* newWeapon) {}
 	virtual void OnAmmoArrayChanged() {}
-	// Death and gibs (basecombatcharacter_damage.cpp).
-	virtual bool CorpseGib(const CTakeDamageInfo& info);
-	virtual bool HasHumanGibs();
-	virtual bool HasAlienGibs();
-	// The body stops, stays put and fades out a while later.
-	virtual void BecomeCorpseStill();
-	virtual void OnFriendDamaged(CBaseCombatCharacter* friendCharacter, CBaseEntity* attacker) {}
-	virtual void NotifyFriendsOfDamage(CBaseEntity* attacker) {}
-	// The activity to die with: by hit group or by where the last hit came from,
-	// falling forward or backward only with 64 units of room.
-	virtual int GetDeathActivity();
-	virtual const physdamagetable_t& GetPhysicsImpactDamageTable();
-	// Melee sweeps (basecombatcharacter_melee.cpp): damage what the sweep
-	// meets and answer the character that stopped it, or null.
-	virtual CBaseEntity* CheckTraceHullAttack(const Vector& start, const Vector& end, const Vector& mins,
-											  const Vector& maxs, int damage, int damageType,
-											  float forceScale = 1.0f, bool damageAnyNPC = false);
-	virtual CBaseEntity* CheckTraceHullAttackForward(float distance, const Vector& mins, const Vector& maxs,
-													 int damage, int damageType, float forceScale = 1.0f,
-													 bool damageAnyNPC = false);
+
+	// The push a death gives the body; no character changes it, so it takes no slot.
+	Vector CalcDeathForceVector(const CTakeDamageInfo& info);
 
 	// --- ammunition (indices of the ammunition table) ----------------------------------------------
 	int GiveAmmo(int count, const char* ammoName, bool suppressSound = false);

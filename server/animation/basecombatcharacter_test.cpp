@@ -367,9 +367,11 @@ TEST_F(CombatCharacterTest, FindingCarriedWeapons)
 	// Touching a second weapon of a carried class takes only its ammunition.
 	CTestWeapon* spare = CreateTestWeapon(smg);
 	spare->m_iPrimaryAmmoCount = 45;
+	spare->edict()->m_fStateFlags &= ~FL_EDICT_CHANGED;
 	EXPECT_TRUE(player->Weapon_EquipAmmoOnly(spare));
 	EXPECT_EQ(player->GetAmmoCount(smg), 30);
 	EXPECT_EQ(spare->m_iPrimaryAmmoCount, 15) << "what did not fit stays in the weapon";
+	EXPECT_TRUE(spare->edict()->m_fStateFlags & FL_EDICT_CHANGED) << "the clients see the lower count";
 	EXPECT_FALSE(player->Weapon_EquipAmmoOnly(spare)) << "full";
 	EXPECT_FALSE(npc->Weapon_EquipAmmoOnly(spare)) << "carries no such weapon";
 }

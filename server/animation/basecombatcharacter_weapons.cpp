@@ -170,8 +170,9 @@ bool CBaseCombatCharacter::Weapon_EquipAmmoOnly(CBaseCombatWeapon* weapon)
 	int32_t& secondary = weapon->UsesClipsForAmmo2() ? weapon->m_iClip2 : weapon->m_iSecondaryAmmoCount;
 	int givenPrimary = GiveAmmo(primary, weapon->GetPrimaryAmmoType());
 	int givenSecondary = GiveAmmo(secondary, weapon->GetSecondaryAmmoType());
-	primary -= givenPrimary;
-	secondary -= givenSecondary;
+	// Both counts are networked: the clients see what is left on the weapon.
+	weapon->NetworkSet(primary, primary - givenPrimary);
+	weapon->NetworkSet(secondary, secondary - givenSecondary);
 	return givenPrimary > 0 || givenSecondary > 0;
 }
 

@@ -63,49 +63,45 @@ public:
 	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;
 	void MakeTracer(const Vector& source, const TraceResult& trace, int tracerType) override;
 
-	// --- its own virtual operations ----------------------------------------------------------------
-	QV_COMBAT_WEAPON_ITEM_FRAMES(CBaseCombatWeapon, CBaseCombatCharacter)
+	// --- its own virtual operations, in slot order ------------------------------------------------
+	QV_COMBAT_WEAPON_IDENTITY(CBaseCombatCharacter)
 	virtual void Drop(const Vector& velocity);
 	virtual void UpdateActiveState(CBaseCombatCharacter* owner);
 	// Hooks no weapon overrides and nothing asks.
 	virtual bool TrueQuery() { return true; }
+	QV_COMBAT_WEAPON_SELECTION
 	virtual void SetPickupTouch();
 	virtual void DefaultTouch(CBaseEntity* other);
-	// Animation (basecombatweapon_fire.cpp).
+	QV_COMBAT_WEAPON_VIEW_MODEL_INDEX
+	// Animation, the item frames, reloading and attacks (shared/gameplay/basecombatweapon_fire.cpp).
+	QV_COMBAT_WEAPON_ANIMATION(CBaseCombatWeapon)
+	QV_COMBAT_WEAPON_FRAMES
 	virtual void AbortReload() { m_bInReload = false; }
+	QV_COMBAT_WEAPON_RELOAD
+	QV_COMBAT_WEAPON_ATTACKS
 	virtual int GetPrimaryAttackActivity() { return ACT_VM_PRIMARYATTACK; }
 	virtual int GetSecondaryAttackActivity() { return ACT_VM_SECONDARYATTACK; }
 	virtual int GetDrawActivity() { return ACT_VM_DRAW; }
+	QV_COMBAT_WEAPON_ANIM_SPEED
 	virtual int ZeroQuery() { return 0; }
-	// In an NPC's hand (server/weapons/basecombatweapon_npc.cpp).
-	QV_COMBAT_WEAPON_SHOTS
-	virtual int WeaponRangeAttack1Condition(float dot, float distance);
-	virtual int WeaponRangeAttack2Condition(float, float) { return 0; }
-	virtual int WeaponMeleeAttack1Condition(float, float) { return 0; }
-	virtual int WeaponMeleeAttack2Condition(float, float) { return 0; }
-	// Whether the weapon, its owner standing at ownerPosition, can shoot at targetPosition.
-	virtual bool WeaponLOSCondition(const Vector& ownerPosition, const Vector& targetPosition, bool setConditions);
-	virtual void Operator_FrameUpdate(CBaseCombatCharacter* operatorCharacter);
-	virtual void Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharacter* operatorCharacter);
-	void HandleAnimEvent(animevent_t* event) override;
-
+	// Spread, bursts and the shot sounds (server/weapons/basecombatweapon_npc.cpp).
+	QV_COMBAT_WEAPON_SPREAD_AND_BURSTS
+	QV_COMBAT_WEAPON_SOUNDS
+	QV_COMBAT_WEAPON_PROFICIENCY
 	virtual bool FalseQueryOne() { return false; }
 	virtual bool FalseQueryTwo() { return false; }
 	virtual float ZeroQueryTwoArgs(int, int) { return 0.0f; }
 	virtual void SetIdealActivity(int activity, float duration);
-	// The player's shots of the primary ammunition along the auto-aimed view, a tracer every second one.
-	// Virtual so that the item frame's own cost can be timed without the bullets' traces.
-	virtual void FirePlayerBullets(CBasePlayer* player, int shots, float autoaimCone);
+	QV_COMBAT_WEAPON_VIEW_KICK
 	virtual const char* GetWeaponEntityName() const;
 	virtual void OnPickedUp(CBaseCombatCharacter* newOwner);
 	virtual void EmptyHookThreeArgs(int, int, int) {}
 	virtual float ZeroFloatQuery() { return 0.0f; }
+	QV_COMBAT_WEAPON_PANELS
 	virtual bool TrueQueryTwo() { return true; }
 
 	// Script accessors.
-	QV_COMBAT_WEAPON_SCRIPT_ACCESSORS
-	virtual const char* GetName() const;
-	virtual bool IsMeleeWeapon() const;
+	QV_COMBAT_WEAPON_SCRIPT_VALUES
 	virtual const unsigned char* GetScriptKey();
 	virtual int GetPrimaryAmmoType() const { return m_iPrimaryAmmoType; }
 	virtual int GetSecondaryAmmoType() const { return m_iSecondaryAmmoType; }
@@ -118,20 +114,44 @@ public:
 	virtual const void* GetIconAutoaim() const { return GetWpnData().m_pIcons[5]; }
 	virtual const void* GetIconZoomedCrosshair() const { return GetWpnData().m_pIcons[6]; }
 	virtual const void* GetIconZoomedAutoaim() const { return GetWpnData().m_pIcons[7]; }
+	QV_COMBAT_WEAPON_ACTIVITY_TABLE
 
 	// World life.
 	virtual void FallInit();
 	virtual void FallThink();
 	virtual void Materialize();
 	virtual void CheckRespawn();
-	CBaseEntity* Respawn() override;
-	void AttemptToMaterialize();
 	// Removes the weapon a moment from now.
 	virtual void Delete();
 	virtual void Kill();
 	// The NPC capability bits the weapon brings.
 	virtual int CapabilitiesGet() { return 0; }
 	virtual bool IsRemoveable() const { return m_bRemoveable; }
+
+	// In an NPC's hand (server/weapons/basecombatweapon_npc.cpp).
+	// Whether the weapon, its owner standing at ownerPosition, can shoot at targetPosition.
+	virtual bool WeaponLOSCondition(const Vector& ownerPosition, const Vector& targetPosition, bool setConditions);
+	virtual int WeaponRangeAttack1Condition(float dot, float distance);
+	virtual int WeaponRangeAttack2Condition(float, float) { return 0; }
+	virtual int WeaponMeleeAttack1Condition(float, float) { return 0; }
+	virtual int WeaponMeleeAttack2Condition(float, float) { return 0; }
+	virtual void Operator_FrameUpdate(CBaseCombatCharacter* operatorCharacter);
+	virtual void Operator_HandleAnimEvent(animevent_t* event, CBaseCombatCharacter* operatorCharacter);
+
+	// Added after the listed slots: the player's pre-command frame, the reload the weapons share,
+	// the player's bullets and the script's name and melee flag.
+	QV_COMBAT_WEAPON_PRE_FRAME
+	QV_COMBAT_WEAPON_DEFAULT_RELOAD
+	// The player's shots of the primary ammunition along the auto-aimed view, a tracer every second one.
+	// Virtual so that the item frame's own cost can be timed without the bullets' traces.
+	virtual void FirePlayerBullets(CBasePlayer* player, int shots, float autoaimCone);
+	virtual const char* GetName() const;
+	virtual bool IsMeleeWeapon() const;
+
+	// --- inherited operations it overrides, beyond those above ----------------------------------
+	CBaseEntity* Respawn() override;
+	void HandleAnimEvent(animevent_t* event) override;
+	void AttemptToMaterialize();
 
 	// --- owner and lock -------------------------------------------------------------------------------
 	CBaseCombatCharacter* GetOwner() const;

@@ -31,7 +31,7 @@ struct ActorSceneEvent_t
 	int m_iPriority; // the event's channel within its scene actor
 	int m_nSequence;
 	bool m_bIsPosture;
-	float m_flWeight; // the scene's blend weight, ramped per frame
+	float SceneEventWeight; // the scene's blend weight, ramped per frame
 	EHANDLE m_hTarget;
 	bool m_bIsMoving; // move-to: a route is ordered; face: the actor moved last frame
 	bool m_bHasArrived;

@@ -26,7 +26,7 @@ ConVar scene_allowoverrides("scene_allowoverrides", "1", 0,
 
 ActorSceneEvent_t::ActorSceneEvent_t()
 	: m_pEvent(nullptr), m_pScene(nullptr), m_pActor(nullptr), m_bStarted(false), m_iLayer(0), m_iPriority(0),
-	  m_nSequence(0), m_bIsPosture(false), m_flWeight(0.0f), m_bIsMoving(false), m_bHasArrived(false),
+	  m_nSequence(0), m_bIsPosture(false), SceneEventWeight(0.0f), m_bIsMoving(false), m_bHasArrived(false),
 	  m_flInitialYaw(0.0f), m_nSpareKind(0), m_flSpareTimer(0.0f), m_flTargetYaw(0.0f), m_flFacingYaw(0.0f)
 {
 }
@@ -34,21 +34,20 @@ ActorSceneEvent_t::ActorSceneEvent_t()
 float ActorSceneEvent_t::Ramp(float weight, float step)
 {
 	weight += step;
-	// Five float steps of 0.2 from 1 leave a crumb above 0; the ramp ends at 0 all the same.
-	return weight <= 1e-4f ? 0.0f : (weight > 1.0f ? 1.0f : weight);
+	return weight < 0.0f ? 0.0f : (weight > 1.0f ? 1.0f : weight);
 }
 
 bool ActorSceneEvent_t::InitWeight(CBaseFlex* actor)
 {
 	bool suppressed = actor->IsSuppressedFlexAnimation(this);
-	m_flWeight = suppressed ? 0.0f : 1.0f;
+	SceneEventWeight = suppressed ? 0.0f : 1.0f;
 	return suppressed;
 }
 
 float ActorSceneEvent_t::UpdateWeight(CBaseFlex* actor)
 {
-	m_flWeight = Ramp(m_flWeight, actor->IsSuppressedFlexAnimation(this) ? -0.2f : 0.1f);
-	return m_flWeight;
+	SceneEventWeight = Ramp(SceneEventWeight, actor->IsSuppressedFlexAnimation(this) ? -0.2f : 0.1f);
+	return SceneEventWeight;
 }
 
 bool CBaseFlex::IsSuppressedFlexAnimation(ActorSceneEvent_t* info)
@@ -402,17 +401,17 @@ int CBaseFlex::FlexControllerLocalToGlobal(const CFlexSettingsImage* settings, i
 void CBaseFlex::AddFlexSetting(const char* name, float intensity, const CFlexSettingsImage* settings,
 							   const CFlexSettingsImage* overrideSettings, bool newExpression)
 {
-	int setting = settings->FindFlexSetting(name);
+	int setting = FindFlexSetting(*settings, name);
 	if (setting < 0)
 		return;
 	if (newExpression && settings->IsRandom(setting))
-		settings->PickRandomFlexSetting(setting, enginerandom);
-	setting = settings->ResolveFlexSetting(setting);
+		PickRandomFlexSetting(*settings, setting, enginerandom);
+	setting = ResolveFlexSetting(*settings, setting);
 	if (setting < 0)
 		return;
 	if (overrideSettings)
 	{
-		int replaced = overrideSettings->FindFlexSetting(settings->SettingName(setting));
+		int replaced = FindFlexSetting(*overrideSettings, settings->SettingName(setting));
 		if (replaced >= 0)
 		{
 			settings = overrideSettings;
@@ -420,7 +419,7 @@ void CBaseFlex::AddFlexSetting(const char* name, float intensity, const CFlexSet
 		}
 	}
 	int reached = -1;
-	int count = settings->GetFlexSettingWeights(setting, &reached);
+	int count = GetFlexSettingWeights(setting, *settings, &reached);
 	for (int i = 0; i < count; ++i)
 	{
 		int local;

@@ -113,7 +113,7 @@ bool CBaseFlex::ActivateGestureLayer(ActorSceneEvent_t* info, CChoreoScene* scen
 		DevWarning("out of order tags : %s : (%s:%s:%s)\n", scene->GetFilename(), actor ? actor->GetName() : "",
 				   event->GetName(), event->GetParameters());
 
-	info->m_flWeight = info->m_bIsPosture && IsMoving() ? 0.0f : 1.0f;
+	info->SceneEventWeight = info->m_bIsPosture && IsMoving() ? 0.0f : 1.0f;
 	info->m_iPriority = actor && event->GetChannel() ? actor->FindChannelIndex(event->GetChannel()) : 0;
 	info->m_iLayer = AddLayeredSequence(info->m_nSequence, GetScenePriority(scene) + info->m_iPriority);
 	SetLayerNoRestore(info->m_iLayer, true);
@@ -139,8 +139,8 @@ bool CBaseFlex::ProcessGestureSceneEvent(ActorSceneEvent_t* info, CChoreoScene* 
 
 	SetLayerCycle(info->m_iLayer, event->GetShiftedFraction(EventFraction(scene, event)));
 	if (info->m_bIsPosture)
-		info->m_flWeight = ActorSceneEvent_t::Ramp(info->m_flWeight, IsMoving() ? -0.2f : 0.2f);
-	SetLayerWeight(info->m_iLayer, SmoothStep(info->m_flWeight) * event->GetIntensity(scene->GetTime()));
+		info->SceneEventWeight = ActorSceneEvent_t::Ramp(info->SceneEventWeight, IsMoving() ? -0.2f : 0.2f);
+	SetLayerWeight(info->m_iLayer, SmoothStep(info->SceneEventWeight) * event->GetIntensity(scene->GetTime()));
 	if (m_bUpdateLayerPriorities)
 		SetLayerPriority(info->m_iLayer, GetScenePriority(scene) + info->m_iPriority);
 	return true;
@@ -153,8 +153,8 @@ bool CBaseFlex::ActivateSequenceLayer(ActorSceneEvent_t* info, CChoreoScene* sce
 {
 	info->m_nSequence = FindEventSequence(scene, event, actor, "sequence");
 	info->m_iLayer = -1;
-	// Any actor plays the sequence unless it is an NPC that will not be taken over.
-	if (info->m_nSequence < 0 || (GetNPC() && !CanOverrideSceneAnimation()))
+	// Only an NPC that the scene may take over plays a sequence.
+	if (info->m_nSequence < 0 || !CanOverrideSceneAnimation())
 		return false;
 	info->m_iPriority = actor && event->GetChannel() ? actor->FindChannelIndex(event->GetChannel()) : 0;
 	info->m_iLayer = AddLayeredSequence(info->m_nSequence, GetScenePriority(scene) + info->m_iPriority);
@@ -172,7 +172,7 @@ bool CBaseFlex::ActivateSequenceLayer(ActorSceneEvent_t* info, CChoreoScene* sce
 		SetLayerCycle(info->m_iLayer, cycle, cycle);
 		SetLayerPlaybackRate(info->m_iLayer, 0.0f);
 	}
-	info->m_flWeight = IsMoving() ? 0.0f : 1.0f;
+	info->SceneEventWeight = IsMoving() ? 0.0f : 1.0f;
 	return true;
 }
 
@@ -196,17 +196,17 @@ bool CBaseFlex::ProcessSequenceSceneEvent(ActorSceneEvent_t* info, CChoreoScene*
 					   npc->GetActivity() == ACT_IDLE_ANGRY;
 	if (keeps)
 	{
-		info->m_flWeight = ActorSceneEvent_t::Ramp(info->m_flWeight, IsMoving() ? -0.2f : 0.2f);
+		info->SceneEventWeight = ActorSceneEvent_t::Ramp(info->SceneEventWeight, IsMoving() ? -0.2f : 0.2f);
 	}
 	else
 	{
-		if (info->m_flWeight == 1.0f)
+		if (info->SceneEventWeight == 1.0f)
 			Warning("%s playing CChoreoEvent::SEQUENCE but AI has forced them to do something different\n",
 					ActorName(this));
-		info->m_flWeight = ActorSceneEvent_t::Ramp(info->m_flWeight, -0.2f);
+		info->SceneEventWeight = ActorSceneEvent_t::Ramp(info->SceneEventWeight, -0.2f);
 	}
 	float intensity = activatedNow ? 0.0f : event->GetIntensity(scene->GetTime());
-	SetLayerWeight(info->m_iLayer, SmoothStep(info->m_flWeight) * intensity);
+	SetLayerWeight(info->m_iLayer, SmoothStep(info->SceneEventWeight) * intensity);
 	if (!m_AnimOverlay[info->m_iLayer].m_bLooping)
 	{
 		float duration = SequenceDuration(info->m_nSequence);

@@ -25,6 +25,8 @@
 #include "platform/host/host_soundscripts.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default_ids.h"
 #include "server/animation/animation_test_util.h"
 #include "server/animation/baseflex.h"
 #include "server/animation/flex_cycler.h"
@@ -262,26 +264,26 @@ TEST_F(FlexTest, AForegroundSceneFadesABackgroundSceneOut)
 	m_actor->AddSceneEvent(ambient.get(), ambientLids);
 	Frame(1.0f);
 	ambient->SetTime(1.0f);
-	EXPECT_FLOAT_EQ(m_actor->GetSceneEvent(0).m_flWeight, 1.0f);
+	EXPECT_FLOAT_EQ(m_actor->GetSceneEvent(0).SceneEventWeight, 1.0f);
 
 	m_actor->AddSceneEvent(m_scene.get(), Event("lids"));
 	std::vector<float> weights;
 	for (int i = 0; i < 6; ++i)
 	{
 		Frame(1.0f);
-		weights.push_back(m_actor->GetSceneEvent(0).m_flWeight);
+		weights.push_back(m_actor->GetSceneEvent(0).SceneEventWeight);
 	}
 	EXPECT_NEAR(weights[0], 0.8f, 1e-5f);
 	EXPECT_NEAR(weights[3], 0.2f, 1e-5f);
-	EXPECT_EQ(weights[4], 0.0f);
-	EXPECT_EQ(weights[5], 0.0f);
+	EXPECT_NEAR(weights[4], 0.0f, 1e-6f) << "five float steps of 0.2 leave a crumb above 0";
+	EXPECT_EQ(weights[5], 0.0f) << "the sixth clamps it to 0";
 
 	m_actor->RemoveSceneEvent(m_scene.get(), Event("lids"), false);
 	weights.clear();
 	for (int i = 0; i < 12; ++i)
 	{
 		Frame(1.0f);
-		weights.push_back(m_actor->GetSceneEvent(0).m_flWeight);
+		weights.push_back(m_actor->GetSceneEvent(0).SceneEventWeight);
 	}
 	EXPECT_EQ(weights[0], 0.0f) << "the foreground animated within the last 1.5 frames";
 	EXPECT_NEAR(weights[1], 0.1f, 1e-5f);
@@ -353,7 +355,7 @@ TEST_F(FlexTest, APostureFadesWhileTheActorWalks)
 	Frame(0.1f);
 	const ActorSceneEvent_t& record = m_actor->GetSceneEvent(0);
 	ASSERT_TRUE(record.m_bIsPosture) << "its key values say so";
-	EXPECT_EQ(record.m_flWeight, 1.0f);
+	EXPECT_EQ(record.SceneEventWeight, 1.0f);
 	m_actor->SetLocalVelocity(Vector(50, 0, 0));
 	std::vector<float> weights;
 	for (int i = 0; i < 6; ++i)
@@ -362,7 +364,8 @@ TEST_F(FlexTest, APostureFadesWhileTheActorWalks)
 		weights.push_back(m_actor->GetLayerWeight(record.m_iLayer));
 	}
 	EXPECT_NEAR(weights[0], 0.896f, 1e-3f) << "smoothstep of 0.8";
-	EXPECT_EQ(weights[4], 0.0f);
+	EXPECT_NEAR(weights[4], 0.0f, 1e-6f);
+	EXPECT_EQ(weights[5], 0.0f);
 	m_actor->SetLocalVelocity(Vector(0, 0, 0));
 	Frame(1.0f);
 	EXPECT_NEAR(m_actor->GetLayerWeight(record.m_iLayer), 0.104f, 1e-3f) << "back in at 0.2 a frame";
@@ -414,10 +417,27 @@ TEST_F(FlexTest, GestureProblemsAreReportedOnce)
 	EXPECT_EQ(m_actor->GetSceneEventCount(), 1);
 }
 
-TEST_F(FlexTest, ASequenceEventHoldsItsLastFrame)
+TEST_F(FlexTest, ASequenceEventPlaysOnlyOnAnNPCTheSceneTakesOverAndHoldsItsLastFrame)
 {
+	// An actor that is no NPC is never taken over by a scene: its sequence event makes no layer.
 	m_actor->AddSceneEvent(m_scene.get(), Event("sit down"));
 	Frame(0.5f);
+	Frame(1.0f);
+	EXPECT_EQ(m_actor->GetSceneEvent(0).m_iLayer, -1);
+	for (int i = 0; i < m_actor->m_AnimOverlay.Count(); ++i)
+		EXPECT_FALSE(m_actor->m_AnimOverlay[i].IsActive()) << "layer " << i;
+	m_actor->ClearSceneEvents(m_scene.get(), false);
+
+	// An NPC is switched to the scene's own schedule and plays it.
+	auto* npc = dynamic_cast<CAI_BaseNPC*>(CreateEntityByName("generic_actor"));
+	ASSERT_NE(npc, nullptr);
+	npc->KeyValue("model", "models/tests/face.mdl");
+	ASSERT_EQ(DispatchSpawn(npc), 0);
+	npc->m_flAnimTime = g_engineGlobals->curtime;
+	m_actor = npc;
+	m_actor->AddSceneEvent(m_scene.get(), Event("sit down"));
+	Frame(0.5f);
+	EXPECT_TRUE(npc->IsCurSchedule(SCHED_SCENE_GENERIC));
 	int layer = m_actor->GetSceneEvent(0).m_iLayer;
 	ASSERT_GE(layer, 0);
 	EXPECT_EQ(m_actor->m_AnimOverlay[layer].m_flWeight, 0.0f) << "at intensity 0 in its first frame";

@@ -45,9 +45,16 @@ TEST(BoneCache, HoldsTheRootAndTheMaskedBones)
 	EXPECT_EQ(cache->FindBoneMatrix(2), nullptr) << "a bone outside the mask";
 	EXPECT_EQ(cache->FindBoneMatrix(99), nullptr);
 	EXPECT_EQ((*cache->FindBoneMatrix(1))[0][3], 1.0f);
-	// Matrices start on a 16-byte boundary; the block is sized from there.
-	EXPECT_EQ(reinterpret_cast<uintptr_t>(cache->FindBoneMatrix(0)) % 16, 0u);
-	EXPECT_EQ(cache->Size(), 20u + 12u + 48u * 2u);
+	// The matrices follow the two maps (3 + 2 entries), two bytes on to keep their floats 4-byte aligned.
+	EXPECT_EQ(reinterpret_cast<uintptr_t>(cache->FindBoneMatrix(0)) % alignof(Matrix3x4), 0u);
+	EXPECT_EQ(cache->Size(), 20u + 2u * 3u + 2u * 2u + 2u + 48u * 2u);
+	// With an even count of map entries (3 + 1) they follow at once: 20 + 2 x 3 + 50 x 1.
+	const uint32_t rootHandle = BoneCache_Create(Params(model, bones, 5.0f, 0));
+	CBoneCache* rootOnly = BoneCache_Lookup(rootHandle);
+	ASSERT_NE(rootOnly, nullptr);
+	EXPECT_EQ(rootOnly->CachedCount(), 1);
+	EXPECT_EQ(rootOnly->Size(), 20u + 2u * 3u + 50u);
+	BoneCache_Destroy(rootHandle);
 
 	Matrix3x4* pointers[3];
 	cache->ReadCachedBonePointers(pointers, 3);

@@ -18,9 +18,6 @@ class CPredictionSystemState
 public:
 	// None while suppression is lifted.
 	CPredictionHost* GetSuppressHost() const { return m_nStatusPushed > 0 ? nullptr : m_pPredictingHost; }
-	// This system alone, whatever the push depth: for code that lifts the
-	// suppression around one call and puts it back.
-	CPredictionHost* GetRawSuppressHost() const { return m_pPredictingHost; }
 	void SetSuppressHost(CPredictionHost* player) { m_pPredictingHost = player; }
 
 protected:

@@ -107,7 +107,7 @@ bool FireSystem_PickFirePosition(Vector& position, float testRadius, int fireTyp
 		TraceResult trace;
 		UTIL_TraceLine(position + Vector(0, 0, 1), position - Vector(0, 0, 24), kFireSolidMask,
 					   static_cast<const IHandleEntity*>(nullptr), 0, &trace);
-		if (trace.allsolid || trace.startsolid || trace.fraction == 1.0f || !DidHitWorld(trace))
+		if (trace.allsolid || trace.startsolid || trace.fraction == 1.0f || !trace.DidHitWorld())
 			return false;
 	}
 	if (!FireSystem_PositionBlocked(position, fireType))

@@ -102,6 +102,8 @@ DATA_THINKFUNC(SoundThink)
 DATA_END()
 QV_ENTITY_FACTORY(soundent, CSoundEnt);
 
+// Server-only: every load makes a fresh one before the saved one, and with an edict the fresh
+// one would take the saved one's and every later entity would come back one edict off.
 CSoundEnt::CSoundEnt() : CPointEntity(true)
 {
 	for (CSound& sound : m_SoundPool)

@@ -19,7 +19,7 @@
 
 namespace
 {
-// A 32-bit count, then the times. A count that is negative or larger than the
+// A 32-bit count, then the entries as plain floats. A count that is negative or larger than the
 // rest of the block could hold refuses the block: the field keeps no entries.
 class CBallRespawnTimeOps final : public CDefSaveRestoreOps
 {
@@ -31,7 +31,7 @@ public:
 		int value = count;
 		save->WriteInt(&value, 1);
 		if (count > 0)
-			save->WriteTime(times->Base(), count);
+			save->WriteFloat(times->Base(), count);
 	}
 	void Restore(const SaveRestoreFieldInfo_t& info, IRestore* restore) override
 	{
@@ -47,7 +47,7 @@ public:
 		if (count == 0)
 			return;
 		times->SetCount(count);
-		restore->ReadTime(times->Base(), count);
+		restore->ReadFloat(times->Base(), count);
 	}
 	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override
 	{
@@ -104,9 +104,6 @@ void CFuncCombineBallSpawner::Spawn()
 	SetSolid(SHAPE_BSP);
 	AddSolidFlags(SOLIDF_NOT_SOLID);
 
-	// The map sets the count; a negative one holds no balls. Nothing caps it.
-	if (m_nBallCount < 0)
-		m_nBallCount = 0;
 	m_nBallsRemainingInField = m_nBallCount;
 
 	const Vector size = (CollisionProp()->OBBMaxs() - CollisionProp()->OBBMins());

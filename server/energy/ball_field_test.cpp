@@ -102,13 +102,14 @@ TEST_F(BallFieldTest, SpacingFollowsTheSpeedsAndNeverBecomesInfinite)
 		const char* maxSpeed;
 		int pending;
 		float second; // the second entry's delay after the first
+		int kept;     // the count the field keeps
 	} rows[] = {
 		// (400 - 2 x 20) / 150 / 2
-		{"2", "100", "200", 2, 1.2f},
+		{"2", "100", "200", 2, 1.2f, 2},
 		// Speeds that cancel out: the 1 s spacing, not a division by zero.
-		{"2", "-100", "100", 2, 1.0f},
-		// A negative count holds no balls.
-		{"-3", "100", "200", 0, 0.0f},
+		{"2", "-100", "100", 2, 1.0f, 2},
+		// A negative count holds no balls and is kept as the map gives it.
+		{"-3", "100", "200", 0, 0.0f, -3},
 	};
 	for (const Row& row : rows)
 	{
@@ -122,7 +123,8 @@ TEST_F(BallFieldTest, SpacingFollowsTheSpeedsAndNeverBecomesInfinite)
 			EXPECT_NEAR(field->m_BallRespawnTime[1] - field->m_BallRespawnTime[0], row.second, 0.001f)
 				<< row.minSpeed << ".." << row.maxSpeed;
 		}
-		EXPECT_EQ(field->m_nBallCount, row.pending);
+		EXPECT_EQ(field->m_nBallCount, row.kept);
+		EXPECT_EQ(field->m_nBallsRemainingInField, row.kept);
 		UTIL_Remove(field);
 		RunTicks(1);
 	}

@@ -729,7 +729,9 @@ void CPropCombineBall::CaptureBySpawner()
 	const float length = velocity.Length();
 	if (length > 25.0f)
 	{
-		SetPhysicsVelocity(velocity * 0.8f);
+		const Vector slower = velocity * 0.8f;
+		if (IPhysicsObject* object = VPhysicsGetObject())
+			object->SetVelocity(&slower, nullptr);
 		SetThink(&CPropCombineBall::CaptureBySpawner, Now() + 0.01f, kCaptureContext);
 		return;
 	}
@@ -751,7 +753,9 @@ void CPropCombineBall::ReturnToSpawner(float speed)
 	CFuncCombineBallSpawner* spawner = Spawner();
 	if (!spawner)
 		return;
-	SetPhysicsVelocity(Direction(spawner->PickRandomPointOnFace(true) - GetAbsOrigin()) * speed);
+	const Vector velocity = Direction(spawner->PickRandomPointOnFace(true) - GetAbsOrigin()) * speed;
+	if (IPhysicsObject* object = VPhysicsGetObject())
+		object->SetVelocity(&velocity, nullptr);
 }
 
 void CPropCombineBall::ReboundInsideSpawner(float speed, int, gamevcollisionevent_t*)

@@ -230,6 +230,12 @@ CBaseEntity::~CBaseEntity()
 		gEntList.RemoveEntity(m_RefEHandle);
 }
 
+void CBaseEntity::NetworkVar_m_Collision::NetworkStateChanged()
+{
+	if (CBaseEntity* owner = GetOuter())
+		owner->NetworkStateChanged();
+}
+
 void CBaseEntity::PostConstructor(const char* className)
 {
 	if (className)
@@ -262,15 +268,12 @@ void CBaseEntity::PostConstructor(const char* className)
 	CheckHasGamePhysicsSimulation();
 }
 
-// Without a free slot the entity stays out of the list, and its factory
-// releases it unmade (creation answers null).
+// Without a free slot the entity stays out of the list, and its factory releases
+// it before the list's fatal error, so that nothing half made is left behind.
 bool CBaseEntity::AddToServerOnlySlot()
 {
 	if (!gEntList.HasFreeNonNetworkableSlot())
-	{
-		Warning("%s: no free entity slot above the edicts; not created\n", GetClassname());
 		return false;
-	}
 	gEntList.AddNonNetworkableEntity(this);
 	return true;
 }

@@ -186,8 +186,6 @@ public:
 	virtual bool OnControls(CBaseEntity* controls) { return false; }
 	virtual bool HasTarget(string_t targetName);
 	virtual bool IsPlayer() const { return false; }
-	// The player this entity is, or null: weapons ask it of their owner on every shot, cheaper than a cast.
-	virtual CBasePlayer* MyPlayerPointer() { return nullptr; }
 	virtual bool IsNetClient() const { return false; }
 	virtual bool IsTemplate() { return false; }
 	// Spare hooks hold their places among the slots; no class overrides them.
@@ -303,6 +301,8 @@ public:
 	virtual void SimulateCustomMove(Vector& origin, Vector& velocity, QAngle& angles, QAngle& angularVelocity) {}
 	// A think that ran over the limit: an entity that reports it itself answers true.
 	virtual bool ReportOverThinkLimit(float milliseconds) { return false; }
+	// The player this entity is, or null: weapons ask it of their owner on every shot, cheaper than a cast.
+	virtual CBasePlayer* MyPlayerPointer() { return nullptr; }
 
 	// --- lifecycle (baseentity.cpp) ----------------------------------------------
 	static CBaseEntity* Create(const char* className, const Vector& origin, const QAngle& angles,
@@ -791,7 +791,13 @@ public:
 	EHANDLE m_hMoveParent;
 	EHANDLE m_hMoveChild;
 	EHANDLE m_hMovePeer;
-	CCollisionProperty m_Collision;
+	// The collision property as the entity embeds it: each change to it marks the entity.
+	class NetworkVar_m_Collision : public CCollisionProperty
+	{
+	public:
+		void NetworkStateChanged() override;
+	};
+	NetworkVar_m_Collision m_Collision;
 	CServerNetworkProperty m_Network;
 	int m_MoveType = MOVETYPE_NONE;
 	int m_MoveCollide = COLLIDEMODE_DEFAULT;

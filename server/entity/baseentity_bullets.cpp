@@ -143,9 +143,9 @@ void CBaseEntity::FireBullets(const BulletFireInfo_t& info)
 
 		Vector waterPoint = trace.endpos;
 		CBaseEntity* hit = TraceHitEntity(trace);
-		UpdateShotStatistics(this, trace);
 		if (trace.fraction < 1.0f)
 		{
+			UpdateShotStatistics(this, trace);
 			CSoundEnt::InsertSound(SOUND_BULLET_IMPACT, trace.endpos, 200, 0.5f, this,
 								   (info.m_nFlags & FIRE_BULLETS_TEMPORARY_DANGER_SOUND) ? 5 : 0);
 			if (!startedInWater &&

@@ -183,6 +183,7 @@ void CBaseEntity::TraceBleed(float damage, const Vector& direction, TraceResult*
 	{
 		if (m_iMaxHealth <= 0)
 			return;
+		NotifyMaxHealthChange();
 		--m_iMaxHealth;
 	}
 	float noise;
@@ -240,7 +241,7 @@ void CBaseEntity::DecalTrace(TraceResult* trace, const char* decalName)
 	if (index < 0)
 		return;
 	CBroadcastRecipientFilter filter;
-	g_pTempEntsSystem->Decal(filter, 0.0f, &trace->endpos, &trace->startpos, GetEntityIndex(*trace), trace->hitbox,
+	g_pTempEntsSystem->Decal(filter, 0.0f, &trace->endpos, &trace->startpos, trace->GetEntityIndex(), trace->hitbox,
 							 index);
 }
 
@@ -252,7 +253,7 @@ void CBaseEntity::ImpactTrace(TraceResult* trace, int damageType, const char* cu
 	data.m_nSurfaceProp = trace->surface.surfaceProps;
 	data.m_nDamageType = damageType;
 	data.m_nHitBox = trace->hitbox;
-	data.m_nEntIndex = GetEntityIndex(*trace);
+	data.m_nEntIndex = trace->GetEntityIndex();
 	data.m_flScale = 1.0f;
 	DispatchEffect(customImpactName ? customImpactName : "Impact", data);
 }

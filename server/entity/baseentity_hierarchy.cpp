@@ -415,6 +415,10 @@ void CBaseEntity::SetAbsOrigin(const Vector& origin)
 
 void CBaseEntity::SetAbsAngles(const QAngle& angles)
 {
+	// As SetLocalAngles: an angle that is not finite (a map's "angles" past a float's range) would
+	// poison the matrices of the whole hierarchy below.
+	if (!IsFiniteAngles(angles))
+		return;
 	CalcAbsolutePosition();
 	if (angles == m_angAbsRotation)
 		return;

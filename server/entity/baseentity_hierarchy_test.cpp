@@ -292,3 +292,14 @@ TEST_F(HierarchyTest, TeleportMovesTheHierarchyAndIgnoresATeleportFromItsOwnCall
 	root->Teleport(&velocity, nullptr, nullptr);
 	ExpectNear(root->GetAbsOrigin(), velocity);
 }
+
+TEST_F(HierarchyTest, AnglesThatAreNotFiniteAreNotTakenLocalOrAbsolute)
+{
+	CTestEntity* e = CreateTestEntity("e");
+	e->SetAbsAngles(QAngle(0, 30, 0));
+	// A map's angles past a float's range read as infinite: the entity keeps the angles it had.
+	e->KeyValue("angles", "0 4999999999999999999999999999999999999999999999999999999 0");
+	EXPECT_EQ(e->GetAbsAngles(), QAngle(0, 30, 0));
+	e->SetLocalAngles(QAngle(std::nanf(""), 0, 0));
+	EXPECT_EQ(e->GetLocalAngles(), QAngle(0, 30, 0));
+}

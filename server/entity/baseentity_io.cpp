@@ -380,14 +380,16 @@ void CBaseEntity::InputDisableDamageForces(InputData&) { AddEFlags(EFLAG_NO_DAMA
 
 void CBaseEntity::InputDispatchEffect(InputData& data)
 {
-	const char* name = STRING(data.value.StringID());
+	const char* value = STRING(data.value.StringID());
+	const char* name = value;
 	while (isdigit(static_cast<unsigned char>(*name)))
 		++name;
 	if (!name[0])
 		return;
+	// The digits the name skips are the attachment an animated entity plays it at.
 	Vector origin;
 	QAngle angles;
-	GetDispatchEffectPosition(name, &origin, &angles);
+	GetDispatchEffectPosition(value, &origin, &angles);
 	CEffectData effect;
 	effect.m_vOrigin = origin;
 	effect.m_vAngles = angles;

@@ -133,8 +133,7 @@ int CBaseEntity::GetLastThinkTick(const char* context) const
 
 float CBaseEntity::GetLastThink(const char* context) const
 {
-	int tick = GetLastThinkTick(context);
-	return tick == -1 ? -1.0f : static_cast<float>(tick) * TickInterval();
+	return static_cast<float>(GetLastThinkTick(context)) * TickInterval();
 }
 
 void CBaseEntity::SetLastThink(int contextIndex, float time)
@@ -180,7 +179,7 @@ void CBaseEntity::SUB_Remove()
 	{
 		NotifyHealthChange();
 		m_iHealth = 0;
-		DevWarning(2, "SUB_Remove called on entity with health > 0\n");
+		DevMsg("SUB_Remove called on entity with health > 0\n");
 	}
 	UTIL_Remove(this);
 }
@@ -196,7 +195,7 @@ constexpr float kVanishNearDistance = 256.0f;
 constexpr float kVanishSeenDistance = 1500.0f;
 // How often a body waiting to vanish looks again for players.
 constexpr float kVanishRetry = 0.1f;
-constexpr int kDrawNormal = 0;
+constexpr int kRenderFxNone = 0;
 constexpr int kDrawTransTexture = 2;
 // The physics object's held-by-the-player bit, and the entity flag of a body a barnacle lifts.
 constexpr unsigned kPhysicsHeldByPlayer = 0x4;
@@ -212,7 +211,7 @@ void CBaseEntity::SUB_StartFadeOut(float delay, bool notSolid)
 	SetThink(&CBaseEntity::SUB_FadeOut);
 	SetNextThink(g_engineGlobals->curtime + delay);
 	NetworkSet(m_clrRender.a, 255);
-	NetworkSet(m_nRenderMode, kDrawNormal);
+	NetworkSet(m_nRenderFX, kRenderFxNone);
 	if (notSolid)
 	{
 		AddSolidFlags(SOLIDF_NOT_SOLID);

@@ -87,11 +87,7 @@ datadesc_t* CCollisionProperty::GetPredDescMap()
 	return &map;
 }
 
-void CCollisionProperty::NetworkStateChanged()
-{
-	if (m_pOuter)
-		m_pOuter->NetworkStateChanged();
-}
+void CCollisionProperty::NetworkStateChanged() {}
 
 // --- ICollideable ------------------------------------------------------------------------
 

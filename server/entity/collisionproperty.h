@@ -20,7 +20,7 @@ public:
 	DATA_DECLARE_PLAIN();
 
 	CCollisionProperty();
-	virtual ~CCollisionProperty();
+	~CCollisionProperty();
 	CCollisionProperty(const CCollisionProperty&) = delete;
 	CCollisionProperty& operator=(const CCollisionProperty&) = delete;
 
@@ -29,6 +29,7 @@ public:
 	// ICollideable
 	QV_COLLIDEABLE_FACE
 	IClientUnknown* GetIClientUnknown() override { return nullptr; }
+	// Empty here: the owner's embedded field overrides it to mark the owner.
 	virtual void NetworkStateChanged();
 	// Stores a sent field and marks the owner only when it changes.
 	template <class T, class U> void NetworkSet(T& field, const U& value)

@@ -446,14 +446,14 @@ void CC_EntFire()
 {
 	if (!engine)
 		return;
+	// Only a player issues it (the host's own console does through "cmd").
 	CBasePlayer* player = UTIL_GetCommandClient();
+	if (!player)
+		return;
 	int argc = engine->Cmd_Argc();
 	if (argc < 2)
 	{
-		if (player)
-			UTIL_ClientPrint(player, PRINT_TO_CONSOLE, "Usage:\n   ent_fire <target> [action] [value] [delay]\n");
-		else
-			Msg("Usage:\n   ent_fire <target> [action] [value] [delay]\n");
+		UTIL_ClientPrint(player, PRINT_TO_CONSOLE, "Usage:\n   ent_fire <target> [action] [value] [delay]\n");
 		return;
 	}
 	const char* target = engine->Cmd_Argv(1);
@@ -462,8 +462,6 @@ void CC_EntFire()
 	if (argc >= 4)
 		value.SetString(AllocPooledString(engine->Cmd_Argv(3)));
 	float delay = argc > 4 ? static_cast<float>(atoi(engine->Cmd_Argv(4))) : 0.0f;
-	// The issuing player is activator and caller; the server console (which the host
-	// runs levels from) has none, and its inputs come from no one.
 	g_EventQueue.AddEvent(target, input, value, delay, player, player, 0);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/host/cvar/host_cvar.h"
+#include "platform/host/host_clients.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
@@ -440,16 +441,27 @@ TEST_F(IoTest, EntPauseAndEntStepDeliverCountedEvents)
 	EXPECT_EQ(g_EventQueue.NumEvents(), 0);
 }
 
-TEST_F(IoTest, EntFireQueuesByNameWithWholeSecondDelay)
+TEST_F(IoTest, EntFireIsAPlayersCommandQueuedByNameWithWholeSecondDelay)
 {
 	CIoProbe* probe = CreateProbe("probe");
 	ASSERT_TRUE(probe);
+	// The server's own console has no player to issue it: nothing is queued.
 	HostConsole().AddText("ent_fire probe Record hello 1.5\n");
+	HostConsole().Execute();
+	EXPECT_EQ(g_EventQueue.NumEvents(), 0);
+
+	ASSERT_TRUE(TestHost().Clients().Connect(1, "Firer"));
+	CBaseEntity* player = CBaseEntity::FromEdictIndex(1);
+	ASSERT_NE(player, nullptr);
+	player->SetName(AllocPooledString("Firer"));
+	HostConsole().AddText("cmd ent_fire probe Record hello 1.5\n");
 	HostConsole().Execute();
 	RunSeconds(0.9f);
 	EXPECT_TRUE(Records().empty());
 	RunSeconds(0.2f);
-	EXPECT_EQ(Records(), (std::vector<std::string>{"probe.Record(hello) from - by -"}));
+	EXPECT_EQ(Records(), (std::vector<std::string>{"probe.Record(hello) from Firer by Firer"}))
+		<< "the player is activator and caller";
+	TestHost().Clients().Disconnect(1, "done");
 }
 
 TEST_F(IoTest, NoEventOutlivesItsLevel)
@@ -800,8 +812,7 @@ TEST_F(IoTest, SelfFiringRelayMapCostsTheSameEveryFrame)
 	ASSERT_TRUE(TestHost().StartLevel("tests/runaway_relay")) << TestHost().LastError();
 	SetDeveloperLevel(0);
 	qv::LogCapture quiet;
-	HostConsole().AddText("ent_fire relay FireUser1\n");
-	HostConsole().Execute();
+	g_EventQueue.AddEvent("relay", "FireUser1", variant_t(), 0.0f, nullptr, nullptr, 0);
 
 	// Past half a second the delayed events come due as fast as they are queued.
 	const int ticksPerHalfSecond = static_cast<int>(std::ceil(0.5f / g_engineGlobals->interval_per_tick));

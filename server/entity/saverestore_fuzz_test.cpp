@@ -7,24 +7,26 @@
 #include <vector>
 
 #include "platform/host/host_clients.h"
-#include "platform/host/host_console.h"
 #include "platform/host/host_savefile.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_mutation_fuzz.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
+#include "server/entity/eventqueue.h"
 #include "server/entity/globalstate.h"
+#include "server/entity/variant.h"
 
 namespace
 {
-HostSaveFile SeedOf(const char* map, int ticks, const char* command, bool withPlayer)
+// The map's chain started as a player's "ent_fire start FireUser1" starts it, a player in the level or not.
+HostSaveFile SeedOf(const char* map, int ticks, bool withPlayer)
 {
 	qv::LogCapture quiet;
 	CQvHost& host = TestHost();
 	EXPECT_TRUE(host.StartLevel(map)) << host.LastError();
 	if (withPlayer)
 		host.Clients().Connect(1, "Player");
-	HostConsole().ExecuteLine(command);
+	g_EventQueue.AddEvent("start", "FireUser1", variant_t(), 0.0f, nullptr, nullptr, 0);
 	host.RunTicks(ticks);
 	HostSaveFile save;
 	EXPECT_TRUE(host.CaptureSave(save)) << host.LastError();
@@ -63,8 +65,7 @@ protected:
 	void SetUp() override
 	{
 		ResetGlobalState();
-		m_seeds = {SeedOf("save_demo", 60, "ent_fire start FireUser1", true),
-				   SeedOf("logic_demo", 30, "ent_fire start FireUser1", false)};
+		m_seeds = {SeedOf("save_demo", 60, true), SeedOf("logic_demo", 30, false)};
 	}
 	std::vector<HostSaveFile> m_seeds;
 };

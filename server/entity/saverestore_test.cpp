@@ -655,7 +655,7 @@ TEST_F(SaveRestoreTypes, EachFieldTypeHasItsBytesAndComesBack)
 		{"m_pEdict", "01000000"},
 		{"m_vecPosition", "000010c10000004000004040"},
 		{"m_flTime", "0000803f"},
-		{"m_nTick", "1e00000000000080"},
+		{"m_nTick", "1e0000009bffffff"}, // 130 and -1, each less the base tick 100
 		{"m_matrix", "0000803f000000000000000000003041000000000000803f000000000000004000000000000000000000803f00004040"
 					 "0000000000000000000000000000803f"},
 		{"m_worldMatrix", "0000803f00000000000000000000803f000000000000803f000000000000004000000000000000000000803f"
@@ -761,14 +761,15 @@ TEST(SaveRestoreRules, TimesTicksAndPositionsByTheirRules)
 	}
 
 	// Ticks are written from the save's base tick (1.5 s: tick 100) and read from the base tick of the
-	// restore's base time; "never" stays never whatever the bases.
+	// restore's base time; "never" (-1) is a tick like any other, so it stays never against the save's
+	// own base, the one the host restores against, and moves with any other base.
 	const struct
 	{
 		float restoreBaseTime;
 		int read[3];
 	} tickCases[] = {
 		{1.5f, {130, -1, 100}}, // 1.5 / 0.015 + 0.5 = 100.5
-		{3.0f, {230, -1, 200}}, // 3.0 / 0.015 + 0.5 = 200.5
+		{3.0f, {230, 99, 200}}, // 3.0 / 0.015 + 0.5 = 200.5
 	};
 	for (const auto& c : tickCases)
 	{

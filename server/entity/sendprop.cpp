@@ -12,6 +12,8 @@
 #include "platform/quenlib/qstrings.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/ehandle.h"
+#include "server/player/player.h"
+#include "server/player/team.h"
 #include "shared/entity/string_t.h"
 #include "shared/entity/predictableid.h"
 
@@ -71,6 +73,7 @@ void ApplyFloatWidthRules(SendProp& prop, int bits, int flags)
 		flags |= PROPF_NOSCALE;
 	prop.m_Flags = flags;
 	prop.m_nBits = (flags & (PROPF_COORD | PROPF_NOSCALE | PROPF_NORMAL)) ? 0 : bits;
+	// The multiplier comes from the width kept: a coordinate's given width of -1 has no top integer to scale to.
 	prop.m_fHighLowMul =
 		prop.m_nBits > 0 ? AssignRangeMultiplier(prop.m_nBits, double(prop.m_fHighValue) - prop.m_fLowValue) : 0.0f;
 }
@@ -539,6 +542,19 @@ void* SendProxy_DataTablePtrToDataTable(const SendProp*, const void*, const void
 	void* pointer;
 	memcpy(&pointer, data, sizeof(pointer));
 	return pointer;
+}
+
+void* SendProxy_TeamMembersOnly(const SendProp*, const void* structBase, const void* data,
+								CSendProxyRecipients* recipients, int)
+{
+	recipients->ClearAllRecipients();
+	CTeam* team = static_cast<const CBaseEntity*>(structBase)->GetTeam();
+	if (!team)
+		return nullptr;
+	for (int i = 0; i < team->GetNumPlayers(); ++i)
+		if (CBasePlayer* member = team->GetPlayer(i))
+			recipients->SetRecipient(member->entindex() - 1);
+	return const_cast<void*>(data);
 }
 
 void SendProxy_Empty(const SendProp*, const void*, const void*, PropValue*, int, int) {}

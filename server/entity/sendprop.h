@@ -76,6 +76,9 @@ void SendProxy_QAnglesToVector(const SendProp*, const void*, const void* data, P
 void SendProxy_StringToString(const SendProp*, const void*, const void* data, PropValue* out, int, int);
 void* SendProxy_DataTableToDataTable(const SendProp*, const void*, const void* data, CSendProxyRecipients*, int);
 void* SendProxy_DataTablePtrToDataTable(const SendProp*, const void*, const void* data, CSendProxyRecipients*, int);
+// A data table only the players of the entity's team receive; none without a team.
+void* SendProxy_TeamMembersOnly(const SendProp*, const void* structBase, const void* data,
+								CSendProxyRecipients* recipients, int);
 void SendProxy_Empty(const SendProp*, const void*, const void*, PropValue*, int, int);
 // A handle of a live networked entity as index | (serial & 0x3FF) << 11; else 0x1FFFFF.
 void SendProxy_EHandleToInt(const SendProp*, const void*, const void* data, PropValue* out, int, int);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/entity_test_util.h"
@@ -167,4 +168,35 @@ TEST_F(ThinkTest, ShadowDistanceBlendsThroughItsContext)
 	RunTicks(1);
 	EXPECT_FLOAT_EQ(e->m_flShadowCastDistance, 64.0f);
 	EXPECT_EQ(e->m_aThinkFunctions[0].m_pfnThink, nullptr);
+}
+
+TEST_F(ThinkTest, AStartedFadeIsOpaqueWithoutARenderEffect)
+{
+	CTestEntity* e = CreateTestEntity("e");
+	e->KeyValue("renderfx", "5");
+	e->KeyValue("renderamt", "100");
+	e->SetThink(&CBaseEntity::SUB_StartFadeOut);
+	e->SetNextThink(Now() + Tick());
+	RunTicks(1);
+	EXPECT_EQ(e->m_nRenderFX, 0) << "the render effect none";
+	EXPECT_EQ(e->m_clrRender.a, 255);
+	EXPECT_EQ(e->GetThink(), static_cast<BASEPTR>(&CBaseEntity::SUB_FadeOut));
+	EXPECT_NEAR(e->GetNextThink(), Now() + 10.0f, Tick());
+}
+
+TEST_F(ThinkTest, RemovingALivingEntityIsADeveloperMessageAndANeverThinkIsMinusATick)
+{
+	CTestEntity* e = CreateTestEntity("e");
+	e->SetHealth(10);
+	e->SetLastThink(-1, -1.0f);
+	EXPECT_FLOAT_EQ(e->GetLastThink(), -Tick()) << "tick -1 times the interval";
+	qv::LogCapture log;
+	SetDeveloperLevel(1);
+	e->SetThink(&CBaseEntity::SUB_Remove);
+	e->SetNextThink(Now() + Tick());
+	const EHANDLE handle = e;
+	RunTicks(1);
+	SetDeveloperLevel(0);
+	EXPECT_TRUE(log.Contains("SUB_Remove called on entity with health > 0\n")) << log.Text();
+	EXPECT_EQ(handle.Get(), nullptr);
 }

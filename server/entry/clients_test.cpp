@@ -280,7 +280,8 @@ TEST_F(ClientsTest, SettingsAreReadFromTheClientsOwnValues)
 	{
 		const char* interp;
 		float lerp;
-	} cases[] = {{"0.05", 0.05f}, {"nan", 0.0f}, {"inf", 0.0f}, {"-1e40", 0.0f}, {"-0.5", 0.0f}, {"garbage", 0.0f}};
+	} cases[] = {{"0.05", 0.05f}, {"nan", 0.0f},	{"inf", 0.0f},		  {"-1e40", 0.0f},
+				 {"-0.5", -0.5f}, {"1e30", 1e30f}, {"garbage", 0.0f}};
 	for (const Case& c : cases)
 	{
 		Clients().SetConVar(1, "cl_interp", c.interp);
@@ -345,10 +346,12 @@ TEST_F(ClientsTest, ClientCommandsTheGameDoesNotKnowAreAnsweredToTheirSender)
 	reader.ReadString(text, sizeof(text));
 	EXPECT_STREQ(text, "Unknown command: frobnicate\n");
 
-	// A command the server registered runs as that client's.
+	// A command the server registered runs as that client's: for client 2, not the host, its argument
+	// error only warns.
+	ASSERT_NE(Connect(2), nullptr);
 	Clients().Messages().clear();
 	qv::LogCapture log;
-	Console("cmd Test_CreateEntity");
+	Clients().RunClientCommand(2, "Test_CreateEntity");
 	EXPECT_TRUE(log.Contains("Test_CreateEntity: requires entity classname argument."));
 	EXPECT_TRUE(Clients().Messages().empty());
 	EXPECT_EQ(UTIL_GetCommandClient(), nullptr) << "no client's command runs any more";

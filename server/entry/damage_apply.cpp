@@ -26,7 +26,7 @@ void ApplyMultiDamage()
 		return;
 	// The combined hit's effects also go to the client of the player who fired:
 	// its own prediction never showed the sum.
-	CBaseEntity* host = g_pTempEntsSystem->GetRawSuppressHost();
+	CBaseEntity* host = g_pTempEntsSystem->GetSuppressHost();
 	g_pTempEntsSystem->SetSuppressHost(nullptr);
 	target->TakeDamage(g_MultiDamage);
 	g_pTempEntsSystem->SetSuppressHost(host);

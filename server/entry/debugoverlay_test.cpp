@@ -120,6 +120,7 @@ TEST_F(DebugOverlayTest, WithoutTheServiceNothingIsDrawnAndWithoutAHostNothingCu
 	debugoverlay = nullptr;
 	const Vector a(10, 0, 0), b(20, 0, 0);
 	DebugOverlay_Line(a, b, 1, 2, 3, true, 0.0f);
+	DebugOverlay_RaisedLine(a, b, 1, 2, 3, true, 0.0f);
 	DebugOverlay_Box(a, -a, b, 1, 2, 3, 4, 0.0f);
 	DebugOverlay_BoxDirection(a, -a, b, b, 1, 2, 3, 4, 0.0f);
 	DebugOverlay_EntityBounds(host, 1, 2, 3, 4, 0.0f);
@@ -142,9 +143,12 @@ TEST_F(DebugOverlayTest, WithoutTheServiceNothingIsDrawnAndWithoutAHostNothingCu
 	DebugOverlay_Triangle(Vector(10, 0, 0), Vector(20, 0, 0), Vector(10, 10, 0), 1, 2, 3, 4, true, 0.0f);
 	DebugOverlay_Text(Vector(20, 0, 0), "near", false, 0.0f);
 	DebugOverlay_Box(Vector(20, 0, 0), Vector(-1, -1, -1), Vector(1, 1, 1), 1, 2, 3, 4, 0.0f);
+	// A raised line (a traced shot's) goes through the overlay whenever there is one.
+	DebugOverlay_RaisedLine(Vector(10, 0, 0), Vector(20, 0, 0), 255, 0, 0, true, -1.0f);
 	std::vector<std::string> unhosted = Taken();
-	ASSERT_EQ(unhosted.size(), 1u);
+	ASSERT_EQ(unhosted.size(), 2u);
 	EXPECT_EQ(unhosted[0].rfind("box ", 0), 0u);
+	EXPECT_EQ(unhosted[1].rfind("line ", 0), 0u) << unhosted[1];
 	ASSERT_TRUE(TestHost().Clients().Connect(1, "Viewer"));
 }
 

@@ -71,8 +71,9 @@ IServerNetworkable* EntityFactory_Made(CBaseEntity* entity)
 {
 	if (entity->IsEFlagSet(EFLAG_SERVER_ONLY) && !entity->GetRefHandle().IsValid())
 	{
+		// The entity list's fatal error, once the entity it had no slot for is gone again.
 		entity->NetworkProp()->Release();
-		return nullptr;
+		Error("CBaseEntityList::AddNonNetworkableEntity: no free slots!");
 	}
 	return entity->NetworkProp();
 }

@@ -45,8 +45,8 @@ public:
 
 // Defined where the networkable interface is complete.
 void EntityFactory_Release(IServerNetworkable* networkable);
-// The new entity's networkable; null, with the entity released, when the
-// entity list had no slot for it.
+// The new entity's networkable; when the entity list had no slot for it, the
+// entity is released and the list's fatal error follows.
 IServerNetworkable* EntityFactory_Made(CBaseEntity* entity);
 
 template <class T> void CEntityFactory<T>::Destroy(IServerNetworkable* networkable)

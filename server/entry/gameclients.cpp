@@ -132,9 +132,7 @@ public:
 		int client = engine->IndexOfEdict(edict);
 		auto value = [&](const char* name) { return engine->GetClientConVarValue(client, name); };
 		player->m_nUpdateRate = ClientValueInt(value("cl_updaterate"));
-		// A negative delay has no tick count to rewind by: no delay.
-		const float lerp = ClientValueFloat(value("cl_interp"));
-		player->m_fLerpTime = lerp > 0.0f ? lerp : 0.0f;
+		player->m_fLerpTime = ClientValueFloat(value("cl_interp"));
 		bool predicts = ClientValueInt(value("cl_predict")) != 0;
 		player->m_bPredictWeapons = predicts && ClientValueInt(value("cl_predictweapons")) != 0;
 		player->m_bLagCompensation = predicts && ClientValueInt(value("cl_lagcompensation")) != 0;

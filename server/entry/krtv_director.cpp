@@ -13,7 +13,6 @@
 #include "platform/engine/globalvars.h"
 #include "platform/engine/krtv.h"
 #include "platform/quenlib/qstrings.h"
-#include "platform/quenlib/random.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/debugoverlay.h"
@@ -215,7 +214,7 @@ public:
 	virtual void BeginRandomShot()
 	{
 		m_nextShotTick = std::min(m_nextShotTick, m_directorTick + TimeToTicks(4.0f));
-		if (RandomFloat(0.0f, 1.0f) > 0.33f)
+		if (EngineRandomFloat(0.0f, 1.0f) > 0.33f)
 			BeginBestPlayerChase();
 		else
 			BeginBestCameraShot();
@@ -464,10 +463,10 @@ public:
 		if (attacker && attacker != victim)
 		{
 			CBasePlayer* second = attacker;
-			if (RandomFloat(0.0f, 1.0f) > 0.66f)
+			if (EngineRandomFloat(0.0f, 1.0f) > 0.66f)
 				std::swap(first, second);
 			shot->SetInt("target2", second->entindex());
-			shot->SetInt("theta", RandomFloat(0.0f, 1.0f) > 0.5f ? 40 : -40);
+			shot->SetInt("theta", EngineRandomFloat(0.0f, 1.0f) > 0.5f ? 40 : -40);
 			shot->SetInt("phi", -30);
 		}
 		else

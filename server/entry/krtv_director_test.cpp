@@ -15,6 +15,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/engine/random.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entity_test_util.h"
@@ -349,4 +350,59 @@ TEST_F(RelayDirectorTest, TheRelaySeesAViewModelThroughTheEyesOfWhomItWatches)
 	EXPECT_EQ(viewModel->ShouldTransmit(&toRelay), FL_EDICT_ALWAYS);
 	viewer->m_iObserverMode = OBSERVE_CHASE;
 	EXPECT_EQ(viewModel->ShouldTransmit(&toRelay), FL_EDICT_DONTSEND);
+}
+
+namespace
+{
+// An engine stream that answers one fraction of its range to every draw.
+class CFixedStream final : public IUniformRandomStream
+{
+public:
+	explicit CFixedStream(float fraction) : m_fraction(fraction) {}
+	void SetSeed(int) override {}
+	float RandomFloat(float low, float high) override { return low + (high - low) * m_fraction; }
+	int RandomInt(int low, int high) override { return low + static_cast<int>((high - low) * m_fraction); }
+
+private:
+	float m_fraction;
+};
+} // namespace
+
+TEST_F(RelayDirectorTest, TheChaseOfAKillDrawsItsOrderAndSideFromTheEnginesStream)
+{
+	// Draws above 0.66 and 0.5 put the attacker first and the camera at +40; draws below, the victim and -40.
+	const struct
+	{
+		float draw;
+		float target1, target2, theta;
+	} cases[] = {{0.9f, 2, 1, 40}, {0.1f, 1, 2, -40}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.draw);
+		if (&c != cases)
+		{
+			TearDown();
+			SetUp();
+		}
+		CFixedStream fixed(c.draw);
+		IUniformRandomStream* saved = enginerandom;
+		enginerandom = &fixed;
+		director->SetRelayServer(&relay);
+		relay.shots.clear();
+		Run(400);
+		Fire("player_death", 1, 2, 5);
+		Run(700);
+		enginerandom = saved;
+		bool filmed = false;
+		for (const Shot& shot : Shots("krtv_chase"))
+		{
+			if (shot.keys.at("distance") != 96.0f)
+				continue;
+			filmed = true;
+			EXPECT_EQ(shot.keys.at("target1"), c.target1);
+			EXPECT_EQ(shot.keys.at("target2"), c.target2);
+			EXPECT_EQ(shot.keys.at("theta"), c.theta);
+		}
+		EXPECT_TRUE(filmed);
+	}
 }

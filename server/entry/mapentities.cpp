@@ -230,43 +230,26 @@ const char* MapEntity_ParseEntity(CBaseEntity*& entity, const char* entData, IMa
 	char className[MAPKEY_MAXLENGTH];
 	if (!reader.ExtractValue("classname", className))
 		Error("classname missing from entity!\n");
-	// Caught before the second world is half made on the first one's slot.
-	if (!Q_strcasecmp(className, "worldspawn") && gEntList.GetEntInfoPtrByIndex(0)->m_pEntity)
-		Error("MapEntity_ParseEntity: a second worldspawn; the world already holds entity slot 0\n");
-
 	entity = nullptr;
-	if (filter)
+	// A second world would take the first one's edict 0: the block is skipped, as damaged map data.
+	const bool secondWorld = !Q_strcasecmp(className, "worldspawn") && gEntList.GetEntInfoPtrByIndex(0)->m_pEntity;
+	if (secondWorld)
+		Warning("MapEntity_ParseEntity: a second worldspawn, skipped: the world already holds entity slot 0\n");
+	if (secondWorld || (filter && !filter->ShouldCreateEntity(className)))
 	{
-		if (filter->ShouldCreateEntity(className))
+		char key[MAPKEY_MAXLENGTH];
+		char value[MAPKEY_MAXLENGTH];
+		for (bool more = reader.GetFirstKey(key, value); more; more = reader.GetNextKey(key, value))
 		{
-			entity = filter->CreateNextEntity(className);
 		}
-		else
-		{
-			char key[MAPKEY_MAXLENGTH];
-			char value[MAPKEY_MAXLENGTH];
-			for (bool more = reader.GetFirstKey(key, value); more; more = reader.GetNextKey(key, value))
-			{
-			}
-			return reader.CurrentBufferPosition();
-		}
+		return reader.CurrentBufferPosition();
 	}
-	else
-	{
-		entity = CreateEntityByName(className);
-	}
+	entity = filter ? filter->CreateNextEntity(className) : CreateEntityByName(className);
 
 	if (entity)
 	{
 		entity->ParseMapData(&reader);
 		return reader.CurrentBufferPosition();
-	}
-	// A known class the entity list had no room for; the entity was not made.
-	if (!gEntList.HasFreeNonNetworkableSlot() && EntityFactoryDictionary()->FindFactory(className))
-	{
-		Error("MapEntity_ParseAllEntities: the map has more server-only entities than the entity list's %d slots "
-			  "for them\n",
-			  NUM_ENT_ENTRIES - MAX_EDICTS - 1);
 	}
 	Warning("Can't init %s\n", className);
 	// The factory's warning names only the class: the map's file and line say which entity it was.
@@ -352,16 +335,11 @@ void MapEntity_ParseAllEntities(const char* mapData, IMapEntityFilter* filter, b
 		if (token[0] != '{' || token[1])
 			Error("MapEntity_ParseAllEntities: found %s when expecting {", token);
 
-		// Stopped here, before an entity is half made, rather than in the entity list.
-		// The client slots are kept for the clients' players.
-		const int slots = NUM_ENT_ENTRIES - 1 - (g_engineGlobals ? g_engineGlobals->maxClients : 0);
-		if (gEntList.NumberOfEntities() >= slots)
-			Error("MapEntity_ParseAllEntities: the map has more entities than the entity list's %d slots\n", slots);
-
 		CBaseEntity* entity = nullptr;
 		const char* blockStart = mapData;
 		const char* blockEnd = MapEntity_ParseEntity(entity, mapData, filter);
-		// The block's text runs through its closing brace.
+		// The block's text runs through its closing brace, wherever it stands: measured from the last value
+		// (end + 2), a CRLF or indented map would keep the brace out and every reread warn of the end.
 		const char* next = MapEntity_SkipToNextEntity(blockEnd ? blockEnd : blockStart, token);
 		int blockLength = static_cast<int>(next ? next - blockStart : static_cast<long>(strlen(blockStart)));
 

@@ -189,8 +189,8 @@ TEST(MapEntitiesFuzz, LevelAfterAFatalStartStartsClean)
 		{"{ \"classname\" \"worldspawn\" } { \"classname\" \"io_probe\" \"targetname\" \"p\" } { \"targetname\" \"x\" "
 		 "}",
 		 "classname missing from entity!"},
-		{"{ \"classname\" \"worldspawn\" }\n{ \"classname\" \"WorldSpawn\" }",
-		 "a second worldspawn; the world already holds entity slot 0"},
+		{"{ \"classname\" \"worldspawn\" } { \"classname\" \"io_probe\" } stray",
+		 "MapEntity_ParseAllEntities: found stray when expecting {"},
 	};
 	for (const auto& c : cases)
 	{
@@ -213,5 +213,20 @@ TEST(MapEntitiesFuzz, LevelAfterAFatalStartStartsClean)
 		EXPECT_NE(gEntList.FindEntityByName(nullptr, "grandparent"), nullptr);
 		TestHost().EndLevel();
 	}
+}
+// A second world is damaged map data: its block is skipped with a warning and the level starts on the first.
+TEST(MapEntitiesFuzz, ASecondWorldIsSkipped)
+{
+	ScratchMaps maps;
+	ASSERT_TRUE(maps.Ok());
+	maps.Write("{ \"classname\" \"worldspawn\" }\n{ \"classname\" \"WorldSpawn\" \"targetname\" \"again\" }\n"
+			   "{ \"classname\" \"io_probe\" \"targetname\" \"p\" }");
+	qv::LogCapture log;
+	TestHost().EndLevel();
+	ASSERT_TRUE(TestHost().StartLevel("fuzz")) << TestHost().LastError();
+	EXPECT_TRUE(log.Contains("MapEntity_ParseEntity: a second worldspawn, skipped")) << log.Text();
+	EXPECT_NE(gEntList.FindEntityByName(nullptr, "p"), nullptr) << "the blocks after it are read";
+	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "again"), nullptr);
+	TestHost().EndLevel();
 }
 } // namespace

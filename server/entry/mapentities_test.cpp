@@ -239,7 +239,7 @@ TEST(MapTokens, CommentsQuotesBreaksAndLongTokens)
 	EXPECT_EQ(MapEntity_CountKeyValues("\"a\" \"1\" \"b\" \"2\" }"), 2);
 }
 
-TEST(MapTokens, SetValueNeverWritesPastItsBuffer)
+TEST(MapTokens, SetValueWritesAfterTheKeyAndNeverPastItsBuffer)
 {
 	char block[64] = "\"targetname\" \"t\" \"OnX\" \"t,Use\" }";
 	size_t length = strlen(block);
@@ -251,6 +251,18 @@ TEST(MapTokens, SetValueNeverWritesPastItsBuffer)
 		EXPECT_STREQ(value, "t,Use");
 		ASSERT_TRUE(reader.ExtractValue("targetname", value));
 		EXPECT_STREQ(value, "t&0001");
+	}
+	// The value is written one character after its key, and reading goes on with the next pair.
+	{
+		char spaced[96] = "\"targetname\"   \"t\" \"OnX\" \"t,Use\" }";
+		CEntityMapData reader(spaced, static_cast<int>(sizeof(spaced)));
+		ASSERT_TRUE(reader.SetValue("targetname", "renamed"));
+		EXPECT_STREQ(spaced, "\"targetname\" \"renamed\" \"OnX\" \"t,Use\" }");
+		char key[MAPKEY_MAXLENGTH];
+		char value[MAPKEY_MAXLENGTH];
+		ASSERT_TRUE(reader.GetNextKey(key, value));
+		EXPECT_STREQ(key, "OnX");
+		EXPECT_STREQ(value, "t,Use");
 	}
 	std::string before(block);
 	qv::LogCapture log;
@@ -290,7 +302,7 @@ TEST_F(MapLevelTest, MalformedMapTextsEndAsTheirRulesSay)
 		{"block without classname", "{ \"targetname\" \"x\" }", "classname missing from entity!", nullptr},
 		{"5,000-character token", longToken, nullptr, nullptr},
 		{"1,000 keys", manyKeys, nullptr, nullptr},
-		{"10,000 entities", tenThousand, "the map has more entities than the entity list's 4094 slots", nullptr},
+		{"10,000 entities", tenThousand, "CBaseEntityList::AddNonNetworkableEntity: no free slots!", nullptr},
 	};
 	for (const auto& c : cases)
 	{
@@ -335,9 +347,9 @@ TEST_F(MapLevelTest, ATemplateTextWithoutAClassIsSkippedWhenPrecached)
 	EXPECT_NO_THROW(MapEntity_PrecacheEntity("{ \"classname\" \"io_probe\" }"));
 }
 
-// Entities without an edict have only the slots above the edicts: the loader
-// stops with its own report when they run out, and no entity is left half made.
-TEST_F(MapLevelTest, ServerOnlyEntitiesPastTheirSlotsEndTheLoadWithTheLoadersReport)
+// Entities without an edict have only the slots above the edicts: when they run
+// out the entity list's fatal error ends the load, and no entity is left half made.
+TEST_F(MapLevelTest, ServerOnlyEntitiesPastTheirSlotsEndTheLoadWithTheEntityListsError)
 {
 	ASSERT_TRUE(StartLevel("office1"));
 	const int before = gEntList.NumberOfEntities();
@@ -354,10 +366,7 @@ TEST_F(MapLevelTest, ServerOnlyEntitiesPastTheirSlotsEndTheLoadWithTheLoadersRep
 	{
 		fatal = error.what();
 	}
-	EXPECT_NE(fatal.find("the map has more server-only entities than the entity list's 2047 slots for them"),
-			  std::string::npos)
-		<< fatal;
-	EXPECT_FALSE(log.Contains("no free slots")) << log.Text();
+	EXPECT_EQ(fatal, "CBaseEntityList::AddNonNetworkableEntity: no free slots!");
 	// Every slot above the edicts is taken, by whole entities only.
 	int serverOnly = 0;
 	for (CBaseEntity* e = gEntList.FirstEnt(); e; e = gEntList.NextEnt(e))
@@ -455,7 +464,7 @@ TEST(MapProgram, QvhostRunsTheDemoMap)
 	std::string qvhost = qv::BinaryDir() + "/bin/qvhost --game " + qv::SourceDir() + "/game";
 	std::string out = qv::BinaryDir() + "/logic_demo.out";
 	int status = std::system(
-		(qvhost + " --map logic_demo --ticks 120 +developer 2 +ent_fire start FireUser1 > " + out + " 2>&1").c_str());
+		(qvhost + " --map logic_demo --ticks 120 +developer 2 +cmd ent_fire start FireUser1 > " + out + " 2>&1").c_str());
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 	FILE* file = fopen(out.c_str(), "rb");

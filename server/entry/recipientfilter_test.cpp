@@ -8,7 +8,10 @@
 #include "server/entry/clients_test_util.h"
 #include "server/entry/engine_interfaces.h"
 #include "shared/effects/predictionsystem.h"
+#include "platform/testing/qv_testing.h"
+#include "server/entity/sendprop.h"
 #include "server/player/player.h"
+#include "server/player/team.h"
 
 namespace
 {
@@ -168,4 +171,27 @@ TEST_F(RecipientFilterTest, AttenuationKeepsThoseWithinItsReach)
 			CPASAttenuationFilter far(Vector(1e5f, 0, 0), 4.0f);
 			EXPECT_EQ(Recipients(far), std::vector<int>{1}) << "nobody is removed in a one-slot game";
 		});
+}
+
+TEST_F(RecipientFilterTest, ATeamOnlyTableGoesToTheEntitysTeamAndToNoOneWithoutATeam)
+{
+	qv::LogCapture quiet;
+	while (GetNumberOfTeams() < 2)
+		ASSERT_NE(CreateGlobalTeam(GetNumberOfTeams() == 0 ? "Unassigned" : "Red"), nullptr);
+	players[1]->ChangeTeam(1);
+	players[3]->ChangeTeam(1);
+	int data = 7;
+	CSendProxyRecipients recipients;
+	recipients.SetAllRecipients();
+	EXPECT_EQ(SendProxy_TeamMembersOnly(nullptr, players[3], &data, &recipients, 0), &data);
+	EXPECT_EQ(recipients.m_Bits[0], 0x5u) << "players 1 and 3: bits 0 and 2";
+	for (int word = 1; word < CSendProxyRecipients::kMaxRecipients / 32; ++word)
+		EXPECT_EQ(recipients.m_Bits[word], 0u);
+
+	players[2]->CBaseEntity::ChangeTeam(5); // no team entity of that number
+	recipients.SetAllRecipients();
+	EXPECT_EQ(SendProxy_TeamMembersOnly(nullptr, players[2], &data, &recipients, 0), nullptr) << "nothing to send";
+	EXPECT_EQ(recipients.m_Bits[0], 0u);
+	players[1]->ChangeTeam(0);
+	players[3]->ChangeTeam(0);
 }

@@ -1,8 +1,9 @@
 // Developer entities and commands that exercise entity networking: a handle
 // sent to the client together with the entity it names, a proxy that switches
 // a whole sub-table on and off, a spinning entity, and a random spawner.
-// Argument errors print their message and change nothing.
+// Argument errors end the program (the host's fatal error).
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -29,8 +30,14 @@ constexpr int kTestCommandFlags = 0x4000;
 int Argc() { return engine ? engine->Cmd_Argc() : 0; }
 const char* Argv(int i) { return engine ? engine->Cmd_Argv(i) : ""; }
 
-// The argument errors of these commands are a developer's typing mistakes: say so and carry on.
-void ArgumentError(const char* message) { Warning("%s\n", message); }
+// An argument error ends the program, but only for the server's own console or its host: another
+// client's typing ends nothing but is told.
+void ArgumentError(const char* message)
+{
+	if (UTIL_IsCommandIssuedByServerAdmin())
+		Error("%s", message);
+	Warning("%s\n", message);
+}
 
 template <class T> T* CreateChecked(const char* className)
 {
@@ -292,7 +299,7 @@ SendPropInt(SEND_MEMBER(m_clrRender), 32, PROPF_UNSIGNED),
 		}
 		if (g_RandomKindArray.empty())
 		{
-			ArgumentError("Test_SpawnRandomEntities: no entity kinds to spawn.");
+			Warning("Test_SpawnRandomEntities: no entity kinds to spawn.\n");
 			return;
 		}
 		int count = RandomInt(atoi(Argv(1)), atoi(Argv(2)));
@@ -349,7 +356,11 @@ SendPropInt(SEND_MEMBER(m_clrRender), 32, PROPF_UNSIGNED),
 			return;
 		}
 		if (!CreateEntityByName(Argv(1)))
-			Warning("Test_CreateEntity( %s ) failed.\n", Argv(1));
+		{
+			char message[300];
+			snprintf(message, sizeof(message), "Test_CreateEntity( %s ) failed.", Argv(1));
+			ArgumentError(message);
+		}
 	}
 	ConCommand Test_CreateEntity("Test_CreateEntity", CC_Test_CreateEntity, "", kTestCommandFlags);
 

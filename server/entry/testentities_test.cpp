@@ -105,7 +105,7 @@ TEST_F(TestEntitiesTest, TheSpinningEntitysAnglesReachClientOneEveryTick)
 	HostCvar().FindVar("traceline_spin")->SetValueInt(1);
 }
 
-TEST_F(TestEntitiesTest, ArgumentErrorsAreReportedAndChangeNothing)
+TEST_F(TestEntitiesTest, ArgumentErrorsEndTheProgramUnlessAnotherClientTypedThem)
 {
 	struct Case
 	{
@@ -123,12 +123,26 @@ TEST_F(TestEntitiesTest, ArgumentErrorsAreReportedAndChangeNothing)
 		{"Test_CreateEntity no_such_class", "Test_CreateEntity( no_such_class ) failed."},
 		{"Test_RandomPlayerPosition", "Test_RandomPlayerPosition: no local player entity."},
 	};
+	ASSERT_NE(Connect(2), nullptr);
 	int entities = gEntList.NumberOfEntities();
 	for (const Case& c : cases)
 	{
 		qv::LogCapture log;
-		Console(c.line);
-		EXPECT_TRUE(log.Contains(c.message)) << c.line << " printed: " << log.Text();
+		std::string fatal;
+		try
+		{
+			Console(c.line);
+		}
+		catch (const qv::FatalError& error)
+		{
+			fatal = error.what();
+		}
+		EXPECT_EQ(fatal, c.message) << c.line << " printed: " << log.Text();
+
+		// Typed by another client, the same error only tells it.
+		log.Clear();
+		Clients().RunClientCommand(2, c.line);
+		EXPECT_TRUE(log.Contains(std::string(c.message) + "\n")) << c.line << " printed: " << log.Text();
 	}
 	EXPECT_EQ(gEntList.NumberOfEntities(), entities);
 

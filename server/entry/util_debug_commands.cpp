@@ -36,7 +36,7 @@ void CC_VoxelTreePlayerView()
 {
 	Msg("VoxelTreePlayerView\n");
 	// Single player only: nothing to show without player 1.
-	CBaseEntity* player = UTIL_PlayerByIndex(1);
+	CBaseEntity* player = g_engineGlobals && g_engineGlobals->maxClients == 1 ? UTIL_PlayerByIndex(1) : nullptr;
 	if (!player || !partition)
 		return;
 	Vector origin = player->GetAbsOrigin();

@@ -547,3 +547,36 @@ TEST_F(UtilLevelTest, TracersAndBlood)
 	EXPECT_EQ(EffectLines("te Sparks ").size(), 1u);
 	EXPECT_FALSE(UTIL_BloodAllowed(DONT_BLEED));
 }
+
+TEST_F(UtilLevelTest, AnEntityIsSweptAtItsCollisionAngles)
+{
+	// A long thin box, 32 units along its own x axis, dropped onto a floor at z = 0 far from the level.
+	CHostEngineTrace& trace = TestHost().EngineTrace();
+	const std::vector<HostWorldBox> before = trace.World();
+	trace.AddWorldBox(Vector(4000, -200, -16), Vector(4400, 200, 0), 1);
+	const struct
+	{
+		int solid;
+		QAngle angles;
+		float restingZ;
+	} cases[] = {
+		{SHAPE_OBB, QAngle(0, 0, 0), 2.0f},
+		{SHAPE_OBB, QAngle(90, 0, 0), 16.0f},	// stood on its end
+		{SHAPE_VPHYSICS, QAngle(0, 90, 0), 2.0f}, // turned about z: as low as before
+		{SHAPE_BBOX, QAngle(90, 0, 0), 2.0f},	// an axis-aligned box never turns
+	};
+	for (const auto& c : cases)
+	{
+		CTestEntity* stick = CreateTestEntity("stick");
+		stick->SetSolid(c.solid);
+		UTIL_SetSize(stick, Vector(-16, -2, -2), Vector(16, 2, 2));
+		stick->SetAbsOrigin(Vector(4200, 0, 100));
+		stick->SetAbsAngles(c.angles);
+		ASSERT_EQ(UTIL_DropToFloor(stick, HITS_SOLID), 1);
+		EXPECT_NEAR(stick->GetAbsOrigin().z, c.restingZ, 0.05f) << "solid " << c.solid << " pitch " << c.angles.x;
+		UTIL_RemoveImmediate(stick);
+	}
+	trace.ClearWorld();
+	for (const HostWorldBox& box : before)
+		trace.AddWorldBox(box.mins, box.maxs, box.contents, box.surfaceProps);
+}

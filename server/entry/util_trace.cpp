@@ -13,6 +13,7 @@
 #include "server/entry/util.h"
 #include "server/physics/physics_hook.h"
 #include "server/player/gamerules.h"
+#include "server/world/world.h"
 
 CBaseEntity* UTIL_EntityFromHandle(IHandleEntity* handle)
 {
@@ -184,17 +185,17 @@ bool CTracePassFilter::ShouldHitEntity(IHandleEntity* handle, int contentsMask)
 
 CBaseEntity* TraceHitEntity(const TraceResult& trace) { return UTIL_EntityFromHandle(trace.m_pEnt); }
 
-bool DidHitWorld(const TraceResult& trace)
+bool TraceResult::DidHitWorld() const
 {
-	CBaseEntity* hit = TraceHitEntity(trace);
-	return hit && hit->entindex() == 0 && hit->edict();
+	CBaseEntity* hit = TraceHitEntity(*this);
+	return hit && hit == GetWorldEntity();
 }
 
-bool DidHitNonWorldEntity(const TraceResult& trace) { return TraceHitEntity(trace) && !DidHitWorld(trace); }
+bool TraceResult::DidHitNonWorldEntity() const { return TraceHitEntity(*this) && !DidHitWorld(); }
 
-int GetEntityIndex(const TraceResult& trace)
+int TraceResult::GetEntityIndex() const
 {
-	CBaseEntity* hit = TraceHitEntity(trace);
+	CBaseEntity* hit = TraceHitEntity(*this);
 	return hit ? hit->entindex() : -1;
 }
 
@@ -238,11 +239,8 @@ void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, 
 void UTIL_TraceEntityWithFilter(CBaseEntity* entity, const Vector& start, const Vector& end, unsigned int mask,
 								ITraceFilter* filter, TraceResult* trace)
 {
-	// The engine sweeps the collideable at its collision angles; ours sweeps its box.
-	const CCollisionProperty* collision = entity->CollisionProp();
-	Ray ray;
-	ray.Init(start, end, collision->OBBMins(), collision->OBBMaxs());
-	enginetrace->TraceRay(ray, mask, filter, trace);
+	CCollisionProperty* collision = entity->CollisionProp();
+	enginetrace->SweepCollideable(collision, start, end, collision->GetCollisionAngles(), mask, filter, trace);
 }
 
 void UTIL_TraceEntity(CBaseEntity* entity, const Vector& start, const Vector& end, unsigned int mask,

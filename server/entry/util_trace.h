@@ -176,11 +176,6 @@ private:
 
 // The entity a trace hit (the world's entity for world geometry), or null.
 CBaseEntity* TraceHitEntity(const TraceResult& trace);
-// The world's entity was hit / an entity other than the world was hit.
-bool DidHitWorld(const TraceResult& trace);
-bool DidHitNonWorldEntity(const TraceResult& trace);
-// The hit entity's index, -1 without one.
-int GetEntityIndex(const TraceResult& trace);
 // A trace that went nowhere: zeroed, fraction 1, surface name "".
 void UTIL_ClearTrace(TraceResult& trace);
 

@@ -163,19 +163,19 @@ TEST_F(TraceFilterTest, TracesThroughTheHostAskTheFilter)
 	UTIL_TraceLine(Vector(50, 0, 36), Vector(400, 0, 36), HITS_SHOT, static_cast<const IHandleEntity*>(nullptr), 0,
 				   &trace);
 	EXPECT_EQ(TraceHitEntity(trace), projectile);
-	EXPECT_TRUE(DidHitNonWorldEntity(trace));
-	EXPECT_EQ(GetEntityIndex(trace), projectile->entindex());
+	EXPECT_TRUE(trace.DidHitNonWorldEntity());
+	EXPECT_EQ(trace.GetEntityIndex(), projectile->entindex());
 	CTraceFilterSkipTwoEntities skip(projectile, nullptr, 0);
 	UTIL_TraceLine(Vector(50, 0, 36), Vector(400, 0, 36), HITS_SHOT, &skip, &trace);
 	EXPECT_EQ(TraceHitEntity(trace), other);
 	// The world's walls stop a trace at the office's edge.
 	UTIL_TraceLine(Vector(400, 0, 36), Vector(1000, 0, 36), HITS_SHOT, projectile, 0, &trace);
-	EXPECT_TRUE(DidHitWorld(trace));
+	EXPECT_TRUE(trace.DidHitWorld());
 	EXPECT_FALSE(UTIL_IsBoxEmpty(Vector(-8, -8, 8), Vector(8, 8, 24)));
 	EXPECT_TRUE(UTIL_IsBoxEmpty(Vector(-8, -8, 8), Vector(8, 8, 24), player));
 
 	UTIL_ClearTrace(trace);
 	EXPECT_EQ(trace.fraction, 1.0f);
 	EXPECT_STREQ(trace.surface.name, "");
-	EXPECT_EQ(GetEntityIndex(trace), -1);
+	EXPECT_EQ(trace.GetEntityIndex(), -1);
 }

@@ -101,7 +101,7 @@ void UTIL_PlayerDecalTrace(TraceResult* trace, int decalNumber)
 	if (trace->fraction == 1.0f)
 		return;
 	CBroadcastRecipientFilter filter;
-	g_pTempEntsSystem->PlayerDecal(filter, 0.0f, &trace->endpos, decalNumber, GetEntityIndex(*trace));
+	g_pTempEntsSystem->PlayerDecal(filter, 0.0f, &trace->endpos, decalNumber, trace->GetEntityIndex());
 }
 
 bool UTIL_CheckBottom(CBaseEntity* entity, ITraceFilter* filter, float stepHeight)

@@ -19,7 +19,7 @@ namespace
 {
 using Lines = std::vector<std::string>;
 
-// What "+ent_fire start FireUser1" sends, in order.
+// What "+cmd ent_fire start FireUser1" sends, in order.
 const Lines kChainEvents = {
 	"QV_NPCClicked dialogFile=Receptionist.txt",
 	"QV_BoolEvent eventName=ClickWindow",
@@ -97,7 +97,7 @@ TEST_F(BridgesMapTest, TheChainSendsEveryBridgesEventInOrder)
 {
 	m_host.GameEvents().m_firedLog.clear();
 	qv::LogCapture log;
-	Console("ent_fire start FireUser1");
+	Console("cmd ent_fire start FireUser1");
 	m_host.RunTicks(2);
 	EXPECT_EQ(Fired(), kChainEvents);
 	EXPECT_EQ(log.Warnings(), "");
@@ -156,7 +156,7 @@ TEST(BridgesSample, PrintsTheBridgesEventsThenTheWinOutput)
 	const std::string out = qv::BinaryDir() + "/gamelayer_bridges_sample.txt";
 	const std::string command = "cd " + qv::SourceDir() + " && " + qv::BinaryDir() +
 								"/bin/qvhost --map gamelayer_bridges --ticks 100 --events +developer 2 "
-								"+ent_fire start FireUser1 +host_fireevent QV_EndMinigame TriggerName darts_trigger "
+								"+cmd ent_fire start FireUser1 +host_fireevent QV_EndMinigame TriggerName darts_trigger "
 								"ExitCode 2 > " +
 								out + " 2>&1";
 	ASSERT_EQ(system(command.c_str()), 0);

@@ -174,7 +174,7 @@ TEST_F(MinigamesMapTest, TheBallIsPlacedMovedStruckAndFallsAsleep)
 	EXPECT_LE(asleepAt, 160 + 12 * 67) << "eleven awake seconds at most";
 }
 
-TEST_F(MinigamesMapTest, ABallWhosSphereIsRefusedStaysWhereItWasMade)
+TEST_F(MinigamesMapTest, ABallWhoseSphereIsRefusedIsPlacedButNeverStruck)
 {
 	Start();
 	Console("host_physics_refuse_spheres 1");
@@ -183,7 +183,7 @@ TEST_F(MinigamesMapTest, ABallWhosSphereIsRefusedStaysWhereItWasMade)
 	for (const NetLine& n : Net())
 		if (n.className == "QVGolfBall" && n.property == "m_vecOrigin")
 			origins.push_back(n.value);
-	EXPECT_EQ(origins, Lines{"0 -150 3"}) << "neither moved nor struck";
+	EXPECT_EQ(origins, (Lines{"0 -150 3", "-100 -150 3"})) << "placed again, then not struck";
 	EXPECT_EQ(Census()["QV_GolfBall"], 1);
 }
 

@@ -138,6 +138,7 @@ void QVNpc::CopyNamesForClient()
 	NetworkStateChanged();
 }
 
+// Every send asks the state anew: marked once at spawn, the character would fall back to being sent by view.
 int QVNpc::UpdateTransmitState() { return SetTransmitState(FL_EDICT_ALWAYS); }
 
 void QVNpc::HandleAnimEvent(animevent_t* event)
@@ -171,12 +172,6 @@ float QVNpc::SpeakDialog(const char* chorFile)
 	if (!chorFile)
 		chorFile = "";
 	const bool cancel = strcmp(chorFile, "cancel") == 0;
-	if (!cancel && !IsAcceptableSceneName(chorFile))
-	{
-		Warning("DIALOGUE:  %s refuses the scene \"%.64s%s\": not a relative file name inside the game folder\n",
-				GetDebugName(), chorFile, strlen(chorFile) > 64 ? "..." : "");
-		return 0.0f;
-	}
 	QVplayer* player = LocalQVPlayer();
 	if (player)
 		AddLookTargetEntity(player, 0.9f, 10.0f, 0.0f);
@@ -195,7 +190,17 @@ float QVNpc::SpeakDialog(const char* chorFile)
 		if (player)
 			player->SetInDialogue(false);
 	}
-	m_flLastSceneDuration = PlayScene(chorFile, 0.0f);
+	// A name from the client that leads outside the game folder is played as no scene at all (duration 0).
+	if (IsAcceptableSceneName(chorFile))
+	{
+		m_flLastSceneDuration = PlayScene(chorFile, 0.0f);
+	}
+	else
+	{
+		Warning("DIALOGUE:  %s refuses the scene \"%.64s%s\": not a relative file name inside the game folder\n",
+				GetDebugName(), chorFile, strlen(chorFile) > 64 ? "..." : "");
+		m_flLastSceneDuration = 0.0f;
+	}
 	m_flLastSceneStart = now;
 	if (!player)
 		return m_flLastSceneDuration;

@@ -171,6 +171,8 @@ TEST_F(OfficeCharacterTest, SpeakRequestsPlayCancelReplaceAndRefuse)
 		{"a second request replaces the running scene", "Receptionist", kBadge, {kBadge}, true, false},
 		{"cancel stops it and ends the dialogue", "Receptionist", "cancel", {}, false, false},
 		{"Cancel is a scene name like any", "Receptionist", "Cancel", {}, true, false},
+		{"cancel ends that dialogue", "Receptionist", "cancel", {}, false, false},
+		// A refused name plays nothing, as a scene that does not exist; the request is still a dialogue.
 		{"a parent folder is refused", "Receptionist", "../outside.vcd", {}, true, true},
 		{"a drive letter is refused", "Receptionist", "C:/scenes/x.vcd", {}, true, true},
 		{"an absolute name is refused", "Receptionist", "/etc/passwd", {}, true, true},

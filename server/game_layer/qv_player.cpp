@@ -8,14 +8,14 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/engine_server.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/quenlib/random.h"
-#include "shared/entity/datadesc.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/game_layer/qv_props.h"
 #include "server/player/playerlocaldata.h"
+#include "shared/entity/datadesc.h"
 #include "shared/entry/usercmd.h"
 
 CBaseEntity* g_pPlayerNPC = nullptr;
@@ -28,14 +28,6 @@ const char* const kHandBone = "BrixelBiped.Anim_Attachment_RH";
 constexpr int kHammerAnimation = 20;
 
 bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-Vector RandomVector(float low, float high)
-{
-	const float x = RandomFloat(low, high);
-	const float y = RandomFloat(low, high);
-	const float z = RandomFloat(low, high);
-	return Vector(x, y, z);
-}
 } // namespace
 
 QVplayer::QVplayer()
@@ -119,12 +111,20 @@ void QVplayer::RequestCompanionTakeover(bool takeOver)
 		m_iCompanionState = 3;
 }
 
+// A loaded game restores the double but not the player's link to it (not saved): the link starts over at the
+// next pre-think, and a player saved while the double had his place is seen and solid again.
+void QVplayer::OnRestore()
+{
+	BaseClass::OnRestore();
+	m_bRelinkCompanion = true;
+}
+
 void QVplayer::PreThink()
 {
 	BaseClass::PreThink();
-	// A loaded game restores the double but not the player's link to it: the link starts
-	// over, and a player saved while the double had his place is seen and solid again.
-	if (!GetCompanion() && g_pPlayerNPC)
+	const bool relink = m_bRelinkCompanion;
+	m_bRelinkCompanion = false;
+	if (relink && !GetCompanion() && g_pPlayerNPC)
 	{
 		LinkCompanion(g_pPlayerNPC);
 		if ((GetEffects() & EFFECTF_NODRAW) && GetSolid() == SHAPE_NONE)
@@ -207,7 +207,7 @@ void QVplayer::Throw(const char* className, const CUserCmd& command, bool spin)
 		prop->SetAbsVelocity(velocity);
 		prop->ApplyAbsVelocityImpulse(velocity);
 		if (spin)
-			prop->ApplyLocalAngularVelocityImpulse(RandomVector(-450.0f, 450.0f));
+			prop->ApplyLocalAngularVelocityImpulse(RandomVectorInRange(-450.0f, 450.0f));
 	}
 	if (static_cast<int>(m_MinigameProps.size()) >= kMaxMinigameProps)
 	{
@@ -218,7 +218,6 @@ void QVplayer::Throw(const char* className, const CUserCmd& command, bool spin)
 	m_MinigameProps.push_back(EHANDLE(prop));
 }
 
-// A ball whose sphere could not be made has no physics: it is neither moved nor woken.
 void QVplayer::PlaceGolfBall(const Vector& where)
 {
 	CBaseEntity* ball = m_pGolfBall.Get();
@@ -231,17 +230,14 @@ void QVplayer::PlaceGolfBall(const Vector& where)
 	}
 	else
 	{
-		IPhysicsObject* physics = ball->VPhysicsGetObject();
-		if (!physics)
-			return;
 		ball->SetLocalOrigin(where);
-		physics->SetPosition(where, GetAbsAngles(), false);
+		// A ball whose sphere could not be made has no physics object to place or wake.
+		if (IPhysicsObject* physics = ball->VPhysicsGetObject())
+			physics->SetPosition(where, GetAbsAngles(), false);
 	}
-	IPhysicsObject* physics = ball->VPhysicsGetObject();
-	if (!physics)
-		return;
 	ball->SetMoveType(MOVETYPE_VPHYSICS);
-	physics->Wake();
+	if (IPhysicsObject* physics = ball->VPhysicsGetObject())
+		physics->Wake();
 }
 
 void QVplayer::StrikeGolfBall(const Vector& force)
@@ -252,7 +248,7 @@ void QVplayer::StrikeGolfBall(const Vector& force)
 		return;
 	ball->Wake();
 	physics->ApplyForceOffset(force, Vector(0, 5, 0));
-	physics->ApplyTorqueCenter(RandomVector(-0.01f, 0.01f));
+	physics->ApplyTorqueCenter(RandomVectorInRange(-0.01f, 0.01f));
 }
 
 void QVplayer::ClearMinigameProps()

@@ -33,6 +33,7 @@ public:
 	void StudioFrameAdvance() override;
 	void SetupVisibility(CBaseEntity* viewEntity, unsigned char* pvs, int pvsSize) override;
 	void PreThink() override;
+	void OnRestore() override;
 	void PlayerRunCommand(CUserCmd* command, IMoveHelper* moveHelper) override;
 	void FireGameEvent(IGameEvent* event) override;
 
@@ -76,6 +77,8 @@ private:
 	int m_iHandBone = -1;
 	Vector m_vecHammerMoveDir;
 	bool m_bInDialogue = false;
+	// Set by a restore: the first pre-think links the restored double again.
+	bool m_bRelinkCompanion = false;
 };
 
 // The game's player of an entity; null for anything else.

@@ -11,14 +11,17 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/engine/random.h"
+#include "platform/quenlib/random.h"
 #include "server/ai_navigation/ai_motor.h"
+#include "server/entity/entity_test_util.h"
 #include "server/entity/entitylist.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/game_layer/gamelayer_test_util.h"
 #include "server/game_layer/qv_player.h"
 #include "server/game_layer/qv_props.h"
 #include "server/player/movehelper_server.h"
+#include "shared/entity/entity_consts.h"
 #include "shared/entry/usercmd.h"
 
 namespace
@@ -165,18 +168,46 @@ TEST_F(QVPlayerTest, NonFiniteVectorsFromTheClientDoNothing)
 	EXPECT_EQ(m_player->GetCameraPosition(), Vector(10, 20, 30));
 }
 
-TEST_F(QVPlayerTest, ABallWithoutASphereIsNeitherMovedNorStruck)
+TEST_F(QVPlayerTest, ABallWithoutASphereIsPlacedButNeverStruck)
 {
 	HostConsole().ExecuteLine("host_physics_refuse_spheres 1");
 	Command(BUTTON_GOLF_SWING, Vector(0, 0, 40));
 	CBaseEntity* ball = m_player->GetGolfBall();
 	ASSERT_NE(ball, nullptr);
 	EXPECT_EQ(ball->VPhysicsGetObject(), nullptr);
+	EXPECT_EQ(ball->GetMoveType(), MOVETYPE_VPHYSICS);
 	Command(BUTTON_GOLF_SWING, Vector(90, 0, 40));
+	EXPECT_EQ(ball->GetAbsOrigin(), Vector(90, 0, 40)) << "placed where the command says, physics or none";
+	EXPECT_EQ(ball->GetMoveType(), MOVETYPE_VPHYSICS);
 	Command(BUTTON_GOLF_STROKE, Vector(), 0.0f, Vector(0, 200, 0));
 	RunTicks(70);
 	EXPECT_EQ(m_player->GetGolfBall(), ball);
-	EXPECT_EQ(ball->GetAbsOrigin(), Vector(0, 0, 40));
+	EXPECT_EQ(ball->GetAbsOrigin(), Vector(90, 0, 40)) << "nothing to strike";
+}
+
+// The trash ball's spin and the golf strike's twist are drawn from the engine's stream, x, y, z, and leave the
+// library's stream alone.
+TEST_F(QVPlayerTest, SpinsAreDrawnFromTheEnginesStream)
+{
+	Command(BUTTON_GOLF_SWING, Vector(0, 0, 3));
+	ASSERT_NE(m_player->GetGolfBall(), nullptr);
+	const struct
+	{
+		const char* name;
+		int buttons;
+		Vector strike;
+	} cases[] = {{"trash", BUTTON_TRASH_THROW, Vector()}, {"strike", BUTTON_GOLF_STROKE, Vector(0, 200, 0)}};
+	for (const auto& c : cases)
+	{
+		const int seed = 4711;
+		RandomSeed(99);
+		const float libraryNext = RandomFloat();
+		RandomSeed(99);
+		enginerandom->SetSeed(seed);
+		Command(c.buttons, Vector(0, 0, 64), 300.0f, c.strike);
+		EXPECT_EQ(RandomFloat(), libraryNext) << c.name;
+		EXPECT_FLOAT_EQ(enginerandom->RandomFloat(0.0f, 1.0f), EngineDrawAt(seed, 3, 0.0f, 1.0f)) << c.name;
+	}
 }
 
 TEST_F(QVPlayerTest, TheCameraPositionChangesOnlyWithItsBitAndReachesThePVSEveryFrame)

@@ -93,16 +93,8 @@ QV_ENTITY_FACTORY(qv_PlayerNPC, QVplayerNPC);
 
 // --- the model switch ----------------------------------------------------------------------------
 
-// Its model is precached with the level: setting one that is not would end the game.
-void QVplayerModelSwitch::Precache()
-{
-	if (GetModelName() != STRING_NONE)
-		PrecacheModel(STRING(GetModelName()));
-}
-
 void QVplayerModelSwitch::Spawn()
 {
-	Precache();
 	m_bEnabled = false;
 	SetNextThink(g_engineGlobals->curtime + 0.1f);
 }
@@ -114,6 +106,7 @@ void QVplayerModelSwitch::InputEnable(InputData&)
 	if (!player)
 		return;
 	const char* model = GetModelName() != STRING_NONE ? STRING(GetModelName()) : "";
+	// A model nobody precached would be the model setter's fatal error: the map's mistake is named instead.
 	if (!*model || !modelinfo || modelinfo->GetModelIndex(model) < 0)
 	{
 		Warning("qv_PlayerModelSwitch %s: model \"%s\" cannot be set\n", GetDebugName(), model);

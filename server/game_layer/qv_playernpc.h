@@ -36,7 +36,6 @@ public:
 	DATA_DECLARE();
 
 	void Spawn() override;
-	void Precache() override;
 	void InputEnable(InputData& data);
 
 	bool m_bEnabled = false;

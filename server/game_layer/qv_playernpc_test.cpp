@@ -122,6 +122,17 @@ TEST_F(PlayerDoubleTest, AGoalGivenWhileTakenOverEndsTheTakeOver)
 	EXPECT_FALSE(Hidden(player));
 }
 
+// The player takes the double at his spawn; one that spawns later is never his.
+TEST_F(PlayerDoubleTest, ADoubleSpawnedAfterThePlayerIsNotLinked)
+{
+	QVplayer* player = Player();
+	QVplayerNPC* late = SpawnDouble();
+	ASSERT_EQ(g_pPlayerNPC, late);
+	RunTicks(5);
+	EXPECT_EQ(player->GetCompanion(), nullptr);
+	EXPECT_FALSE(Hidden(late)) << "it stays as it spawned";
+}
+
 TEST_F(PlayerDoubleTest, ALoadInTheMiddleOfATakeOverKeepsTheDouble)
 {
 	SpawnDouble();
@@ -148,18 +159,25 @@ TEST_F(PlayerDoubleTest, ALoadInTheMiddleOfATakeOverKeepsTheDouble)
 	EXPECT_EQ(player->GetCompanionState(), 2);
 }
 
-TEST_F(PlayerDoubleTest, TheModelSwitchPrecachesItsModelAndRefusesOneThatCannotBeSet)
+// The switch precaches nothing of its own: one of the player's character models is set, any other is named
+// and changes nothing.
+TEST_F(PlayerDoubleTest, TheModelSwitchSetsAPrecachedModelAndRefusesAnyOther)
 {
 	QVplayerNPC* npc = SpawnDouble();
 	QVplayer* player = Player();
-	CBaseEntity* modelSwitch = Make("qv_PlayerModelSwitch", "dress", {{"model", "models/characters/mannequin.mdl"}});
+	CBaseEntity* modelSwitch = Make("qv_PlayerModelSwitch", "dress", {{"model", "models/characters/boss.mdl"}});
 	Fire(modelSwitch, "Enable");
-	EXPECT_STREQ(STRING(player->GetModelName()), "models/characters/mannequin.mdl");
-	EXPECT_STREQ(STRING(npc->GetModelName()), "models/characters/mannequin.mdl") << "passed on to the double";
+	EXPECT_STREQ(STRING(player->GetModelName()), "models/characters/boss.mdl");
+	EXPECT_STREQ(STRING(npc->GetModelName()), "models/characters/boss.mdl") << "passed on to the double";
 
-	CBaseEntity* empty = Make("qv_PlayerModelSwitch", "bare");
-	qv::LogCapture log;
-	Fire(empty, "Enable");
-	EXPECT_TRUE(log.Contains("qv_PlayerModelSwitch bare")) << log.Text();
-	EXPECT_STREQ(STRING(player->GetModelName()), "models/characters/mannequin.mdl") << "nothing changes";
+	for (const char* name : {"bare", "mannequin"})
+	{
+		CBaseEntity* other = std::string(name) == "bare"
+								 ? Make("qv_PlayerModelSwitch", name)
+								 : Make("qv_PlayerModelSwitch", name, {{"model", "models/characters/mannequin.mdl"}});
+		qv::LogCapture log;
+		Fire(other, "Enable");
+		EXPECT_TRUE(log.Contains(std::string("qv_PlayerModelSwitch ") + name + ": model")) << log.Text();
+		EXPECT_STREQ(STRING(player->GetModelName()), "models/characters/boss.mdl") << "nothing changes";
+	}
 }

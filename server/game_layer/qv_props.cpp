@@ -65,16 +65,14 @@ void QVDartProp::Think()
 	}
 }
 
-// The dart takes what it hit as its parent, so a dart in a moving door rides
-// along; the world is no parent: a dart in a wall just stays where it is.
+// The dart takes what it hit as its parent, so a dart in a moving door rides along.
 void QVDartProp::VPhysicsCollision(int index, gamevcollisionevent_t* event)
 {
 	if (m_bStuck)
 		return;
 	BaseClass::VPhysicsCollision(index, event);
 	m_bStickPending = true;
-	CBaseEntity* other = event->pEntities[!index];
-	SetParent(other && other->entindex() != 0 ? other : nullptr, m_iParentAttachment);
+	SetParent(event->pEntities[!index], m_iParentAttachment);
 }
 
 // The physics update after the hit stops the dart for good. Its physics object

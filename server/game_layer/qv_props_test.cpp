@@ -7,12 +7,13 @@
 
 #include "platform/engine/physics_engine.h"
 #include "server/entity/entitylist.h"
-#include "shared/entity/entity_consts.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
-#include "server/physics/physics_collision.h"
 #include "server/game_layer/gamelayer_test_util.h"
 #include "server/game_layer/qv_props.h"
+#include "server/physics/physics_collision.h"
+#include "server/world/world.h"
+#include "shared/entity/entity_consts.h"
 
 namespace
 {
@@ -59,13 +60,14 @@ TEST_F(OfficePropsTest, EachPropHasItsModelAndOwnerAndTakesNoDamage)
 
 TEST_F(OfficePropsTest, ADartSticksToWhatItHitsAndThenIgnoresCollisions)
 {
-	// Dropped onto the floor: it stops where it lands, with no parent.
+	// Dropped onto the floor: it stops where it lands, the world it hit its parent.
 	QVDartProp* dart = Prop<QVDartProp>("QV_DartProp", Vector(0, 0, 40));
 	ASSERT_NE(dart, nullptr);
 	RunFor(2.0f);
 	EXPECT_TRUE(dart->IsStuck());
 	EXPECT_EQ(dart->GetMoveType(), MOVETYPE_NONE);
-	EXPECT_EQ(dart->GetParent(), nullptr);
+	ASSERT_NE(GetWorldEntity(), nullptr);
+	EXPECT_EQ(dart->GetParent(), static_cast<CBaseEntity*>(GetWorldEntity()));
 	EXPECT_LT(dart->GetAbsOrigin().z, 2.0f);
 	const Vector rest = dart->GetAbsOrigin();
 
@@ -94,7 +96,7 @@ TEST_F(OfficePropsTest, ADartSticksToWhatItHitsAndThenIgnoresCollisions)
 	hit.pObjects[0] = dart->VPhysicsGetObject();
 	hit.pObjects[1] = crate->VPhysicsGetObject();
 	dart->VPhysicsCollision(0, &hit);
-	EXPECT_EQ(dart->GetParent(), nullptr);
+	EXPECT_EQ(dart->GetParent(), static_cast<CBaseEntity*>(GetWorldEntity()));
 	EXPECT_EQ(dart->GetAbsOrigin(), rest);
 }
 

@@ -311,16 +311,16 @@ void CItem_DynamicResupply::SpawnDynamicItem(CBasePlayer* player)
 			for (int i = 0; i < kAmmoRows && !full; ++i)
 				if (thresholds[i] >= draw)
 					full = kAmmoTable[i].className;
-		}
-		if (full)
-		{
-			if (debug)
-				Msg("Player is full, spawning %s \n", full);
-			CBaseEntity::Create(full, GetAbsOrigin(), GetAbsAngles(), this);
-		}
-		else if (debug)
-		{
-			Msg("Player is full on all health + ammo, is not spawning.\n");
+			if (full)
+			{
+				if (debug)
+					Msg("Player is full, spawning %s \n", full);
+				CBaseEntity::Create(full, GetAbsOrigin(), GetAbsAngles(), this);
+			}
+			else if (debug)
+			{
+				Msg("Player is full on all health + ammo, is not spawning.\n");
+			}
 		}
 	}
 

@@ -203,7 +203,7 @@ TEST_F(ResupplyTest, AFullPlayerGetsNothingUnlessTheResupplyMustSpawn)
 	CItem_DynamicResupply* quiet = Resupply({{"spawnflags", "1"}});
 	const std::string trace = EvaluateTraced(quiet);
 	EXPECT_TRUE(Removed(quiet));
-	EXPECT_NE(trace.find("Player is full on all health + ammo, is not spawning.\n"), std::string::npos) << trace;
+	EXPECT_EQ(trace.find("Player is full"), std::string::npos) << "only a resupply that must spawn says so: " << trace;
 
 	// With only a pistol, the pistol row always wins.
 	Carry("weapon_pistol", "Pistol");

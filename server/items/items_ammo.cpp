@@ -4,12 +4,14 @@
 #include "brodel1/math/collision.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/takedamageinfo.h"
@@ -197,16 +199,23 @@ DATA_OUTPUT(m_OnUsed, "OnUsed")
 DATA_THINKFUNC(CrateThink)
 DATA_END()
 
-int CItem_AmmoCrate::Kind()
+bool CItem_AmmoCrate::KeyValue(const char* key, const char* value)
 {
-	// The kind comes straight from the map; the table has nine rows and no more.
-	if (m_nAmmoType < 0 || m_nAmmoType >= kKinds)
+	if (!BaseClass::KeyValue(key, value))
+		return false;
+	// The table has nine rows and no more: another kind from the map is named and read as the first.
+	if (Q_strcasecmp(key, "AmmoType") == 0 && (m_nAmmoType < 0 || m_nAmmoType >= kKinds))
 	{
-		Warning("item_ammo_crate(%d): AmmoType %d is not a crate kind (0 to %d); it holds pistol rounds\n", entindex(),
-				m_nAmmoType, kKinds - 1);
+		MapEntity_WarnUnreadableNumber(key, value, "is not a crate kind (0 to 8)", "0, a crate of pistol rounds");
 		m_nAmmoType = 0;
 	}
-	return m_nAmmoType;
+	return true;
+}
+
+int CItem_AmmoCrate::Kind() const
+{
+	// A kind set otherwise (a damaged save) stays inside the table too.
+	return m_nAmmoType >= 0 && m_nAmmoType < kKinds ? m_nAmmoType : 0;
 }
 
 void CItem_AmmoCrate::SetupCrate()

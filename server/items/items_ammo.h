@@ -66,8 +66,9 @@ public:
 
 	void CrateThink();
 
-	// The map's kind, taken into the table (a kind outside it warns and counts as 0).
-	int Kind();
+	bool KeyValue(const char* key, const char* value) override;
+	// The map's kind: a row of the table.
+	int Kind() const;
 
 	int32_t m_nAmmoType = 0;
 	int m_nAmmoIndex = -1;

@@ -236,17 +236,13 @@ TEST_F(AmmoItemsTest, OnlyACrowbarHitOpensACrate)
 	}
 }
 
-TEST_F(AmmoItemsTest, ACrateKindOutsideTheTableWarnsAndHoldsPistolRounds)
+// A kind outside the table is read as the first; the map's own line is named (see the designer-numbers map test).
+TEST_F(AmmoItemsTest, ACrateKindOutsideTheTableHoldsPistolRounds)
 {
 	for (int kind : {-1, 9, 1000000})
 	{
-		qv::LogCapture log;
 		CItem_AmmoCrate* crate = Crate(kind);
 		ASSERT_NE(crate, nullptr);
-		EXPECT_NE(log.Warnings().find("item_ammo_crate(" + std::to_string(crate->entindex()) + "): AmmoType " +
-									  std::to_string(kind)),
-				  std::string::npos)
-			<< log.Text();
 		EXPECT_EQ(crate->m_nAmmoType, 0);
 		EXPECT_STREQ(STRING(crate->GetModelName()), "models/items/ammocrate_bullets.mdl");
 		EXPECT_EQ(crate->m_nAmmoIndex, GetAmmoDef()->Index("Pistol"));

@@ -494,7 +494,7 @@ void CNPC_CombineGunship::DoGroundAttackExplosion()
 	UTIL_TraceLine(start, start + forward * kBellyGunReach, kShotMask, this, 0, &trace);
 	UTIL_DecalTrace(&trace, "Scorch");
 	const Vector end = trace.endpos;
-	if (GetEntityIndex(trace) == 0 && trace.fraction < 1.0f)
+	if (trace.GetEntityIndex() == 0 && trace.fraction < 1.0f)
 	{
 		CEffectData data;
 		data.m_vOrigin = end;

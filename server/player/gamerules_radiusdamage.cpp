@@ -43,7 +43,7 @@ void TraceBlast(const Vector& from, const Vector& to, CBaseEntity* inflictor, Tr
 
 bool IsExplosionTraceBlocked(const TraceResult& trace)
 {
-	if (DidHitWorld(trace))
+	if (trace.DidHitWorld())
 		return true;
 	CBaseEntity* hit = TraceHitEntity(trace);
 	if (!hit || hit->GetMoveType() != MOVETYPE_PUSH)
@@ -103,7 +103,7 @@ void CGameRules::RadiusDamage(const CTakeDamageInfo& info, const Vector& source,
 				TraceResult step;
 				TraceBlast(edge, edge + along * kRobustSidestep, inflictor, &step);
 				TraceBlast(step.endpos, target, inflictor, &trace);
-				if (trace.fraction != 1.0f && DidHitWorld(trace))
+				if (trace.fraction != 1.0f && trace.DidHitWorld())
 					continue;
 			}
 			CBaseEntity* blocker = TraceHitEntity(trace);

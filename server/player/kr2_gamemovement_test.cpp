@@ -193,18 +193,19 @@ TEST_F(LadderMoveTest, WaysOntoTheLadder)
 	}
 }
 
-TEST_F(LadderMoveTest, ALadderWhoseEndsMeetIsNeverMounted)
+TEST_F(LadderMoveTest, ALadderWhoseEndsMeetIsMountedAndHoldsThePlayerStill)
 {
-	// Both ends on the same point: no axis to climb along, and no tolerance along it.
+	// Both ends on the same point: the player gets on as on any ladder, and climbing along no axis goes nowhere.
 	CFuncLadder* ladder = Ladder(kBottom, kBottom);
 	ASSERT_EQ(ladder->GetTopPosition(), ladder->GetBottomPosition());
-	Place(Vector(40, 0, 0), QAngle(0, 0, 0));
-	Run(BUTTON_USE);
+	MountByUse(ladder, Vector(40, 0, 0));
+	EXPECT_EQ(Heard("on"), 1);
+	const Vector held = player->GetAbsOrigin();
 	for (int i = 0; i < 10; ++i)
 		Run(BUTTON_FORWARD, 100);
-	EXPECT_FALSE(OnLadder(ladder));
-	EXPECT_FALSE(player->m_KR2Local.m_LadderMove.m_bForceLadderMove);
-	EXPECT_EQ(Heard("on"), 0);
+	EXPECT_TRUE(OnLadder(ladder));
+	EXPECT_EQ(player->GetAbsVelocity(), vec3_origin);
+	EXPECT_EQ(player->GetAbsOrigin(), held);
 }
 
 // A box the use key reaches before the ladder; it counts its uses.

@@ -185,7 +185,7 @@ bool CKR2_Player::CommanderFindGoal(CommanderGoal_t* goal)
 
 	CAI_Squad* squad = PlayerSquad();
 	CBaseEntity* hit = UTIL_EntityFromHandle(trace.m_pEnt);
-	if (!DidHitWorld(trace))
+	if (!trace.DidHitWorld())
 	{
 		for (CAI_BaseNPC* ally : Commandables(squad))
 		{

@@ -1,5 +1,6 @@
 #include "server/player/lagcompensation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -177,7 +178,9 @@ void CLagCompensationManager::StartLagCompensation(CBasePlayer* player, CUserCmd
 	}
 	const float interval = g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f;
 	const float maxUnlag = sv_maxunlag.GetFloat();
-	const int lerpTicks = static_cast<int>(player->m_fLerpTime / interval + 0.5f);
+	// The client's interpolation is its own setting: a tick count no int holds is held to a million.
+	const float lerpSteps = std::clamp(player->m_fLerpTime / interval + 0.5f, -1.0e6f, 1.0e6f);
+	const int lerpTicks = static_cast<int>(lerpSteps);
 	float correct = (engine ? engine->GetClientLatency(player->entindex()) : 0.0f) + lerpTicks * interval;
 	correct = correct < 0.0f ? 0.0f : (correct > maxUnlag ? maxUnlag : correct);
 

@@ -2,6 +2,7 @@
 // one command's rewind and restore of another player.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
@@ -52,13 +53,13 @@ protected:
 		LagCompensationManager().FrameUpdatePostEntityThink();
 	}
 	// Starts the shooter's command at tick, with the client's clock saying clientTick.
-	void Start(int tick, int clientTick)
+	void Start(int tick, int clientTick, float lerp = 0.0f)
 	{
 		Globals().tickcount = tick;
 		Globals().curtime = static_cast<float>(tick) * Globals().interval_per_tick;
 		m_command = CUserCmd();
 		m_command.tickCount = clientTick;
-		m_shooter->m_fLerpTime = 0.0f;
+		m_shooter->m_fLerpTime = lerp;
 		lagcompensation->StartLagCompensation(m_shooter, &m_command);
 	}
 
@@ -189,3 +190,23 @@ TEST_F(LagCompensationTest, APlayerTheClientWasNotSentStaysWhereItIs)
 	m_target->RemoveEffects(EFFECTF_NODRAW);
 }
 } // namespace
+
+TEST_F(LagCompensationTest, AClientsInterpolationOfAnySizeRewindsWithinTheLimit)
+{
+	// A small negative interpolation is the client's to ask; one no tick count holds is held
+	// within the limit like any clock that is off.
+	for (float lerp : {-0.05f, -1e30f, 1e30f})
+	{
+		LagCompensationManager().ClearHistory();
+		Record(1.0f, Vector(0, 0, 100));
+		Record(1.1f, Vector(10, 0, 100));
+		m_target->SetLocalOrigin(Vector(12, 0, 100));
+		Start(70, 70, lerp);
+		const Vector rewound = m_target->GetLocalOrigin();
+		EXPECT_TRUE(std::isfinite(rewound.x)) << lerp;
+		EXPECT_GE(rewound.x, 0.0f) << lerp;
+		EXPECT_LE(rewound.x, 12.0f) << lerp;
+		lagcompensation->FinishLagCompensation(m_shooter);
+		EXPECT_EQ(m_target->GetLocalOrigin(), Vector(12, 0, 100)) << lerp;
+	}
+}

@@ -412,7 +412,7 @@ CBaseEntity* FindEntityLookedAt(CBasePlayer* player, bool solid)
 	const Vector eye = player->EyePosition();
 	TraceResult trace;
 	UTIL_TraceLine(eye, eye + forward * 16384.0f, solid ? HITS_SOLID : HITS_SHOT, player, 0, &trace);
-	return trace.fraction < 1.0f && DidHitNonWorldEntity(trace) ? TraceHitEntity(trace) : nullptr;
+	return trace.fraction < 1.0f && trace.DidHitNonWorldEntity() ? TraceHitEntity(trace) : nullptr;
 }
 
 CBaseEntity* FindEntityOfClassLookedAt(CBasePlayer* player, const char* className)

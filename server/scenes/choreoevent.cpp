@@ -671,14 +671,16 @@ float CChoreoEvent::GetShiftedFraction(float f) const
 
 	auto point = [this](int k)
 	{ return choreo::MakePoint(GetAbsoluteTagPercentage(PLAYBACK, k), GetAbsoluteTagPercentage(SHIFTED, k)); };
-	choreo::Point p1 = point(a), p2 = point(b), p3 = point(c), p4 = point(d);
+	Vector p1 = point(a), p2 = point(b), p3 = point(c), p4 = point(d);
 	if (inside(b) && playback[b].IsLinear())
-		p1 = choreo::Point{p2.x - (p3.x - p2.x), p2.y - (p3.y - p2.y), 0.0f};
+		p1 = Vector(p2.x - (p3.x - p2.x), p2.y - (p3.y - p2.y), 0.0f);
 	if (inside(c) && playback[c].IsLinear())
-		p4 = choreo::Point{p3.x + (p3.x - p2.x), p3.y + (p3.y - p2.y), 0.0f};
+		p4 = Vector(p3.x + (p3.x - p2.x), p3.y + (p3.y - p2.y), 0.0f);
 
 	const float u = choreo::SegmentFraction(f, lo, hi);
-	return choreo::CatmullRomSplineNormalizeX(p1, p2, p3, p4, u).y;
+	Vector out;
+	CatmullRomSplineEvenX(p1, p2, p3, p4, u, out);
+	return out.y;
 }
 
 void CChoreoEvent::RescaleGestureTimes(float newstart, float newend)
@@ -790,15 +792,11 @@ bool CChoreoEvent::ComputeCombinedBaseFileName(char* dest, size_t destsize, bool
 		folder[0] = '\0';
 
 	const char* foldertext = folder;
-	for (const char* p = folder; *p; ++p)
+	if (const char* scenes = strstr(folder, "scenes"))
 	{
-		if (Q_strncasecmp(p, "scenes", 6) == 0)
-		{
-			foldertext = p + 6;
-			if (*foldertext == '/')
-				++foldertext;
-			break;
-		}
+		foldertext = scenes + 6;
+		if (*foldertext == '/')
+			++foldertext;
 	}
 
 	char prefix[512];

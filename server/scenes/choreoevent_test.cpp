@@ -451,6 +451,9 @@ TEST(ChoreoEventCaptions, CombinedFileNames)
 		{"scenes\\office\\lobby\\intro.vcd", "hi", 2, "sound/combined/office/lobby/hi_$gender.wav",
 		 "sound/combined/office/lobby/hi.wav"},
 		{"scenes/intro.vcd", "hi", 1, "sound/combined/hi_$gender.wav", "sound/combined/hi.wav"},
+		// The folder is searched for "scenes" as written, letter for letter.
+		{"Scenes\\office\\intro.vcd", "hi", 1, "sound/combined/Scenes/office/hi_$gender.wav",
+		 "sound/combined/Scenes/office/hi.wav"},
 		{"dialog\\act1\\intro.vcd", "hi", 1, "sound/combined/dialog/act1/hi_$gender.wav",
 		 "sound/combined/dialog/act1/hi.wav"},
 		{"intro.vcd", "hi", 1, "sound/combined/hi_$gender.wav", "sound/combined/hi.wav"},

@@ -44,7 +44,7 @@ float CChoreoAbsoluteTag::GetAbsoluteTime() const
 // A zero-length owner has no fraction for a time; the tag stays where it is.
 void CChoreoAbsoluteTag::SetAbsoluteTime(float time)
 {
-	if (!m_pOwner || !(m_pOwner->GetDuration() > 0.0f))
+	if (!m_pOwner || m_pOwner->GetDuration() == 0.0f)
 		return;
 	m_flPercentage = (time - m_pOwner->GetStartTime()) / m_pOwner->GetDuration();
 }
@@ -58,7 +58,7 @@ float CChoreoAbsoluteTag::GetEventTime() const
 
 void CChoreoAbsoluteTag::SetEventTime(float time)
 {
-	if (!m_pOwner || !(m_pOwner->GetDuration() > 0.0f))
+	if (!m_pOwner || m_pOwner->GetDuration() == 0.0f)
 		return;
 	m_flPercentage = time / m_pOwner->GetDuration();
 }

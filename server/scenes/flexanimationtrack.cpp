@@ -131,9 +131,9 @@ float CFlexAnimationTrack::GetIntensityInternal(float time, int list) const
 	const CChoreoSample s2 = GetBoundedSample(i + 1 < count ? i + 1 : count, list);
 	const CChoreoSample s3 = GetBoundedSample(i + 2 < count ? i + 2 : count, list);
 	const float u = choreo::SegmentFraction(time, s1.flTime, s2.flTime);
-	const choreo::Point out = choreo::CatmullRomSplineNormalizeX(
-		choreo::MakePoint(s0.flTime, s0.flValue), choreo::MakePoint(s1.flTime, s1.flValue),
-		choreo::MakePoint(s2.flTime, s2.flValue), choreo::MakePoint(s3.flTime, s3.flValue), u);
+	Vector out;
+	CatmullRomSplineEvenX(choreo::MakePoint(s0.flTime, s0.flValue), choreo::MakePoint(s1.flTime, s1.flValue),
+						  choreo::MakePoint(s2.flTime, s2.flValue), choreo::MakePoint(s3.flTime, s3.flValue), u, out);
 	return choreo::Clamp01(out.y);
 }
 

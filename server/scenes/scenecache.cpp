@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 
 #include "brodel1/buffer/bytebuffer.h"
@@ -82,7 +83,7 @@ CChoreoScene* ParseSceneFile(const char* name, IChoreoEventCallback* callback)
 		return nullptr;
 	}
 	g_TokenProcessor.SetBuffer(engine, text.c_str(), text.size());
-	CChoreoScene* scene = ChoreoLoadScene(name, callback, &g_TokenProcessor, ScenePrintf);
+	CChoreoScene* scene = ChoreoLoadScene(name, callback, &g_TokenProcessor, Scene_Printf);
 	g_TokenProcessor.SetBuffer(nullptr, nullptr);
 	return scene;
 }
@@ -202,7 +203,7 @@ CInstancedSceneResourceManager::~CInstancedSceneResourceManager() { delete m_Sce
 
 size_t CInstancedSceneResourceManager::BytesInUse() const { return m_SceneDataLRU->MemoryUsed(); }
 
-uint32_t CInstancedSceneResourceManager::Load(const char* fileName)
+uint32_t CInstancedSceneResourceManager::Load(scenedataparams_t fileName)
 {
 	m_SceneDataLRU->MakeRoom(static_cast<uint32_t>(kEstimateBytes));
 	const uint16_t index = m_SceneDataLRU->CreateEntry();
@@ -211,7 +212,9 @@ uint32_t CInstancedSceneResourceManager::Load(const char* fileName)
 	if (ReadWholeFile(fileName, text) && !text.empty())
 	{
 		data->m_nSize = static_cast<int>(text.size());
-		data->m_pData = new char[text.size() + 1];
+		data->m_pData = new (std::nothrow) char[text.size() + 1];
+		if (!data->m_pData)
+			Error("Unable to allocate %i bytes for SceneData_t for '%s'", data->m_nSize + 1, fileName);
 		memcpy(data->m_pData, text.data(), text.size());
 		data->m_pData[text.size()] = '\0';
 	}
@@ -252,15 +255,9 @@ bool CInstancedSceneResourceManager::GetSceneData(const char* fileName, std::str
 
 void CInstancedSceneResourceManager::LevelInitPostEntity()
 {
-	char used[64];
 	const size_t inUse = BytesInUse();
-	if (inUse >= 1024 * 1024)
-		snprintf(used, sizeof(used), "%.2f MB", static_cast<double>(inUse) / (1024.0 * 1024.0));
-	else if (inUse >= 1024)
-		snprintf(used, sizeof(used), "%.2f KB", static_cast<double>(inUse) / 1024.0);
-	else
-		snprintf(used, sizeof(used), "%d bytes", static_cast<int>(inUse));
-	DevMsg("CInstancedSceneResourceManager:  %i .vcds total %s, %.2f %% of capacity\n", Count(), used,
+	DevMsg("CInstancedSceneResourceManager:  %i .vcds total %s, %.2f %% of capacity\n", Count(),
+		   Q_pretifymem(static_cast<float>(inUse), 2),
 		   100.0 * static_cast<double>(inUse) / static_cast<double>(kBudgetBytes));
 }
 

@@ -29,6 +29,9 @@ public:
 
 extern CUtlCachedFileData<CSceneCache> g_SceneCache;
 
+// What one scene text of the cache is made from: the scene's file name.
+using scenedataparams_t = const char*;
+
 // The raw texts of scene files, least recently used evicted first once the
 // budget is spent.
 class CInstancedSceneResourceManager : public CAutoGameSystem
@@ -56,7 +59,7 @@ private:
 	class SceneDataLRU;
 
 	// Reads the file into a new resource of the store; its handle.
-	uint32_t Load(const char* fileName);
+	uint32_t Load(scenedataparams_t fileName);
 
 	SceneDataLRU* m_SceneDataLRU;
 	std::map<std::string, uint32_t> m_FileToResource;

@@ -43,7 +43,7 @@ bool IsAlive(CBaseEntity* entity) { return entity && entity->GetLifeState() == L
 CAI_BaseNPC* AsNPC(CBaseEntity* entity) { return entity && entity->IsNPC() ? static_cast<CAI_BaseNPC*>(entity) : nullptr; }
 } // namespace
 
-void ScenePrintf(const char* fmt, ...)
+void Scene_Printf(const char* fmt, ...)
 {
 	if (!scene_print.GetBool())
 		return;
@@ -84,15 +84,22 @@ bool CChoreoEventCallback::CheckEvent(float currentTime, CChoreoScene* scene, CC
 
 DATA_BEGIN(CSceneEntity)
 DATA_KEYFIELD(m_iszSceneFile, FIELD_STRING, "SceneFile")
-DATA_KEYFIELD(m_iszTarget[0], FIELD_STRING, "target1")
-DATA_KEYFIELD(m_iszTarget[1], FIELD_STRING, "target2")
-DATA_KEYFIELD(m_iszTarget[2], FIELD_STRING, "target3")
-DATA_KEYFIELD(m_iszTarget[3], FIELD_STRING, "target4")
-DATA_KEYFIELD(m_iszTarget[4], FIELD_STRING, "target5")
-DATA_KEYFIELD(m_iszTarget[5], FIELD_STRING, "target6")
-DATA_KEYFIELD(m_iszTarget[6], FIELD_STRING, "target7")
-DATA_KEYFIELD(m_iszTarget[7], FIELD_STRING, "target8")
-DATA_ARRAY(m_hTarget, FIELD_EHANDLE, 8)
+DATA_KEYFIELD(m_iszTarget1, FIELD_STRING, "target1")
+DATA_KEYFIELD(m_iszTarget2, FIELD_STRING, "target2")
+DATA_KEYFIELD(m_iszTarget3, FIELD_STRING, "target3")
+DATA_KEYFIELD(m_iszTarget4, FIELD_STRING, "target4")
+DATA_KEYFIELD(m_iszTarget5, FIELD_STRING, "target5")
+DATA_KEYFIELD(m_iszTarget6, FIELD_STRING, "target6")
+DATA_KEYFIELD(m_iszTarget7, FIELD_STRING, "target7")
+DATA_KEYFIELD(m_iszTarget8, FIELD_STRING, "target8")
+DATA_FIELD(m_hTarget1, FIELD_EHANDLE)
+DATA_FIELD(m_hTarget2, FIELD_EHANDLE)
+DATA_FIELD(m_hTarget3, FIELD_EHANDLE)
+DATA_FIELD(m_hTarget4, FIELD_EHANDLE)
+DATA_FIELD(m_hTarget5, FIELD_EHANDLE)
+DATA_FIELD(m_hTarget6, FIELD_EHANDLE)
+DATA_FIELD(m_hTarget7, FIELD_EHANDLE)
+DATA_FIELD(m_hTarget8, FIELD_EHANDLE)
 DATA_FIELD(m_bIsPlayingBack, FIELD_BOOLEAN)
 DATA_FIELD(m_bPaused, FIELD_BOOLEAN)
 DATA_FIELD(m_flCurrentTime, FIELD_FLOAT)
@@ -124,14 +131,14 @@ DATA_INPUTFUNC(FIELD_VOID, "StopWaitingForActor", InputStopWaitingForActor)
 DATA_OUTPUT(m_OnStart, "OnStart")
 DATA_OUTPUT(m_OnCompletion, "OnCompletion")
 DATA_OUTPUT(m_OnCanceled, "OnCanceled")
-DATA_OUTPUT(m_OnTrigger[0], "OnTrigger1")
-DATA_OUTPUT(m_OnTrigger[1], "OnTrigger2")
-DATA_OUTPUT(m_OnTrigger[2], "OnTrigger3")
-DATA_OUTPUT(m_OnTrigger[3], "OnTrigger4")
-DATA_OUTPUT(m_OnTrigger[4], "OnTrigger5")
-DATA_OUTPUT(m_OnTrigger[5], "OnTrigger6")
-DATA_OUTPUT(m_OnTrigger[6], "OnTrigger7")
-DATA_OUTPUT(m_OnTrigger[7], "OnTrigger8")
+DATA_OUTPUT(m_OnTrigger1, "OnTrigger1")
+DATA_OUTPUT(m_OnTrigger2, "OnTrigger2")
+DATA_OUTPUT(m_OnTrigger3, "OnTrigger3")
+DATA_OUTPUT(m_OnTrigger4, "OnTrigger4")
+DATA_OUTPUT(m_OnTrigger5, "OnTrigger5")
+DATA_OUTPUT(m_OnTrigger6, "OnTrigger6")
+DATA_OUTPUT(m_OnTrigger7, "OnTrigger7")
+DATA_OUTPUT(m_OnTrigger8, "OnTrigger8")
 DATA_END()
 
 QV_ENTITY_FACTORY(logic_choreographed_scene, CSceneEntity);
@@ -170,7 +177,7 @@ CChoreoScene* CSceneEntity::LoadScene(const char* fileName)
 {
 	CChoreoScene* scene = LoadSceneFile(fileName, &m_SceneCallback);
 	if (scene)
-		scene->SetPrintFunc(ScenePrintf);
+		scene->SetPrintFunc(Scene_Printf);
 	return scene;
 }
 
@@ -313,15 +320,36 @@ void CSceneEntity::InputInterjectResponse(InputData& data)
 
 // --- playback --------------------------------------------------------------------------------------------------
 
+string_t& CSceneEntity::TargetName(int slot)
+{
+	string_t* const names[] = {&m_iszTarget1, &m_iszTarget2, &m_iszTarget3, &m_iszTarget4,
+							   &m_iszTarget5, &m_iszTarget6, &m_iszTarget7, &m_iszTarget8};
+	return *names[slot];
+}
+
+EHANDLE& CSceneEntity::TargetHandle(int slot)
+{
+	EHANDLE* const handles[] = {&m_hTarget1, &m_hTarget2, &m_hTarget3, &m_hTarget4,
+								&m_hTarget5, &m_hTarget6, &m_hTarget7, &m_hTarget8};
+	return *handles[slot];
+}
+
+COutputEvent& CSceneEntity::TriggerOutput(int slot)
+{
+	COutputEvent* const outputs[] = {&m_OnTrigger1, &m_OnTrigger2, &m_OnTrigger3, &m_OnTrigger4,
+									 &m_OnTrigger5, &m_OnTrigger6, &m_OnTrigger7, &m_OnTrigger8};
+	return *outputs[slot];
+}
+
 void CSceneEntity::ClearActivatorTargets()
 {
 	for (int i = 0; i < 8; ++i)
 	{
-		const char* key = m_iszTarget[i] != STRING_NONE ? STRING(m_iszTarget[i]) : "";
+		const char* key = TargetName(i) != STRING_NONE ? STRING(TargetName(i)) : "";
 		if (strcasecmp(key, "!activator") != 0)
 			continue;
 		m_hActorList.Purge();
-		m_hTarget[i] = nullptr;
+		TargetHandle(i) = nullptr;
 	}
 }
 
@@ -470,15 +498,15 @@ void CSceneEntity::PauseThink()
 		switch (m_nAutomatedAction)
 		{
 		case SCENE_ACTION_CANCEL:
-			ScenePrintf("%s : Automatically canceling playback\n", GetSceneFile());
+			Scene_Printf("%s : Automatically canceling playback\n", GetSceneFile());
 			CancelPlayback();
 			break;
 		case SCENE_ACTION_RESUME:
-			ScenePrintf("%s : Automatically resuming playback\n", GetSceneFile());
+			Scene_Printf("%s : Automatically resuming playback\n", GetSceneFile());
 			ResumePlayback();
 			break;
 		default:
-			ScenePrintf("%s : Unknown action %i, automatically resuming playback\n", GetSceneFile(),
+			Scene_Printf("%s : Unknown action %i, automatically resuming playback\n", GetSceneFile(),
 						m_nAutomatedAction);
 			ResumePlayback();
 			break;
@@ -651,9 +679,10 @@ CBaseEntity* CSceneEntity::FindNamedEntity(const char* name, CBaseEntity* actor,
 	if (!strncasecmp(name, "!target", 7) && name[7] >= '1' && name[7] <= '8' && name[8] == 0)
 	{
 		const int slot = name[7] - '1';
-		if (!m_hTarget[slot].Get())
-			m_hTarget[slot] = FindNamedTarget(m_iszTarget[slot], flexOnly);
-		return m_hTarget[slot].Get();
+		EHANDLE& target = TargetHandle(slot);
+		if (!target.Get())
+			target = FindNamedTarget(TargetName(slot), flexOnly);
+		return target.Get();
 	}
 	if (CAI_BaseNPC* npc = AsNPC(actor))
 		return npc->FindNamedEntity(name);

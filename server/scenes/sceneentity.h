@@ -21,7 +21,7 @@ struct InputData;
 // "scene_print": playback traces are printed while it is on.
 extern ConVar scene_print;
 // Prints only while "scene_print" is on; the scenes' own print function too.
-void ScenePrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Scene_Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 class CSceneEntity;
 
@@ -138,9 +138,10 @@ public:
 	void InputStopWaitingForActor(InputData& data);
 
 	string_t m_iszSceneFile = STRING_NONE;
-	string_t m_iszTarget[8] = {STRING_NONE, STRING_NONE, STRING_NONE, STRING_NONE,
-							   STRING_NONE, STRING_NONE, STRING_NONE, STRING_NONE};
-	EHANDLE m_hTarget[8];
+	string_t m_iszTarget1 = STRING_NONE, m_iszTarget2 = STRING_NONE, m_iszTarget3 = STRING_NONE,
+			 m_iszTarget4 = STRING_NONE, m_iszTarget5 = STRING_NONE, m_iszTarget6 = STRING_NONE,
+			 m_iszTarget7 = STRING_NONE, m_iszTarget8 = STRING_NONE;
+	EHANDLE m_hTarget1, m_hTarget2, m_hTarget3, m_hTarget4, m_hTarget5, m_hTarget6, m_hTarget7, m_hTarget8;
 	bool m_bIsPlayingBack = false;
 	bool m_bPaused = false;
 	float m_flCurrentTime = 0.0f;
@@ -158,7 +159,12 @@ public:
 	COutputEvent m_OnStart;
 	COutputEvent m_OnCompletion;
 	COutputEvent m_OnCanceled;
-	COutputEvent m_OnTrigger[8];
+	COutputEvent m_OnTrigger1, m_OnTrigger2, m_OnTrigger3, m_OnTrigger4, m_OnTrigger5, m_OnTrigger6, m_OnTrigger7,
+		m_OnTrigger8;
+	// "!target1" .. "!target8" and the "firetrigger" outputs by their number less one (0 .. 7).
+	string_t& TargetName(int slot);
+	EHANDLE& TargetHandle(int slot);
+	COutputEvent& TriggerOutput(int slot);
 	int m_nInterruptCount = 0;
 	bool m_bInterrupted = false;
 	EHANDLE m_hInterruptScene;

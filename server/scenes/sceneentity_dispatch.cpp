@@ -57,7 +57,7 @@ void CSceneEntity::StartEvent(float currentTime, CChoreoScene* scene, CChoreoEve
 {
 	if (!strcasecmp(event->GetName(), "NULL"))
 	{
-		ScenePrintf("%s : %8.2f:  ignored %s\n", GetSceneFile(), currentTime, event->GetDescription());
+		Scene_Printf("%s : %8.2f:  ignored %s\n", GetSceneFile(), currentTime, event->GetDescription());
 		return;
 	}
 	CBaseFlex* actor = nullptr;
@@ -70,7 +70,7 @@ void CSceneEntity::StartEvent(float currentTime, CChoreoScene* scene, CChoreoEve
 			return;
 		}
 	}
-	ScenePrintf("%s : %8.2f:  start %s\n", GetSceneFile(), currentTime, event->GetDescription());
+	Scene_Printf("%s : %8.2f:  start %s\n", GetSceneFile(), currentTime, event->GetDescription());
 
 	auto findTarget = [&]() -> CBaseEntity* {
 		CBaseEntity* target = FindNamedEntity(event->GetParameters(), actor, false);
@@ -160,7 +160,7 @@ void CSceneEntity::EndEvent(float currentTime, CChoreoScene* scene, CChoreoEvent
 	if (!strcasecmp(event->GetName(), "NULL"))
 		return;
 	CBaseFlex* actor = event->GetActor() ? FindActorForChoreoActor(event->GetActor()) : nullptr;
-	ScenePrintf("%s : %8.2f:  finish %s\n", GetSceneFile(), currentTime, event->GetDescription());
+	Scene_Printf("%s : %8.2f:  finish %s\n", GetSceneFile(), currentTime, event->GetDescription());
 	switch (event->GetType())
 	{
 	case CChoreoEvent::EXPRESSION:
@@ -426,7 +426,7 @@ void CSceneEntity::FireTrigger(CChoreoEvent* event, CBaseEntity* actor)
 	const int which = atoi(event->GetParameters());
 	if (which < 1 || which > 8)
 		return;
-	m_OnTrigger[which - 1].FireOutput(actor ? actor : this, this);
+	TriggerOutput(which - 1).FireOutput(actor ? actor : this, this);
 }
 
 void CSceneEntity::ShowDebugText(const char* parameters)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
@@ -123,7 +124,7 @@ bool CInstancedSceneEntity::AcceptsScriptedMovement(CBaseFlex* actor)
 		if (schedule && schedule->HasInterrupt(COND_IDLE_INTERRUPT))
 			return true;
 	}
-	ScenePrintf("%s : event suppressed\n", GetSceneFile());
+	Scene_Printf("%s : event suppressed\n", GetSceneFile());
 	return false;
 }
 
@@ -162,8 +163,13 @@ CChoreoScene* CSceneEntity::GenerateSceneForSound(CBaseFlex* actor, const char* 
 		Warning("CSceneEntity::GenerateSceneForSound:  Couldn't determine duration of %s\n", soundName);
 		return nullptr;
 	}
-	CChoreoScene* scene = new CChoreoScene(&m_SceneCallback);
-	scene->SetPrintFunc(ScenePrintf);
+	CChoreoScene* scene = new (std::nothrow) CChoreoScene(&m_SceneCallback);
+	if (!scene)
+	{
+		Warning("CSceneEntity::GenerateSceneForSound:  Failed to allocated new scene!!!\n");
+		return nullptr;
+	}
+	scene->SetPrintFunc(Scene_Printf);
 	CChoreoActor* sceneActor = scene->AllocActor();
 	CChoreoChannel* channel = scene->AllocChannel();
 	CChoreoEvent* event = scene->AllocEvent();

@@ -357,7 +357,7 @@ void CMortarShell::Impact()
 	TraceResult ground;
 	UTIL_TraceLine(origin, origin - Vector(0, 0, 128), kPathMask, this, 0, &ground);
 	UTIL_DecalTrace(&ground, "Scorch");
-	if (ground.fraction < 1.0f && DidHitWorld(ground))
+	if (ground.fraction < 1.0f && ground.DidHitWorld())
 	{
 		CEffectData data;
 		data.m_vOrigin = ground.endpos;

@@ -162,9 +162,9 @@ void CGrenadeAR2::Detonate()
 	if (trace.fraction != 1.0f)
 	{
 		CBaseEntity* hit = TraceHitEntity(trace);
-		if (DidHitWorld(trace) && trace.hitbox == 0)
+		if (trace.DidHitWorld() && trace.hitbox == 0)
 			UTIL_DecalTrace(&trace, "Scorch");
-		else if (hit && !hit->IsNPC() && !DidHitWorld(trace))
+		else if (hit && !hit->IsNPC() && !trace.DidHitWorld())
 			hit->DecalTrace(&trace, "SmallScorch");
 	}
 

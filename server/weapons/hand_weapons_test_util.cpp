@@ -106,6 +106,18 @@ void HandWeaponTest::AddWall(const Vector& mins, const Vector& maxs, int content
 	ClientsTestHost().EngineTrace().AddWorldBox(mins, maxs, contents);
 }
 
+void HandWeaponTest::AddBackstopRoom()
+{
+	const float far = 1000.0f, thick = 10.0f;
+	for (int axis = 0; axis < 3; ++axis)
+		for (float side : {-1.0f, 1.0f})
+		{
+			Vector mins(-far - thick, -far - thick, -far - thick), maxs(far + thick, far + thick, far + thick);
+			(side < 0 ? maxs : mins)[axis] = side * far;
+			AddWall(mins, maxs, 1);
+		}
+}
+
 void HandWeaponTest::Hold(int buttons) { Clients().NextCommand(1).buttons = buttons; }
 
 void HandWeaponTest::RunSeconds(float seconds)

@@ -39,6 +39,8 @@ protected:
 	static void NPCEvent(CWeaponTestNPC* npc, int number, const char* options = "");
 	// A solid box of the world, removed at the end of the test.
 	void AddWall(const Vector& mins, const Vector& maxs, int contents = 1);
+	// Six walls 1000 units out on each side (within a gun's range): every shot strikes something, as shot statistics count only those.
+	void AddBackstopRoom();
 
 	// The buttons the player's next commands hold.
 	void Hold(int buttons);

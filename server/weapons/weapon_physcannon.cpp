@@ -436,12 +436,12 @@ CWeaponPhysCannon::SearchResult CWeaponPhysCannon::SearchForObject()
 	// What the player owns, a grenade he threw, can be caught.
 	CTraceFilterNoOwnerTest filter(player, 0);
 	UTIL_TraceLine(start, end, kSearchMask, &filter, &trace);
-	if (trace.fraction == 1.0f || !trace.m_pEnt || DidHitWorld(trace))
+	if (trace.fraction == 1.0f || !trace.m_pEnt || trace.DidHitWorld())
 		UTIL_TraceHull(start, end, Vector(-4, -4, -4), Vector(4, 4, 4), kSearchMask, &filter, &trace);
 
 	CBaseEntity* entity = trace.m_pEnt ? RootOf(UTIL_EntityFromHandle(trace.m_pEnt)) : nullptr;
 	bool attach = false, pull = false;
-	if (trace.fraction < 1.0f && entity && !DidHitWorld(trace))
+	if (trace.fraction < 1.0f && entity && !trace.DidHitWorld())
 	{
 		attach = trace.fraction <= 0.25f;
 		pull = !attach;
@@ -700,7 +700,7 @@ void CWeaponPhysCannon::PrimaryAttack()
 		if (entity && entity->IsEFlagSet(kEFlagNoGravityGun))
 			entity = nullptr;
 	}
-	if (!entity || DidHitWorld(trace))
+	if (!entity || trace.DidHitWorld())
 	{
 		FireEmpty();
 		return;

@@ -153,6 +153,7 @@ TEST_F(PistolTest, AHeldTriggerOnAnEmptyPistolClicksOncePerDryFire)
 
 TEST_F(PistolTest, AnNPCFiresOneExactBulletOnItsEventWithAWiderCone)
 {
+	AddBackstopRoom();
 	ConVarValue stats("ai_shot_stats", "1");
 	CWeaponTestNPC* npc = SpawnNPC(Vector(0, 0, 0));
 	auto* held = static_cast<CWeaponPistol*>(CBaseEntity::Create("weapon_pistol", Vector(0, 0, 0), QAngle()));

@@ -279,6 +279,7 @@ TEST_F(ShotgunTest, WithNoShellAnywhereThePlayerSwitchesAway)
 
 TEST_F(ShotgunTest, AnNPCsEventFiresEightPelletsWhateverThePlayersNumber)
 {
+	AddBackstopRoom();
 	ConVarValue stats("ai_shot_stats", "1");
 	ConVarValue pellets("sk_plr_num_shotgun_pellets", "3");
 	CWeaponTestNPC* npc = SpawnNPC(Vector(0, 300, 0));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "server/ai/ai_default_ids.h"
+#include "server/ai/ai_memory.h"
 #include "server/ai/ai_shot.h"
 #include "server/ai/ai_test_util.h"
 #include "server/animation/basegrenade.h"
@@ -146,6 +147,7 @@ TEST_F(SMG1Test, TheLauncherDryFiresUnderWaterOrEmptyAndFiresNothingItCannotMake
 
 TEST_F(SMG1Test, AnNPCsRangeFollowsItsClassAndItsEventFiresOneBullet)
 {
+	AddBackstopRoom();
 	ConVarValue stats("ai_shot_stats", "1");
 	auto* held = static_cast<CWeaponSMG1*>(CBaseEntity::Create("weapon_smg1", Vector(0, 0, 0), QAngle()));
 	CWeaponTestNPC* ally = SpawnNPC(Vector(0, 0, 0));
@@ -159,6 +161,7 @@ TEST_F(SMG1Test, AnNPCsRangeFollowsItsClassAndItsEventFiresOneBullet)
 
 	player->SetAbsOrigin(Vector(300, 100, 0));
 	other->AddEntityRelationship(player, D_HT, 0);
+	other->GetEnemies()->UpdateRecord(nullptr, player, player->GetAbsOrigin(), 0.0f, true);
 	other->SetEnemy(player);
 	// The shot sounds follow the weapon's last animation step.
 	held->m_flPrevAnimTime = Now() - 0.1f;

@@ -1,6 +1,5 @@
 #include "server/world/presentation_markers.h"
 
-#include <cstdlib>
 #include <strings.h>
 
 #include "platform/engine/engine_server.h"
@@ -8,6 +7,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/server_clock.h"
 
 EXTERN_SEND_TABLE(DT_BaseEntity);
@@ -101,12 +101,12 @@ bool CWaterLODControl::KeyValue(const char* keyName, const char* value)
 {
 	if (!strcasecmp(keyName, "cheapwaterstartdistance"))
 	{
-		NetworkSet(m_flCheapWaterStartDistance, static_cast<float>(atof(value)));
+		NetworkSet(m_flCheapWaterStartDistance, MapEntity_KeyFloat(keyName, value));
 		return true;
 	}
 	if (!strcasecmp(keyName, "cheapwaterenddistance"))
 	{
-		NetworkSet(m_flCheapWaterEndDistance, static_cast<float>(atof(value)));
+		NetworkSet(m_flCheapWaterEndDistance, MapEntity_KeyFloat(keyName, value));
 		return true;
 	}
 	return BaseClass::KeyValue(keyName, value);

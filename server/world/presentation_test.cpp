@@ -7,65 +7,56 @@
 #include <string>
 #include <vector>
 
-#include "platform/brodel0/dbg.h"
-#include "platform/engine/globalvars.h"
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/collision.h"
+#include "platform/brodel0/dbg.h"
 #include "platform/engine/convar_registry.h"
-#include "server/entry/engine_interfaces.h"
-#include "platform/host/host_services.h"
+#include "platform/engine/engine_server.h"
+#include "platform/engine/globalvars.h"
+#include "platform/engine/physics_engine.h"
 #include "platform/engine/random.h"
+#include "platform/engine/terrainmod.h"
+#include "platform/host/host_clients.h"
+#include "platform/host/host_services.h"
 #include "platform/host/qvhost.h"
+#include "platform/quenlib/commandline.h"
 #include "platform/testing/qv_testing.h"
-#include "server/entity/entitylist.h"
-#include "server/entity/variant.h"
-#include "server/world/ambient_generic.h"
-#include "server/world/cameras.h"
-#include "server/world/panexscreen.h"
-#include "server/world/terrainmod.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_test_util.h"
+#include "server/ai_behaviors/ai_behavior_standoff.h"
+#include "server/ai_behaviors/speech/ai_speech.h"
+#include "server/animation/basecombatweapon.h"
 #include "server/effects/beam.h"
 #include "server/effects/sprite.h"
-#include "server/ai_behaviors/speech/ai_speech.h"
-#include "platform/engine/terrainmod.h"
 #include "server/entity/collisionproperty.h"
-#include "server/world/skycamera.h"
-#include "platform/quenlib/commandline.h"
-#include "server/world/lights.h"
-#include "shared/sound/emitsound.h"
-#include "server/world/logic_test_util.h"
-#include "server/world/world.h"
-#include "server/world/world_decals.h"
-#include "server/physics/physics_collision.h"
-#include "server/physics/physics_hook.h"
-#include "shared/physics/physics_setup.h"
-#include "platform/engine/engine_server.h"
-#include "platform/engine/physics_engine.h"
-#include "server/entry/server_game.h"
-#include "brodel1/math/collision.h"
-#include "platform/host/host_clients.h"
-#include "server/animation/basecombatweapon.h"
 #include "server/entity/entity_test_util.h"
+#include "server/entity/entitylist.h"
+#include "server/entity/variant.h"
+#include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/server_game.h"
 #include "server/entry/takedamageinfo.h"
 #include "server/entry/util.h"
+#include "server/items/items_ammo.h"
+#include "server/physics/physics_collision.h"
+#include "server/physics/physics_hook.h"
 #include "server/player/player.h"
+#include "server/world/ambient_generic.h"
+#include "server/world/cameras.h"
+#include "server/world/lights.h"
+#include "server/world/logic_test_util.h"
+#include "server/world/panexscreen.h"
+#include "server/world/presentation_markers.h"
+#include "server/world/skycamera.h"
+#include "server/world/terrainmod.h"
+#include "server/world/world.h"
+#include "server/world/world_decals.h"
 #include "shared/movement/player_consts.h"
+#include "shared/physics/physics_setup.h"
+#include "shared/sound/emitsound.h"
 
 namespace
 {
-// Developer level 2 for one scope, set the way the console sets it.
-class Developer2
-{
-public:
-	Developer2() : m_var((TestHost(), cvar->FindVar("developer"))), m_old(m_var->GetInt()) { m_var->SetValueInt(2); }
-	~Developer2() { m_var->SetValueInt(m_old); }
-	Developer2(const Developer2&) = delete;
-	Developer2& operator=(const Developer2&) = delete;
-
-private:
-	ConVar* m_var;
-	int m_old;
-};
-
 // A saved field of an entity by its member name, read through its data table.
 template <class T> T SavedField(CBaseEntity* entity, const char* name)
 {
@@ -122,7 +113,7 @@ TEST_F(WorldMapTest, TheWorldSetsItsStylesTitleBoundsAndDecalsAtLevelStart)
 {
 	qv::LogCapture log;
 	{
-		Developer2 developer;
+		DeveloperVariable developer(2);
 		ASSERT_TRUE(TestHost().StartLevel("tests/presentation")) << TestHost().LastError();
 	}
 	CHostEngineServer& engine = TestHost().Engine();
@@ -182,6 +173,42 @@ TEST_F(WorldMapTest, TheWorldSetsItsStylesTitleBoundsAndDecalsAtLevelStart)
 	EXPECT_EQ(gEntList.FindEntityByClassname(nullptr, "infodecal"), later);
 }
 
+// Numbers a level's keys hold that the game cannot read whole are named with the map's file and line; the game
+// reads what the key's reader gives (0 here), and a crate kind outside the table counts as the first.
+TEST_F(WorldMapTest, KeysWhoseNumbersCannotBeReadAreNamedWithTheMapsLine)
+{
+	qv::LogCapture log;
+	ASSERT_TRUE(TestHost().StartLevel("tests/designer_numbers")) << TestHost().LastError();
+	const std::string& warnings = log.Warnings();
+	const std::string file = "maps/tests/designer_numbers.ent:";
+	for (const char* said :
+		 {"12: the value of \"Aggressiveness\" (\"high\") is not a whole number; the game reads 0\n",
+		  "14: the value of \"CustomOddsCover\" (\"often\") is not a whole number; the game reads 0\n",
+		  "20: the value of \"waitingtorappel\" (\"yes\") is not a whole number; the game reads 0\n",
+		  "25: the value of \"cheapwaterstartdistance\" (\"fast\") is not a number; the game reads 0\n",
+		  "32: the value of \"AmmoType\" (\"12\") is not a crate kind (0 to 8); the game reads 0, a "
+		  "crate of pistol rounds\n"})
+		EXPECT_NE(warnings.find(file + said), std::string::npos) << said << warnings;
+	EXPECT_EQ(warnings.find("CustomCoverOnReload"), std::string::npos) << "0.5 is read as the whole number 0";
+
+	auto* standoff = static_cast<CAI_StandoffGoal*>(gEntList.FindEntityByName(nullptr, "standoff"));
+	ASSERT_NE(standoff, nullptr);
+	EXPECT_EQ(standoff->m_aggressiveness, 0);
+	EXPECT_FALSE(standoff->m_customParams.fCoverOnReload);
+	EXPECT_EQ(standoff->m_customParams.oddsCover, 0);
+	auto* climber = dynamic_cast<CAI_BaseNPC*>(gEntList.FindEntityByName(nullptr, "climber"));
+	ASSERT_NE(climber, nullptr);
+	EXPECT_FALSE(climber->IsWaitingToRappel());
+	auto* water = static_cast<CWaterLODControl*>(gEntList.FindEntityByName(nullptr, "water"));
+	ASSERT_NE(water, nullptr);
+	EXPECT_FLOAT_EQ(water->GetStartDistance(), 0.0f);
+	EXPECT_FLOAT_EQ(water->GetEndDistance(), 1500.0f);
+	auto* crate = static_cast<CItem_AmmoCrate*>(gEntList.FindEntityByName(nullptr, "crate"));
+	ASSERT_NE(crate, nullptr);
+	EXPECT_EQ(crate->m_nAmmoType, 0);
+	EXPECT_STREQ(STRING(crate->GetModelName()), "models/items/ammocrate_bullets.mdl");
+}
+
 TEST_F(WorldMapTest, ARestoredLevelShowsNoTitleAndKeepsItsLightsAndSounds)
 {
 	{
@@ -194,7 +221,7 @@ TEST_F(WorldMapTest, ARestoredLevelShowsNoTitleAndKeepsItsLightsAndSounds)
 	lamp->AcceptInput("TurnOff", lamp, lamp, empty, 0);
 	qv::LogCapture log;
 	{
-		Developer2 developer;
+		DeveloperVariable developer(2);
 		ASSERT_TRUE(TestHost().SaveGame("presentation_roundtrip")) << TestHost().LastError();
 		ASSERT_TRUE(TestHost().LoadGame("presentation_roundtrip")) << TestHost().LastError();
 		CServerGameDLL::EndRestoreEntities();
@@ -212,7 +239,7 @@ TEST_F(WorldMapTest, ARestoredLevelShowsNoTitleAndKeepsItsLightsAndSounds)
 TEST_F(WorldMapTest, AMapWithoutATitleAnnouncesNone)
 {
 	qv::LogCapture log;
-	Developer2 developer;
+	DeveloperVariable developer(2);
 	ASSERT_TRUE(TestHost().StartLevel("office1"));
 	EXPECT_FALSE(log.Contains("Chapter title"));
 }
@@ -1022,7 +1049,7 @@ namespace
 TEST_F(PresentationLevelTest, ASpotlightBuildsItsBeamOnceAndKeepsItsWidthInBounds)
 {
 	qv::LogCapture log;
-	Developer2 developer;
+	DeveloperVariable developer(2);
 	CBaseEntity* spot = Make("point_spotlight", "spot",
 							 {{"origin", "0 0 100"}, {"angles", "90 0 0"}, {"spawnflags", "3"}, {"SpotlightWidth", "150"},
 							  {"SpotlightLength", "200"}});

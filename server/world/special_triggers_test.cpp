@@ -152,13 +152,42 @@ TEST_F(SpecialTriggerTest, DeepWaterBitesAPlayerHarderEachTimeAndANewcomerStarts
 	const std::vector<int> expected = {2, 4, 6, 2, 15, 15, 15, 15};
 	ASSERT_GE(playerBites.amounts.size(), expected.size());
 	EXPECT_EQ(std::vector<int>(playerBites.amounts.begin(), playerBites.amounts.begin() + 8), expected);
+	// A bite comes once 0.3 s have passed: at the first tick after, or one tick later when a tick falls on it.
 	for (size_t i = 0; i < playerBites.times.size(); ++i)
-		EXPECT_NEAR(playerBites.times[i], 0.3f * (i + 1), tick * 1.5f) << "bite " << i;
+	{
+		const float since = playerBites.times[i] - (i ? playerBites.times[i - 1] : 0.0f);
+		EXPECT_GT(since, 0.3f - tick * 0.5f) << "bite " << i;
+		EXPECT_LT(since, 0.3f + tick * 1.5f) << "bite " << i;
+	}
 	ASSERT_FALSE(victimBites.amounts.empty());
 	EXPECT_EQ(victimBites.amounts[0], 15);
-	EXPECT_NEAR(victimBites.times[0], victimEntered + 0.3f, tick * 1.5f);
+	EXPECT_GT(victimBites.times[0], victimEntered + 0.3f - tick * 0.5f);
+	EXPECT_LT(victimBites.times[0], victimEntered + 0.3f + tick * 1.5f);
 	UTIL_Remove(ghost);
 	UTIL_Remove(victim);
+}
+
+// No bite until the time is past the kill time: a tick whose time is the kill time itself waits.
+TEST_F(SpecialTriggerTest, ABiteWaitsUntilTheKillTimeHasPassed)
+{
+	auto* deep = static_cast<CBaseTrigger*>(MakeEntity("trigger_waterydeath", "deep", kAnyone));
+	deep->StartTouch(player);
+	float killTime = g_engineGlobals->curtime + 0.3f; // as the trigger keeps it
+	int health = player->GetHealth();
+	int onTheKillTime = 0;
+	for (int i = 0; i < static_cast<int>(3.0f / g_engineGlobals->interval_per_tick); ++i)
+	{
+		RunTicks(1);
+		deep->Touch(player);
+		const float now = g_engineGlobals->curtime;
+		const bool bitten = player->GetHealth() < health;
+		health = player->GetHealth();
+		onTheKillTime += now == killTime;
+		EXPECT_EQ(bitten, now > killTime) << "at " << now << ", kill time " << killTime;
+		if (bitten)
+			killTime = now + 0.3f;
+	}
+	EXPECT_GT(onTheKillTime, 0) << "some tick fell on a kill time";
 }
 
 TEST_F(SpecialTriggerTest, AToucherWithoutAKillTimeIsBittenAtOnceAndThenKeepsTime)
@@ -212,7 +241,15 @@ TEST_F(SpecialTriggerTest, LeechesGatherFadeInFollowTheEyesUnderWaterAndFadeAway
 		EXPECT_EQ(leech->GetAbsOrigin(), player->GetAbsOrigin() + player->GetViewOffset());
 	}
 
+	// Fading out, each frame's step is 256 x the frame time (3.84 at this tick) off the byte, which keeps the whole
+	// part: 255, 251, 247.
 	deep->EndTouch(player);
+	CBaseAnimating* first = leeches.front();
+	for (int i = 0; i < 20 && first->m_clrRender.a == 255; ++i)
+		RunTicks(1);
+	EXPECT_EQ(first->m_clrRender.a, 251);
+	RunTicks(1);
+	EXPECT_EQ(first->m_clrRender.a, 247);
 	RunTicks(static_cast<int>(1.5f / g_engineGlobals->interval_per_tick));
 	EXPECT_EQ(Count("ent_watery_leech"), 0);
 	// The list went with them: the next entry brings a new swarm.
@@ -231,7 +268,6 @@ TEST_F(SpecialTriggerTest, TheDissolverTakesOtherWeaponsBeforeChargingTheGravity
 		{{"model", "*1"}, {"spawnflags", "65"}, {"emittername", "emitter"}, {"OnDissolveWeapon", "probe,Hear,dissolve,0,-1"},
 		 {"OnChargingPhyscannon", "probe,Hear,charge,0,-1"}}));
 	ASSERT_NE(dissolver, nullptr);
-	dissolver->Activate(); // as a restore does: the emitter is still listed once
 	CBaseEntity *far, *cannon, *pistol;
 	{
 		qv::LogCapture noWeaponScripts;
@@ -253,6 +289,30 @@ TEST_F(SpecialTriggerTest, TheDissolverTakesOtherWeaponsBeforeChargingTheGravity
 	ASSERT_EQ(beams.size(), 3u);
 	EXPECT_NE(beams[1].find("m_vecStartPoint=0 0 0 "), std::string::npos)
 		<< "no emitter within reach of the far weapon: the world origin; " << beams[1];
+}
+
+// A listed weapon that something else removed no longer keeps the gravity gun waiting.
+TEST_F(SpecialTriggerTest, TheGravityGunIsChargedOnceTheOtherListedWeaponIsGone)
+{
+	MakeEntity("info_target", "emitter", {{"origin", "1100 1300 50"}});
+	auto* dissolver = static_cast<CBaseTrigger*>(MakeEntity("trigger_weapon_dissolve", "dissolver",
+															{{"model", "*1"},
+															 {"spawnflags", "65"},
+															 {"emittername", "emitter"},
+															 {"OnDissolveWeapon", "probe,Hear,dissolve,0,-1"},
+															 {"OnChargingPhyscannon", "probe,Hear,charge,0,-1"}}));
+	ASSERT_NE(dissolver, nullptr);
+	CBaseEntity *cannon, *pistol;
+	{
+		qv::LogCapture noWeaponScripts;
+		cannon = CBaseEntity::Create("weapon_physcannon", Vector(1100, 1100, 10), vec3_angle);
+		pistol = CBaseEntity::Create("test_weapon", Vector(1150, 1100, 10), vec3_angle);
+	}
+	dissolver->StartTouch(cannon);
+	dissolver->StartTouch(pistol);
+	UTIL_Remove(pistol);
+	RunTicks(static_cast<int>(0.5f / g_engineGlobals->interval_per_tick));
+	EXPECT_EQ(ProbeHeard(), (std::vector<std::string>{"dissolver:charge"}));
 }
 
 TEST_F(SpecialTriggerTest, AnEmptyDissolverLooksAgainEveryTenthOfASecond)

@@ -61,8 +61,6 @@ public:
 	void Activate() override
 	{
 		BaseClass::Activate();
-		// A restored dissolver is activated again over its saved list.
-		m_pConduitPoints.RemoveAll();
 		for (CBaseEntity* emitter = gEntList.FindEntityByName(nullptr, m_strEmitterName); emitter;
 			 emitter = gEntList.FindEntityByName(emitter, m_strEmitterName))
 			m_pConduitPoints.AddToTail(EHANDLE(emitter));
@@ -101,7 +99,7 @@ public:
 		return best;
 	}
 	// A beam from the point to what it dissolves, for every player.
-	void CreateBeam(const Vector& start, CBaseEntity* target, float lifetime)
+	void SendDissolveBeam(const Vector& start, CBaseEntity* target, float lifetime)
 	{
 		if (!g_pTempEntsSystem)
 			return;
@@ -115,10 +113,16 @@ public:
 		for (int i = 0; i < m_pWeapons.Count(); ++i)
 		{
 			CBaseCombatWeapon* weapon = static_cast<CBaseCombatWeapon*>(m_pWeapons[i].Get());
-			if (!weapon || weapon->ClassMatches("weapon_physcannon"))
+			if (!weapon)
+			{
+				// Removed by something else while listed: it no longer counts against the gravity gun.
+				m_pWeapons.Remove(i--);
+				continue;
+			}
+			if (weapon->ClassMatches("weapon_physcannon"))
 				continue;
 			const float lifetime = EngineRandomFloat(2.5f, 4.0f);
-			CreateBeam(NearestEmitterPoint(weapon), weapon, lifetime);
+			SendDissolveBeam(NearestEmitterPoint(weapon), weapon, lifetime);
 			weapon->Dissolve(nullptr, Now() + (3.0f - lifetime), false, 0);
 			m_OnDissolveWeapon.FireOutput(this, this);
 			CPASAttenuationFilter filter(weapon->GetSoundEmissionOrigin(), kDissolveAttenuation);
@@ -137,7 +141,7 @@ public:
 		}
 		for (int i = 0; i < m_pConduitPoints.Count(); ++i)
 			if (CBaseEntity* point = m_pConduitPoints[i].Get())
-				CreateBeam(point->GetAbsOrigin(), last, 4.0f);
+				SendDissolveBeam(point->GetAbsOrigin(), last, 4.0f);
 		PhysCannonBeginUpgrade(last);
 		m_OnChargingPhyscannon.FireOutput(this, this);
 		EmitSound("WeaponDissolve.Beam");
@@ -366,9 +370,10 @@ public:
 		{
 			NetworkSet(m_nRenderMode, kRenderTransTexture);
 			const float frameTime = g_engineGlobals ? g_engineGlobals->frametime : 0.0f;
-			const int step = std::max(1, static_cast<int>(std::min(frameTime, 0.1f) * 256.0f));
-			int alpha = m_clrRender.a;
-			alpha = m_iFadeState > 0 ? std::min(255, alpha + step) : std::max(0, alpha - step);
+			const float step = std::max(1.0f, std::min(frameTime, 0.1f) * 256.0f);
+			const float faded =
+				m_iFadeState > 0 ? std::min(255.0f, m_clrRender.a + step) : std::max(0.0f, m_clrRender.a - step);
+			const int alpha = static_cast<int>(faded); // the byte keeps the whole part
 			SetRenderAlpha(alpha);
 			if (alpha == 0)
 			{
@@ -462,7 +467,7 @@ public:
 			return;
 		// The kill times follow the touching list by index; an entry the list has and the
 		// times lack (the two out of step, as after a restore) bites now.
-		if (index < m_flEntityKillTimes.Count() && m_flEntityKillTimes[index] > Now())
+		if (index < m_flEntityKillTimes.Count() && m_flEntityKillTimes[index] >= Now())
 			return;
 		m_flPainValue = other->IsPlayer() ? std::min(m_flPainValue + 2.0f, kMaxBite) : kMaxBite;
 		CTakeDamageInfo info(this, this, m_flPainValue, kDamageBite);

@@ -70,8 +70,9 @@ CBoneCache* CBoneCache::Create(const bonecacheparams_t& params)
 		}
 	}
 	size_t maps = sizeof(int16_t) * boneCount + sizeof(uint16_t) * cached;
-	// Matrices on a 16-byte boundary of the block, which itself is 16-byte aligned.
-	size_t matrixOffset = ((sizeof(CBoneCache) + maps + 15) & ~size_t(15)) - sizeof(CBoneCache);
+	// The matrices follow the maps, two bytes later when the maps hold an odd count: floats need a 4-byte boundary.
+	static_assert(sizeof(CBoneCache) % alignof(Matrix3x4) == 0, "the header keeps the matrices' alignment");
+	size_t matrixOffset = (maps + alignof(Matrix3x4) - 1) & ~(alignof(Matrix3x4) - 1);
 	size_t size = sizeof(CBoneCache) + matrixOffset + sizeof(Matrix3x4) * cached;
 	void* memory = ::operator new(size, kBlockAlignment);
 	CBoneCache* cache = new (memory) CBoneCache;

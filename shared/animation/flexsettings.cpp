@@ -121,10 +121,10 @@ size_t CFlexSettingsImage::EntriesAt(int setting) const
 	return record + Int(record + kSettingEntries);
 }
 
-int CFlexSettingsImage::FindFlexSetting(const char* name) const
+int FindFlexSetting(const CFlexSettingsImage& image, const char* name)
 {
-	for (int s = 0; s < m_settingCount && name; ++s)
-		if (Q_strcasecmp(SettingName(s), name) == 0)
+	for (int s = 0; s < image.m_settingCount && name; ++s)
+		if (Q_strcasecmp(image.SettingName(s), name) == 0)
 			return s;
 	return -1;
 }
@@ -136,17 +136,17 @@ void CFlexSettingsImage::Choice(int setting, int i, int* target, int* weight) co
 	*weight = Int(at + 4) < 0 ? 0 : Int(at + 4);
 }
 
-void CFlexSettingsImage::PickRandomFlexSetting(int setting, IUniformRandomStream* random) const
+void PickRandomFlexSetting(const CFlexSettingsImage& image, int setting, IUniformRandomStream* random)
 {
-	if (!IsRandom(setting))
+	if (!image.IsRandom(setting))
 		return;
-	int count = Int(SettingAt(setting) + kSettingCount);
+	int count = image.Int(image.SettingAt(setting) + kSettingCount);
 	int64_t sum = 0;
 	int chosen = 0;
 	for (int i = 0; i < count; ++i)
 	{
 		int target, weight;
-		Choice(setting, i, &target, &weight);
+		image.Choice(setting, i, &target, &weight);
 		sum += weight;
 		if (sum == 0)
 		{
@@ -157,26 +157,26 @@ void CFlexSettingsImage::PickRandomFlexSetting(int setting, IUniformRandomStream
 		if ((random ? random->RandomInt(0, high) : 0) < weight)
 			chosen = i;
 	}
-	uint8_t* at = m_bytes.data() + SettingAt(setting) + kSettingChosen;
+	uint8_t* at = image.m_bytes.data() + image.SettingAt(setting) + kSettingChosen;
 	for (int k = 0; k < 4; ++k)
 		at[k] = static_cast<uint8_t>(static_cast<uint32_t>(chosen) >> (8 * k));
 }
 
-int CFlexSettingsImage::ResolveFlexSetting(int setting) const
+int ResolveFlexSetting(const CFlexSettingsImage& image, int setting)
 {
 	// A chain longer than the settings table has come round on itself (a damaged file): none.
-	for (int steps = 0; steps <= m_settingCount; ++steps)
+	for (int steps = 0; steps <= image.m_settingCount; ++steps)
 	{
-		if (setting < 0 || setting >= m_settingCount)
+		if (setting < 0 || setting >= image.m_settingCount)
 			return -1;
-		if (!IsRandom(setting))
+		if (!image.IsRandom(setting))
 			return setting;
 		// A choice out of range or naming none ends the way at the random setting itself.
-		int chosen = Int(SettingAt(setting) + kSettingChosen);
-		if (chosen < 0 || chosen >= Int(SettingAt(setting) + kSettingCount))
+		int chosen = image.Int(image.SettingAt(setting) + kSettingChosen);
+		if (chosen < 0 || chosen >= image.Int(image.SettingAt(setting) + kSettingCount))
 			return setting;
 		int next, weight;
-		Choice(setting, chosen, &next, &weight);
+		image.Choice(setting, chosen, &next, &weight);
 		if (next == -1)
 			return setting;
 		setting = next;
@@ -184,11 +184,11 @@ int CFlexSettingsImage::ResolveFlexSetting(int setting) const
 	return -1;
 }
 
-int CFlexSettingsImage::GetFlexSettingWeights(int setting, int* reached) const
+int GetFlexSettingWeights(int setting, const CFlexSettingsImage& image, int* reached)
 {
-	*reached = ResolveFlexSetting(setting);
+	*reached = ResolveFlexSetting(image, setting);
 	// A way that ended at a random setting has no weights.
-	return *reached < 0 || IsRandom(*reached) ? -1 : Int(SettingAt(*reached) + kSettingCount);
+	return *reached < 0 || image.IsRandom(*reached) ? -1 : image.Int(image.SettingAt(*reached) + kSettingCount);
 }
 
 void CFlexSettingsImage::Weight(int setting, int i, int* controller, float* value) const

@@ -36,16 +36,11 @@ public:
 	const char* SettingName(int setting) const;
 	bool IsRandom(int setting) const;
 
-	// The first setting of that name, ignoring case; -1 when none.
-	int FindFlexSetting(const char* name) const;
-	// Draws the choice of a random setting from the engine's random stream and keeps it in the image.
-	void PickRandomFlexSetting(int setting, IUniformRandomStream* random) const;
-	// The setting reached through the chosen choices of random settings: the random setting itself
-	// where its choice is out of range or names none; -1 for no setting (or a chain that loops).
-	int ResolveFlexSetting(int setting) const;
-	// The weight records of the setting reached from this one: their count, -1 when
-	// none; *reached names the setting they belong to.
-	int GetFlexSettingWeights(int setting, int* reached) const;
+	// The free operations below read a setting's record through the image.
+	friend int FindFlexSetting(const CFlexSettingsImage& image, const char* name);
+	friend void PickRandomFlexSetting(const CFlexSettingsImage& image, int setting, IUniformRandomStream* random);
+	friend int ResolveFlexSetting(const CFlexSettingsImage& image, int setting);
+	friend int GetFlexSettingWeights(int setting, const CFlexSettingsImage& image, int* reached);
 	// Weight record i of a plain setting: the file's controller index and the value.
 	void Weight(int setting, int i, int* controller, float* value) const;
 	// The setting the phoneme key table gives for a phoneme code; -1 outside the table or for none.
@@ -73,6 +68,19 @@ private:
 	int m_keyCount = 0;
 	size_t m_keysAt = 0;
 };
+
+// A setting record is named by its index in its image (-1 for none): the image is read field by
+// field, never through a record's address.
+// The first setting of that name, ignoring case; -1 when none.
+int FindFlexSetting(const CFlexSettingsImage& image, const char* name);
+// Draws the choice of a random setting from the engine's random stream and keeps it in the image.
+void PickRandomFlexSetting(const CFlexSettingsImage& image, int setting, IUniformRandomStream* random);
+// The setting reached through the chosen choices of random settings: the random setting itself
+// where its choice is out of range or names none; -1 for no setting (or a chain that loops).
+int ResolveFlexSetting(const CFlexSettingsImage& image, int setting);
+// The weight records of the setting reached from this one: their count, -1 when
+// none; *reached names the setting they belong to.
+int GetFlexSettingWeights(int setting, const CFlexSettingsImage& image, int* reached);
 
 // Reads "expressions/NAME.vfe" through the file system. Null when it cannot be
 // opened (*opened false: a later request may try again) or when its tables are

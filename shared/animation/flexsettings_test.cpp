@@ -60,10 +60,10 @@ TEST(FlexSettings, SettingsWeightsAndRandomChoices)
 	EXPECT_EQ(image->ControllerCount(), 2);
 	EXPECT_STREQ(image->ControllerName(1), "smile");
 	EXPECT_EQ(image->ControllerName(2), nullptr);
-	EXPECT_EQ(image->FindFlexSetting("open"), 0) << "names match without regard to case";
-	EXPECT_EQ(image->FindFlexSetting("frown"), -1);
+	EXPECT_EQ(FindFlexSetting(*image, "open"), 0) << "names match without regard to case";
+	EXPECT_EQ(FindFlexSetting(*image, "frown"), -1);
 	int reached = -1;
-	ASSERT_EQ(image->GetFlexSettingWeights(0, &reached), 2);
+	ASSERT_EQ(GetFlexSettingWeights(0, *image, &reached), 2);
 	int controller;
 	float value;
 	image->Weight(reached, 1, &controller, &value);
@@ -88,10 +88,10 @@ TEST(FlexSettings, SettingsWeightsAndRandomChoices)
 	{
 		random.m_values = c.draws;
 		random.m_next = 0;
-		int setting = image->FindFlexSetting(c.setting);
-		image->PickRandomFlexSetting(setting, &random);
-		EXPECT_EQ(image->ResolveFlexSetting(setting), c.reached == -2 ? setting : c.reached) << c.setting;
-		EXPECT_EQ(image->GetFlexSettingWeights(setting, &reached) >= 0, c.reached >= 0) << c.setting;
+		int setting = FindFlexSetting(*image, c.setting);
+		PickRandomFlexSetting(*image, setting, &random);
+		EXPECT_EQ(ResolveFlexSetting(*image, setting), c.reached == -2 ? setting : c.reached) << c.setting;
+		EXPECT_EQ(GetFlexSettingWeights(setting, *image, &reached) >= 0, c.reached >= 0) << c.setting;
 	}
 }
 

@@ -1,6 +1,7 @@
 #include "shared/effects/env_wind_shared.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -36,7 +37,9 @@ void CEnvWindShared::Init(int ownerIndex, int seed, float startTime, int initial
 
 int CEnvWindShared::WrapDirection(int degrees)
 {
-	const int units = static_cast<int>(static_cast<float>(degrees) * 182.04445f);
+	// Only the low 16 bits of the units count; a yaw past about 11.8 million degrees (a map's) makes
+	// more units than an int holds, so they are taken wide.
+	const int64_t units = static_cast<int64_t>(static_cast<float>(degrees) * 182.04445f);
 	return static_cast<int>(static_cast<float>(units & 0xFFFF) * 0.0054931640625f);
 }
 

@@ -348,6 +348,8 @@ struct CDataDescInitialiser
 	 0.0f},
 // A field an input writes straight, under a name of its own, that the save leaves to another row.
 #define DATA_INPUT_NOT_SAVED(name, fieldtype, inputname) QV_FIELD(name, fieldtype, 1, FDESC_INPUT | FDESC_KEY, inputname)
+// A field an input writes straight whose map key and save are another row's (flags 0x08 alone).
+#define DATA_INPUT_ONLY(name, fieldtype, inputname) QV_FIELD(name, fieldtype, 1, FDESC_INPUT, inputname)
 #define DATA_INPUTFUNC(fieldtype, inputname, inputfunc)                                                                \
 	{fieldtype, #inputfunc, 0,                                                                                         \
 	 0,         1,          FDESC_INPUT,                                                                               \

@@ -1,5 +1,6 @@
 #include "shared/entity/map_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/brodel0/dbg.h"
@@ -204,14 +205,16 @@ bool CEntityMapData::SetValue(const char* keyName, const char* newValue, int key
 		if (keyInstance-- > 0)
 			continue;
 
-		// The value token starts after the key token and the white space behind it.
+		// The new value goes one character after the key, over what separated them and the old value;
+		// never past the old value's start, so that a key and value with nothing between stay whole.
 		char scratch[MAPKEY_MAXLENGTH];
 		const char* afterKey = MapEntity_ParseToken(keyStart, scratch);
-		while (afterKey && IsWhite(*afterKey) && *afterKey)
-			++afterKey;
 		if (!afterKey)
 			return false;
-		char* valueStart = m_pEntData + (afterKey - m_pEntData);
+		const char* oldValue = afterKey;
+		while (*oldValue && IsWhite(*oldValue))
+			++oldValue;
+		char* valueStart = m_pEntData + (std::min(afterKey + 1, oldValue) - m_pEntData);
 		char* valueEnd = m_pEntData + (m_pCurrentKey - m_pEntData);
 
 		char written[1024 + 3];
@@ -229,7 +232,11 @@ bool CEntityMapData::SetValue(const char* keyName, const char* newValue, int key
 		}
 		memmove(valueStart + writtenLength, valueEnd, tailLength + 1);
 		memcpy(valueStart, written, writtenLength);
-		m_pCurrentKey = valueStart + writtenLength;
+		// Reading goes on past the character after the new value, where moving by (written length - old
+		// length - 1) puts it for a key and value one apart; counted from the new value, a wider gap
+		// cannot carry it into the next token, and it stops at the text's end.
+		const char* textEnd = valueStart + writtenLength + tailLength;
+		m_pCurrentKey = std::min<const char*>(valueStart + writtenLength + 1, textEnd);
 		return true;
 	}
 }

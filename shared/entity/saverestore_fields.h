@@ -10,8 +10,6 @@
 namespace saverestore
 {
 constexpr uint32_t kTimeZeroBits = 0xFEFFFFFFu; // -1.7014117e38, the saved form of the time 0
-// A saved tick of "never": no relative tick reaches it, so it reads back as -1 whatever the bases.
-constexpr int32_t kTickNeverMarker = INT32_MIN;
 
 // The element count a field may touch: its declared count, held to what its byte size holds where the
 // type would take more, so that no access runs past the field. Warning of the mismatch is the callers'.

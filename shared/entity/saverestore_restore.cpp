@@ -23,7 +23,6 @@ namespace
 using saverestore::CheckedElementCount;
 using saverestore::EmbeddedBase;
 using saverestore::FieldAddress;
-using saverestore::kTickNeverMarker;
 using saverestore::kTimeZeroBits;
 
 // Narrows the data to its first end bytes for as long as it lives.
@@ -620,13 +619,10 @@ int CRestore::ReadTime(float* values, int count, int available)
 int CRestore::ReadTick(int* values, int count, int available)
 {
 	int read = ReadRaw(values, sizeof(int32_t), count, available);
-	// Counted from the base time's tick. "Never" keeps a marker of its own:
-	// counted from that base like any tick, -1 would come back as a real tick a few after the base.
+	// Counted from the base time's tick, the save's own: "never" (-1) comes back as it went.
 	int base = RestoreBaseTick(m_pData);
 	for (int i = 0; i < read; ++i)
-		values[i] = values[i] == kTickNeverMarker
-						? -1
-						: static_cast<int32_t>(static_cast<uint32_t>(values[i]) + static_cast<uint32_t>(base));
+		values[i] = static_cast<int32_t>(static_cast<uint32_t>(values[i]) + static_cast<uint32_t>(base));
 	return read;
 }
 

@@ -18,7 +18,6 @@ namespace
 using saverestore::CheckedElementCount;
 using saverestore::EmbeddedBase;
 using saverestore::FieldAddress;
-using saverestore::kTickNeverMarker;
 using saverestore::kTimeZeroBits;
 
 bool AllBytesZero(const void* data, int size)
@@ -476,9 +475,7 @@ void CSave::WriteTickData(const int* values, int count)
 	for (int i = 0; i < count; ++i)
 	{
 		// Ticks wrap rather than overflow: any value read from a damaged save stays defined.
-		int32_t saved = values[i] == -1
-							? kTickNeverMarker
-							: static_cast<int32_t>(static_cast<uint32_t>(values[i]) - static_cast<uint32_t>(base));
+		int32_t saved = static_cast<int32_t>(static_cast<uint32_t>(values[i]) - static_cast<uint32_t>(base));
 		BufferWrite(&saved, sizeof(saved));
 	}
 }

@@ -445,7 +445,7 @@ void CGameMovement::CategorizePosition()
 			ReportGroundMaterial(player, texture);
 		player->m_chPreviousTextureType = texture;
 	}
-	if (!rising && trace.m_pEnt && !DidHitWorld(trace))
+	if (!rising && trace.m_pEnt && !trace.DidHitWorld())
 		MoveHelper()->AddToTouched(trace, mv->m_vecVelocity);
 }
 

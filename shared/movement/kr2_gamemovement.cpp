@@ -62,13 +62,6 @@ void TraceLineIgnoring(const Vector& start, const Vector& end, const IHandleEnti
 {
 	UTIL_TraceHull(start, end, vec3_origin, vec3_origin, PLAYER_SOLID_MASK, ignore, kLineTraceGroup, &trace);
 }
-
-// An end may be found through the parent's bones, which can draw: the top is asked first.
-bool LadderEndsMeet(CMoveLadder* ladder)
-{
-	const Vector top = MoveLadderTop(ladder);
-	return (top - MoveLadderBottom(ladder)).LengthSqr() <= 0.0f;
-}
 } // namespace
 
 float CKR2GameMovement::TransitTime(float distance, float speed)
@@ -148,9 +141,6 @@ CMoveLadder* CKR2GameMovement::FindNearestLadder(float maxDist, Vector& mountPoi
 			continue;
 		const Vector top = MoveLadderTop(ladder);
 		const Vector bottom = MoveLadderBottom(ladder);
-		// A ladder whose ends meet has no axis to climb along.
-		if ((top - bottom).LengthSqr() <= 0.0f)
-			continue;
 		Vector point;
 		ClosestPointOnSegment(origin, bottom, top, point);
 		const float distSqr = (point - origin).LengthSqr();
@@ -394,8 +384,7 @@ bool CKR2GameMovement::LadderMove()
 		return true;
 
 	CMoveLadder* ladder = GetLadder();
-	// A ladder whose ends meet has no axis to climb along: a player on it lets go.
-	if (ladder && (!MoveLadderEnabled(ladder) || player->GetBaseVelocity().LengthSqr() > 1.0f || LadderEndsMeet(ladder)))
+	if (ladder && (!MoveLadderEnabled(ladder) || player->GetBaseVelocity().LengthSqr() > 1.0f))
 	{
 		kr2->ExitLadder();
 		ladder = nullptr;
@@ -566,8 +555,9 @@ void CKR2GameMovement::FullLadderMove()
 		dropOff();
 }
 
-IGameMovement* GameMovement()
+namespace
 {
-	static CKR2GameMovement s_GameMovement;
-	return &s_GameMovement;
-}
+CKR2GameMovement g_GameMovement;
+} // namespace
+
+IGameMovement* GameMovement() { return &g_GameMovement; }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/handle_base.h"
 #include "platform/engine/engine_server.h"
@@ -455,6 +456,48 @@ void CHostEngineTrace::TraceRay(const Ray& ray, unsigned int contentsMask, ITrac
 		TraceAgainstEntities(ray, contentsMask, filter, *trace);
 }
 
+Ray CHostEngineTrace::CollideableSweep(ICollideable* collideable, const Vector& start, const Vector& end,
+									   const QAngle& angles)
+{
+	Ray ray;
+	if (!collideable)
+	{
+		ray.Init(start, end);
+		return ray;
+	}
+	const Vector& mins = collideable->OBBMins();
+	const Vector& maxs = collideable->OBBMaxs();
+	if (angles.x == 0.0f && angles.y == 0.0f && angles.z == 0.0f)
+	{
+		ray.Init(start, end, mins, maxs);
+		return ray;
+	}
+	Matrix3x4 turn;
+	AnglesToMatrix(angles, turn);
+	const Vector centre = (mins + maxs) * 0.5f, half = (maxs - mins) * 0.5f;
+	Vector turnedMins, turnedMaxs;
+	for (int row = 0; row < 3; ++row)
+	{
+		float at = 0.0f, reach = 0.0f;
+		for (int column = 0; column < 3; ++column)
+		{
+			at += turn[row][column] * centre[column];
+			reach += std::fabs(turn[row][column]) * half[column];
+		}
+		turnedMins[row] = at - reach;
+		turnedMaxs[row] = at + reach;
+	}
+	ray.Init(start, end, turnedMins, turnedMaxs);
+	return ray;
+}
+
+void CHostEngineTrace::SweepCollideable(ICollideable* collideable, const Vector& start, const Vector& end,
+										const QAngle& angles, unsigned int contentsMask, ITraceFilter* filter,
+										TraceResult* trace)
+{
+	TraceRay(CollideableSweep(collideable, start, end, angles), contentsMask, filter, trace);
+}
+
 void CHostEngineTrace::SetupLeafAndEntityListRay(const Ray& ray, CTraceListData* traceData)
 {
 	if (!traceData)
@@ -656,6 +699,13 @@ void CHostClientTrace::TraceRay(const Ray& ray, unsigned int contentsMask, ITrac
 	CClientFilterAdapter adapter(*this, filter);
 	m_shared.TraceRay(ray, contentsMask, &adapter, trace);
 	trace->m_pEnt = ToClient(trace->m_pEnt);
+}
+
+void CHostClientTrace::SweepCollideable(ICollideable* collideable, const Vector& start, const Vector& end,
+										const QAngle& angles, unsigned int contentsMask, ITraceFilter* filter,
+										TraceResult* trace)
+{
+	TraceRay(CHostEngineTrace::CollideableSweep(collideable, start, end, angles), contentsMask, filter, trace);
 }
 
 void CHostClientTrace::SetupLeafAndEntityListRay(const Ray&, CTraceListData* traceData)

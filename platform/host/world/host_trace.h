@@ -55,6 +55,12 @@ public:
 	void ClipRayToCollideable(const Ray& ray, unsigned int contentsMask, ICollideable* collideable,
 							  TraceResult* trace) override;
 	void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
+	// The host's shapes are boxes: a turned one sweeps the world-aligned box that holds it turned.
+	void SweepCollideable(ICollideable* collideable, const Vector& start, const Vector& end, const QAngle& angles,
+						  unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
+	// The swept ray of a collideable's box turned to the angles (the box itself at no angles).
+	static Ray CollideableSweep(ICollideable* collideable, const Vector& start, const Vector& end,
+								const QAngle& angles);
 	// A leaf of this world is one of its boxes: the list holds indices into World().
 	void SetupLeafAndEntityListRay(const Ray& ray, CTraceListData* traceData) override;
 	void TraceRayAgainstLeafAndEntityList(const Ray& ray, CTraceListData* traceData, unsigned int contentsMask,
@@ -182,6 +188,8 @@ public:
 		m_shared.ClipRayToCollideable(ray, contentsMask, collideable, trace);
 	}
 	void TraceRay(const Ray& ray, unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
+	void SweepCollideable(ICollideable* collideable, const Vector& start, const Vector& end, const QAngle& angles,
+						  unsigned int contentsMask, ITraceFilter* filter, TraceResult* trace) override;
 	// The client gathers nothing: an empty list sends its users to TraceRay.
 	void SetupLeafAndEntityListRay(const Ray& ray, CTraceListData* traceData) override;
 	void TraceRayAgainstLeafAndEntityList(const Ray& ray, CTraceListData* traceData, unsigned int contentsMask,

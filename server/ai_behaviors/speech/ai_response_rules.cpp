@@ -292,7 +292,9 @@ void CResponseSystem::ParseEnumerationEntry()
 		ReadToken();
 		const float value = static_cast<float>(atof(m_szToken));
 
-		const std::string name = Lower(Cut((std::string("[") + enumeration + "::" + key + "]").c_str()));
+		char built[2 * MAX_NAME + 8];
+		snprintf(built, sizeof(built), "[%s::%s]", enumeration, key);
+		const std::string name = Lower(Cut(built));
 		if (m_EnumerationLookup.count(name))
 		{
 			ReportScriptError("Ignoring duplication enumeration '%s'\n", name.c_str());
@@ -508,11 +510,10 @@ void CResponseSystem::ParseRuleEntry()
 		}
 		else
 		{
-			char number[16];
-			snprintf(number, sizeof(number), "%03i", ++g_nInlineCriterionCounter);
-			const std::string criterionName = std::string("[") + name + number + "]";
+			char criterionName[MAX_NAME + 24];
+			snprintf(criterionName, sizeof(criterionName), "[%s%03i]", name, ++g_nInlineCriterionCounter);
 			UngetToken();
-			rule.m_CriterionIndices.push_back(ParseCriterionEntry(criterionName.c_str()));
+			rule.m_CriterionIndices.push_back(ParseCriterionEntry(criterionName));
 		}
 	}
 

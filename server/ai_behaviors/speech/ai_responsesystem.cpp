@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <strings.h>
@@ -490,9 +491,12 @@ void PrecacheSceneResponse(const char* value)
 		return;
 	}
 	*gender = 0;
-	const std::string after = value + (gender - scene) + 7;
-	PrecacheInstancedScene((std::string(scene) + "male" + after).c_str());
-	PrecacheInstancedScene((std::string(scene) + "female" + after).c_str());
+	const char* after = gender + 7;
+	char form[2 * sizeof(scene)];
+	snprintf(form, sizeof(form), "%smale%s", scene, after);
+	PrecacheInstancedScene(form);
+	snprintf(form, sizeof(form), "%sfemale%s", scene, after);
+	PrecacheInstancedScene(form);
 }
 } // namespace
 
@@ -735,8 +739,11 @@ CResponseSystem* GetInstancedResponseSystem(const char* scriptFile)
 			system = entry.second;
 	if (!system)
 	{
-		system = new CInstancedResponseSystem(scriptFile);
-		system->Init();
+		system = new (std::nothrow) CInstancedResponseSystem(scriptFile);
+		if (!system)
+			Error("Failed to load response system data from %s", scriptFile);
+		if (!system->Init())
+			Error("CInstancedResponseSystem:  Failed to init response system from %s!", scriptFile);
 		systems.emplace_back(scriptFile, system);
 	}
 	system->Precache();

@@ -43,8 +43,6 @@ void CAI_SpeechFilter::AttachToEntity(CBaseEntity* entity)
 void CAI_SpeechFilter::Activate()
 {
 	BaseClass::Activate();
-	if (m_iszSubject == STRING_NONE)
-		return;
 	bool found = false;
 	for (CBaseEntity* entity = gEntList.FindEntityByName(nullptr, m_iszSubject, nullptr, this); entity;
 		 entity = gEntList.FindEntityByName(entity, m_iszSubject, nullptr, this))
