@@ -21,6 +21,8 @@ void RunTicks(benchmark::State& state, bool withClient)
 	options.binDir = BuildDir() + "/bin";
 	options.gameDir = std::string(QV_DEFAULT_SOURCE_DIR) + "/game";
 	options.serverOnly = !withClient;
+	// As the program runs: nothing kept for a test to read afterwards.
+	options.keepRecords = false;
 	CQvHost host;
 	if (!host.Load(options) || !host.StartGame() || !host.StartLevel("office1"))
 	{

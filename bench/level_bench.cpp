@@ -364,13 +364,13 @@ void RunLevel(benchmark::State& state, Phase phase)
 
 void BM_ServerTick(benchmark::State& state)
 {
-	SetTarget(state, "time < 2 ms");
+	SetTarget(state, "time < 1 ms");
 	RunLevel(state, kServer);
 }
 
 void BM_ClientFrame(benchmark::State& state)
 {
-	SetTarget(state, "time < 1 ms");
+	SetTarget(state, "time < 0.7 ms");
 	RunLevel(state, kClient);
 }
 

@@ -37,7 +37,7 @@ void BM_WindStep(benchmark::State& state)
 			wind = BenchWind();
 			state.ResumeTiming();
 		}
-		benchmark::DoNotOptimize(wind.WindThink(time, time));
+		benchmark::DoNotOptimize(wind.WindThinkAt(time, time));
 	}
 }
 BENCHMARK(BM_WindStep)->Unit(benchmark::kNanosecond);

@@ -1,7 +1,8 @@
 #pragma once
 // The client's side of the shared looping-sound controller: its clock, random
 // stream, entities by handle, string pool and sound emitter under the names
-// the controller calls.
+// the controller calls, with the filter of one player.
+#include "client/effects/c_recipientfilter.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"

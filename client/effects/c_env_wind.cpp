@@ -19,8 +19,6 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropDataTable(RECV_MEMBER_TABLE(m_EnvWindShared), 0, &REFERENCE_RECV_TABLE(DT_EnvWindShared)),
 	RECV_TABLE_END()
 
-C_EnvWind::~C_EnvWind() { m_EnvWindShared.ReleaseWindSound(); }
-
 void C_EnvWind::OnDataChanged(DataUpdateKind updateType)
 {
 	C_BaseEntity::OnDataChanged(updateType);
@@ -33,5 +31,5 @@ void C_EnvWind::OnDataChanged(DataUpdateKind updateType)
 void C_EnvWind::ClientThink()
 {
 	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
-	SetNextClientThink(now + m_EnvWindShared.WindThink(now, now));
+	SetNextClientThink(now + m_EnvWindShared.WindThink(now));
 }

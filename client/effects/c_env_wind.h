@@ -10,7 +10,6 @@ class C_EnvWind : public C_BaseEntity
 public:
 	QV_CLIENT_CLASS();
 	const char* GetNetworkClassName() const override { return "C_EnvWind"; }
-	~C_EnvWind() override;
 
 	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;

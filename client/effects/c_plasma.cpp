@@ -134,7 +134,7 @@ void C_Plasma::UpdatePlasma()
 					 {
 						 C_BaseEntity* world = ClientEntityList().GetBaseEntity(0);
 						 const int decal =
-							 g_pDecalEmitterSystem ? g_pDecalEmitterSystem->GetDecalIndexForName("PlasmaGlowFade") : -1;
+							 g_pDecalEmitterSystem ? g_pDecalEmitterSystem->GetDecalIndexForGroup("PlasmaGlowFade") : -1;
 						 if (world && decal >= 0 && effects)
 						 {
 							 const Vector& worldOrigin = world->GetAbsOrigin();

@@ -551,7 +551,7 @@ TEST_F(WeatherTest, TheWindRunsTheServersGustsFromTheReceivedSeed)
 	again.m_iGustDirChange = shared.m_iGustDirChange;
 	again.Init(wind->entindex(), shared.m_iWindSeed, shared.m_flStartTime, shared.m_iInitialWindDir,
 			   shared.m_flInitialWindSpeed);
-	again.WindThink(shared.m_flSimulatedTime, shared.m_flSimulatedTime);
+	again.WindThinkAt(shared.m_flSimulatedTime, shared.m_flSimulatedTime);
 	EXPECT_EQ(again.m_iWindDir, shared.m_iWindDir);
 	EXPECT_NEAR(again.m_flWindSpeed, shared.m_flWindSpeed, 0.01f);
 	Vector velocity;

@@ -36,17 +36,17 @@ TEST(ClientDecalEmitter, ChoicesFollowTheWeightsAndOnlyConcreteImpactsAreTransla
 	std::map<int, int> concrete, scorch;
 	for (int i = 0; i < 4000; ++i)
 	{
-		++concrete[system.GetDecalIndexForName("Impact.Concrete")];
-		++scorch[system.GetDecalIndexForName("Scorch")];
+		++concrete[system.GetDecalIndexForGroup("Impact.Concrete")];
+		++scorch[system.GetDecalIndexForGroup("Scorch")];
 	}
 	EXPECT_NEAR(concrete[second], 3000, 150) << "weights 1 and 3";
 	EXPECT_EQ(concrete[first] + concrete[second], 4000);
 	ASSERT_EQ(scorch.size(), 1u);
 	EXPECT_EQ(scorch.begin()->first, effects->DecalIndexFromName("decals/scorch3")) << "all 0: the last";
 
-	EXPECT_STREQ(system.TranslateDecalForGameMaterial("impact.concrete", 'D'), "Impact.Dirt");
-	EXPECT_STREQ(system.TranslateDecalForGameMaterial("Impact.Dirt", 'D'), "Impact.Dirt");
-	EXPECT_STREQ(system.TranslateDecalForGameMaterial("Scorch", 'D'), "Scorch");
-	EXPECT_EQ(system.GetDecalIndexForName("decals/dirt1"), -1) << "a decal's name is no list";
-	EXPECT_EQ(system.GetDecalIndexForName(""), -1);
+	EXPECT_STREQ(system.TranslateGroupForMaterial("impact.concrete", 'D'), "Impact.Dirt");
+	EXPECT_STREQ(system.TranslateGroupForMaterial("Impact.Dirt", 'D'), "Impact.Dirt");
+	EXPECT_STREQ(system.TranslateGroupForMaterial("Scorch", 'D'), "Scorch");
+	EXPECT_EQ(system.GetDecalIndexForGroup("decals/dirt1"), -1) << "a decal's name is no list";
+	EXPECT_EQ(system.GetDecalIndexForGroup(""), -1);
 }

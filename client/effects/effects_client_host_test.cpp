@@ -263,9 +263,9 @@ TEST(ClientEffectsNoLevelTest, WithoutALocalPlayerNothingShows)
 TEST_F(ClientEffectsTest, DecalGroupsResolveOnTheClient)
 {
 	ASSERT_NE(g_pDecalEmitterSystem, nullptr);
-	const int scorch = g_pDecalEmitterSystem->GetDecalIndexForName("scorch");
+	const int scorch = g_pDecalEmitterSystem->GetDecalIndexForGroup("scorch");
 	EXPECT_GE(scorch, 0);
-	EXPECT_EQ(g_pDecalEmitterSystem->GetDecalIndexForName("Impact.Glass"), -1);
-	EXPECT_STREQ(g_pDecalEmitterSystem->TranslateDecalForGameMaterial("impact.concrete", 'W'), "Impact.Wood");
+	EXPECT_EQ(g_pDecalEmitterSystem->GetDecalIndexForGroup("Impact.Glass"), -1);
+	EXPECT_STREQ(g_pDecalEmitterSystem->TranslateGroupForMaterial("impact.concrete", 'W'), "Impact.Wood");
 }
 } // namespace

@@ -113,7 +113,7 @@ bool Impact(const Vector& origin, const Vector& start, int material, int damageT
 	else if (entity)
 	{
 		const int decalIndex =
-			g_pDecalEmitterSystem ? g_pDecalEmitterSystem->GetDecalIndexForName(ImpactDecalName(entity, material, damageType))
+			g_pDecalEmitterSystem ? g_pDecalEmitterSystem->GetDecalIndexForGroup(ImpactDecalName(entity, material, damageType))
 								  : -1;
 		if (decalIndex < 0)
 			return false;
@@ -158,7 +158,7 @@ void SetImpactSoundRoute(ImpactSoundRouteFn function) { g_pImpactSoundRoute = fu
 const char* ImpactDecalName(C_BaseEntity* entity, int material, int damageType)
 {
 	const char* name = entity ? entity->GetDamageDecal(damageType, material) : "Impact.Concrete";
-	return g_pDecalEmitterSystem ? g_pDecalEmitterSystem->TranslateDecalForGameMaterial(name, static_cast<unsigned char>(material))
+	return g_pDecalEmitterSystem ? g_pDecalEmitterSystem->TranslateGroupForMaterial(name, static_cast<unsigned char>(material))
 								 : name;
 }
 

@@ -651,28 +651,52 @@ TEST_F(ShineTest, ARingAroundAPointGrowsOverItsLife)
 
 TEST_F(ShineTest, RemovingAnEntityEndsItsBeamsButLetsItsTrailFade)
 {
-	C_BaseEntity* owner = C_BaseEntity::CreateEntityByName("env_sprite");
-	ASSERT_TRUE(owner->InitializeAsClientEntity(nullptr, 0));
-	owner->SetModelIndex(m_glow);
-	owner->SetAbsOrigin(kEye + Vector(200, 0, 0));
-	BeamInfo_t follow;
-	follow.modelIndex = m_laser;
-	follow.startEntity = owner;
-	follow.life = 2.0f;
-	follow.amplitude = 2.0f;
-	Beam_t* trail = beams->CreateBeamFollow(follow);
-	BeamInfo_t ends;
-	ends.modelIndex = m_laser;
-	ends.startEntity = owner;
-	ends.endEntity = owner;
-	ends.life = 5.0f;
-	ASSERT_NE(beams->CreateBeamEnts(ends), nullptr);
-	ASSERT_NE(trail, nullptr);
-	EXPECT_EQ(ViewBeams_ActiveCount(), 2);
-	owner->Release();
-	EXPECT_EQ(ViewBeams_ActiveCount(), 1) << "only the trail is left";
-	EXPECT_EQ(trail->kind, BEAMKIND_FOLLOW);
-	EXPECT_EQ(trail->flags & (FBEAM_STARTENTITY | FBEAM_ENDENTITY), 0);
+	// A slot the server never fills stands for an entity it sent; a client-only entity's beams
+	// are not told, and end on the next frames by finding their entity gone.
+	for (const bool networked : {true, false})
+	{
+		SCOPED_TRACE(networked ? "networked" : "client-only");
+		beams->ClearBeams();
+		C_BaseEntity* owner = C_BaseEntity::CreateEntityByName("env_sprite");
+		if (networked)
+			ASSERT_TRUE(owner->Init(1500, 1));
+		else
+			ASSERT_TRUE(owner->InitializeAsClientEntity(nullptr, 0));
+		owner->SetModelIndex(m_glow);
+		owner->SetAbsOrigin(kEye + Vector(200, 0, 0));
+		BeamInfo_t follow;
+		follow.modelIndex = m_laser;
+		follow.startEntity = owner;
+		follow.life = 2.0f;
+		follow.amplitude = 2.0f;
+		Beam_t* trail = beams->CreateBeamFollow(follow);
+		BeamInfo_t ends;
+		ends.modelIndex = m_laser;
+		ends.startEntity = owner;
+		ends.endEntity = owner;
+		ends.life = 5.0f;
+		ASSERT_NE(beams->CreateBeamEnts(ends), nullptr);
+		ASSERT_NE(trail, nullptr);
+		EXPECT_EQ(ViewBeams_ActiveCount(), 2);
+		owner->Release();
+		if (networked)
+		{
+			EXPECT_EQ(ViewBeams_ActiveCount(), 1) << "only the trail is left";
+			EXPECT_EQ(trail->flags & (FBEAM_STARTENTITY | FBEAM_ENDENTITY), 0);
+		}
+		else
+		{
+			EXPECT_EQ(ViewBeams_ActiveCount(), 2) << "nothing told the beams";
+			for (int frame = 0; frame < 2; ++frame)
+			{
+				Step(0.1f);
+				beams->UpdateTempEntBeams();
+			}
+			EXPECT_EQ(ViewBeams_ActiveCount(), 1) << "the beam between its ends died with them";
+			EXPECT_EQ(trail->flags & FBEAM_STARTENTITY, 0);
+		}
+		EXPECT_EQ(trail->kind, BEAMKIND_FOLLOW);
+	}
 }
 
 // --- beam drawing ------------------------------------------------------------------------------------

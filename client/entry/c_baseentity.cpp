@@ -77,6 +77,10 @@ void C_BaseEntity::Teardown()
 	if (m_bIsPlayerSimulated)
 		if (C_BasePlayer* local = C_BasePlayer::GetLocalPlayer(); local && local != this)
 			local->RemoveFromPlayerSimulationList(this);
+	// Beams tied to a networked entity end with it, its follow trail fading out; the beams
+	// know it by its handle, so they are told while the handle still resolves.
+	if (beams && m_hSelfRef.IsValid() && entindex() != -1)
+		beams->KillBeamsOfEntity(this);
 	if (m_hSelfRef.IsValid())
 	{
 		if (m_hThink != INVALID_THINK_HANDLE)
@@ -213,22 +217,19 @@ void C_BaseEntity::ReleaseFromGame()
 	PopBoneAccess();
 	UpdateOnRemove();
 	// While the handle still resolves: every other entity's touch of this one ends,
-	// and nothing stands on it or is stood on by it any more.
+	// and nothing stands on it any more.
 	AddEFlags(EFLAG_KILLME);
 	PhysicsRemoveAllTouchLinks(this);
-	SetGroundEntity(nullptr);
 	PhysicsRemoveAllGroundLinks(this);
 	DestroyAllDataObjects();
-	VPhysicsDestroyObject();
 	Teardown();
 }
 
 void C_BaseEntity::UpdateOnRemove()
 {
-	// Beams tied to the entity end with it; its follow trail fades out.
-	if (beams)
-		beams->KillBeamsOfEntity(this);
+	VPhysicsDestroyObject();
 	UnlinkFromHierarchy();
+	SetGroundEntity(nullptr);
 }
 
 void C_BaseEntity::OnRestore()

@@ -526,10 +526,10 @@ public:
 	// Keeps the static bit set exactly when the entity neither moves nor is a player.
 	void UpdateStaticBit();
 	void ClearEffects();
-	IPhysicsObject* VPhysicsGetObject() const { return m_pPhysicsObject; }
+	IPhysicsObject* VPhysicsGetObject() const { return m_pPhysObject; }
 	void VPhysicsSetObject(IPhysicsObject* object);
 	// The object goes with this entity as its owner.
-	void VPhysicsDestroyObject();
+	virtual void VPhysicsDestroyObject();
 	// A static object: a box for a box solid, else the model's; none without a solid.
 	IPhysicsObject* VPhysicsInitStatic();
 	// A moving object from the model; the entity becomes physics-moved and wakes unless asked not to.
@@ -547,7 +547,7 @@ public:
 	void ClearPlayerSimulated();
 	CHandleBase m_hPlayerSimulationOwner;
 	void AddAngularImpulse(const QAngle& impulse);
-	IPhysicsObject* m_pPhysicsObject = nullptr;
+	IPhysicsObject* m_pPhysObject = nullptr;
 
 	// --- shooting and bleeding (client/entry/c_baseentity_bullets.cpp) ---
 	// The client's own shots: traces, impacts, splashes, tracers and blood, no damage dealt.
@@ -634,6 +634,8 @@ public:
 	int GetFlags() const { return m_fFlags; }
 	void AddFlag(int flags) { m_fFlags |= flags; }
 	void RemoveFlag(int flags) { m_fFlags &= ~flags; }
+	void ClearFlags() { m_fFlags = 0; }
+	void ToggleFlag(int flags) { m_fFlags ^= flags; }
 	const Vector& GetViewOffset() const { return m_vecViewOffset; }
 	void SetViewOffset(const Vector& offset) { m_vecViewOffset = offset; }
 	const Vector& GetBaseVelocity() const { return m_vecBaseVelocity; }

@@ -127,7 +127,7 @@ void SpawnBloodDrips(const Vector& origin, const Vector& direction, int colour, 
 			   static_cast<double>(origin.x), static_cast<double>(origin.y), static_cast<double>(origin.z),
 			   static_cast<double>(direction.x), static_cast<double>(direction.y), static_cast<double>(direction.z));
 	// The drops take the colour the server's drips are sent in.
-	CPASFilter filter(origin);
+	CPVSFilter filter(origin);
 	g_pTempEntsSystem->BloodStream(filter, 0.0f, &origin, &direction, 247, 63, 14, 255, amount);
 }
 
@@ -176,12 +176,6 @@ void ApplyMultiDamage()
 void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
 {
 	CAmmoDef* ammo = GetAmmoDef();
-	// Checked before anything is read for it: a type outside the table fires nothing.
-	if (info.m_iAmmoType < 0 || info.m_iAmmoType >= ammo->NumAmmoTypes())
-	{
-		DevMsg("ERROR: Undefined ammo type!\n");
-		return;
-	}
 	const int ammoType = info.m_iAmmoType;
 	const int ammoDamageType = ammo->DamageType(ammoType);
 	int playerDamage = info.m_iPlayerDamage;
@@ -213,6 +207,12 @@ void C_BaseEntity::FireBullets(const BulletFireInfo_t& info)
 		TraceShot(info.m_vecSrc, end, box ? Vector(3, 3, 3) : Vector(0, 0, 0), filter, &trace);
 		if (r_visualizetraces.GetBool() && debugoverlay)
 			debugoverlay->OverlayLine(&trace.startpos.x, &trace.endpos.x, 255, 0, 0, true, -1.0f);
+		// A type past the table is as undefined as none: nothing may be read for it.
+		if (ammoType < 0 || ammoType >= ammo->NumAmmoTypes())
+		{
+			DevMsg("ERROR: Undefined ammo type!\n");
+			break;
+		}
 
 		if (trace.fraction < 1.0f)
 		{

@@ -101,20 +101,26 @@ protected:
 TEST_F(ClientShots, AnAmmunitionTypeOutsideTheTableFiresNothing)
 {
 	SetShotVar("developer", "1");
+	SetShotVar("r_visualizetraces", "1");
 	TracerAmmo();
+	const std::vector<std::string>& overlay = ClientTestHost().DebugOverlay().m_log;
 	for (int type : {-1, GetAmmoDef()->NumAmmoTypes(), 9999})
 	{
 		ShotEffectsLog().clear();
-		BulletFireInfo_t info = Shot(Vector(1, 0, 0));
+		BulletFireInfo_t info = Shot(Vector(1, 0, 0), 3);
 		info.m_iAmmoType = type;
 		info.m_iTracerFreq = 1;
 		const int count = C_BaseEntity::TracerShotCount();
+		const size_t drawn = overlay.size();
 		qv::LogCapture log;
 		m_shooter->FireBullets(info);
 		EXPECT_TRUE(log.Contains("ERROR: Undefined ammo type!")) << type;
+		// The first shot's trace is made before the type is looked at; the firing stops there.
+		EXPECT_EQ(overlay.size(), drawn + 1) << type;
 		EXPECT_TRUE(ShotEffectsLog().empty()) << type;
 		EXPECT_EQ(C_BaseEntity::TracerShotCount(), count) << type;
 	}
+	SetShotVar("r_visualizetraces", "0");
 	// Type 0, the table's empty first slot, fires with no damage type of its own.
 	ShotEffectsLog().clear();
 	BulletFireInfo_t info = Shot(Vector(1, 0, 0));

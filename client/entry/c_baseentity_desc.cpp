@@ -77,16 +77,7 @@ struct CBaseEntityDescTables
 datadesc_t* C_BaseEntity::GetPredictionDescMap() { return CBaseEntityDescTables::Prediction(); }
 datadesc_t* C_BaseEntity::GetDataDescMap() { return CBaseEntityDescTables::Save(); }
 
-bool C_BaseEntity::Save(ISave& save)
-{
-	// The frame is worked out from angles at one time and built up from columns at another, which
-	// can leave a zero with either sign: saved as +0 (the same value), a save made at once after a
-	// load writes the bytes the load read.
-	for (int row = 0; row < 3; ++row)
-		for (int column = 0; column < 4; ++column)
-			m_matCoordinateFrame[row][column] += 0.0f;
-	return save.WriteAll(this, GetDataDescMap());
-}
+bool C_BaseEntity::Save(ISave& save) { return save.WriteAll(this, GetDataDescMap()); }
 
 bool C_BaseEntity::Restore(IRestore& restore)
 {

@@ -253,7 +253,7 @@ bool C_BaseEntity::HoldsNetworkPlacement()
 
 bool C_BaseEntity::InterpolateCore(float currentTime)
 {
-	if (m_nEntityIndex == 0 || m_nModelIndex == 0)
+	if (m_nEntityIndex == 0 || !GetModel())
 		return false;
 	if (HoldsNetworkPlacement())
 		return false;

@@ -200,17 +200,17 @@ void C_BaseEntity::ClearEffects()
 
 void C_BaseEntity::VPhysicsSetObject(IPhysicsObject* object)
 {
-	if (m_pPhysicsObject && object)
+	if (m_pPhysObject && object)
 		Warning("Overwriting physics object for %s\n", GetClassname());
-	m_pPhysicsObject = object;
+	m_pPhysObject = object;
 }
 
 void C_BaseEntity::VPhysicsDestroyObject()
 {
-	if (!m_pPhysicsObject)
+	if (!m_pPhysObject)
 		return;
-	PhysDestroyObject(m_pPhysicsObject, this);
-	m_pPhysicsObject = nullptr;
+	PhysDestroyObject(m_pPhysObject, this);
+	m_pPhysObject = nullptr;
 }
 
 IPhysicsObject* C_BaseEntity::VPhysicsInitStatic()
@@ -276,7 +276,7 @@ IPhysicsObject* C_BaseEntity::VPhysicsInitShadow(bool allowMovement, bool allowR
 
 void C_BaseEntity::CollisionRulesChanged()
 {
-	if (!m_pPhysicsObject)
+	if (!m_pPhysObject)
 		return;
 	IPhysicsObject* objects[32];
 	const int count = VPhysicsGetObjectList(objects, 32);
@@ -287,9 +287,9 @@ void C_BaseEntity::CollisionRulesChanged()
 
 int C_BaseEntity::VPhysicsGetObjectList(IPhysicsObject** list, int size)
 {
-	if (!m_pPhysicsObject || size <= 0)
+	if (!m_pPhysObject || size <= 0)
 		return 0;
-	list[0] = m_pPhysicsObject;
+	list[0] = m_pPhysObject;
 	return 1;
 }
 
@@ -318,8 +318,8 @@ void C_BaseEntity::AddVelocityImpulse(const Vector& impulse)
 		return;
 	if (m_MoveType == MOVETYPE_VPHYSICS)
 	{
-		if (m_pPhysicsObject)
-			m_pPhysicsObject->AddVelocity(&impulse, nullptr);
+		if (m_pPhysObject)
+			m_pPhysObject->AddVelocity(&impulse, nullptr);
 		return;
 	}
 	SetAbsVelocity(GetAbsVelocity() + impulse);
@@ -331,10 +331,10 @@ void C_BaseEntity::AddAngularImpulse(const QAngle& impulse)
 		return;
 	if (m_MoveType == MOVETYPE_VPHYSICS)
 	{
-		if (m_pPhysicsObject)
+		if (m_pPhysObject)
 		{
 			const Vector spin(impulse.x, impulse.y, impulse.z);
-			m_pPhysicsObject->AddVelocity(nullptr, &spin);
+			m_pPhysObject->AddVelocity(nullptr, &spin);
 		}
 		return;
 	}

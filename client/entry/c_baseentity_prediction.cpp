@@ -8,6 +8,7 @@
 #include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_game.h"
+#include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/predictablelist.h"
 #include "client/entry/predictableid.h"
@@ -268,7 +269,7 @@ C_BaseEntity* C_BaseEntity::CreatePredictedEntity(const char* className, const c
 	if (!prediction->IsFirstTimePredicted())
 		return persist ? FindPredictedByID(id.GetRaw()) : nullptr;
 
-	C_BaseEntity* entity = CreateEntityByName(className);
+	C_BaseEntity* entity = GetClassMap().CreateEntity(className);
 	if (!entity)
 	{
 		Warning("Can't find factory for entity: %s\n", className);

@@ -342,10 +342,10 @@ TEST_F(ClientSoundPatches, TheWindSoundBendsWithTheWindAndGoesWithItsOwner)
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();
 	const int before = SoundPatchCount();
 	CLocalPlayerFilter filter;
-	CEnvWindShared wind;
-	wind.m_pWindSoundPatch = controller.CreatePatch(filter, m_player->entindex(), 6, "test/hum.wav", 75);
-	ASSERT_NE(wind.m_pWindSoundPatch, nullptr);
-	controller.Play(wind.m_pWindSoundPatch, 0.7f, 100.0f);
+	auto wind = std::make_unique<CEnvWindShared>();
+	wind->m_pWindSoundPatch = controller.CreatePatch(filter, m_player->entindex(), 6, "test/hum.wav", 75);
+	ASSERT_NE(wind->m_pWindSoundPatch, nullptr);
+	controller.Play(wind->m_pWindSoundPatch, 0.7f, 100.0f);
 	const struct
 	{
 		float speed, pitch, volume;
@@ -353,15 +353,15 @@ TEST_F(ClientSoundPatches, TheWindSoundBendsWithTheWindAndGoesWithItsOwner)
 				 {75.0f, 136.0f, 0.79f}}; // half speed is 0.3 of the way: the bias
 	for (const auto& c : cases)
 	{
-		wind.AdjustWindSound(c.speed);
+		wind->AdjustWindSound(c.speed);
 		ClientTestHost().RunTicks(static_cast<int>(2.1f / 0.015f));
-		EXPECT_NEAR(controller.GetPitch(wind.m_pWindSoundPatch), c.pitch, 0.5f) << c.speed;
-		EXPECT_NEAR(controller.GetVolume(wind.m_pWindSoundPatch), c.volume, 0.005f) << c.speed;
+		EXPECT_NEAR(controller.GetPitch(wind->m_pWindSoundPatch), c.pitch, 0.5f) << c.speed;
+		EXPECT_NEAR(controller.GetVolume(wind->m_pWindSoundPatch), c.volume, 0.005f) << c.speed;
 	}
-	wind.ReleaseWindSound();
-	EXPECT_EQ(wind.m_pWindSoundPatch, nullptr);
-	EXPECT_EQ(SoundPatchCount(), before);
-	wind.AdjustWindSound(100.0f); // no patch: nothing
+	wind.reset();
+	EXPECT_EQ(SoundPatchCount(), before) << "the patch goes with its wind";
+	CEnvWindShared still;
+	still.AdjustWindSound(100.0f); // no patch: nothing
 }
 
 TEST_F(ClientSoundPatches, PlayThroughTheClientsSoundAndFadeOutToDestroyOnlyAtZero)

@@ -16,6 +16,7 @@
 #include "brodel1/convar/convar.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/modelinfo.h"
 #include "shared/entity/predictableid.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/view/cliententitylist.h"
@@ -283,9 +284,9 @@ class CPredictedMover final : public C_BaseEntity
 {
 public:
 	// Origin 0 a second before the predicted time, 10 a second after it.
-	void Received(float predictedTime)
+	void Received(float predictedTime, int modelIndex)
 	{
-		m_nModelIndex = 1;
+		SetModelIndex(modelIndex);
 		SetPredicted(true);
 		Interp_SetupAll();
 		m_iv_vecOrigin.ClearHistory();
@@ -305,9 +306,15 @@ TEST_F(ClientFrame, APredictedEntityMovesAtTheLocalPlayersPredictedTime)
 	const float predicted = prediction->FinalPredictedTime();
 	const float tick = g_engineGlobals->interval_per_tick;
 	const float amount = g_engineGlobals->interpolation_amount;
-	CPredictedMover mover;
-	mover.Received(predicted);
-	mover.Interpolate(predicted + 5.0f);
-	EXPECT_NEAR(mover.X(), 5.0f * (1.0f - tick + amount * tick), 0.01f);
-	mover.SetPredicted(false);
+	ASSERT_NE(modelinfo->GetModel(1), nullptr);
+	ASSERT_EQ(modelinfo->GetModel(4000), nullptr);
+	// An index the model table has no model for leaves the entity where it is.
+	for (const int model : {1, 4000})
+	{
+		CPredictedMover mover;
+		mover.Received(predicted, model);
+		mover.Interpolate(predicted + 5.0f);
+		EXPECT_NEAR(mover.X(), model == 1 ? 5.0f * (1.0f - tick + amount * tick) : 0.0f, 0.01f) << model;
+		mover.SetPredicted(false);
+	}
 }

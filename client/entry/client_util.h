@@ -97,16 +97,28 @@ private:
 // Client entity classes made from map text or by name on the client alone.
 typedef C_BaseEntity* (*DISPATCHFUNCTION)();
 
-class CClassMap
+class IClassMap
+{
+public:
+	virtual void Add(const char* mapName, const char* className, int size, DISPATCHFUNCTION factory = nullptr) = 0;
+	virtual const char* Lookup(const char* className) = 0;
+	virtual C_BaseEntity* CreateEntity(const char* mapName) = 0;
+	virtual int GetClassSize(const char* mapName) = 0;
+
+protected:
+	~IClassMap() = default;
+};
+
+class CClassMap final : public IClassMap
 {
 public:
 	// A client class mapped to another map class name is mapped again.
-	void Add(const char* mapName, const char* className, int size, DISPATCHFUNCTION factory = nullptr);
+	void Add(const char* mapName, const char* className, int size, DISPATCHFUNCTION factory = nullptr) override;
 	// The map class name of a client class (names without regard to case), or null.
-	const char* Lookup(const char* className);
+	const char* Lookup(const char* className) override;
 	// The first record whose map class name matches exactly and that has a factory; null otherwise.
-	C_BaseEntity* CreateEntity(const char* mapName);
-	int GetClassSize(const char* mapName);
+	C_BaseEntity* CreateEntity(const char* mapName) override;
+	int GetClassSize(const char* mapName) override;
 
 private:
 	struct Entry

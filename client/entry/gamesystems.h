@@ -19,7 +19,7 @@ public:
 
 private:
 	void FreeAll();
-	CUtlVector<char*> m_Strings; // in order without regard to case
+	CUtlVector<char*> m_Strings{32, 256}; // in order without regard to case
 };
 
 CGameStringPool* GetGameStringPool();

@@ -51,7 +51,7 @@ void Blend(float t, const float& a, const float& b, float& out, bool flagged)
 void Blend(float t, const Vector& a, const Vector& b, Vector& out, bool flagged)
 {
 	for (int i = 0; i < 3; ++i)
-		Blend(t, a[i], b[i], out[i], flagged);
+		out[i] = flagged ? (1 - t) * a[i] + t * b[i] : a[i] + t * (b[i] - a[i]);
 }
 void Blend(float t, const QAngle& a, const QAngle& b, QAngle& out, bool flagged)
 {

@@ -309,3 +309,34 @@ TEST(InterpolatedLoops, FlaggedElementsBlendTheShortWayRoundTheUnitInterval)
 	var.SetMaxCount(99);
 	EXPECT_EQ(var.GetMaxCount(), 24);
 }
+
+TEST(InterpolatedLoops, AFlaggedVectorElementBlendsStraightAndIsNeverWrapped)
+{
+	// Only a looping float wraps round the unit interval; a flagged vector element takes the
+	// weighted mean of its two samples, whatever their size.
+	InterpolationContext::s_flCurTime = 0.0f;
+	Vector value;
+	CInterpolatedVar<Vector> var;
+	var.Setup(&value, LATCH_SIMULATION_VAR);
+	var.ElementFlags()[0] = 1;
+	const struct
+	{
+		float at0, at1, mid;
+	} cases[] = {
+		{0.9f, 0.1f, 0.5f},
+		{0.9f, 3.1f, 2.0f},
+		{-0.75f, -0.25f, -0.5f},
+	};
+	for (const auto& c : cases)
+	{
+		var.ClearHistory();
+		value = Vector(c.at0, c.at0, 0);
+		var.AddToHead(1.0f, &value, true);
+		value = Vector(c.at1, c.at1, 0);
+		var.AddToHead(2.0f, &value, true);
+		var.SetDelay(0.0f);
+		var.Interpolate(1.5f);
+		EXPECT_NEAR(value.x, c.mid, 1e-4f) << c.at0 << " to " << c.at1 << ", flagged";
+		EXPECT_NEAR(value.y, c.mid, 1e-4f) << c.at0 << " to " << c.at1;
+	}
+}

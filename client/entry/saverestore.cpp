@@ -76,7 +76,8 @@ bool RestoreEntity(C_BaseEntity* entity, CRestore* restore, CSaveRestoreData* da
 	return kept;
 }
 
-// A client-only entity of the saved class, or null when the class has no factory or no model.
+// A client-only entity of the saved class, or null when the class has no factory or no model
+// (an entity whose model is gone never joins the entity list, and nothing would release it).
 C_BaseEntity* CreateClientOnly(const entitytable_t& entry)
 {
 	C_BaseEntity* entity = C_BaseEntity::CreateEntityByName(STRING(entry.classname));

@@ -438,10 +438,9 @@ TEST_F(ClientSave, ASaveRightAfterALoadHoldsTheClientsShareAsLoaded)
 		ASSERT_TRUE(ReadHostSaveFile(FileBytes(host.SavePath("client_share_again")), again, what, at)) << what;
 		EXPECT_EQ(first.client.symbols, again.client.symbols) << map;
 		ASSERT_EQ(first.client.buffer.size(), again.client.buffer.size()) << map;
-		size_t same = 0;
-		while (same < first.client.buffer.size() && first.client.buffer[same] == again.client.buffer[same])
-			++same;
-		EXPECT_EQ(same, first.client.buffer.size()) << map << ": the client's bytes first differ at " << same;
+		// A frame built from a parent's and one rebuilt from angles may hold a zero of either sign.
+		const size_t differs = qv::FirstDifferenceBeyondZeroSigns(first.client.buffer, again.client.buffer);
+		EXPECT_EQ(differs, std::string::npos) << map << ": the client's bytes first differ at " << differs;
 		std::remove(host.SavePath("client_share_first").c_str());
 		std::remove(host.SavePath("client_share_again").c_str());
 	}

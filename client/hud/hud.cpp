@@ -413,7 +413,10 @@ void CHud::Think()
 		CHudElement* element = m_HudList[i];
 		bool visible = element->ShouldDraw();
 		element->SetActive(visible);
-		if (auto* panel = dynamic_cast<panex::Panel*>(element))
+		// An element's panel is found once: its kind never changes once it is made.
+		if (!m_HudPanels[i].known)
+			m_HudPanels[i] = PanelOf{dynamic_cast<panex::Panel*>(element), true};
+		if (panex::Panel* panel = m_HudPanels[i].panel)
 			panel->SetVisible(visible);
 		if (visible)
 			element->ProcessInput();
@@ -437,6 +440,7 @@ CHudElement* CHud::FindElement(const char* name)
 void CHud::AddHudElement(CHudElement* element)
 {
 	m_HudList.push_back(element);
+	m_HudPanels.push_back(PanelOf{});
 	element->m_bNeedsRemove = true;
 }
 
@@ -444,7 +448,10 @@ void CHud::RemoveHudElement(CHudElement* element)
 {
 	auto found = std::find(m_HudList.begin(), m_HudList.end(), element);
 	if (found != m_HudList.end())
+	{
+		m_HudPanels.erase(m_HudPanels.begin() + (found - m_HudList.begin()));
 		m_HudList.erase(found);
+	}
 }
 
 bool CHud::IsHidden(int hideBits) const

@@ -20,6 +20,7 @@ class KeyValues;
 namespace panex
 {
 class AnimationController;
+class Panel;
 class ISchemeData;
 } // namespace panex
 
@@ -174,6 +175,13 @@ private:
 		bool operator()(const std::string& a, const std::string& b) const;
 	};
 	std::vector<CHudElement*> m_HudList;
+	// Beside each element: the panel it is, once Think has asked (null: none).
+	struct PanelOf
+	{
+		panex::Panel* panel = nullptr;
+		bool known = false;
+	};
+	std::vector<PanelOf> m_HudPanels;
 	bool m_bHudTexturesLoaded = false;
 	// Records keep their addresses for the HUD's lifetime.
 	std::map<std::string, std::unique_ptr<CHudTexture>, NoCaseLess> m_Icons;

@@ -50,6 +50,8 @@ public:
 	virtual void SetItemEnabled(const char* itemName, bool state);
 	virtual void DeleteAllItems();
 	virtual void RemoveAll() { DeleteAllItems(); }
+	// An operation that does nothing, kept in its place among the item operations.
+	virtual void Reserved() {}
 	virtual void SetDropdownButtonVisible(bool state);
 	virtual bool IsDropdownVisible();
 	virtual void ActivateItem(int itemID);

@@ -429,8 +429,6 @@ Frame::~Frame()
 
 void Frame::NewTitleImage()
 {
-	// A text image keeps the token of an earlier text; a new title must not
-	// save, or rebuild from dialog variables, the one it replaced.
 	TextImage* title = new TextImage("");
 	if (m_pTitle)
 	{
@@ -443,7 +441,9 @@ void Frame::NewTitleImage()
 
 void Frame::SetTitle(const char16_t* title, bool surfaceTitle)
 {
-	NewTitleImage();
+	// A wide title keeps the image's token, so a dialog-variable change rebuilds it again.
+	if (!m_pTitle)
+		NewTitleImage();
 	m_pTitle->SetText(title);
 	if (surfaceTitle)
 		GetSurface()->SetTitle(GetPanelHandle(), title);
@@ -454,7 +454,10 @@ void Frame::SetTitle(const char* title, bool surfaceTitle)
 {
 	if (!title)
 		title = "";
-	NewTitleImage();
+	// A plain title drops an earlier token, which would otherwise be saved and rebuilt from
+	// dialog variables over it; a token title replaces it anyway.
+	if (!m_pTitle || title[0] != '#')
+		NewTitleImage();
 	m_pTitle->SetText(title);
 	if (surfaceTitle)
 	{
@@ -816,6 +819,7 @@ void Frame::OnMousePressed(MouseCode)
 
 // ---- focus, fades and painting
 
+// The frame itself counts: activated with no focusable child it holds the focus, so it looks focused and stops flashing.
 bool Frame::FocusIsInside()
 {
 	const PanelHandle focus = GetInput()->GetFocus();
@@ -920,12 +924,7 @@ void Frame::PerformLayout()
 
 	float scale = 1.0f;
 	if (IsProportional())
-	{
-		// Proportional layouts are written for a screen 640 wide.
-		int screenWide, screenTall, baseWide = 640;
-		GetSurface()->GetScreenSize(screenWide, screenTall);
-		scale = static_cast<float>(screenWide) / static_cast<float>(baseWide);
-	}
+		scale = ProportionalWidthRatio();
 	const int spacing = static_cast<int>(20 * scale), top = static_cast<int>(8 * scale);
 	const int margin = static_cast<int>(5 * scale), size = static_cast<int>(18 * scale);
 	int x = wide - margin;

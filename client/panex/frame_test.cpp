@@ -281,6 +281,30 @@ TEST_F(FrameTest, ALayoutNeverShowsOrHidesAFrame)
 	layout->deleteThis();
 }
 
+// A title from a token is rebuilt on every change of the dialog variables;
+// a plain narrow title afterwards ends that.
+TEST_F(FrameTest, ATokenTitleFollowsEachChangeOfTheDialogVariables)
+{
+	env.gui.Localize().AddString("Room_Title", u"Room %name%", "");
+	frame = Make();
+	frame->SetTitle("#Room_Title", true);
+	auto title = [&] {
+		char16_t text[64];
+		frame->GetTitleImage()->GetText(text, sizeof(text));
+		return std::u16string(text);
+	};
+	for (const char* name : {"A", "B", "C"})
+	{
+		frame->SetDialogVariable("name", name);
+		env.Frame();
+		EXPECT_EQ(u"Room " + GuiUtf8ToUtf16(name), title());
+	}
+	frame->SetTitle("Plain", true);
+	frame->SetDialogVariable("name", "D");
+	env.Frame();
+	EXPECT_EQ(u"Plain", title());
+}
+
 TEST_F(FrameTest, UserConfigurationWithoutAPositionCentres)
 {
 	struct Case

@@ -99,12 +99,12 @@ void HTML::OpenURL(const char* url, bool forceOnline)
 		m_pHTMLWindow->OpenURL(url ? url : "");
 		return;
 	}
-	char page[128];
+	char page[sizeof(offlineDir)];
 	IFileSystem* files = GetFileSystem();
 	if (files && files->FileExists(offlineDir))
 		CopyCut(page, sizeof(page), offlineDir);
 	else
-		snprintf(page, sizeof(page), "%senglish.html", kOfflinePagePrefix);
+		snprintf(page, 128, "%senglish.html", kOfflinePagePrefix);
 	char localPath[260];
 	if (files)
 	{
@@ -114,7 +114,7 @@ void HTML::OpenURL(const char* url, bool forceOnline)
 	else
 		snprintf(localPath, sizeof(localPath), "%s", page);
 	char address[260];
-	CopyCut(address, sizeof(address), (std::string("file://") + localPath).c_str());
+	snprintf(address, sizeof(address), "file://%s", localPath);
 	m_pHTMLWindow->OpenURL(address);
 }
 
@@ -349,9 +349,11 @@ void HTML::PaintBackground()
 		const HTexture bitmap = m_pHTMLWindow->GetBitmap();
 		if (bitmap != kInvalidTexture)
 		{
+			int bitmapWide = 0, bitmapTall = 0;
+			surface->GetTextureSize(bitmap, bitmapWide, bitmapTall);
 			surface->SetDrawColor(255, 255, 255, 255);
 			surface->SetTexture(bitmap);
-			surface->DrawTexturedRect(0, 0, wide - m_iScrollBorderX, tall - m_iScrollBorderY);
+			surface->DrawTexturedRect(0, 0, bitmapWide, bitmapTall);
 		}
 	}
 	int left = 0, top = 0, right = 0, bottom = 0;

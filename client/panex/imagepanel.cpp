@@ -305,20 +305,21 @@ void AnimatingImagePanel::AddImage(IImage* image)
 void AnimatingImagePanel::LoadAnimation(const char* baseName, int frameCount)
 {
 	m_Frames.RemoveAll();
-	m_iCurrentImage = 0;
-	// The count comes from a layout file: a frame the scheme lacks ends the
-	// animation there, so a huge count costs one failed look-up, not a hang.
+	// The count comes from a layout file: a huge one would hang the load and fill memory
+	// with empty frames, so it stops at 1000 (a hundred seconds of animation).
+	constexpr int kMostFrames = 1000;
+	if (frameCount > kMostFrames)
+	{
+		Warning("AnimatingImagePanel: '%s' asks for %d frames; the first %d are loaded\n", baseName ? baseName : "",
+				frameCount, kMostFrames);
+		frameCount = kMostFrames;
+	}
+	// A frame the scheme lacks is added as none and shows nothing in its turn.
 	for (int n = 1; n <= frameCount; ++n)
 	{
 		char name[512];
 		snprintf(name, sizeof(name), "%s%d", baseName ? baseName : "", n);
-		IImage* frame = GetSchemeManager()->GetImage(name, m_bFiltered);
-		if (!frame)
-		{
-			Warning("AnimatingImagePanel: no image '%s'; the animation has %d frames\n", name, n - 1);
-			break;
-		}
-		AddImage(frame);
+		AddImage(GetSchemeManager()->GetImage(name, m_bFiltered));
 	}
 }
 

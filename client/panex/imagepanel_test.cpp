@@ -271,13 +271,21 @@ TEST_F(ImagePanelTest, ASpinnerCyclesItsFramesOnTheGuiClock)
 	EXPECT_EQ("(none)", SettingOf(spinner, "frames"));
 }
 
-TEST_F(ImagePanelTest, AHugeFrameCountStopsAtTheFirstFrameTheSchemeLacks)
+// Frames the scheme lacks take their turn showing nothing; a huge count from a
+// layout is cut to a thousand frames with a warning.
+TEST_F(ImagePanelTest, MissingFramesShowNothingAndAHugeCountIsCutToAThousand)
 {
 	AnimatingImagePanel* spinner = new AnimatingImagePanel(dialog, "Spinner");
+	ApplySettingsText(spinner, "\"image\" \"spinner\" \"frames\" \"5\"");
+	EXPECT_EQ(5, spinner->GetFrameCount()) << "three images and two gaps";
+	spinner->SetFrame(4);
+	EXPECT_EQ(4, spinner->GetCurrentFrame());
+
 	qv::LogCapture log;
 	ApplySettingsText(spinner, "\"image\" \"spinner\" \"frames\" \"2000000000\"");
-	EXPECT_EQ(3, spinner->GetFrameCount());
-	EXPECT_NE(std::string::npos, log.Text().find("spinner4")) << log.Text();
+	EXPECT_EQ(1000, spinner->GetFrameCount());
+	EXPECT_TRUE(log.Contains("AnimatingImagePanel: 'spinner' asks for 2000000000 frames; the first 1000 are loaded"))
+		<< log.Text();
 	spinner->StartAnimation();
 	env.Frame(0.2);
 	env.Frame();

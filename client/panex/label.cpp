@@ -384,8 +384,7 @@ void Label::GetContentSize(int& wide, int& tall)
 	int textWide, textTall, contentWide, contentTall;
 	m_pTextImage->GetSize(textWide, textTall);
 	m_pTextImage->GetContentSize(contentWide, contentTall);
-	if (m_nTextImageIndex >= 0)
-		width += static_cast<long long>(contentWide) - textWide;
+	width += static_cast<long long>(contentWide) - textWide;
 	for (int i = 0; i < m_Images.Count(); ++i)
 		width += m_Images[i].m_nOffset;
 	wide = Saturate(width);

@@ -497,7 +497,7 @@ void Menu::PerformLayout()
 		MenuItem* item = GetMenuItem(m_SortedItems[row]);
 		if (!item || !item->IsVisible())
 			continue;
-		item->SetPos(left, SatAdd(top, y));
+		item->SetPos(0, Saturate(y));
 		y += m_iMenuItemHeight;
 		if (item->IsCheckable())
 			item->SetTextInset(0, 0);
@@ -574,9 +574,10 @@ void Menu::ScrollToRow(int row)
 void Menu::PositionCascadingMenu()
 {
 	MenuItem* item = GetParentMenuItem();
-	int x = 0, y = 0;
+	int x = 0, y = 0, localX, localY;
 	item->LocalToScreen(x, y);
-	x = SatAdd(x, item->GetWide());
+	item->GetPos(localX, localY);
+	x = Saturate(static_cast<long long>(x) + localX + item->GetWide());
 	int workX, workY, workWide, workTall;
 	GetSurface()->GetWorkspaceBounds(workX, workY, workWide, workTall);
 	const int wide = GetWide();

@@ -7,7 +7,9 @@
 #include "client/panex/controls_test_util.h"
 #include "client/panex/menu.h"
 #include "client/panex/scrollbar.h"
+#include "client/panex/toolkit.h"
 #include "platform/engine/panex/iinput.h"
+#include "platform/engine/panex/ischeme.h"
 #include "platform/host/gui/gui_surface.h"
 
 using namespace panex;
@@ -75,6 +77,27 @@ TEST_F(MenuTest, AScrollBarShowsOnlyWhenThereAreMoreRowsThanVisibleLines)
 		EXPECT_EQ(99 * 22, menu->GetTall()) << "99 rows show";
 		delete menu;
 	}
+}
+
+// Rows start at the menu's corner whatever its border; the border's insets
+// only narrow the rows and add to the menu's height.
+TEST_F(MenuTest, RowsStackFromTheCornerAndTheBorderAddsToTheSize)
+{
+	Menu* menu = MakeMenu({"One", "Two"});
+	ISchemeData* scheme = GetSchemeManager()->GetSchemeData(GetSchemeManager()->GetDefaultScheme());
+	menu->SetBorder(scheme->GetBorder("ButtonKeyFocusBorder")); // insets 2 all round
+	Open(menu);
+	for (int row = 0; row < 2; ++row)
+	{
+		MenuItem* item = menu->GetMenuItem(menu->GetMenuID(row));
+		int x, y;
+		item->GetPos(x, y);
+		EXPECT_EQ(0, x) << "row " << row;
+		EXPECT_EQ(22 * row, y) << "row " << row;
+		EXPECT_EQ(menu->GetWide() - 4, item->GetWide()) << "row " << row;
+	}
+	EXPECT_EQ(2 + 2 * 22 + 2, menu->GetTall());
+	delete menu;
 }
 
 TEST_F(MenuTest, ArrowsWrapWithoutAScrollBarAndSkipEmptyRows)

@@ -250,11 +250,12 @@ void MenuItem::OnKillFocus()
 void MenuItem::ApplySchemeSettings(ISchemeData* scheme)
 {
 	Button::ApplySchemeSettings(scheme);
-	const Color fg = GetSchemeColor("Menu.TextColor", GetFgColor(), scheme);
-	const Color bg = GetSchemeColor("Menu.BgColor", GetBgColor(), scheme);
+	const Color currentFg = GetFgColor(), currentBg = GetBgColor();
+	const Color fg = GetSchemeColor("Menu.TextColor", currentFg, scheme);
+	const Color bg = GetSchemeColor("Menu.BgColor", currentBg, scheme);
 	SetDefaultColor(fg, bg);
-	const Color armedFg = GetSchemeColor("Menu.ArmedTextColor", fg, scheme);
-	const Color armedBg = GetSchemeColor("Menu.ArmedBgColor", bg, scheme);
+	const Color armedFg = GetSchemeColor("Menu.ArmedTextColor", currentFg, scheme);
+	const Color armedBg = GetSchemeColor("Menu.ArmedBgColor", currentBg, scheme);
 	SetArmedColor(armedFg, armedBg);
 	SetDepressedColor(armedFg, armedBg);
 	SetTextInset(atoi(scheme->GetResourceString("Menu.TextInset")), 0);

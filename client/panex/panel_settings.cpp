@@ -103,7 +103,7 @@ void Panel::ApplySettings(KeyValues* inResourceData)
 	int paintBorder = inResourceData->GetInt("paintborder", -1);
 	if (paintBorder >= 0)
 		SetPaintBorderEnabled(paintBorder != 0);
-	// An empty name is none: a panel without one could never be found or saved.
+	// An empty name is none: a build-mode save skips a nameless panel, so the control would be lost.
 	const char* name = inResourceData->GetString("fieldName", "");
 	if (*name)
 		SetName(name);

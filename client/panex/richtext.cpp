@@ -245,8 +245,7 @@ void RichText::ApplySettings(KeyValues* inResourceData)
 	const char* text = inResourceData->GetString("text", "");
 	if (*text)
 	{
-		m_InitialText = text;
-		SetText(text);
+		SetInitialText(text);
 		return;
 	}
 	const char* textFile = inResourceData->GetString("textfile", "");
@@ -269,16 +268,23 @@ void RichText::ReadTextFile(const char* fileName)
 	contents.resize(static_cast<size_t>(std::max(read, 0)));
 	// The text ends at its first zero byte, as any text does.
 	contents.resize(strlen(contents.c_str()));
-	m_InitialText = contents;
-	SetText(m_InitialText.c_str());
+	SetInitialText(contents.c_str());
+}
+
+void RichText::SetInitialText(const char* text)
+{
+	const size_t size = strlen(text) + 1;
+	m_pszInitialText.reset(new char[size]);
+	memcpy(m_pszInitialText.get(), text, size);
+	SetText(m_pszInitialText.get());
 }
 
 void RichText::GetSettings(KeyValues* outResourceData)
 {
 	Panel::GetSettings(outResourceData);
 	outResourceData->SetInt("maxchars", m_nMaxCharCount);
-	if (!m_InitialText.empty())
-		outResourceData->SetString("text", m_InitialText.c_str());
+	if (m_pszInitialText)
+		outResourceData->SetString("text", m_pszInitialText.get());
 }
 
 const char* RichText::GetDescription()
@@ -297,8 +303,7 @@ void RichText::ApplySchemeSettings(ISchemeData* scheme)
 	m_SelectionTextColor = GetSchemeColor("RichText.SelectedTextColor", GetFgColor(), scheme);
 	m_SelectionColor = GetSchemeColor("RichText.SelectedBgColor", scheme);
 	SetBorder(scheme->GetBorder("ButtonDepressedBorder"));
-	// Layouts scale by the screen's height: the insets grow with it.
-	const double ratio = IsProportional() ? GetSchemeManager()->ScaleProportional(480) / 480.0 : 1.0;
+	const double ratio = IsProportional() ? ProportionalWidthRatio() : 1.0;
 	m_nDrawOffsetX = static_cast<int>(3.0 * ratio);
 	m_nDrawOffsetY = static_cast<int>(ratio);
 }
@@ -477,6 +482,8 @@ void RichText::CutSelected()
 	RequestFocus();
 }
 
+// The run of non-spaces around the point: word left then word right from a
+// word's first character would select the word before it.
 void RichText::SelectWordAt(int index)
 {
 	const int length = m_TextStream.Count();

@@ -4,6 +4,7 @@
 // over its limit, so it serves as a log; a view scrolled to the bottom stays
 // there as text arrives. Text can be selected and copied.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "client/panex/panel.h"
@@ -94,6 +95,7 @@ private:
 	int RunAt(int index) const;
 	void SelectWordAt(int index);
 	void ReadTextFile(const char* fileName);
+	void SetInitialText(const char* text);
 	void OnSetText(const char16_t* text) { SetText(text); }
 
 	CUtlVector<char16_t> m_TextStream;
@@ -113,7 +115,7 @@ private:
 	int32_t m_nDrawOffsetY;
 	ScrollBar* m_pVertScrollBar;
 	HPanel m_hEditMenu;
-	// The text the settings gave ("text", or the contents of "textfile"); empty for none.
-	std::string m_InitialText;
+	// The text the settings gave ("text", or the contents of "textfile"); none without.
+	std::unique_ptr<char[]> m_pszInitialText;
 };
 } // namespace panex

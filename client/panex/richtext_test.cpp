@@ -6,7 +6,10 @@
 #include "client/panex/controls_test_util.h"
 #include "client/panex/richtext.h"
 #include "client/panex/scrollbar.h"
+#include "client/panex/toolkit.h"
 #include "platform/engine/panex/iinput.h"
+#include "platform/engine/panex/isurface.h"
+#include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/gui_system.h"
 #include "platform/testing/qv_testing.h"
 
@@ -142,6 +145,44 @@ TEST_F(RichTextTest, AViewAtTheBottomStaysThereAndAViewScrolledUpDoesNotMove)
 	env.Frame();
 	Key(KEY_END);
 	EXPECT_EQ(16 - 5, bar->GetValue());
+}
+
+// A proportional view's text inset and line spacing grow with the screen's
+// width, not its height: a wide screen spreads it more than a tall one.
+TEST_F(RichTextTest, AProportionalViewsInsetsFollowTheScreensWidth)
+{
+	struct Case
+	{
+		int wide, tall;
+		bool proportional;
+		int insetX, extraSpacing;
+	};
+	const Case cases[] = {
+		{1280, 720, true, 6, 2}, {640, 960, true, 3, 1}, {1280, 720, false, 3, 1}, {1024, 768, true, 4, 1}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.wide) + "x" + std::to_string(c.tall) + (c.proportional ? " proportional" : ""));
+		env.gui.SetScreenSize(c.wide, c.tall);
+		RichText* view = new RichText(dialog, "log");
+		view->SetProportional(c.proportional);
+		view->SetBounds(10, 10, 200, 100);
+		view->SetText(u"a\nb");
+		env.Frame();
+		env.Frame();
+		int x = 0, y = 0;
+		view->LocalToScreen(x, y);
+		std::vector<const CGuiDrawCommand*> texts;
+		CGuiSurface& surface = env.gui.Surface();
+		for (const CGuiDrawCommand& command : surface.DrawLog())
+			if (command.kind == CGuiDrawCommand::kText && command.panel == view->GetPanelHandle())
+				texts.push_back(&command);
+		ASSERT_EQ(2u, texts.size());
+		EXPECT_EQ(u"a", surface.TextOf(*texts[0]));
+		EXPECT_EQ(c.insetX, texts[0]->x0 - x);
+		EXPECT_EQ(c.insetX, texts[1]->x0 - x);
+		EXPECT_EQ(GetSurface()->GetFontTall(texts[0]->font) + c.extraSpacing, texts[1]->y0 - texts[0]->y0);
+		delete view;
+	}
 }
 
 TEST_F(RichTextTest, TheTextKeyWinsOverTheTextFile)

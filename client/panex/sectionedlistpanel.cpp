@@ -238,7 +238,13 @@ void CItemButton::ApplySchemeSettings(ISchemeData* scheme)
 	DeleteCells();
 }
 
-bool CItemButton::IsFocusedInList() { return IsFocusInList(GetPanelHandle(), m_pListPanel->GetPanelHandle()); }
+// The row itself, or a panel the list is an ancestor of.
+bool CItemButton::IsFocusedInList()
+{
+	const PanelHandle focus = GetInput()->GetFocus();
+	return focus &&
+		   (focus == GetPanelHandle() || GetPanelInterface()->HasParent(focus, m_pListPanel->GetPanelHandle()));
+}
 
 void CItemButton::PerformLayout()
 {

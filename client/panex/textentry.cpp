@@ -335,7 +335,7 @@ void TextEntry::AddAnotherLine(int& cx, int& cy)
 
 // ---- where drawing starts
 
-int TextEntry::ComputeStartDrawIndex(int& firstLine, bool apply)
+int TextEntry::GetStartDrawIndex(int& firstLine)
 {
 	const int visible = GetTall() / (FontTall() + 1);
 	const int lines = m_LineBreaks.Count();
@@ -345,7 +345,7 @@ int TextEntry::ComputeStartDrawIndex(int& firstLine, bool apply)
 	else if (visible >= lines)
 	{
 		firstLine = 0;
-		if (!m_bMultiline && apply && m_nCurrentStartIndex < m_nCursorPos)
+		if (!m_bMultiline && m_nCurrentStartIndex < m_nCursorPos)
 		{
 			long long wide = kTextIndent;
 			for (int i = m_nCurrentStartIndex; i < m_nCursorPos && i < m_TextStream.Count(); ++i)
@@ -359,7 +359,7 @@ int TextEntry::ComputeStartDrawIndex(int& firstLine, bool apply)
 		const int caretLine = GetCursorLine();
 		if (caretLine < m_nTopLine)
 		{
-			if (bar && apply)
+			if (bar)
 				m_pScrollBar->SetValue(m_pScrollBar->GetValue() - 3);
 			firstLine = bar ? m_pScrollBar->GetValue() : caretLine;
 		}
@@ -367,7 +367,7 @@ int TextEntry::ComputeStartDrawIndex(int& firstLine, bool apply)
 			firstLine = m_nTopLine;
 		else
 		{
-			if (bar && apply)
+			if (bar)
 				m_pScrollBar->SetValue(m_pScrollBar->GetValue() + 3);
 			firstLine = bar ? m_pScrollBar->GetValue() : caretLine + 1 - visible;
 		}
@@ -375,19 +375,16 @@ int TextEntry::ComputeStartDrawIndex(int& firstLine, bool apply)
 	firstLine = std::clamp(firstLine, 0, lines - 1);
 	if (!m_bHorizontalScrolling)
 		return 0;
-	if (apply)
-		m_nTopLine = firstLine;
+	m_nTopLine = firstLine;
 	if (!m_bMultiline)
 		return m_nCurrentStartIndex;
 	return firstLine == 0 ? 0 : std::min(m_LineBreaks[firstLine - 1], m_TextStream.Count());
 }
 
-int TextEntry::GetStartDrawIndex(int& lineBreakIndexIndex) { return ComputeStartDrawIndex(lineBreakIndexIndex, true); }
-
 void TextEntry::CursorToPixelSpace(int cursorPos, int& cx, int& cy)
 {
 	int line;
-	const int start = ComputeStartDrawIndex(line, false);
+	const int start = GetStartDrawIndex(line);
 	cx = m_nPixelsIndent + kTextIndent;
 	cy = GetYStart();
 	int next = line;
@@ -406,7 +403,7 @@ int TextEntry::PixelToCursorSpace(int cx, int cy)
 {
 	m_bCursorAtLineEnd = false;
 	int line;
-	int i = ComputeStartDrawIndex(line, false);
+	int i = GetStartDrawIndex(line);
 	const int tall = FontTall();
 	int x = m_nPixelsIndent + kTextIndent;
 	int y = GetYStart();

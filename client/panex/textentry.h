@@ -159,9 +159,6 @@ private:
 	int FirstBreakAbove(int index) const;
 	bool IsLineBreakIndex(int index) const;
 	void ResetLineBreaks();
-	// The first character drawn and the first line shown; with apply, the
-	// single-line scroll start creeps and the view follows the caret.
-	int ComputeStartDrawIndex(int& firstLine, bool apply);
 	void ScrollRight();
 	void ScrollLeft();
 	// The common end of a caret movement.
@@ -201,6 +198,9 @@ private:
 	ScrollBar* m_pScrollBar;
 	Color m_CursorColor;
 	Color m_DisabledTextColor;
+	// The text colour of the paint under way, and whether a selected character was drawn in it.
+	Color m_PaintTextColor;
+	bool m_bPaintedSelection = false;
 	Color m_DisabledBgColor;
 	Color m_SelectionBgColor;
 	Color m_SelectionTextColor;

@@ -79,8 +79,8 @@ void TextEntry::InsertChar(char16_t ch)
 
 void TextEntry::DropOldestLines()
 {
-	// Whole display lines go from the front until one more character fits;
-	// a single line loses just the characters it must.
+	// Whole display lines go from the front until one more character fits (dropping only while
+	// longer would leave the text one over its maximum); a single line loses just what it must.
 	RecalculateLineBreaks();
 	while (m_TextStream.Count() >= m_nMaxCharCount)
 	{
@@ -301,7 +301,7 @@ void TextEntry::OnKeyCodeTyped(KeyCode code)
 			InsertChar(u'\n');
 		}
 		else
-			passOn = true;
+			passOn = !ctrl; // Ctrl+Enter is never the parent's, even on one line.
 		if (m_bSendNewLines)
 			PostActionSignal(new KeyValues("TextNewLine"));
 	}

@@ -35,9 +35,16 @@ int TextEntry::DrawChar(char16_t ch, HFont font, int index, int x, int y)
 		surface->SetDrawColor(focused ? m_SelectionBgColor : m_OutOfFocusSelectionBgColor);
 		surface->FillRect(x, y, x + wide, y + surface->GetFontTall(font) + 1);
 		surface->SetTextColor(m_SelectionTextColor);
+		m_bPaintedSelection = true;
 	}
 	else
-		surface->SetTextColor(IsEnabled() ? GetFgColor() : m_DisabledTextColor);
+	{
+		// Past the selection's end the text goes on in the foreground colour.
+		if (m_bPaintedSelection)
+			m_PaintTextColor = GetFgColor();
+		m_bPaintedSelection = false;
+		surface->SetTextColor(m_PaintTextColor);
+	}
 	surface->SetTextFont(font);
 	surface->SetTextPos(x, y);
 	surface->PrintChar(shown);
@@ -89,6 +96,8 @@ void TextEntry::PaintBackground()
 			code[0] = 0;
 	}
 	const Color textColor = enabled ? GetFgColor() : m_DisabledTextColor;
+	m_PaintTextColor = textColor;
+	m_bPaintedSelection = false;
 
 	// A composition in progress is drawn in the text at the caret for this paint only.
 	int compositionLength = 0;
@@ -113,12 +122,14 @@ void TextEntry::PaintBackground()
 	bool dots = false;
 	if (!m_bMultiline && !m_bHorizontalScrolling && !(HasFocus() && IsEditable()))
 	{
+		// The language indicator takes its width from the text's.
+		const long long drawWidth = static_cast<long long>(m_nDrawWidth) - m_nLangInset;
 		long long pen = kTextentryPaintTextIndent;
 		int overflow = -1;
 		for (int i = 0; i < length && overflow < 0; ++i)
 		{
 			const int charWide = CharWidth(m_TextStream[i]);
-			if (pen + charWide > m_nDrawWidth)
+			if (pen + charWide > drawWidth)
 				overflow = i;
 			pen += charWide;
 		}
@@ -129,7 +140,7 @@ void TextEntry::PaintBackground()
 			for (int i = 0; i < overflow; ++i)
 				shown += CharWidth(m_TextStream[i]);
 			drawEnd = overflow;
-			while (drawEnd > 0 && shown + dotsWide > m_nDrawWidth)
+			while (drawEnd > 0 && shown + dotsWide > drawWidth)
 				shown -= CharWidth(m_TextStream[--drawEnd]);
 			if (length - drawEnd < 3)
 				drawEnd = std::max(length - 3, 0);
@@ -170,7 +181,6 @@ void TextEntry::PaintBackground()
 	}
 	if (dots)
 	{
-		surface->SetTextColor(textColor);
 		for (int dot = 0; dot < 3; ++dot)
 			x += DrawChar(u'.', m_hFont, -1, x, y);
 	}
@@ -196,17 +206,12 @@ void TextEntry::DrawLanguageIndicator(const char16_t* code, int codeWide)
 	const Color textColor = IsEnabled() ? GetFgColor() : m_DisabledTextColor;
 	surface->SetDrawColor(textColor);
 	surface->FillRect(x, 2, x + codeWide - 2, GetTall() - 2);
-	Color ink = GetBgColor();
-	ink[3] = 255;
+	m_PaintTextColor = GetBgColor();
+	m_PaintTextColor[3] = 255;
+	m_bPaintedSelection = false;
 	const int y = GetYStart();
 	int pen = x + 1;
 	for (const char16_t* p = code; *p; ++p)
-	{
-		surface->SetTextFont(m_hSmallFont);
-		surface->SetTextColor(ink);
-		surface->SetTextPos(pen, y);
-		surface->PrintChar(*p);
-		pen += surface->GetCharacterWidth(m_hSmallFont, *p);
-	}
+		pen += DrawChar(*p, m_hSmallFont, -1, pen, y);
 }
 } // namespace panex

@@ -260,6 +260,68 @@ TEST_F(TextEntryTest, UndoRestoresTheTextBeforeTheLastCharacter)
 	EXPECT_EQ("a", Text(entry)) << "one level: the same state again";
 }
 
+// A holder that writes down the Enter keys its entries pass on.
+class KeyHolder : public EditablePanel
+{
+	PANEX_DECLARE_CLASS(KeyHolder, EditablePanel);
+
+public:
+	explicit KeyHolder(Panel* parent) : EditablePanel(parent, "holder") { RegisterPanelClass<KeyHolder>(); }
+	void OnKeyCodeTyped(KeyCode code) override
+	{
+		if (code == KEY_ENTER)
+			passedOn.push_back(code);
+	}
+	std::vector<KeyCode> passedOn;
+};
+
+// Enter makes a new line only in a multi-line entry (there, with Ctrl or when
+// the entry catches Enter); a plain Enter elsewhere goes to the parent, while
+// Ctrl+Enter never does.
+TEST_F(TextEntryTest, EnterGoesToTheParentUnlessItMakesANewLineOrCtrlIsHeld)
+{
+	struct Case
+	{
+		bool multiline, catchEnter, ctrl;
+		const char* text;
+		bool passedOn;
+	};
+	const Case cases[] = {
+		{false, false, false, "a", true},  {false, true, false, "a", true},
+		{false, false, true, "a", false},  {false, true, true, "a", false},
+		{true, false, false, "a", true},   {true, true, false, "a\n", false},
+		{true, false, true, "a\n", false}, {true, true, true, "a\n", false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.multiline ? "multi-line" : "single-line") + (c.catchEnter ? ", catching" : "") +
+		             (c.ctrl ? ", Ctrl" : ""));
+		KeyHolder* holder = new KeyHolder(dialog);
+		holder->SetBounds(0, 0, 300, 300);
+		TextEntry* entry = new TextEntry(holder, "entry");
+		entry->SetBounds(20, 20, 100, 24);
+		entry->SetMultiline(c.multiline);
+		entry->SetCatchEnterKey(c.catchEnter);
+		entry->SendNewLine(true);
+		entry->AddActionSignalTarget(dialog);
+		env.Frame();
+		Focus(entry);
+		Type(u"a");
+		dialog->TakeLog();
+		if (c.ctrl)
+			Chord(KEY_LCONTROL, KEY_ENTER);
+		else
+			Key(KEY_ENTER);
+		env.Frame();
+		EXPECT_EQ(c.text, Text(entry));
+		EXPECT_EQ(c.passedOn ? std::vector<KeyCode>{KEY_ENTER} : std::vector<KeyCode>{}, holder->passedOn);
+		const std::vector<std::string> log = dialog->TakeLog();
+		EXPECT_EQ(1, std::count(log.begin(), log.end(), "TextNewLine")) << "told either way";
+		delete holder;
+		env.Frame();
+	}
+}
+
 // Control characters are never typed in, those past 0x7F neither with
 // "unicode" on; 0xA0 and above are, with it on.
 TEST_F(TextEntryTest, TypedControlCharactersAreIgnored)

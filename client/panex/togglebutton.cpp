@@ -111,6 +111,7 @@ void CheckButton::SetSelected(bool state)
 	ToggleButton::SetSelected(state);
 }
 
+// Not checkable: a click is ignored and sends nothing, not even the command.
 void CheckButton::DoClick()
 {
 	if (m_bCheckButtonCheckable)

@@ -69,6 +69,16 @@ bool InitToolkitInterfaces(const char* moduleName, InterfaceFactoryFn* factories
 
 const char* GetControlsModuleName() { return g_moduleName; }
 
+float ProportionalWidthRatio()
+{
+	// The surface offers no base width; the scheme scales for a 480-tall screen, 640 wide at 4:3.
+	const int baseWide = 640;
+	int screenWide = baseWide, screenTall = 0;
+	if (GetSurface())
+		GetSurface()->GetScreenSize(screenWide, screenTall);
+	return static_cast<float>(screenWide) / static_cast<float>(baseWide);
+}
+
 bool OpenAddressInShell(const char* address)
 {
 	static const char* const kSchemes[] = {"http://", "https://", "mailto:"};

@@ -25,6 +25,10 @@ const char* GetControlsModuleName();
 // is refused with a warning. Answers whether the address was handed on.
 bool OpenAddressInShell(const char* address);
 
+// Screen width over the width proportional layouts are written for, which
+// scales a proportional control's own insets and sizes.
+float ProportionalWidthRatio();
+
 // Null before start-up or when binding failed.
 IPanex* GetCore();
 IPanel* GetPanelInterface();

@@ -114,8 +114,6 @@ void Tooltip::PerformLayout()
 	if (!window)
 		return;
 	window->SetVisible(true);
-	// The entry's own scheme first, so what the tooltip sets here is what shows.
-	window->PerformApplySchemeSettings();
 	if (ISchemeData* scheme = GetSchemeManager()->GetSchemeData(window->GetScheme()))
 	{
 		window->SetBgColor(scheme->GetColor("Tooltip.BgColor", window->GetBgColor()));

@@ -1,6 +1,7 @@
 #include "client/panex/urllabel.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/toolkit.h"
@@ -25,12 +26,26 @@ URLLabel::URLLabel(Panel* parent, const char* panelName, const char16_t* text, c
 		SetURL(url);
 }
 
-void URLLabel::SetURL(const char* url) { m_URL = url ? url : ""; }
+URLLabel::~URLLabel() { delete[] m_pszURL; }
+
+void URLLabel::SetURL(const char* url)
+{
+	if (!url)
+		url = "";
+	const size_t length = strlen(url);
+	if (!m_pszURL || length > static_cast<size_t>(m_iURLSize))
+	{
+		delete[] m_pszURL;
+		m_pszURL = new char[length + 1];
+	}
+	memcpy(m_pszURL, url, length + 1);
+	m_iURLSize = static_cast<int32_t>(length);
+}
 
 void URLLabel::OnMousePressed(MouseCode code)
 {
-	if (code == MOUSE_LEFT && !m_URL.empty())
-		OpenAddressInShell(m_URL.c_str());
+	if (code == MOUSE_LEFT && m_pszURL && *m_pszURL)
+		OpenAddressInShell(m_pszURL);
 }
 
 void URLLabel::ApplySchemeSettings(ISchemeData* scheme)
@@ -64,8 +79,8 @@ void URLLabel::ApplySettings(KeyValues* inResourceData)
 void URLLabel::GetSettings(KeyValues* outResourceData)
 {
 	Label::GetSettings(outResourceData);
-	if (!m_URL.empty())
-		outResourceData->SetString("URLText", m_URL.c_str());
+	if (m_pszURL)
+		outResourceData->SetString("URLText", m_pszURL);
 }
 
 const char* URLLabel::GetDescription()

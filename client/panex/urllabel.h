@@ -1,7 +1,7 @@
 #pragma once
 // A label that stands for a web address: drawn in the underlined font under
 // the pointing cursor; a left click asks the system to open the address.
-#include <string>
+#include <cstdint>
 
 #include "client/panex/label.h"
 
@@ -14,6 +14,7 @@ class URLLabel : public Label
 public:
 	URLLabel(Panel* parent, const char* panelName, const char* text, const char* url);
 	URLLabel(Panel* parent, const char* panelName, const char16_t* text, const char* url);
+	~URLLabel() override;
 
 	void OnMousePressed(MouseCode code) override;
 	void ApplySchemeSettings(ISchemeData* scheme) override;
@@ -23,9 +24,10 @@ public:
 
 	void SetURL(const char* url);
 	// "" when there is none.
-	const char* GetURL() const { return m_URL.c_str(); }
+	const char* GetURL() const { return m_pszURL ? m_pszURL : ""; }
 
 private:
-	std::string m_URL;
+	char* m_pszURL = nullptr; // owned; none until an address is set
+	int32_t m_iURLSize = 0;
 };
 } // namespace panex

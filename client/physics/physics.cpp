@@ -648,7 +648,11 @@ IPhysicsCollisionEvent* ClientCollisionEvents() { return &g_PhysicsCollisionEven
 
 void PhysicsSimulateFrame() { g_PhysicsSystem.PhysicsSimulate(); }
 
-void PhysicsReset() {}
+void PhysicsReset()
+{
+	if (g_PhysicsEnvironment)
+		g_PhysicsEnvironment->ResetSimulationClock();
+}
 
 IPhysicsObject* GetPhysicsWorldObject() { return g_PhysicsWorldObject; }
 

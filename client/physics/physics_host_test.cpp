@@ -130,6 +130,16 @@ TEST_F(ClientPhysicsWorld, EachLevelHasItsOwnEnvironmentWithTheWorldInIt)
 	EXPECT_FLOAT_EQ(g_PhysicsEnvironment->GetSimulationTimestep(), 0.015f);
 }
 
+// The engine's HUD reset sets the environment's clock back to its start.
+TEST_F(ClientPhysicsWorld, AHudResetSetsThePhysicsClockBack)
+{
+	ASSERT_NE(g_PhysicsEnvironment, nullptr);
+	g_PhysicsEnvironment->Simulate(0.1f);
+	ASSERT_GT(g_PhysicsEnvironment->GetSimulationTime(), 0.0f);
+	ClientTestHost().Client()->HudReset();
+	EXPECT_EQ(0.0f, g_PhysicsEnvironment->GetSimulationTime());
+}
+
 TEST_F(ClientPhysicsWorld, VehicleTracesSeeTheFloorAndThePoolsWater)
 {
 	IPhysicsGameTrace* trace = PhysGetGameTrace();
@@ -733,6 +743,43 @@ TEST_F(ClientPhysicsWorld, EntitiesMakeStaticShadowAndNoObjectsByTheirSolid)
 	EXPECT_EQ(box->VPhysicsInitNormal(SHAPE_NONE, SOLIDF_NOT_SOLID, false), nullptr);
 	EXPECT_EQ(box->VPhysicsGetObject(), nullptr);
 	EXPECT_EQ(box->GetSolidFlags(), SOLIDF_NOT_SOLID);
+}
+
+TEST_F(ClientPhysicsWorld, AnEntitysOwnRemovalStepLetsItsObjectAndItsGroundGo)
+{
+	// What a class that removes more of its own finds once the base step has run.
+	struct Seen
+	{
+		bool ran = false;
+		IPhysicsObject* object = nullptr;
+		C_BaseEntity* ground = nullptr;
+	} seen;
+	class CLeaving final : public CPhysBox
+	{
+	public:
+		explicit CLeaving(Seen* seen) : m_seen(seen) {}
+		void UpdateOnRemove() override
+		{
+			C_BaseEntity::UpdateOnRemove();
+			m_seen->ran = true;
+			m_seen->object = VPhysicsGetObject();
+			m_seen->ground = GetGroundEntity();
+		}
+		Seen* m_seen;
+	};
+	CPhysBox* floor = Box();
+	auto* leaving = new CLeaving(&seen);
+	leaving->SetAbsOrigin(Vector(0, -200, 40));
+	leaving->CollisionProp()->m_vecMins = Vector(-8, -8, 0);
+	leaving->CollisionProp()->m_vecMaxs = Vector(8, 8, 16);
+	leaving->CollisionProp()->m_Solid = SHAPE_BBOX;
+	ASSERT_NE(leaving->VPhysicsInitStatic(), nullptr);
+	leaving->SetGroundEntity(floor);
+	ASSERT_EQ(leaving->GetGroundEntity(), floor);
+	leaving->Release();
+	ASSERT_TRUE(seen.ran);
+	EXPECT_EQ(seen.object, nullptr);
+	EXPECT_EQ(seen.ground, nullptr);
 }
 
 TEST_F(ClientPhysicsWorld, EightScrapingEntitiesHoldTheFrictionSlotsAndANinthWaits)

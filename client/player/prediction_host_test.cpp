@@ -1565,21 +1565,40 @@ ServerClass::ServerClass(const char* networkName, SendTable* table)
 
 namespace
 {
-// Makes one predicted beam the first time the next command of the local player runs.
-class CPredictedBeamMaker : public C_BaseEntity
+// Runs Make once, the first time the next command of the local player runs.
+class CFirstRunMaker : public C_BaseEntity
 {
 public:
-	CPredictedBeamMaker() { InitializeAsClientEntity(nullptr, 0); }
+	CFirstRunMaker() { InitializeAsClientEntity(nullptr, 0); }
 	void PhysicsSimulate() override
 	{
 		if (!armed || !prediction->IsFirstTimePredicted())
 			return;
 		armed = false;
-		C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+		Make(C_BasePlayer::GetLocalPlayer());
+	}
+	virtual void Make(C_BasePlayer* player) = 0;
+	bool armed = true;
+};
+
+// One tick with the maker among the entities the player simulates; the caller releases it.
+void RunTickWithMaker(C_BasePlayer* player, CFirstRunMaker* maker)
+{
+	maker->m_bIsPlayerSimulated = 1;
+	player->AddToPlayerSimulationList(maker);
+	g_host->RunTicks(1);
+	player->RemoveFromPlayerSimulationList(maker);
+}
+
+// Makes one predicted beam.
+class CPredictedBeamMaker final : public CFirstRunMaker
+{
+public:
+	void Make(C_BasePlayer* player) override
+	{
 		beam = C_Beam::BeamCreatePredictable("prediction_host_test.cpp", 7, false, nullptr, 2.0f, player);
 		command = player->GetCurrentCommand() ? player->GetCurrentCommand()->commandNumber : 0;
 	}
-	bool armed = true;
 	C_Beam* beam = nullptr;
 	int command = 0;
 };
@@ -1640,13 +1659,10 @@ TEST(PredictionThroughTheHost, APredictedEntityGoesWhenTheServersCopyArrivesOrAL
 	for (const Case& c : cases)
 	{
 		auto* maker = new CPredictedBeamMaker;
-		maker->m_bIsPlayerSimulated = 1;
-		player->AddToPlayerSimulationList(maker);
 		{
 			qv::LogCapture quiet;
-			g_host->RunTicks(1);
+			RunTickWithMaker(player, maker);
 		}
-		player->RemoveFromPlayerSimulationList(maker);
 		C_Beam* copy = maker->beam;
 		const int command = maker->command;
 		maker->Release();
@@ -1695,4 +1711,40 @@ TEST(PredictionThroughTheHost, APredictedEntityGoesWhenTheServersCopyArrivesOrAL
 			EXPECT_EQ(g_EntityList.GetBaseEntity(kServerIndex), nullptr) << c.name;
 		}
 	}
+}
+
+namespace
+{
+// Asks for a predicted entity of a class the class map does not hold.
+class CUnknownClassMaker final : public CFirstRunMaker
+{
+public:
+	void Make(C_BasePlayer*) override
+	{
+		made = CreatePredictedEntity("qv_no_such_predicted_class", "prediction_host_test.cpp", 9, false);
+	}
+	C_BaseEntity* made = nullptr;
+};
+} // namespace
+
+TEST(PredictionThroughTheHost, APredictedEntityOfAClassWithoutFactoryIsReportedOnceAndNotMade)
+{
+	PredictionLevel level(0);
+	ASSERT_TRUE(level.Started());
+	g_host->RunTicks(20);
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	const int predictablesBefore = predictables()->CountPredictables();
+	auto* maker = new CUnknownClassMaker;
+	qv::LogCapture log;
+	RunTickWithMaker(player, maker);
+	EXPECT_FALSE(maker->armed) << "the command ran";
+	EXPECT_EQ(maker->made, nullptr);
+	maker->Release();
+	const std::string warning = "Can't find factory for entity: qv_no_such_predicted_class\n";
+	const std::string& text = log.Text();
+	const size_t first = text.find(warning);
+	ASSERT_NE(first, std::string::npos) << text.substr(0, 2000);
+	EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "said once";
+	EXPECT_EQ(predictables()->CountPredictables(), predictablesBefore);
 }

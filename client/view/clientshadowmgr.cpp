@@ -1,5 +1,6 @@
 #include "client/view/clientshadowmgr.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -180,6 +181,40 @@ void CClientShadowMgr::RemoveAllShadows()
 	m_DirtyShadows.clear();
 }
 
+size_t CDirtyShadowSet::erase(ShadowId id)
+{
+	if (!count(id))
+		return 0;
+	m_marked[id] = 0;
+	m_ids.erase(std::find(m_ids.begin(), m_ids.end(), id));
+	return 1;
+}
+
+void CDirtyShadowSet::clear()
+{
+	for (ShadowId id : m_ids)
+		m_marked[id] = 0;
+	m_ids.clear();
+	m_ordered = true;
+}
+
+void CDirtyShadowSet::swap(CDirtyShadowSet& other)
+{
+	m_ids.swap(other.m_ids);
+	m_marked.swap(other.m_marked);
+	std::swap(m_ordered, other.m_ordered);
+}
+
+const std::vector<ShadowId>& CDirtyShadowSet::Ordered()
+{
+	if (!m_ordered)
+	{
+		std::sort(m_ids.begin(), m_ids.end());
+		m_ordered = true;
+	}
+	return m_ids;
+}
+
 void CClientShadowMgr::PreRender()
 {
 	QV_PROFILE_BUDGET("CClientShadowMgr::PreRender", "Unaccounted");
@@ -195,9 +230,9 @@ void CClientShadowMgr::PreRender()
 	m_bUpdatingDirtyShadows = true;
 	// An update may destroy a shadow whose entity is gone, which takes it off the dirty set:
 	// walk the set as it was.
-	std::set<ShadowId> dirty;
+	CDirtyShadowSet dirty;
 	dirty.swap(m_DirtyShadows);
-	for (ShadowId id : dirty)
+	for (ShadowId id : dirty.Ordered())
 	{
 		if (!Find(id))
 			continue;

@@ -7,7 +7,6 @@
 // which receivers a shadow falls on. A game system: its pre-render hook
 // rebuilds the shadows marked dirty since the last scene.
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "brodel1/math/vector.h"
@@ -24,6 +23,36 @@ class ITexture;
 struct viewsetup_t;
 
 typedef uint16_t ShadowId;
+
+// The shadows marked dirty since the last update: each once, handed out in ascending id
+// order as an ordered set would give them, without a node for each mark.
+class CDirtyShadowSet
+{
+public:
+	void insert(ShadowId id)
+	{
+		if (id >= m_marked.size())
+			m_marked.resize(static_cast<size_t>(id) + 1, 0);
+		if (m_marked[id])
+			return;
+		m_marked[id] = 1;
+		m_ordered = m_ordered && (m_ids.empty() || m_ids.back() < id);
+		m_ids.push_back(id);
+	}
+	size_t erase(ShadowId id);
+	size_t count(ShadowId id) const { return id < m_marked.size() && m_marked[id] ? 1 : 0; }
+	size_t size() const { return m_ids.size(); }
+	bool empty() const { return m_ids.empty(); }
+	void clear();
+	void swap(CDirtyShadowSet& other);
+	// The marked ids, ascending.
+	const std::vector<ShadowId>& Ordered();
+
+private:
+	std::vector<ShadowId> m_ids;
+	std::vector<uint8_t> m_marked; // by id
+	bool m_ordered = true;
+};
 constexpr ShadowId SHADOW_HANDLE_INVALID = 0xFFFF;
 typedef uint16_t ClientShadowRef;
 constexpr ClientShadowRef CLIENTSHADOW_INVALID_HANDLE = 0xFFFF;
@@ -137,7 +166,7 @@ public:
 	const uint8_t* ShadowColor() const { return m_AmbientLightColor; }
 	float ShadowDistance() const { return m_flShadowCastDist; }
 	float BlobbyCutoffArea() const { return m_flBlobbyCutoffArea; }
-	const std::set<ShadowId>& DirtyShadows() const { return m_DirtyShadows; }
+	const CDirtyShadowSet& DirtyShadows() const { return m_DirtyShadows; }
 	ITexture* ShadowPage() const { return m_ShadowPage; }
 
 	// The direction and reach of a caster's shadow: the manager's, unless the caster answers its own.
@@ -173,7 +202,7 @@ private:
 
 	std::vector<ShadowRecord> m_Shadows;
 	std::vector<ShadowId> m_FreeShadows;
-	std::set<ShadowId> m_DirtyShadows;
+	CDirtyShadowSet m_DirtyShadows;
 	Vector m_SimpleShadowDir{0.0f, 0.0f, -1.0f};
 	uint8_t m_AmbientLightColor[3] = {0, 0, 0};
 	IMaterial* m_SimpleShadow = nullptr;

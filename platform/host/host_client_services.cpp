@@ -898,7 +898,8 @@ float DistanceToBox(const Vector& point, const Vector& mins, const Vector& maxs)
 void CHostClientRenderServices::RenderView::ViewSetupVis(bool novis, int count, const Vector* origins)
 {
 	visOrigins.assign(origins, origins + (novis || count < 0 ? 0 : count));
-	events.push_back(novis ? "vis none" : "vis " + std::to_string(count));
+	if (keepEvents)
+		events.push_back(novis ? "vis none" : "vis " + std::to_string(count));
 }
 
 void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& view, int viewId, int drawFlags)
@@ -925,7 +926,8 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 		views.back() = record;
 	else
 		views.push_back(record);
-	events.push_back("view " + std::to_string(viewId));
+	if (keepEvents)
+		events.push_back("view " + std::to_string(viewId));
 	// The engine's culling looks from the view being drawn. The player's view angles stay his own:
 	// a drawn view carries the punch, and fed back into the next command it would never wear off.
 	if (engine)
@@ -948,7 +950,11 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 	}
 }
 
-void CHostClientRenderServices::RenderView::Push2DView(const viewsetup_t&) { events.push_back("2d"); }
+void CHostClientRenderServices::RenderView::Push2DView(const viewsetup_t&)
+{
+	if (keepEvents)
+		events.push_back("2d");
+}
 
 void CHostClientRenderServices::RenderView::BuildWorldLists(WorldLeafList* info, bool, int)
 {
@@ -958,7 +964,8 @@ void CHostClientRenderServices::RenderView::BuildWorldLists(WorldLeafList* info,
 	{
 		const HostViewRecord& view = views.back();
 		const CHostLeafGrid& grid = engine->Leaves();
-		std::vector<std::pair<float, int>> reached;
+		std::vector<std::pair<float, int>>& reached = m_reachedLeaves;
+		reached.clear();
 		for (int leaf = 0; leaf < grid.LeafCount(); ++leaf)
 		{
 			Vector mins, maxs;
@@ -981,7 +988,8 @@ void CHostClientRenderServices::RenderView::BuildWorldLists(WorldLeafList* info,
 	info->m_LeafCount = static_cast<int>(worldLeaves.size());
 	info->m_pLeafList = worldLeaves.data();
 	info->m_pLeafFogVolume = worldWater.data();
-	events.push_back("world-list " + std::to_string(worldLeaves.size()));
+	if (keepEvents)
+		events.push_back("world-list " + std::to_string(worldLeaves.size()));
 }
 
 void CHostClientRenderServices::RenderView::DrawWorldLists(const WorldLeafList& info, unsigned int flags, float)
@@ -993,6 +1001,8 @@ void CHostClientRenderServices::RenderView::DrawWorldLists(const WorldLeafList& 
 		views.back().leaves = info.m_LeafCount;
 		views.back().leafList.assign(info.m_pLeafList, info.m_pLeafList + info.m_LeafCount);
 	}
+	if (!keepEvents)
+		return;
 	std::snprintf(line, sizeof(line), "world %d 0x%x", info.m_LeafCount, flags);
 	events.push_back(line);
 }
@@ -1008,7 +1018,8 @@ void CHostClientRenderServices::RenderView::DrawTranslucentSurfaces(const WorldL
 																	 unsigned int)
 {
 	const int leaf = sortIndex >= 0 && sortIndex < info.m_LeafCount ? info.m_pLeafList[sortIndex] : -1;
-	events.push_back("translucent-world " + std::to_string(leaf));
+	if (keepEvents)
+		events.push_back("translucent-world " + std::to_string(leaf));
 }
 
 bool CHostClientRenderServices::RenderView::AreAnyLeavesVisible(const int* leaves, int count)
@@ -1021,10 +1032,13 @@ bool CHostClientRenderServices::RenderView::AreAnyLeavesVisible(const int* leave
 
 void CHostClientRenderServices::RenderView::ViewDrawFade(const uint8_t* rgba, IMaterial* material)
 {
-	char line[96];
-	std::snprintf(line, sizeof(line), "fade %d %d %d %d %s", rgba[0], rgba[1], rgba[2], rgba[3],
-				  material ? material->GetName() : "none");
-	events.push_back(line);
+	if (keepEvents)
+	{
+		char line[96];
+		std::snprintf(line, sizeof(line), "fade %d %d %d %d %s", rgba[0], rgba[1], rgba[2], rgba[3],
+					  material ? material->GetName() : "none");
+		events.push_back(line);
+	}
 	// The screen fade goes over the scene drawn last (the overlay material's quad is no fade).
 	const char* name = material ? material->GetName() : "";
 	const bool screenFade =
@@ -1043,6 +1057,8 @@ void CHostClientRenderServices::RenderView::NoteRenderableDrawn(IClientRenderabl
 
 void CHostClientRenderServices::RenderView::SetViewModelProjection(float fov, float, float)
 {
+	if (!keepEvents)
+		return;
 	char line[48];
 	std::snprintf(line, sizeof(line), "viewmodel-projection %.1f", fov);
 	events.push_back(line);
@@ -1124,7 +1140,8 @@ void CHostClientRenderServices::RenderView::GetVisibleFogVolume(const Vector& ey
 
 void CHostClientRenderServices::RenderView::SetFogVolumeState(int fogVolume, bool inFog)
 {
-	events.push_back("fog-volume " + std::to_string(fogVolume) + (inFog ? " in" : " out"));
+	if (keepEvents)
+		events.push_back("fog-volume " + std::to_string(fogVolume) + (inFog ? " in" : " out"));
 }
 
 void CHostClientRenderServices::RenderView::GetAreaBits(uint8_t* bits, int bytes)
@@ -1142,7 +1159,8 @@ void CHostClientRenderServices::RenderView::SetAreaBits(const uint8_t* bits, int
 		for (int bit = 0; bit < 8; ++bit)
 			set += (areaBits[i] >> bit) & 1;
 	}
-	events.push_back("area-bits " + std::to_string(set));
+	if (keepEvents)
+		events.push_back("area-bits " + std::to_string(set));
 }
 
 bool CHostClientRenderServices::RenderView::IsSkyboxVisibleFromPoint(const Vector&)

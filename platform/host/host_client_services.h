@@ -419,13 +419,13 @@ struct CHostClientRenderServices
 			++modulationCalls;
 		}
 		Vector colorModulation = Vector(1, 1, 1);
-		void SceneBegin() override { events.push_back("scene"); }
-		void SceneEndLights() override { events.push_back("scene-end-lights"); }
-		void SceneEndMasked() override { events.push_back("scene-end-masked"); }
+		void SceneBegin() override { Event("scene"); }
+		void SceneEndLights() override { Event("scene-end-lights"); }
+		void SceneEndMasked() override { Event("scene-end-masked"); }
 		void ViewSetupVis(bool novis, int count, const Vector* origins) override;
 		void SetCurrentView(const viewsetup_t& view, int viewId, int drawFlags) override;
 		void Push2DView(const viewsetup_t& view) override;
-		void Pop2DView() override { events.push_back("2d-end"); }
+		void Pop2DView() override { Event("2d-end"); }
 		// The leaves the frustum reaches within far Z, nearest first (see CHostLeafGrid).
 		void BuildWorldLists(WorldLeafList* info, bool updateLightmaps, int forcedViewLeaf) override;
 		void DrawWorldLists(const WorldLeafList& info, unsigned int flags, float waterZAdjust) override;
@@ -471,8 +471,16 @@ struct CHostClientRenderServices
 		CHostEngineClient* engine = nullptr;
 		std::vector<HostViewRecord> views;
 		std::vector<std::string> events;
+		// Only a test reads the steps (HostOptions::keepRecords): without it none is written.
+		bool keepEvents = true;
+		void Event(const char* step)
+		{
+			if (keepEvents)
+				events.push_back(step);
+		}
 		std::vector<uint16_t> worldLeaves;
 		std::vector<int16_t> worldWater;
+		std::vector<std::pair<float, int>> m_reachedLeaves; // scratch of BuildWorldLists, kept for its memory
 		std::vector<Vector> visOrigins;
 		float modulation[3] = {1.0f, 1.0f, 1.0f};
 		int blendCalls = 0, modulationCalls = 0;

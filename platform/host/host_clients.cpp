@@ -86,6 +86,7 @@ struct CHostClients::EntityRecord
 	// Three words per leaf: an int, a float or a vector as the proxy answered it.
 	std::vector<uint32_t> words;
 	std::vector<uint8_t> known;
+	int unknown = 0;                  // the leaves not known: none, and the walk need not ask
 	std::map<int, std::string> texts; // the string leaves
 	int walkTick = 0;                 // the tick of the last snapshot that walked it
 };
@@ -123,25 +124,50 @@ struct CHostClients::Client
 	int entityLimit = 0; // no entity at or above it is present in this client's records
 };
 
+namespace
+{
+// A leaf without a proxy keeps the value it starts with.
+void NoProxy(const SendProp*, const void*, const void*, PropValue*, int, int) {}
+} // namespace
+
+// A property that holds a value, as the walk reads it: copied from its table once with
+// the plan, so the walk asks each changed entity's proxies without going through the tables.
+struct CHostClients::ClassPlanLeaf
+{
+	SendVarProxyFn proxy;
+	const SendProp* prop;
+	int32_t offset;
+	int32_t leaf;
+	uint8_t type; // the property's SendPropType
+};
+
+// One step of a class's walk: a run of leaves that lie side by side in one table, a data
+// table (its subtree follows it) or an array (one leaf an element).
+struct CHostClients::ClassPlanNode
+{
+	enum Kind : uint8_t
+	{
+		Run,
+		Table,
+		Array
+	};
+	const SendProp* prop; // tables and arrays
+	int32_t firstLeaf;
+	int32_t leafEnd;
+	int32_t subtreeEnd; // tables: the node after the subtree
+	int32_t runBegin;   // runs: the range of the plan's leaves
+	int32_t runEnd;
+	Kind kind;
+};
+
 // A network class's tables flattened in walk order: each data table is followed
 // by its subtree, each property that holds a value is a leaf with its own index.
 struct CHostClients::ClassPlan
 {
-	enum Kind
-	{
-		Leaf,
-		Table,
-		Array
-	};
-	struct Node
-	{
-		const SendProp* prop;
-		Kind kind;
-		int subtreeEnd; // tables: the node after the subtree
-		int firstLeaf;
-		int leafEnd;
-	};
+	using Node = ClassPlanNode;
+	static constexpr Node::Kind Run = Node::Run, Table = Node::Table, Array = Node::Array;
 	std::vector<Node> nodes;
+	std::vector<ClassPlanLeaf> leaves; // the runs' leaves, in walk order
 	std::vector<std::string> leafPaths;
 	std::vector<const SendProp*> leafProps; // what each leaf holds (an array's element for its leaves)
 	// What the audit expects of a leaf that changes with no mark (see AuditEntity).
@@ -218,6 +244,7 @@ private:
 	{
 		if (!table || depth > kMaxTableDepth)
 			return;
+		int run = -1; // the node of the run this table's next leaf joins, none after a table or array
 		for (int i = 0; i < table->m_nProps; ++i)
 		{
 			const SendProp& prop = table->m_pProps[i];
@@ -228,17 +255,27 @@ private:
 				table->m_pProps[i + 1].m_pArrayProp == &prop)
 				continue;
 			const std::string name = prop.m_pVarName ? prop.m_pVarName : "";
-			Node node{&prop, Leaf, 0, static_cast<int>(leafPaths.size()), 0};
-			size_t at = nodes.size();
+			Node node;
+			node.prop = &prop;
+			node.firstLeaf = static_cast<int>(leafPaths.size());
+			node.leafEnd = 0;
+			node.subtreeEnd = 0;
+			node.runBegin = 0;
+			node.runEnd = 0;
+			node.kind = Run;
+			const size_t at = nodes.size();
 			if (prop.m_Type == DPT_DataTable)
 			{
+				run = -1;
 				node.kind = Table;
 				nodes.push_back(node);
 				Add(prop.m_pDataTable, name == "baseclass" ? prefix : prefix + name + ".", excludes, depth + 1);
 				nodes[at].subtreeEnd = static_cast<int>(nodes.size());
+				nodes[at].leafEnd = static_cast<int>(leafPaths.size());
 			}
 			else if (prop.m_Type == DPT_Array)
 			{
+				run = -1;
 				node.kind = Array;
 				for (int e = 0; e < prop.m_nElements; ++e)
 				{
@@ -247,15 +284,25 @@ private:
 					leafPaths.push_back(prefix + name + element);
 					leafProps.push_back(prop.m_pArrayProp ? prop.m_pArrayProp : &prop);
 				}
+				node.leafEnd = static_cast<int>(leafPaths.size());
 				nodes.push_back(node);
 			}
 			else
 			{
+				if (run < 0)
+				{
+					run = static_cast<int>(at);
+					node.runBegin = node.runEnd = static_cast<int>(leaves.size());
+					nodes.push_back(node);
+				}
+				const int leaf = static_cast<int>(leafPaths.size());
+				leaves.push_back(ClassPlanLeaf{prop.m_ProxyFn ? prop.m_ProxyFn : NoProxy, &prop, prop.m_Offset, leaf,
+											   static_cast<uint8_t>(prop.m_Type)});
 				leafPaths.push_back(prefix + name);
 				leafProps.push_back(&prop);
-				nodes.push_back(node);
+				nodes[run].runEnd = static_cast<int>(leaves.size());
+				nodes[run].leafEnd = leaf + 1;
 			}
-			nodes[at].leafEnd = static_cast<int>(leafPaths.size());
 		}
 	}
 };
@@ -805,11 +852,13 @@ void CHostClients::Snapshot()
 	if (!m_gameEnts || !m_gameClients)
 		return;
 	std::vector<uint16_t> indices;
+	// The engine's edicts lie in one table: every index below its limit names a slot.
+	EdictSlot* const edicts = m_engine->PEntityOfEntIndex(0);
 	const int limit = m_engine->EdictLimit();
 	for (int i = 0; i < limit; ++i)
 	{
-		const EdictSlot* edict = m_engine->PEntityOfEntIndex(i);
-		if (edict && !edict->m_bFree && edict->m_pUnk)
+		const EdictSlot* edict = &edicts[i];
+		if (!edict->m_bFree && edict->m_pUnk)
 			indices.push_back(static_cast<uint16_t>(i));
 	}
 	m_netAudit = m_netAuditOption || HostCvar().NetAudit();
@@ -827,7 +876,7 @@ void CHostClients::Snapshot()
 	for (uint16_t i : indices)
 	{
 		if (sent)
-			m_engine->PEntityOfEntIndex(i)->m_fStateFlags &= ~FL_EDICT_CHANGED;
+			edicts[i].m_fStateFlags &= ~FL_EDICT_CHANGED;
 	}
 }
 
@@ -850,6 +899,7 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 	client.transmitted = true;
 
 	const int tick = m_globals->tickcount;
+	const EdictSlot* const edicts = m_engine->PEntityOfEntIndex(0);
 	// Past the engine's limit lie only entities this client still holds from before, to be let go.
 	const int limit = std::max(m_engine->EdictLimit(), client.entityLimit);
 	client.entityLimit = 0;
@@ -874,7 +924,7 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 			}
 			continue;
 		}
-		const EdictSlot* edict = m_engine->PEntityOfEntIndex(index);
+		const EdictSlot* edict = &edicts[index];
 		bool entering = !record.present || record.serial != edict->m_NetworkSerialNumber;
 		if (!entering && !(edict->m_fStateFlags & FL_EDICT_CHANGED))
 		{
@@ -882,7 +932,7 @@ void CHostClients::SnapshotClient(Client& client, int slot, const std::vector<ui
 				AuditEntity(slot, index, record);
 			continue;
 		}
-		WalkEntity(client, slot, index, record, entering);
+		WalkEntity(client, slot, index, edict, record, entering);
 	}
 	if (slot == 0 && m_updates)
 		m_updates->EndPacket();
@@ -929,46 +979,112 @@ bool Update(uint32_t* words, std::string* text, bool known, const SendProp& prop
 		return !known;
 	}
 }
+
+// Update's test for a value the client holds, without the store: false where only Update
+// can tell (a string against its text).
+inline bool Unchanged(const uint32_t* words, const SendProp& prop, const PropValue& v)
+{
+	switch (prop.m_Type)
+	{
+	case DPT_Int:
+		return memcmp(words, &v.m_Int, sizeof(uint32_t)) == 0;
+	case DPT_Float:
+		return memcmp(words, &v.m_Float, sizeof(uint32_t)) == 0;
+	case DPT_Vector:
+		return memcmp(words, v.m_Vector, 3 * sizeof(uint32_t)) == 0;
+	default:
+		return false;
+	}
+}
 } // namespace
 
-template <class Store, class Forget>
-void CHostClients::ReadLeaves(const ClassPlan& plan, const void* root, int objectID, int slot, Store store,
-							  Forget forget)
+namespace
 {
-	// Each range of the plan is read from the object its table's proxy answered.
-	std::vector<WalkFrame>& stack = m_walkStack;
-	stack.clear();
-	stack.push_back(WalkFrame{0, static_cast<int>(plan.nodes.size()), root});
-	while (!stack.empty())
+// What a walk does with the leaves that go further: store(leaf, prop, value), and
+// forget(from, to) for a range a table withheld from the client.
+template <class Store, class Forget> struct LeafSink
+{
+	Store store;
+	Forget forget;
+};
+template <class Store, class Forget> LeafSink<Store, Forget> MakeSink(Store store, Forget forget)
+{
+	return LeafSink<Store, Forget>{store, forget};
+}
+} // namespace
+
+template <class Sink>
+void CHostClients::ReadLeaves(const ClassPlan& plan, const void* root, int objectID, int slot, const uint32_t* words,
+							  const uint8_t* known, Sink& sink, bool allKnown)
+{
+	if (!root)
+		return;
+	const int nodes = static_cast<int>(plan.nodes.size());
+	if (!known)
+		ReadRange<kNoneHeld>(plan.nodes.data(), plan.leaves.data(), 0, nodes, root, objectID, slot, words, known, sink);
+	else if (allKnown)
+		ReadRange<kAllHeld>(plan.nodes.data(), plan.leaves.data(), 0, nodes, root, objectID, slot, words, known, sink);
+	else
+		ReadRange<kSomeHeld>(plan.nodes.data(), plan.leaves.data(), 0, nodes, root, objectID, slot, words, known, sink);
+}
+
+namespace
+{
+// Whether the value's three words equal the held ones. An int or a float holds one word and
+// leaves the other two at the zeros a value starts with: any value these do not match goes to
+// the store, which decides by the leaf's own kind. A string's words are not its text (they
+// stay zero, and a null pointer would match them): the store alone can tell.
+inline bool SameWords(const uint32_t* words, const PropValue& v, uint8_t type)
+{
+	return type != DPT_String && memcmp(words, v.m_Vector, 3 * sizeof(uint32_t)) == 0;
+}
+} // namespace
+
+// Each range of the plan is read from the object its table's proxy answered; a table's
+// subtree follows it, so a range is walked by recursion no deeper than the tables nest.
+// The held values stay in the walk's own hands: a leaf that still equals them costs a compare.
+template <int kHeld, class Sink>
+void CHostClients::ReadRange(const ClassPlanNode* nodes, const ClassPlanLeaf* leaves, int begin, int end,
+							 const void* base, int objectID, int slot, const uint32_t* words, const uint8_t* known,
+							 Sink& sink)
+{
+	for (int at = begin; at < end;)
 	{
-		WalkFrame& frame = stack.back();
-		if (frame.next >= frame.end || !frame.base)
+		const ClassPlanNode& node = nodes[at];
+		if (node.kind == ClassPlanNode::Run)
 		{
-			stack.pop_back();
+			++at;
+			const char* const object = static_cast<const char*>(base);
+			for (const ClassPlanLeaf *leaf = leaves + node.runBegin, *last = leaves + node.runEnd; leaf != last; ++leaf)
+			{
+				PropValue v;
+				v.m_Type = static_cast<SendPropType>(leaf->type);
+				leaf->proxy(leaf->prop, base, object + leaf->offset, &v, 0, objectID);
+				if (kHeld != kNoneHeld && (kHeld == kAllHeld || known[leaf->leaf]) &&
+					SameWords(&words[leaf->leaf * 3], v, leaf->type))
+					continue;
+				sink.store(leaf->leaf, *leaf->prop, v);
+			}
 			continue;
 		}
-		const ClassPlan::Node& node = plan.nodes[frame.next];
 		const SendProp& prop = *node.prop;
-		const void* base = frame.base;
 		const char* data = static_cast<const char*>(base) + prop.m_Offset;
-		switch (node.kind)
+		if (node.kind == ClassPlanNode::Table)
 		{
-		case ClassPlan::Table:
-		{
-			frame.next = node.subtreeEnd;
+			const int inside = at + 1;
+			at = node.subtreeEnd;
 			CSendProxyRecipients recipients;
 			recipients.SetAllRecipients();
 			void* inner = prop.m_DataTableProxyFn ? prop.m_DataTableProxyFn(&prop, base, data, &recipients, objectID)
 												  : const_cast<char*>(data);
 			if (inner && (slot < 0 || recipients.IsSet(slot)))
-				stack.push_back(WalkFrame{static_cast<int>(&node - plan.nodes.data()) + 1, node.subtreeEnd, inner});
+				ReadRange<kHeld>(nodes, leaves, inside, node.subtreeEnd, inner, objectID, slot, words, known, sink);
 			else
-				forget(node.firstLeaf, node.leafEnd);
-			break;
+				sink.forget(node.firstLeaf, node.leafEnd);
 		}
-		case ClassPlan::Array:
+		else
 		{
-			++frame.next;
+			++at;
 			const SendProp* element = prop.m_pArrayProp;
 			int count = prop.m_ArrayLengthProxy ? prop.m_ArrayLengthProxy(base, objectID) : prop.m_nElements;
 			count = count < 0 ? 0 : (count > prop.m_nElements ? prop.m_nElements : count);
@@ -979,28 +1095,20 @@ void CHostClients::ReadLeaves(const ClassPlan& plan, const void* root, int objec
 				element->m_ProxyFn(element, base,
 								   static_cast<const char*>(base) + element->m_Offset + e * prop.m_ElementStride, &v, e,
 								   objectID);
-				store(node.firstLeaf + e, *element, v);
+				const int leaf = node.firstLeaf + e;
+				if (kHeld != kNoneHeld && (kHeld == kAllHeld || known[leaf]) &&
+					Unchanged(&words[leaf * 3], *element, v))
+					continue;
+				sink.store(leaf, *element, v);
 			}
-			forget(node.firstLeaf + count, node.leafEnd);
-			break;
-		}
-		case ClassPlan::Leaf:
-		{
-			++frame.next;
-			PropValue v;
-			v.m_Type = prop.m_Type;
-			if (prop.m_ProxyFn)
-				prop.m_ProxyFn(&prop, base, data, &v, 0, objectID);
-			store(node.firstLeaf, prop, v);
-			break;
-		}
+			sink.forget(node.firstLeaf + count, node.leafEnd);
 		}
 	}
 }
 
-void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering)
+void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, const EdictSlot* edict, EntityRecord& record,
+							 bool entering)
 {
-	const EdictSlot* edict = m_engine->PEntityOfEntIndex(entityIndex);
 	IServerNetworkable* networkable = NetworkableOf(edict);
 	const ServerClass* serverClass = networkable ? networkable->GetServerClass() : nullptr;
 	const int tick = m_globals->tickcount;
@@ -1013,6 +1121,7 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 		record.serial = edict->m_NetworkSerialNumber;
 		record.words.assign(record.plan->leafPaths.size() * 3, 0);
 		record.known.assign(record.plan->leafPaths.size(), 0);
+		record.unknown = static_cast<int>(record.plan->leafPaths.size());
 		if (m_printNet)
 			Msg("net: tick %d client %d enters %d %s\n", tick, slot + 1, entityIndex,
 				serverClass ? serverClass->m_pNetworkName : "?");
@@ -1021,29 +1130,39 @@ void CHostClients::WalkEntity(Client& client, int slot, int entityIndex, EntityR
 								   &record.plan->leafProps);
 	}
 	record.walkTick = tick;
-	const ClassPlan& plan = *record.plan;
-	const char* className = serverClass ? serverClass->m_pNetworkName : "?";
+	// Most leaves of a changed entity still hold what the client has: only a change reaches the store.
+	auto sink = MakeSink([&](int leaf, const SendProp& prop, const PropValue& v)
+						 { StoreLeaf(slot, entityIndex, record, leaf, prop, v); },
+						 [&](int from, int to)
+						 {
+							 for (int leaf = from; leaf < to; ++leaf)
+								 if (record.known[leaf])
+								 {
+									 record.known[leaf] = 0;
+									 ++record.unknown;
+								 }
+						 });
+	// A leaf the walk forgets lies in a range it does not read again this walk: a record that
+	// holds every leaf at the start holds every leaf the walk reads.
+	ReadLeaves(*record.plan, networkable ? static_cast<const void*>(networkable->GetBaseEntity()) : nullptr,
+			   entityIndex, slot, record.words.data(), record.known.data(), sink, record.unknown == 0);
+}
 
-	auto store = [&](int leaf, const SendProp& prop, const PropValue& v)
-	{
-		std::string* text = prop.m_Type == DPT_String ? &record.texts[leaf] : nullptr;
-		if (!Update(&record.words[leaf * 3], text, record.known[leaf] != 0, prop, v))
-			return;
-		record.known[leaf] = 1;
-		if (slot == 0 && m_updates)
-			m_updates->ChangedProperty(entityIndex, leaf, prop, &record.words[leaf * 3], text ? *text : std::string());
-		if (m_printNet)
-			Msg("net: tick %d client %d entity %d %s %s %s\n", tick, slot + 1, entityIndex, className,
-				plan.leafPaths[leaf].c_str(), ValueText(prop, &record.words[leaf * 3], text ? *text : "").c_str());
-	};
-	auto forget = [&](int from, int to)
-	{
-		for (int leaf = from; leaf < to; ++leaf)
-			record.known[leaf] = 0;
-	};
-
-	ReadLeaves(plan, networkable ? static_cast<const void*>(networkable->GetBaseEntity()) : nullptr, entityIndex, slot,
-			   store, forget);
+void CHostClients::StoreLeaf(int slot, int entityIndex, EntityRecord& record, int leaf, const SendProp& prop,
+							 const PropValue& v)
+{
+	std::string* text = prop.m_Type == DPT_String ? &record.texts[leaf] : nullptr;
+	if (!Update(&record.words[leaf * 3], text, record.known[leaf] != 0, prop, v))
+		return;
+	if (!record.known[leaf])
+		--record.unknown;
+	record.known[leaf] = 1;
+	if (slot == 0 && m_updates)
+		m_updates->ChangedProperty(entityIndex, leaf, prop, &record.words[leaf * 3], text ? *text : std::string());
+	if (m_printNet)
+		Msg("net: tick %d client %d entity %d %s %s %s\n", m_globals->tickcount, slot + 1, entityIndex,
+			record.serverClass ? record.serverClass->m_pNetworkName : "?", record.plan->leafPaths[leaf].c_str(),
+			ValueText(prop, &record.words[leaf * 3], text ? *text : "").c_str());
 }
 
 namespace
@@ -1077,6 +1196,7 @@ void CHostClients::AuditEntity(int slot, int entityIndex, const EntityRecord& re
 	const int tick = m_globals->tickcount;
 	const bool stepping = plan.moveTypeLeaf >= 0 && record.known[plan.moveTypeLeaf] &&
 						  record.words[plan.moveTypeLeaf * 3] == kMoveTypeStep;
+	// The walk passes over what still equals the client's copy; the rest comes here.
 	auto store = [&](int leaf, const SendProp& prop, const PropValue& v)
 	{
 		// A value the client does not hold goes out at the entity's next mark: a table it
@@ -1123,7 +1243,8 @@ void CHostClients::AuditEntity(int slot, int entityIndex, const EntityRecord& re
 		m_netAuditFound.push_back(name);
 		Warning("qvhost: %s changed without a network mark (edict %d, tick %d)\n", name.c_str(), entityIndex, tick);
 	};
-	ReadLeaves(plan, networkable->GetBaseEntity(), entityIndex, slot, store, [](int, int) {});
+	auto sink = MakeSink(store, [](int, int) {});
+	ReadLeaves(plan, networkable->GetBaseEntity(), entityIndex, slot, record.words.data(), record.known.data(), sink);
 }
 
 bool CHostClients::HasEntity(int client, int entityIndex) const
@@ -1235,8 +1356,7 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 	CBitBufferWriter writer("temp entity", m_tempEntityData.data(), kMaxTempEntityBytes);
 	std::vector<int>& sent = m_tempEntityLeaves;
 	sent.clear();
-	ReadLeaves(
-		plan, sender, 0, -1,
+	auto sink = MakeSink(
 		[&](int leaf, const SendProp& prop, const PropValue& v)
 		{
 			uint32_t words[3] = {0, 0, 0};
@@ -1248,6 +1368,8 @@ void CHostClients::PlaybackTempEntity(IRecipientFilter& filter, float delay, con
 				m_updates->TempEntityProperty(leaf, prop, words, text);
 		},
 		[](int, int) {});
+	// Nothing held: every leaf is taken.
+	ReadLeaves(plan, sender, 0, -1, nullptr, nullptr, sink);
 
 	if (toLibrary)
 		m_updates->EndTempEntity();

@@ -160,6 +160,8 @@ public:
 private:
 	struct Client;
 	struct ClassPlan;
+	struct ClassPlanNode;
+	struct ClassPlanLeaf;
 	struct EntityRecord;
 
 	Client* ClientOf(int client);
@@ -172,16 +174,33 @@ private:
 	// Hands a packet of total commands, oldest first, to the server (and --show-cmds).
 	void DeliverPacket(Client& client, const uint8_t* data, int bytes, int bits, int total);
 	void SnapshotClient(Client& client, int slot, const std::vector<uint16_t>& indices);
-	void WalkEntity(Client& client, int slot, int entityIndex, EntityRecord& record, bool entering);
+	void WalkEntity(Client& client, int slot, int entityIndex, const EdictSlot* edict, EntityRecord& record,
+					bool entering);
+	// A leaf the walk found changed or not yet held: stored, encoded for client 1, printed.
+	void StoreLeaf(int slot, int entityIndex, EntityRecord& record, int leaf, const SendProp& prop,
+				   const PropValue& v);
 	// The audit's walk of an entity the snapshot skips: compares, never stores or sends.
 	void AuditEntity(int slot, int entityIndex, const EntityRecord& record);
 	// A handle the client holds whose entity has gone since.
 	bool HandleGone(uint32_t held) const;
-	// Reads each leaf of the plan from base through the tables' proxies: store(leaf,
-	// prop, value) for a value, forget(from, to) for leaves a table withheld from
-	// the client in slot (-1: no client's narrowing applies).
-	template <class Store, class Forget>
-	void ReadLeaves(const ClassPlan& plan, const void* base, int objectID, int slot, Store store, Forget forget);
+	// Reads each leaf of the plan from base through the tables' proxies. A leaf whose
+	// value equals the one held (words, three a leaf, where known is set; null: none held)
+	// goes no further; any other goes to sink.store(leaf, prop, value), and leaves a table
+	// withheld from the client in slot (-1: no client's narrowing applies) to
+	// sink.forget(from, to).
+	// allKnown: every leaf the walk reads is known (a faster walk).
+	template <class Sink>
+	void ReadLeaves(const ClassPlan& plan, const void* base, int objectID, int slot, const uint32_t* words,
+					const uint8_t* known, Sink& sink, bool allKnown = false);
+	enum HeldLeaves
+	{
+		kNoneHeld,
+		kSomeHeld,
+		kAllHeld
+	};
+	template <int kHeld, class Sink>
+	static void ReadRange(const ClassPlanNode* nodes, const ClassPlanLeaf* leaves, int begin, int end, const void* base,
+						  int objectID, int slot, const uint32_t* words, const uint8_t* known, Sink& sink);
 	const ClassPlan& PlanForTable(const SendTable* table);
 
 	IServerGameLibrary* m_server = nullptr;
@@ -214,15 +233,7 @@ private:
 	std::vector<uint8_t> m_messageData;
 	CBitBufferWriter m_messageWriter;
 
-	// A range of a class's plan and the object its table's proxy answered for it.
-	struct WalkFrame
-	{
-		int next;
-		int end;
-		const void* base;
-	};
 	int m_queuedLag = 0;
-	std::vector<WalkFrame> m_walkStack; // kept between walks for its memory
 
 	uint8_t* m_pvs = nullptr; // the visible set being built, and whose
 	int m_pvsSize = 0;

@@ -397,7 +397,8 @@ private:
 
 ITexture* CHostMaterialSystem::LookupTexture(const char* name, const char* textureGroup, bool)
 {
-	m_textureLookups.push_back(std::string(textureGroup ? textureGroup : "") + ":" + (name ? name : ""));
+	if (m_keepLog)
+		m_textureLookups.push_back(std::string(textureGroup ? textureGroup : "") + ":" + (name ? name : ""));
 	if (!name)
 		return nullptr;
 	auto found = m_textures.find(name);
@@ -446,8 +447,9 @@ void CHostMaterialSystem::Viewport(int x, int y, int width, int height)
 	m_viewport[1] = y;
 	m_viewport[2] = width;
 	m_viewport[3] = height;
-	m_targetLog.push_back("viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
-						  " " + std::to_string(height));
+	if (m_keepLog)
+		m_targetLog.push_back("viewport " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
+							  " " + std::to_string(height));
 }
 
 void CHostMaterialSystem::GetViewport(int& x, int& y, int& width, int& height)
@@ -461,36 +463,42 @@ void CHostMaterialSystem::GetViewport(int& x, int& y, int& width, int& height)
 void CHostMaterialSystem::SetRenderTarget(ITexture* texture)
 {
 	m_renderTarget = texture;
-	m_targetLog.push_back(std::string("target ") + (texture ? texture->GetName() : "screen"));
+	if (m_keepLog)
+		m_targetLog.push_back(std::string("target ") + (texture ? texture->GetName() : "screen"));
 }
 
 void CHostMaterialSystem::CopyRenderTargetToTexture(ITexture* texture)
 {
-	m_targetLog.push_back(std::string("copy ") + (texture ? texture->GetName() : "none"));
+	if (m_keepLog)
+		m_targetLog.push_back(std::string("copy ") + (texture ? texture->GetName() : "none"));
 }
 
 void CHostMaterialSystem::SetFrameBufferCopyTexture(ITexture* texture, int index)
 {
-	m_targetLog.push_back("fb-copy " + std::to_string(index) + " " + (texture ? texture->GetName() : "none"));
+	if (m_keepLog)
+		m_targetLog.push_back("fb-copy " + std::to_string(index) + " " + (texture ? texture->GetName() : "none"));
 }
 
 void CHostMaterialSystem::ClearBuffers(bool color, bool depth)
 {
-	m_targetLog.push_back(std::string("clear ") + (color ? "1" : "0") + " " + (depth ? "1" : "0"));
+	if (m_keepLog)
+		m_targetLog.push_back(std::string("clear ") + (color ? "1" : "0") + " " + (depth ? "1" : "0"));
 }
 
 void CHostMaterialSystem::ReadPixels(int, int, int width, int height, uint8_t* rgb)
 {
 	if (width > 0 && height > 0)
 		std::memset(rgb, 64, static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-	m_targetLog.push_back("read " + std::to_string(width) + " " + std::to_string(height));
+	if (m_keepLog)
+		m_targetLog.push_back("read " + std::to_string(width) + " " + std::to_string(height));
 }
 
 void CHostMaterialSystem::SetHeightClipMode(int mode)
 {
 	m_heightClipMode = mode;
 	if (mode)
-		m_targetLog.push_back("clip " + std::to_string(mode));
+		if (m_keepLog)
+			m_targetLog.push_back("clip " + std::to_string(mode));
 }
 
 void CHostMaterialSystem::FogMode(int mode) { m_fogMode = mode; }
@@ -501,15 +509,17 @@ void CHostMaterialSystem::ClearColor4ub(uint8_t r, uint8_t g, uint8_t b, uint8_t
 	m_clearColor[1] = g;
 	m_clearColor[2] = b;
 	m_clearColor[3] = a;
-	m_targetLog.push_back("clear-colour " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) +
-						  " " + std::to_string(a));
+	if (m_keepLog)
+		m_targetLog.push_back("clear-colour " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) +
+							  " " + std::to_string(a));
 }
 
 ITexture* CHostMaterialSystem::CreateRenderTargetTexture(int width, int height, int sizeMode, int format, int depth)
 {
 	const std::string name = "_rt_Shadows" + std::to_string(m_madeTargets++);
-	m_targetLog.push_back("make " + name + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
-						  std::to_string(sizeMode) + " " + std::to_string(format) + " " + std::to_string(depth));
+	if (m_keepLog)
+		m_targetLog.push_back("make " + name + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
+							  std::to_string(sizeMode) + " " + std::to_string(format) + " " + std::to_string(depth));
 	std::unique_ptr<CTexture>& texture = m_textures[name];
 	texture.reset(new CTexture(name, width, height));
 	return texture.get();
@@ -519,7 +529,8 @@ void CHostMaterialSystem::ReleaseRenderTargetTexture(ITexture* texture)
 {
 	if (!texture)
 		return;
-	m_targetLog.push_back(std::string("release ") + texture->GetName());
+	if (m_keepLog)
+		m_targetLog.push_back(std::string("release ") + texture->GetName());
 	if (m_renderTarget == texture)
 		m_renderTarget = nullptr;
 	m_textures.erase(texture->GetName());
@@ -554,7 +565,8 @@ void CHostMaterialSystem::FogColor3f(float r, float g, float b)
 
 void CHostMaterialSystem::DrawScreenSpaceQuad(IMaterial* material)
 {
-	m_targetLog.push_back(std::string("quad ") + (material ? material->GetName() : "none"));
+	if (m_keepLog)
+		m_targetLog.push_back(std::string("quad ") + (material ? material->GetName() : "none"));
 }
 
 CHostMaterialSystem::CHostMaterialSystem()
@@ -576,6 +588,12 @@ void* CHostMaterialSystem::QueryInterface(const char* version)
 
 IMaterial* CHostMaterialSystem::LookupMaterial(const char* name, const char* textureGroup, bool complain)
 {
+	if (name)
+	{
+		auto known = m_foundByName.find(std::string_view(name));
+		if (known != m_foundByName.end())
+			return known->second;
+	}
 	std::string key = MaterialKey(name);
 	if (HostMaterial_IsUnsafeName(key) || m_missing.count(key))
 	{
@@ -585,7 +603,15 @@ IMaterial* CHostMaterialSystem::LookupMaterial(const char* name, const char* tex
 	}
 	auto found = m_materials.find(key);
 	if (found != m_materials.end())
+	{
+		// A slot being made (a page that names a material whose file is still being read) is not kept.
+		if (name && found->second)
+		{
+			m_foundNames.emplace_back(name);
+			m_foundByName.emplace(m_foundNames.back(), found->second.get());
+		}
 		return found->second.get();
+	}
 	// The slot is taken while the file is read: pages that name each other in a
 	// ring find the material being made (none yet) rather than recursing.
 	m_materials[key];
@@ -624,7 +650,12 @@ IMaterial* CHostMaterialSystem::Peek(const char* name) const
 	return it == m_materials.end() ? nullptr : it->second.get();
 }
 
-void CHostMaterialSystem::SetMissing(const char* name) { m_missing.insert(MaterialKey(name)); }
+void CHostMaterialSystem::SetMissing(const char* name)
+{
+	m_missing.insert(MaterialKey(name));
+	m_foundByName.clear();
+	m_foundNames.clear();
+}
 
 int CHostMaterialSystem::ReferenceCount(const char* name) const
 {

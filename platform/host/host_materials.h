@@ -28,10 +28,13 @@
 #include <array>
 #include <functional>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -132,6 +135,8 @@ public:
 	void DrawScreenSpaceQuad(IMaterial* material) override;
 	std::vector<std::string> m_targetLog;
 	std::vector<std::string> m_textureLookups;
+	// Only a test reads the two logs (HostOptions::keepRecords): without it neither is written.
+	bool m_keepLog = true;
 	int m_viewport[4] = {0, 0, 640, 480};
 	int m_heightClipMode = 0;
 	float m_heightClipZ = 0.0f;
@@ -234,6 +239,10 @@ private:
 	std::map<std::string, std::unique_ptr<CMaterial>> m_materials; // lower-case name
 	std::unique_ptr<CMaterial> m_error;
 	std::set<std::string> m_missing;
+	// The materials found by the names they were asked for as given: a view asks for the same few
+	// by name every frame. A found material stays for good; a name set missing empties the list.
+	std::unordered_map<std::string_view, IMaterial*> m_foundByName;
+	std::deque<std::string> m_foundNames;
 	std::unique_ptr<CDynamicMesh> m_mesh;
 	InterfaceFactoryFn m_proxyFactory = nullptr;
 	std::unordered_set<const IMaterial*> m_proxied; // the materials with a "Proxies" block

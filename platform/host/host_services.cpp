@@ -936,6 +936,18 @@ const char* CHostModelInfo::GetModelName(const model_t* model) const
 
 int CHostModelInfo::GetModelType(const model_t* model) const
 {
+	// Asked for every entity several times a frame: a known type answers before anything else.
+	if (model && m_modelTypesGeneration == m_engine.m_models.Generation())
+	{
+		const size_t index = static_cast<size_t>(model->index);
+		if (model->index >= 0 && index < m_modelTypes.size() && m_modelTypes[index] >= 0)
+			return m_modelTypes[index];
+	}
+	return FindModelType(model);
+}
+
+int CHostModelInfo::FindModelType(const model_t* model) const
+{
 	if (!model)
 		return 0;
 	if (m_modelTypesGeneration != m_engine.m_models.Generation())
@@ -978,12 +990,17 @@ int CHostModelInfo::ModelTypeOfName(const char* name)
 
 const StudioHdr* CHostModelInfo::GetStudiomodel(const model_t* model)
 {
-	if (!model || model->index < 0)
-		return nullptr;
 	// The index's last answer first: while the table keeps its generation the index still
 	// names the model that answer was found for.
 	if (const HeaderLookup* known = KnownLookup(model))
 		return known->header;
+	return FindStudiomodel(model);
+}
+
+const StudioHdr* CHostModelInfo::FindStudiomodel(const model_t* model)
+{
+	if (!model || model->index < 0)
+		return nullptr;
 	const size_t index = static_cast<size_t>(model->index);
 	const char* name = GetModelName(model);
 	if (!name)

@@ -719,6 +719,9 @@ private:
 	mutable std::map<std::string, HostSpriteDesc> m_sprites; // by normalised sprite name
 	std::vector<std::string> m_describedModels;              // names built from descriptions (or found missing)
 	const StudioHdr* StudioHeaderByName(const std::string& name);
+	// The answers of GetModelType and GetStudiomodel when nothing known answers them.
+	int FindModelType(const model_t* model) const;
+	const StudioHdr* FindStudiomodel(const model_t* model);
 	int CacheHandle(const std::string& name);
 	std::vector<std::string> m_handleNames; // cache handle N names model N - 1
 	// A combined model's groups free their own tables as the model goes (host_combinedmodel.h).

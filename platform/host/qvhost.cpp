@@ -361,6 +361,8 @@ void CQvHost::RegisterClientServices()
 	s.render.effects.engine = &s.engine;
 	s.render.staticProps.shots = &s.render.effects.shots;
 	s.render.modelRender.m_keepRecords = m_options.keepRecords;
+	s.render.renderView.keepEvents = m_options.keepRecords;
+	s.materials.m_keepLog = m_options.keepRecords;
 	s.render.effects.keepRecords = m_options.keepRecords;
 	e.Register(QV_VERSION_ENGINE_EFFECTS, static_cast<IEngineEffects*>(&s.render.effects));
 	e.Register(QV_VERSION_ENGINE_TRACE_CLIENT, static_cast<IEngineTrace*>(&s.clientTrace));

@@ -60,6 +60,25 @@ inline std::string HexBytes(const std::vector<uint8_t>& bytes)
 	}
 	return out;
 }
+// The first byte at which two byte runs differ other than in the sign of a float zero (a
+// little-endian 00 00 00 80 against 00 00 00 00), or npos when there is none: a save made
+// from the same state by another route of arithmetic may hold either zero. A run that ends
+// first differs where it ends.
+template <class A, class B> size_t FirstDifferenceBeyondZeroSigns(const A& a, const B& b)
+{
+	const size_t common = a.size() < b.size() ? a.size() : b.size();
+	for (size_t i = 0; i < common; ++i)
+	{
+		const uint8_t x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
+		if (x == y)
+			continue;
+		const bool signByte = (x | y) == 0x80 && (x & y) == 0 && i >= 3;
+		if (!signByte || a[i - 3] != 0 || a[i - 2] != 0 || a[i - 1] != 0 || b[i - 3] != 0 || b[i - 2] != 0 ||
+			b[i - 1] != 0)
+			return i;
+	}
+	return a.size() == b.size() ? std::string::npos : common;
+}
 } // namespace qv
 
 // Declares HasNAME<T>, true when T has a member called NAME: a test of which operations a

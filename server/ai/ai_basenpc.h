@@ -1001,6 +1001,8 @@ public:
 	virtual void SetActivity(int activity);
 	// Asked for; MaintainActivity gets there, through transition sequences where the model has them.
 	void SetIdealActivity(int activity);
+	// The same, but the activity starts over even when it is the one playing.
+	void ResetIdealActivity(int activity);
 	int GetActivity() const { return m_Activity; }
 	int GetIdealActivity() const { return m_IdealActivity; }
 	int GetTranslatedActivity() const { return m_translatedActivity; }

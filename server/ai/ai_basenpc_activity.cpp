@@ -154,6 +154,12 @@ void CAI_BaseNPC::SetIdealActivity(int activity)
 	m_nIdealSequence = ResolveActivityToSequence(activity, &m_IdealTranslatedActivity, &m_IdealWeaponActivity);
 }
 
+void CAI_BaseNPC::ResetIdealActivity(int activity)
+{
+	m_Activity = ACT_RESET;
+	SetIdealActivity(activity);
+}
+
 bool CAI_BaseNPC::IsTransitionFinished()
 {
 	// The animation's own flag: set when a one-shot sequence ends and also when a looping one wraps, so a

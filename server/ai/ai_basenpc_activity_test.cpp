@@ -278,6 +278,29 @@ TEST_F(ActivityTest, ALoopingTransitionEndsWithItsFirstCycle)
 	EXPECT_EQ(npc->GetSequence(), npc->LookupSequence("walk"));
 }
 
+// Asking for the activity that plays changes nothing; the reset form forgets it first, so the next
+// upkeep sets it again.
+TEST_F(ActivityTest, TheResetFormOfTheIdealActivityStartsThePlayingOneAgain)
+{
+	CActivityNPC* npc = Spawn("idler", "models/npc_transitions.mdl");
+	npc->SetActivity(ACT_IDLE);
+	ConVarValue debug("ai_sequence_debug", "1");
+	DeveloperLevel developer(1);
+	npc->m_debugOverlays |= OVERLAY_NPC_SELECTED_BIT;
+	qv::LogCapture log;
+	npc->SetIdealActivity(ACT_IDLE);
+	npc->MaintainActivity();
+	EXPECT_FALSE(log.Contains("MaintainActivity ")) << log.Text();
+
+	npc->ResetIdealActivity(ACT_IDLE);
+	EXPECT_EQ(npc->GetActivity(), ACT_RESET);
+	EXPECT_EQ(npc->GetIdealActivity(), ACT_IDLE);
+	npc->MaintainActivity();
+	EXPECT_EQ(npc->GetActivity(), ACT_IDLE);
+	EXPECT_EQ(npc->GetSequence(), npc->LookupSequence("idle"));
+	EXPECT_TRUE(log.Contains("MaintainActivity test_activity_npc : ACT_RESET:idle -> ACT_IDLE:idle\n")) << log.Text();
+}
+
 TEST_F(ActivityTest, TheSequenceDebugLinesFollowTheSelectedNPC)
 {
 	CActivityNPC* npc = Spawn("walker", "models/npc_transitions.mdl");

@@ -180,17 +180,24 @@ TEST_F(NPCTest, ConditionsPastTheSetAreLeftOutAtRegistration)
 	EXPECT_TRUE(log.Contains("Exceeded max number of conditions (256), ignoring condition " + names[room] + "\n"));
 	EXPECT_TRUE(log.Contains("ignoring condition " + names.back() + "\n")) << "and the rest after it";
 
-	// An NPC class's registration warns for developers only; a behavior's loader prints it.
+	// An NPC class's registration warns for developers only, unless the class asks for a warning at every
+	// level; a behavior's loader prints it.
 	DeveloperLevel quiet(0);
-	CAI_ClassScheduleIdSpace npcSpace, behaviorSpace;
+	CAI_ClassScheduleIdSpace npcSpace, loudSpace, behaviorSpace;
 	CAI_ClassSchedules npcClass("CTestLateNPC", &npcSpace, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {},
 								{{"COND_LATE_NPC", LAST_SHARED_CONDITION}}, {});
+	CAI_ClassSchedules loudClass("CTestLoudNPC", &loudSpace, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(), {}, {},
+								 {{"COND_LOUD_NPC", LAST_SHARED_CONDITION}}, {});
+	loudClass.WarnOfConditionOverflowAlways();
 	CAI_ClassSchedules behavior("CTestLateBehavior", &behaviorSpace, &CAI_BaseNPC::AccessClassScheduleIdSpaceDirect(),
 								{}, {}, {{"COND_LATE_BEHAVIOR", 100000}}, {});
 	log.Clear();
 	npcClass.EnsureLoaded();
+	loudClass.EnsureLoaded();
 	behavior.Load();
 	EXPECT_FALSE(log.Contains("ignoring condition COND_LATE_NPC")) << log.Text();
+	EXPECT_TRUE(log.Contains("Exceeded max number of conditions (256), ignoring condition COND_LOUD_NPC\n"))
+		<< log.Text();
 	EXPECT_TRUE(log.Contains("Exceeded max number of conditions (256), ignoring condition COND_LATE_BEHAVIOR\n"))
 		<< log.Text();
 }

@@ -58,6 +58,16 @@ bool CAI_ClassSchedules::EnsureLoaded()
 	return m_loaded;
 }
 
+bool CAI_ClassSchedules::EnsureLoadedWhole()
+{
+	if (m_loadCount != g_AI_SchedulesManager.LoadCount())
+	{
+		m_loadCount = g_AI_SchedulesManager.LoadCount();
+		m_loaded = Define(false);
+	}
+	return m_loaded;
+}
+
 bool CAI_ClassSchedules::EnsureBehaviorLoaded(bool (*loader)())
 {
 	if (m_loadCount != g_AI_SchedulesManager.LoadCount())
@@ -76,7 +86,7 @@ bool CAI_ClassSchedules::Load()
 }
 
 bool CAI_ClassSchedules::AddClassCondition(CAI_ClassScheduleIdSpace* space, const AI_DefaultSymbol& symbol,
-										   const char* className, bool printed)
+										   const char* className, bool printed, bool alwaysWarn)
 {
 	// Condition sets hold 256 positions shared by every class: one past them would have no bit.
 	const CAI_GlobalNamespace& conditions = CAI_BaseNPC::GetSchedulingSymbols()->m_ConditionNamespace;
@@ -84,6 +94,8 @@ bool CAI_ClassSchedules::AddClassCondition(CAI_ClassScheduleIdSpace* space, cons
 	{
 		if (printed)
 			Msg("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, symbol.name);
+		else if (alwaysWarn)
+			Warning("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, symbol.name);
 		else
 			DevWarning("Exceeded max number of conditions (%d), ignoring condition %s\n", MAX_CONDITIONS, symbol.name);
 		return true;
@@ -105,7 +117,7 @@ bool CAI_ClassSchedules::Define(bool behavior)
 		if (!m_space->AddTask(symbol.name, symbol.localId, m_className))
 			return false;
 	for (const AI_DefaultSymbol& symbol : m_conditions)
-		if (!AddClassCondition(m_space, symbol, m_className, behavior))
+		if (!AddClassCondition(m_space, symbol, m_className, behavior, m_alwaysWarnOfOverflow))
 			return false;
 	for (const AI_DefaultSymbol& symbol : m_squadSlots)
 		if (!m_squadSlotSpace->AddSymbol(symbol.name, symbol.localId, "squadslot", m_className))

@@ -25,6 +25,8 @@ public:
 	// run the class counts as loaded whatever it reported (a schedule that failed
 	// to compile is then simply not found).
 	bool EnsureLoaded();
+	// The same, but the class counts as loaded only when every symbol and text of its definition went in.
+	bool EnsureLoadedWhole();
 	// The same for a behavior class, whose loader is its own: run once per
 	// schedule-manager generation; the class counts as loaded afterwards whatever
 	// the loader reported (a schedule that failed to compile is then simply not found).
@@ -33,10 +35,12 @@ public:
 	// the first failure; the loaded flag records the result.
 	bool Load();
 	bool AreLoaded() const { return m_loaded; }
-	// Adds one class condition to a class space; a full condition set skips it with a developer warning, or
-	// printed for a behavior's loader (true); a refused add is false.
+	// Adds one class condition to a class space; a full condition set skips it with a developer warning,
+	// printed for a behavior's loader (printed) or a warning at every level (alwaysWarn); a refused add is false.
 	static bool AddClassCondition(CAI_ClassScheduleIdSpace* space, const AI_DefaultSymbol& symbol,
-								  const char* className, bool printed = false);
+								  const char* className, bool printed = false, bool alwaysWarn = false);
+	// Classes whose overflowing conditions are reported at every developer level, not only to developers.
+	void WarnOfConditionOverflowAlways() { m_alwaysWarnOfOverflow = true; }
 	// A class with squad slots of its own names them in its squad-slot space, chained to the base's.
 	void SetSquadSlots(CAI_LocalIdSpace* space, std::vector<AI_DefaultSymbol> slots);
 
@@ -55,4 +59,5 @@ private:
 	std::vector<AI_DefaultSymbol> m_squadSlots;
 	int m_loadCount = -1;
 	bool m_loaded = true;
+	bool m_alwaysWarnOfOverflow = false;
 };

@@ -1,13 +1,14 @@
 #pragma once
 // The server's side of the shared looping-sound controller: its clock, random
 // stream, entities by handle, string pool and sound emitter under the names
-// the controller calls.
+// the controller calls, with the filter of one player.
 #include "platform/engine/globalvars.h"
 #include "platform/engine/random.h"
 #include "server/entity/baseentity.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/recipientfilter.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "shared/sound/emitsound.h"

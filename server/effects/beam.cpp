@@ -30,14 +30,6 @@
 
 namespace
 {
-// Answers for WorldSpaceCenter live in a small ring so a caller may hold a few at once.
-Vector& NextRingVector()
-{
-	static Vector ring[8];
-	static unsigned next = 0;
-	return ring[next++ & 7];
-}
-
 constexpr int kSpriteModelType = 2;
 constexpr int kDmgShock = 0x100;
 constexpr int kDmgEnergyBeam = 0x400;
@@ -91,6 +83,30 @@ void* SendProxy_SendBeamPredictableId(const SendProp*, const void* structBase, c
 SEND_TABLE_BEGIN(CBeam, DT_BeamPredictableId)
 SendPropPredictableId(SEND_MEMBER(m_PredictableID)), SendPropInt(SEND_MEMBER(m_bIsPlayerSimulated), 1, PROPF_UNSIGNED),
 	SEND_TABLE_END()
+
+// What a predicting client keeps of a beam its player makes ahead of the server.
+DATA_PRED_BEGIN(CBeam)
+DATA_PRED_NETWORKED_FIELD(FIELD_INTEGER, m_nBeamType)
+DATA_PRED_NETWORKED_FIELD(FIELD_INTEGER, m_nNumBeamEnts)
+DATA_PRED_NETWORKED_ARRAY(FIELD_EHANDLE, m_hAttachEntity, kMaxBeamEnts)
+DATA_PRED_NETWORKED_ARRAY(FIELD_INTEGER, m_nAttachIndex, kMaxBeamEnts)
+DATA_PRED_NETWORKED_FIELD(FIELD_INTEGER, m_nHaloIndex)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_fHaloScale)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_fWidth)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_fEndWidth)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_fFadeLength)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_fAmplitude)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_fStartFrame)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_fSpeed)
+DATA_PRED_NETWORKED_FIELD(FIELD_INTEGER, m_nRenderFX)
+DATA_PRED_NETWORKED_FIELD(FIELD_INTEGER, m_nRenderMode)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_flFrameRate)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_flFrame)
+DATA_PRED_NETWORKED_FIELD(FIELD_COLOR32, m_clrRender)
+DATA_PRED_NETWORKED_FIELD_TOL(FIELD_VECTOR, m_vecEndPos, 0.125f)
+DATA_PRED_NETWORKED_FIELD(FIELD_INTEGER, m_nModelIndex)
+DATA_PRED_NETWORKED_FIELD_TOL(FIELD_VECTOR, m_vecOrigin, 0.125f)
+DATA_PRED_END()
 
 	// A beam carries all its client needs in its own table, without the entity base's.
 	QV_SERVER_CLASS_IMPL(CBeam, DT_Beam) SEND_TABLE_BEGIN(CBeam, DT_Beam)
@@ -504,7 +520,7 @@ int CBeam::DrawDebugTextOverlays()
 
 const Vector& CBeam::WorldSpaceCenter() const
 {
-	Vector& centre = NextRingVector();
+	Vector& centre = NextTemporaryVector();
 	centre = (GetAbsStartPos() + GetAbsEndPos()) * 0.5f;
 	return centre;
 }

@@ -43,6 +43,7 @@ public:
 	QV_CLASS(CBeam, CBaseEntity);
 	DATA_DECLARE();
 	QV_SERVER_CLASS();
+	datadesc_t* GetPredictionDescMap() override;
 
 	CBeam();
 

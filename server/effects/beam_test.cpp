@@ -123,6 +123,39 @@ TEST_F(BeamTest, AParentedBeamKeepsItsEndInItsOwnFrame)
 	EXPECT_EQ(beam->WorldSpaceCenter(), Vector(225, 0, 5));
 }
 
+// A beam's centre is answered in the ring every entity's centre shares: it holds while others are asked
+// for theirs. What a predicting client keeps of a beam compares its two points within an eighth of a unit.
+TEST_F(BeamTest, ItsCentreSharesTheRingOfCentresAndItsPointsPredictWithinAnEighth)
+{
+	CBeam* beam = Beam();
+	beam->PointsInit(Vector(0, 0, 0), Vector(100, 0, 0));
+	CBeam* other = Beam();
+	other->PointsInit(Vector(0, 50, 0), Vector(0, 150, 0));
+	const Vector& centre = beam->WorldSpaceCenter();
+	for (int i = 0; i < 20; ++i)
+	{
+		other->WorldSpaceCenter();
+		beam->CollisionProp()->WorldSpaceCenter();
+	}
+	EXPECT_EQ(centre, Vector(50, 0, 0)) << "forty more centres later";
+
+	const datadesc_t* map = beam->GetPredictionDescMap();
+	ASSERT_NE(map, nullptr);
+	EXPECT_STREQ(map->dataClassName, "CBeam");
+	std::map<std::string, const fielddesc_t*> fields;
+	for (int i = 0; i < map->dataNumFields; ++i)
+		fields[map->dataDesc[i].fieldName] = &map->dataDesc[i];
+	EXPECT_EQ(fields.size(), 20u);
+	ASSERT_EQ(fields.count("m_vecEndPos"), 1u);
+	ASSERT_EQ(fields.count("m_vecOrigin"), 1u);
+	EXPECT_FLOAT_EQ(fields["m_vecEndPos"]->fieldTolerance, 0.125f);
+	EXPECT_FLOAT_EQ(fields["m_vecOrigin"]->fieldTolerance, 0.125f);
+	ASSERT_EQ(fields.count("m_hAttachEntity"), 1u);
+	EXPECT_EQ(fields["m_hAttachEntity"]->fieldSize, 10);
+	UTIL_Remove(beam);
+	UTIL_Remove(other);
+}
+
 TEST_F(BeamTest, ASplineKeepsAtMostTenSlots)
 {
 	CBaseEntity* marks[12];

@@ -2,13 +2,11 @@
 // after a player has taken the last.
 #include "server/effects/beverage.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/engine/globalvars.h"
-#include "platform/quenlib/random.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 
@@ -27,9 +25,9 @@ QV_ENTITY_FACTORY(env_beverage, CEnvBeverage);
 
 bool CEnvBeverage::KeyValue(const char* key, const char* value)
 {
-	if (!std::strcmp(key, "beveragetype"))
+	if (!Q_strcasecmp(key, "beveragetype"))
 	{
-		m_nBeverageType = std::atoi(value);
+		m_nBeverageType = MapEntity_KeyInteger(key, value);
 		return true;
 	}
 	return BaseClass::KeyValue(key, value);
@@ -54,7 +52,7 @@ void CEnvBeverage::Use(CBaseEntity*, CBaseEntity*, UseMode, float)
 	auto* can = static_cast<CBaseAnimating*>(Create("item_sodacan", GetAbsOrigin(), GetAbsAngles(), this));
 	if (!can)
 		return;
-	can->NetworkSet(can->m_nSkin, m_nBeverageType == 6 ? RandomInt(0, 5) : m_nBeverageType);
+	can->NetworkSet(can->m_nSkin, m_nBeverageType == 6 ? EngineRandomInt(0, 5) : m_nBeverageType);
 	m_CanInDispenser = true;
 	NetworkSet(m_iHealth, m_iHealth - 1);
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/host/host_services.h"
 #include "server/effects/beverage.h"
 #include "server/effects/effect_entities_test_util.h"
 #include "server/entity/entitylist.h"
@@ -69,17 +70,22 @@ TEST_F(BeverageTest, CansDropOneAtATimeUntilTheCountRunsOut)
 	RunTicks(1);
 }
 
+// Type 6 draws each can's skin from the engine's stream; the map's key is matched whatever its case.
 TEST_F(BeverageTest, NoHealthHoldsTenAndTypeSixDrawsEverySkin)
 {
-	auto* machine = static_cast<CEnvBeverage*>(Make("env_beverage", "machine", {{"beveragetype", "6"}}));
+	auto* machine = static_cast<CEnvBeverage*>(Make("env_beverage", "machine", {{"BeverageType", "6"}}));
 	EXPECT_EQ(machine->GetHealth(), 10);
 	machine->m_iHealth = 1000;
+	CHostRandom replay;
+	enginerandom->SetSeed(5309);
+	replay.SetSeed(5309);
 	std::set<int> skins;
 	for (int i = 0; i < 200; ++i)
 	{
 		Fire(machine, "Activate");
 		std::vector<CItemSoda*> cans = Cans();
 		ASSERT_EQ(cans.size(), 1u);
+		EXPECT_EQ(cans[0]->m_nSkin, replay.RandomInt(0, 5)) << "can " << i;
 		skins.insert(cans[0]->m_nSkin);
 		machine->m_CanInDispenser = false;
 		UTIL_RemoveImmediate(cans[0]);

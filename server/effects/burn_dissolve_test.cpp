@@ -155,7 +155,8 @@ QV_ENTITY_FACTORY(test_dissolve_target, CDissolveTarget);
 
 using DissolveTest = EffectEntityTest;
 
-TEST_F(DissolveTest, TheFinalBlowNamesTheFirstPlayerOrElseTheDissolver)
+// The final blow names player 1 as inflictor and attacker, and nobody when slot 1 holds no player.
+TEST_F(DissolveTest, TheFinalBlowNamesTheFirstPlayerOrNobody)
 {
 	for (bool withPlayer : {false, true})
 	{
@@ -172,7 +173,7 @@ TEST_F(DissolveTest, TheFinalBlowNamesTheFirstPlayerOrElseTheDissolver)
 		const EHANDLE dissolver = CEntityDissolve::Create(target, nullptr, Now(), 0, nullptr);
 		ASSERT_NE(dissolver.Get(), nullptr);
 		RunFor(2.05f);
-		const std::string by = withPlayer ? UTIL_PlayerByIndex(1)->GetClassname() : "env_entity_dissolver";
+		const std::string by = withPlayer ? UTIL_PlayerByIndex(1)->GetClassname() : "none";
 		EXPECT_EQ(g_blows, std::vector<std::string>{by + " " + by + " 0x1ffc829 10000"});
 	}
 }

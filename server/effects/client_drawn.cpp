@@ -149,7 +149,6 @@ CEnvQuadraticBeam* MakeQuadraticBeam(const char* spriteName, const Vector& start
 		CBaseEntity::Create("env_quadraticbeam", start, QAngle(0.0f, 0.0f, 0.0f), owner));
 	if (!beam)
 		return nullptr;
-	CBaseEntity::PrecacheModel(spriteName);
 	beam->SetModel(spriteName);
 	Change<Vector>(beam, beam->m_targetPosition, end);
 	Change<Vector>(beam, beam->m_controlPosition, control);

@@ -139,7 +139,7 @@ TEST_F(DecalEmitterTest, WhatAMissingOrIncompleteScriptLeaves)
 TEST_F(DecalEmitterTest, TheLibraryLoadsTheGameScriptAtStart)
 {
 	ASSERT_NE(g_pDecalEmitterSystem, nullptr);
-	EXPECT_NE(g_pDecalEmitterSystem->GetDecalIndexForName("Scorch"), -1);
-	EXPECT_STREQ(g_pDecalEmitterSystem->TranslateDecalForGameMaterial("Impact.Concrete", 'W'), "Impact.Wood");
+	EXPECT_NE(g_pDecalEmitterSystem->GetDecalIndexForGroup("Scorch"), -1);
+	EXPECT_STREQ(g_pDecalEmitterSystem->TranslateGroupForMaterial("Impact.Concrete", 'W'), "Impact.Wood");
 }
 } // namespace

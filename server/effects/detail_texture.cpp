@@ -9,6 +9,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/mapentities.h"
 
 class CEnvDetailController : public CBaseEntity
 {
@@ -21,9 +22,9 @@ public:
 	bool KeyValue(const char* key, const char* value) override
 	{
 		if (!std::strcmp(key, "fademindist"))
-			Set(m_flFadeStartDist, static_cast<float>(std::atof(value)));
+			Set(m_flFadeStartDist, MapEntity_KeyFloat(key, value));
 		else if (!std::strcmp(key, "fademaxdist"))
-			Set(m_flFadeEndDist, static_cast<float>(std::atof(value)));
+			Set(m_flFadeEndDist, MapEntity_KeyFloat(key, value));
 		return true;
 	}
 

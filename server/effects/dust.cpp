@@ -9,6 +9,7 @@
 #include "server/entity/sendprop.h"
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/mapentities.h"
 #include "server/world/brushes.h"
 #include "shared/effects/ieffects.h"
 
@@ -91,7 +92,7 @@ bool CFunc_Dust::KeyValue(const char* key, const char* value)
 	}
 	if (!std::strcmp(key, "Alpha"))
 	{
-		m_iAlpha = std::atoi(value);
+		m_iAlpha = MapEntity_KeyInteger(key, value);
 		return true;
 	}
 	if (!std::strcmp(key, "Frozen"))

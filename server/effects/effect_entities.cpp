@@ -46,8 +46,6 @@ SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
 
 void CWaterBullet::Precache() { PrecacheModel(kBulletModel); }
 
-void CWaterBullet::Spawn() { Spawn(GetAbsOrigin(), ForwardOf(GetAbsAngles())); }
-
 void CWaterBullet::Spawn(const Vector& position, const Vector& direction)
 {
 	Precache();

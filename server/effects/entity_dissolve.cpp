@@ -34,13 +34,6 @@ bool Electrical(int type) { return type == 1 || type == 2; }
 // Any ragdoll prop, attached ones too.
 bool IsRagdollProp(CBaseEntity* entity) { return dynamic_cast<CRagdollProp*>(entity) != nullptr; }
 
-// Who the final blow is dealt by: the first player, or the dissolver itself
-// when that slot holds nobody, so the damage always names someone.
-CBaseEntity* Dissolver(CBaseEntity* fallback)
-{
-	CBaseEntity* player = UTIL_PlayerByIndex(1);
-	return player ? player : fallback;
-}
 } // namespace
 
 DATA_BEGIN(CEntityDissolve)
@@ -103,7 +96,8 @@ CEntityDissolve* CEntityDissolve::Create(CBaseEntity* target, const char* materi
 			ragdoll->SetCollisionBounds(target->CollisionProp()->OBBMins(), target->CollisionProp()->OBBMaxs());
 			if (target->GetLifeState() == 0)
 			{
-				CBaseEntity* killer = Dissolver(dissolver);
+				// Dealt by the first player, whoever began the dissolve.
+				CBaseEntity* killer = UTIL_PlayerByIndex(1);
 				target->TakeDamage(CTakeDamageInfo(killer, killer, 10000.0f, kDamageRagdolled));
 			}
 			if (ragdollCreated)
@@ -211,7 +205,7 @@ void CEntityDissolve::DissolveThink()
 		SetNextThink(Now() + (g_engineGlobals ? g_engineGlobals->interval_per_tick : 0.015f));
 		return;
 	}
-	CBaseEntity* killer = Dissolver(this);
+	CBaseEntity* killer = UTIL_PlayerByIndex(1);
 	target->TakeDamage(CTakeDamageInfo(killer, killer, 10000.0f, kDamageDissolveEnd));
 	if (target != UTIL_PlayerByIndex(1))
 		UTIL_Remove(target);

@@ -24,6 +24,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
@@ -442,11 +443,11 @@ bool CEnvLaser::KeyValue(const char* keyName, const char* value)
 {
 	const char* text = value ? value : "";
 	if (strcasecmp(keyName, "width") == 0)
-		SetWidth(static_cast<float>(std::atof(text)));
+		SetWidth(MapEntity_KeyFloat(keyName, text));
 	else if (strcasecmp(keyName, "NoiseAmplitude") == 0)
-		SetNoise(static_cast<float>(std::atoi(text)));
+		SetNoise(static_cast<float>(MapEntity_KeyInteger(keyName, text)));
 	else if (strcasecmp(keyName, "TextureScroll") == 0)
-		SetScrollRate(std::atoi(text));
+		SetScrollRate(MapEntity_KeyInteger(keyName, text));
 	else if (strcasecmp(keyName, "texture") == 0)
 	{
 		m_ModelName = AllocPooledString(text);

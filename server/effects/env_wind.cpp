@@ -84,5 +84,5 @@ void CEnvWind::Spawn()
 void CEnvWind::WindThink()
 {
 	const float now = g_engineGlobals->curtime;
-	SetNextThink(m_EnvWindShared.WindThink(now, now));
+	SetNextThink(m_EnvWindShared.WindThink(now));
 }

@@ -575,7 +575,7 @@ void CFire::Update(float simTime)
 				neighbours[neighbourCount++] = static_cast<CFire*>(other);
 			continue;
 		}
-		if (other->GetTakeDamage() == 0 || !damagePass || damage <= 0)
+		if (other->GetTakeDamage() == 0 || !damagePass || damage == 0)
 			continue;
 		bool candidate = other->IsPlayer();
 		if (!candidate)

@@ -13,7 +13,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/game_events.h"
 #include "platform/engine/globalvars.h"
-#include "platform/quenlib/random.h"
+#include "platform/quenlib/qstrings.h"
 #include "server/animation/baseanimating.h"
 #include "server/entity/sendprop.h"
 #include "server/entry/createentity.h"
@@ -21,6 +21,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_trace.h"
@@ -45,14 +46,18 @@ float Clamp(float value, float low, float high) { return value < low ? low : (va
 
 float WrapFishHeading(float degrees)
 {
-	// A remainder, never a loop: a heading grown over a long level, or one that
-	// is not finite, must not stall the send.
+	// Steps of 360 taken at once: a heading that is not finite would never come into range.
 	if (!std::isfinite(degrees))
 		return 0.0f;
+	if (degrees >= 0.0f && degrees <= 360.0f)
+		return degrees;
 	float wrapped = std::fmod(degrees, 360.0f);
 	if (wrapped < 0.0f)
 		wrapped += 360.0f;
-	return wrapped >= 360.0f ? 0.0f : wrapped;
+	// Taken down 360 at a time, a positive heading stops at 360 itself.
+	if (wrapped == 0.0f)
+		return degrees > 0.0f ? 360.0f : 0.0f;
+	return wrapped;
 }
 
 // --- the fish ----------------------------------------------------------------------------------
@@ -118,22 +123,22 @@ void CFish::Spawn()
 	SetSolid(SHAPE_BBOX);
 	AddSolidFlags(SOLIDF_NOT_SOLID | SOLIDF_TRIGGER | SOLIDF_NOT_STANDABLE);
 	SetMoveType(MOVETYPE_FLY);
-	SetNetworked(m_angle, RandomFloat(0.0f, 360.0f));
+	SetNetworked(m_angle, EngineRandomFloat(0.0f, 360.0f));
 	m_angleChange = 0.0f;
 	m_forward = Vector(1.0f, 0.0f, 0.0f);
 	m_perp = Vector(0.0f, 1.0f, 0.0f);
 	m_speed = 0.0f;
-	m_calmSpeed = RandomFloat(10.0f, 20.0f);
-	m_panicSpeed = m_calmSpeed * RandomFloat(4.0f, 5.0f);
+	m_calmSpeed = EngineRandomFloat(10.0f, 20.0f);
+	m_panicSpeed = m_calmSpeed * EngineRandomFloat(4.0f, 5.0f);
 	m_desiredSpeed = m_calmSpeed;
-	m_turnClockwise = RandomInt(0, 100) < 50;
-	m_avoidRange = RandomFloat(40.0f, 75.0f);
+	m_turnClockwise = EngineRandomInt(0, 100) < 50;
+	m_avoidRange = EngineRandomFloat(40.0f, 75.0f);
 	SetHealth(1);
 	SetMaxHealth(1);
 	SetTakeDamage(2);
-	m_disperseTimer.Start(RandomFloat(0.0f, 10.0f));
-	m_goTimer.Start(RandomFloat(10.0f, 60.0f));
-	m_moveTimer.Start(RandomFloat(2.0f, 10.0f));
+	m_disperseTimer.Start(EngineRandomFloat(0.0f, 10.0f));
+	m_goTimer.Start(EngineRandomFloat(10.0f, 60.0f));
+	m_moveTimer.Start(EngineRandomFloat(2.0f, 10.0f));
 }
 
 void CFish::Touch(CBaseEntity* other)
@@ -159,8 +164,8 @@ void CFish::UpdateOnRemove()
 
 void CFish::Panic()
 {
-	m_panicTimer.Start(RandomFloat(5.0f, 15.0f));
-	m_moveTimer.Start(RandomFloat(10.0f, 20.0f));
+	m_panicTimer.Start(EngineRandomFloat(5.0f, 15.0f));
+	m_moveTimer.Start(EngineRandomFloat(10.0f, 20.0f));
 	m_desiredSpeed = m_panicSpeed;
 }
 
@@ -236,7 +241,7 @@ void CFish::Update(float dt)
 
 	if (m_turnTimer.IsElapsed())
 	{
-		m_turnTimer.Start(RandomFloat(10.0f, 30.0f));
+		m_turnTimer.Start(EngineRandomFloat(10.0f, 30.0f));
 		m_turnClockwise = !m_turnClockwise;
 	}
 
@@ -246,8 +251,8 @@ void CFish::Update(float dt)
 		m_desiredSpeed = m_calmSpeed;
 	else if (m_goTimer.IsElapsed())
 	{
-		m_goTimer.Start(RandomFloat(10.0f, 60.0f));
-		m_moveTimer.Start(RandomFloat(2.0f, 10.0f));
+		m_goTimer.Start(EngineRandomFloat(10.0f, 60.0f));
+		m_moveTimer.Start(EngineRandomFloat(2.0f, 10.0f));
 		m_desiredSpeed = m_calmSpeed;
 	}
 
@@ -328,17 +333,17 @@ void CFishPool::RemoveFish(CFish* fish)
 
 bool CFishPool::KeyValue(const char* key, const char* value)
 {
-	if (!std::strcmp(key, "fish_count"))
+	if (!Q_strcasecmp(key, "fish_count"))
 	{
-		m_nFishCount = std::atoi(value);
+		m_nFishCount = MapEntity_KeyInteger(key, value);
 		return true;
 	}
-	if (!std::strcmp(key, "max_range"))
+	if (!Q_strcasecmp(key, "max_range"))
 	{
-		m_maxRange = Clamp(static_cast<float>(std::atof(value)), 1.0f, 255.0f);
+		m_maxRange = Clamp(MapEntity_KeyFloat(key, value), 1.0f, 255.0f);
 		return true;
 	}
-	if (!std::strcmp(key, "model"))
+	if (!Q_strcasecmp(key, "model"))
 	{
 		PrecacheModel(value);
 		m_ModelName = AllocPooledString(value);
@@ -355,7 +360,7 @@ void CFishPool::Spawn()
 	// A negative count makes none; a full entity list ends the school early.
 	for (int i = 0; i < m_nFishCount; ++i)
 	{
-		const QAngle heading(0.0f, RandomFloat(0.0f, 360.0f), 0.0f);
+		const QAngle heading(0.0f, EngineRandomFloat(0.0f, 360.0f), 0.0f);
 		CFish* fish = static_cast<CFish*>(CBaseEntity::Create("fish", GetAbsOrigin(), heading, this));
 		if (!fish)
 		{

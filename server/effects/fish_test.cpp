@@ -80,7 +80,8 @@ TEST_F(FishTest, RangeAndCountFromKeys)
 	} cases[] = {{"0.5", "0", 1.0f, 0}, {"300", "3", 255.0f, 3}, {"120", "-4", 120.0f, 0}, {"fish", "2", 1.0f, 2}};
 	for (const auto& c : cases)
 	{
-		CFishPool* pool = Pool({{"max_range", c.range}, {"fish_count", c.count}});
+		// Map keys are matched whatever their case.
+		CFishPool* pool = Pool({{"Max_Range", c.range}, {"FISH_COUNT", c.count}});
 		EXPECT_EQ(pool->m_maxRange, c.maxRange) << c.range;
 		ASSERT_EQ(pool->m_fishes.size(), c.fish) << c.count;
 		for (size_t i = 0; i < pool->m_fishes.size(); ++i)
@@ -94,6 +95,35 @@ TEST_F(FishTest, RangeAndCountFromKeys)
 		UTIL_Remove(pool);
 		RunTicks(1);
 	}
+}
+
+// The pool's headings and every fish's speeds, feelers and timers come off the engine's stream, in
+// the order the pool makes them.
+TEST_F(FishTest, ThePoolAndItsFishDrawFromTheEnginesStream)
+{
+	CHostRandom replay;
+	enginerandom->SetSeed(8642);
+	replay.SetSeed(8642);
+	CFishPool* pool = Pool({{"fish_count", "2"}});
+	ASSERT_EQ(pool->m_fishes.size(), 2u);
+	for (CFish* fish : pool->m_fishes)
+	{
+		EXPECT_NEAR(fish->GetAbsAngles().y, replay.RandomFloat(0.0f, 360.0f), 1e-3f) << "the pool's heading";
+		EXPECT_NEAR(fish->m_angle, replay.RandomFloat(0.0f, 360.0f), 1e-3f);
+		const float calm = replay.RandomFloat(10.0f, 20.0f);
+		EXPECT_FLOAT_EQ(fish->m_calmSpeed, calm);
+		EXPECT_FLOAT_EQ(fish->m_panicSpeed, calm * replay.RandomFloat(4.0f, 5.0f));
+		EXPECT_EQ(fish->m_turnClockwise, replay.RandomInt(0, 100) < 50);
+		EXPECT_FLOAT_EQ(fish->m_avoidRange, replay.RandomFloat(40.0f, 75.0f));
+		replay.RandomFloat(0.0f, 10.0f);
+		replay.RandomFloat(10.0f, 60.0f);
+		replay.RandomFloat(2.0f, 10.0f);
+	}
+	EXPECT_EQ(enginerandom->RandomInt(0, 1 << 30), replay.RandomInt(0, 1 << 30)) << "nothing else was drawn";
+	for (CFish* fish : std::vector<CFish*>(pool->m_fishes))
+		UTIL_Remove(fish);
+	UTIL_Remove(pool);
+	RunTicks(1);
 }
 
 TEST_F(FishTest, NoiseScaresFishWithinItsReachAndEventsWithoutAPlayerScareAll)
@@ -209,7 +239,7 @@ TEST_F(FishTest, AFishAtTheEdgeLosesItsOutwardSpeedAndADeadOneStops)
 	RunTicks(1);
 }
 
-TEST_F(FishTest, HeadingsWrapByRemainderForTheWire)
+TEST_F(FishTest, HeadingsAreTakenIntoZeroTo360ForTheWire)
 {
 	const struct
 	{
@@ -217,10 +247,11 @@ TEST_F(FishTest, HeadingsWrapByRemainderForTheWire)
 		float out;
 	} cases[] = {{370.0f, 10.0f},
 				 {-10.0f, 350.0f},
-				 {720.0f, 0.0f},
+				 {720.0f, 360.0f}, // taken down 360 at a time, a positive heading stops at 360
+				 {360.0f, 360.0f},
 				 {90.0f, 90.0f},
 				 {-1080.0f, 0.0f},
-				 {3.6e9f, std::fmod(3.6e9f, 360.0f)},
+				 {3.6e9f, 360.0f}, // a whole number of turns
 				 {std::numeric_limits<float>::quiet_NaN(), 0.0f},
 				 {std::numeric_limits<float>::infinity(), 0.0f},
 				 {-std::numeric_limits<float>::infinity(), 0.0f}};
@@ -229,7 +260,7 @@ TEST_F(FishTest, HeadingsWrapByRemainderForTheWire)
 		const float wrapped = WrapFishHeading(c.in);
 		EXPECT_NEAR(wrapped, c.out, 1e-3f) << c.in;
 		EXPECT_GE(wrapped, 0.0f);
-		EXPECT_LT(wrapped, 360.0f);
+		EXPECT_LE(wrapped, 360.0f);
 	}
 
 	// The server keeps 370; the client receives about 10 (7 bits over 0..360).

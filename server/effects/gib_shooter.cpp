@@ -20,6 +20,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/physics/ragdoll_gibs.h"
@@ -287,7 +288,7 @@ public:
 		}
 		if (!Q_strcasecmp(key, "shootsounds"))
 		{
-			m_iGibMaterial = MaterialOfShootSounds(std::atoi(value));
+			m_iGibMaterial = MaterialOfShootSounds(MapEntity_KeyInteger(key, value));
 			return true;
 		}
 		return BaseClass::KeyValue(key, value);

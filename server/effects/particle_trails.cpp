@@ -10,6 +10,7 @@
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/entry/util_shared.h"
@@ -107,7 +108,7 @@ bool SmokeTrail::KeyValue(const char* keyName, const char* value)
 	}
 	if (strcasecmp(keyName, "emittime") == 0)
 	{
-		SetStopEmitTime(static_cast<float>(std::atof(value ? value : "0")) + Now());
+		SetStopEmitTime(MapEntity_KeyFloat(keyName, value) + Now());
 		return true;
 	}
 	return BaseClass::KeyValue(keyName, value);

@@ -22,6 +22,7 @@
 #include "server/entity/pointentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
@@ -148,7 +149,7 @@ public:
 	{
 		if (!Q_strcasecmp(key, "color"))
 		{
-			if (std::atoi(value) == 1)
+			if (MapEntity_KeyInteger(key, value) == 1)
 				m_Color = BLOOD_COLOR_YELLOW;
 			return true;
 		}

@@ -240,3 +240,44 @@ TEST_F(PointEmittersTest, TheLevelPrecachesTheSoundsOfTheClientsImpactEffects)
 							 "qvsfx/physics/splash1.wav", "qvsfx/ui/chat_message.wav"})
 		EXPECT_TRUE(enginesound->IsSoundPrecached(wave)) << wave;
 }
+
+namespace
+{
+class EffectKeysMapTest : public ::testing::Test
+{
+protected:
+	void TearDown() override
+	{
+		qv::LogCapture quiet;
+		TestHost().EndLevel();
+	}
+};
+
+// Numbers the effect, weapon and vehicle entities read from a level's keys themselves are named with the
+// map's file and line when they cannot be read whole; the game keeps what the key's reader gives (0 here).
+TEST_F(EffectKeysMapTest, KeysWhoseNumbersCannotBeReadAreNamedWithTheMapsLine)
+{
+	qv::LogCapture log;
+	ASSERT_TRUE(TestHost().StartLevel("tests/effect_numbers")) << TestHost().LastError();
+	const std::string& warnings = log.Warnings();
+	const std::string file = "maps/tests/effect_numbers.ent:";
+	for (const char* said : {"12: the value of \"fish_count\" (\"lots\") is not a whole number; the game reads 0\n",
+							 "13: the value of \"max_range\" (\"far\") is not a number; the game reads 0\n",
+							 "18: the value of \"beveragetype\" (\"cola\") is not a whole number; the game reads 0\n",
+							 "23: the value of \"WindAngle\" (\"north\") is not a whole number; the game reads 0\n",
+							 "29: the value of \"shootsounds\" (\"glass\") is not a whole number; the game reads 0\n",
+							 "35: the value of \"color\" (\"yellow\") is not a whole number; the game reads 0\n",
+							 "40: the value of \"emittime\" (\"soon\") is not a number; the game reads 0\n",
+							 "44: the value of \"fademindist\" (\"near\") is not a number; the game reads 0\n",
+							 "50: the value of \"pitch\" (\"down\") is not a number; the game reads 0\n",
+							 "51: the value of \"spawnflags\" (\"many\") is not a whole number; the game reads 0\n",
+							 "56: the value of \"barrel\" (\"front\") is not a number; the game reads 0\n"})
+		EXPECT_NE(warnings.find(file + said), std::string::npos) << said << warnings;
+	EXPECT_EQ(warnings.find("WindSpeed"), std::string::npos) << warnings;
+	EXPECT_EQ(warnings.find("fademaxdist"), std::string::npos) << warnings;
+
+	CBaseEntity* pool = gEntList.FindEntityByName(nullptr, "pool");
+	ASSERT_NE(pool, nullptr);
+	EXPECT_TRUE(gEntList.FindEntityByClassname(nullptr, "fish") == nullptr) << "no fish for a count of 0";
+}
+} // namespace

@@ -162,7 +162,13 @@ public:
 			UTIL_Remove(this);
 			return;
 		}
-		const float t = m_flDuration > 0.0f ? std::clamp((now - m_flStartTime) / m_flDuration, 0.0f, 1.0f) : 1.0f;
+		// A duration of 0 (0/0 at the first think) has the whole morph at once.
+		float t = 1.0f;
+		if (m_flDuration != 0.0f)
+		{
+			t = (now - m_flStartTime) / m_flDuration;
+			t = t > 1.0f ? 1.0f : (t > 0.0f ? t : 0.0f);
+		}
 		const int step = static_cast<int>(t * m_flStrength) - m_iIterations;
 		if (step > 0)
 		{

@@ -105,6 +105,16 @@ TEST_F(RagdollMagnetTest, AGradualMorphPushesItsShareInWholeUnitsWhileItsRadiusG
 	RunTicks(2);
 	ASSERT_EQ(changes.size(), 1u);
 	EXPECT_NE(changes[0].find("radius=40 flags=1 strength=99.9"), std::string::npos) << changes[0];
+
+	// One whose duration runs backwards stays at its start (t is held at 0) and goes at its first think.
+	CBaseEntity* backwards = Make("env_terrainmorph", "backwards",
+								  {{"origin", "0 0 100"}, {"angles", "-90 0 0"}, {"startradius", "40"},
+								   {"goalradius", "80"}, {"duration", "-1"}, {"fraction", "1"}});
+	changes.clear();
+	Fire(backwards, "BeginMorph");
+	RunTicks(3);
+	EXPECT_TRUE(changes.empty()) << changes.front();
+	EXPECT_EQ(gEntList.FindEntityByName(nullptr, "backwards"), nullptr);
 }
 
 TEST_F(RagdollMagnetTest, TheTestBlockerStandsOnTheFloorAheadStoppingBoxesNotRays)

@@ -3,6 +3,7 @@
 // map takes over, full-screen overlays, hints, messages and the credits.
 #include "server/effects/screen_effects.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -218,8 +219,9 @@ void CEnvShake::Think()
 	const float now = g_engineGlobals->curtime;
 	if (now > m_nextShake)
 	{
-		// A frequency of 0 has no period, and an endless next time cannot be saved: the force then turns once a duration.
-		m_nextShake = now + (m_Frequency != 0.0f ? 1.0f / m_Frequency : m_Duration);
+		// A frequency of 0 never turns the force again: the greatest time, which a save keeps, stands
+		// for the endless one a load would refuse.
+		m_nextShake = m_Frequency != 0.0f ? now + 1.0f / m_Frequency : FLT_MAX;
 		const float x = enginerandom ? enginerandom->RandomFloat(-1.0f, 1.0f) : 0.0f;
 		const float y = enginerandom ? enginerandom->RandomFloat(-1.0f, 1.0f) : 0.0f;
 		Vector direction(x, y, 4.0f);

@@ -292,6 +292,38 @@ TEST_F(ScreenEffectsTest, APhysicsShakeRattlesLooseObjectsUntilItsTimeIsUp)
 	RunTicks(1);
 }
 
+// With a frequency of 0 the physics shake draws its force's direction once, at its first think, and never
+// again: across a save, and when it is started again before it ends.
+TEST_F(ScreenEffectsTest, APhysicsShakeWithoutAFrequencyTurnsItsForceOnce)
+{
+	CBaseEntity* shake = Make("env_shake", "still",
+							  {{"origin", "200 200 0"}, {"amplitude", "16"}, {"frequency", "0"}, {"duration", "1"},
+							   {"radius", "300"}, {"spawnflags", "8"}});
+	CHostRandom replay;
+	enginerandom->SetSeed(2718);
+	replay.SetSeed(2718);
+	Fire(shake, "StartShake");
+	RunFor(0.5f);
+	{
+		qv::LogCapture quiet;
+		ASSERT_TRUE(TestHost().SaveGame("shake_still")) << TestHost().LastError();
+		ASSERT_TRUE(TestHost().LoadGame("shake_still")) << TestHost().LastError();
+		CServerGameDLL::EndRestoreEntities();
+	}
+	shake = gEntList.FindEntityByName(nullptr, "still");
+	ASSERT_NE(shake, nullptr);
+	Fire(shake, "StartShake");
+	RunFor(0.8f);
+	EXPECT_NE(shake->GetNextThinkTick(), -1) << "the second start shakes on for its second";
+	RunFor(0.5f);
+	EXPECT_EQ(shake->GetNextThinkTick(), -1) << "the shake has ended";
+	replay.RandomFloat(-1.0f, 1.0f);
+	replay.RandomFloat(-1.0f, 1.0f);
+	EXPECT_EQ(enginerandom->RandomInt(0, 1 << 30), replay.RandomInt(0, 1 << 30)) << "two draws, and only two";
+	UTIL_Remove(shake);
+	RunTicks(1);
+}
+
 TEST_F(ScreenEffectsTest, APhysicsShakeGoesOnRattlingAfterALoad)
 {
 	CBaseEntity* crate = CreateEntityByName("prop_physics");

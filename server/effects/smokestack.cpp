@@ -12,6 +12,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
 #include "server/world/particlelight.h"
 #include "shared/entity/text_values.h"
 
@@ -20,14 +21,32 @@ namespace
 const char kDefaultSmokeMaterial[] = "particle/SmokeStack.vmt";
 } // namespace
 
-// One light on the smoke: where, what colour (0..1 once the stack is active) and how strong.
+// One light on the smoke: where, what colour (0..1 once the stack is active) and how strong. Its
+// fields are sent with the smoke stack that holds it, whose network state its setters mark.
 struct CSmokeStackLightInfo
 {
 	DATA_DECLARE_PLAIN();
 
+	explicit CSmokeStackLightInfo(CBaseEntity* owner) : m_pOwner(owner) {}
+
+	void SetPos(const Vector& position) { Set(m_vPos, position); }
+	void SetColor(const Vector& colour) { Set(m_vColor, colour); }
+	void SetIntensity(float intensity) { Set(m_flIntensity, intensity); }
+
 	Vector m_vPos;
 	Vector m_vColor;
 	float m_flIntensity = 0.0f;
+
+private:
+	template <class T> void Set(T& field, const T& value)
+	{
+		if (field != value)
+		{
+			m_pOwner->NetworkStateChanged();
+			field = value;
+		}
+	}
+	CBaseEntity* m_pOwner;
 };
 
 DATA_BEGIN_PLAIN(CSmokeStackLightInfo)
@@ -43,7 +62,7 @@ public:
 	DATA_DECLARE();
 	QV_SERVER_CLASS();
 
-	CSmokeStack() { m_clrRender = color32{0, 0, 0, 255}; }
+	CSmokeStack() : m_AmbientLight(this), m_DirLight(this) { m_clrRender = color32{0, 0, 0, 255}; }
 
 	bool KeyValue(const char* keyName, const char* value) override
 	{
@@ -55,7 +74,7 @@ public:
 		}
 		if (Q_strcasecmp(keyName, "WindAngle") == 0 || Q_strcasecmp(keyName, "WindSpeed") == 0)
 		{
-			(Q_strcasecmp(keyName, "WindAngle") == 0 ? m_WindAngle : m_WindSpeed) = atoi(value);
+			(Q_strcasecmp(keyName, "WindAngle") == 0 ? m_WindAngle : m_WindSpeed) = MapEntity_KeyInteger(keyName, value);
 			UpdateWindVector();
 			return true;
 		}
@@ -94,13 +113,12 @@ public:
 				Q_strcasecmp(STRING(light->m_PSName), STRING(GetEntityName())) != 0)
 				continue;
 			CSmokeStackLightInfo& info = light->m_bDirectional ? m_DirLight : m_AmbientLight;
-			info.m_flIntensity = light->m_flIntensity;
-			info.m_vColor = light->m_vColor;
-			info.m_vPos = light->GetAbsOrigin();
+			info.SetIntensity(light->m_flIntensity);
+			info.SetColor(light->m_vColor);
+			info.SetPos(light->GetAbsOrigin());
 		}
 		for (CSmokeStackLightInfo* info : {&m_DirLight, &m_AmbientLight})
-			info->m_vColor = info->m_vColor * (1.0f / 255.0f);
-		NetworkStateChanged();
+			info->SetColor(info->m_vColor * (1.0f / 255.0f));
 		BaseClass::Activate();
 		if (m_iMaterialModel == -1)
 			Set(m_iMaterialModel, PrecacheModel(kDefaultSmokeMaterial));

@@ -234,15 +234,16 @@ void CSoundEnt::SoundThink()
 					}
 				}
 			}
+			if (display)
+			{
+				const int active = ISoundsInList(SOUNDLISTTYPE_ACTIVE);
+				DevMsg(2, "Soundlist: %d / %d  (%d)\n", active, ISoundsInList(SOUNDLISTTYPE_FREE),
+					   active - m_cLastActiveSounds);
+				m_cLastActiveSounds = active;
+			}
 			previous = index;
 		}
 		index = next;
-	}
-	if (display)
-	{
-		const int active = ISoundsInList(SOUNDLISTTYPE_ACTIVE);
-		DevMsg(2, "Soundlist: %d / %d  (%d)\n", active, ISoundsInList(SOUNDLISTTYPE_FREE), active - m_cLastActiveSounds);
-		m_cLastActiveSounds = active;
 	}
 }
 

@@ -2,6 +2,8 @@
 // reuse, expiry at 10 Hz, lookups and the map's "ai_sound".
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/engine/globalvars.h"
@@ -170,6 +172,35 @@ TEST_F(SoundEntTest, DisplayLevelTwoAnnouncesDangerOnlyButEveryOwnedAddition)
 	qv::LogCapture log;
 	RunTicks(80);
 	EXPECT_EQ(log.Text(), "  Removed Danger Sound: 8\n");
+	cvar->FindVar("displaysoundlist")->SetValueInt(0);
+}
+
+// Each slot the think keeps reports the list's counts as they stand at that slot, and the change since
+// the last report: a removal between two kept slots shows in the second one's line.
+TEST_F(SoundEntTest, EverySlotTheThinkKeepsReportsTheCountsAsTheyStandThere)
+{
+	DeveloperLevel developer(2);
+	cvar->FindVar("displaysoundlist")->SetValueInt(1);
+	CSoundEnt::InsertSound(SOUND_COMBAT, Vector(0, 0, 0), 100, 100.0f);
+	{
+		qv::LogCapture quiet;
+		RunTicks(80);
+	}
+	// Newest first: the lasting sound, the one already over, the first one, the players' slot.
+	CSoundEnt::InsertSound(SOUND_COMBAT, Vector(0, 0, 0), 100, 0.0f);
+	CSoundEnt::InsertSound(SOUND_COMBAT, Vector(0, 0, 0), 100, 100.0f);
+	qv::LogCapture log;
+	RunTicks(10);
+	std::vector<std::string> lines;
+	std::istringstream text(log.Text());
+	for (std::string line; std::getline(text, line);)
+		lines.push_back(line);
+	const std::vector<std::string> first = {"Soundlist: 4 / 60  (2)", "  Removed Sound: 1", "Soundlist: 3 / 61  (-1)",
+											"Soundlist: 3 / 61  (0)"};
+	ASSERT_GE(lines.size(), first.size()) << log.Text();
+	EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), first);
+	for (size_t i = first.size(); i < lines.size(); ++i)
+		EXPECT_EQ(lines[i], "Soundlist: 3 / 61  (0)") << "a later think, line " << i;
 	cvar->FindVar("displaysoundlist")->SetValueInt(0);
 }
 

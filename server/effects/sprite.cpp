@@ -61,6 +61,21 @@ DATA_INPUTFUNC(FIELD_VOID, "ShowSprite", InputShowSprite)
 DATA_INPUTFUNC(FIELD_VOID, "ToggleSprite", InputToggleSprite)
 DATA_END()
 
+// What a predicting client keeps of a sprite: its networked state and its own animation clock.
+DATA_PRED_BEGIN(CSprite)
+DATA_PRED_NETWORKED_FIELD(FIELD_EHANDLE, m_hAttachedToEntity)
+DATA_PRED_NETWORKED_FIELD(FIELD_INTEGER, m_nAttachment)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_flScaleTime)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_flSpriteScale)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_flSpriteFramerate)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_flFrame)
+DATA_PRED_NETWORKED_FIELD(FIELD_FLOAT, m_flBrightnessTime)
+DATA_PRED_NETWORKED_FIELD(FIELD_INTEGER, m_nBrightness)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flLastTime)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flMaxFrame)
+DATA_PRED_FIELD(FIELD_FLOAT, m_flDieTime)
+DATA_PRED_END()
+
 QV_SERVER_CLASS_IMPL(CSprite, DT_Sprite)
 SEND_TABLE_BEGIN(CSprite, DT_Sprite)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseEntity)),
@@ -443,11 +458,7 @@ DATA_FIELD(m_flSkyboxScale, FIELD_FLOAT)
 DATA_END()
 
 // A predicting client keeps nothing of the trail's own.
-datadesc_t* CSpriteTrail::GetPredictionDescMap()
-{
-	static datadesc_t predMap = {nullptr, 0, "CSpriteTrail", BaseClass::GetPredictionDescMap(), 0, 0, 0};
-	return &predMap;
-}
+DATA_PRED_NONE(CSpriteTrail)
 
 QV_SERVER_CLASS_IMPL(CSpriteTrail, DT_SpriteTrail)
 SEND_TABLE_BEGIN(CSpriteTrail, DT_SpriteTrail)
@@ -505,7 +516,7 @@ void CSpriteTrail::SetSkybox(const Vector& origin, float scale)
 	NetworkSet(m_flEndWidth, m_flEndWidth * old);
 	NetworkSet(m_flStartWidthVariance, m_flStartWidthVariance * old);
 	NetworkSet(m_vecSkyboxOrigin, origin);
-	NetworkSet(m_flSkyboxScale, scale > 0.0f ? scale : 1.0f);
+	NetworkSet(m_flSkyboxScale, UsableScale(scale));
 	const float now = Scale();
 	NetworkSet(m_flTextureRes, m_flTextureRes * now);
 	NetworkSet(m_flMinFadeLength, m_flMinFadeLength / now);

@@ -3,6 +3,8 @@
 // the far end of a spotlight, and the sprite that also leaves a ribbon behind.
 // The server keeps the sprite's frame, rate, scale and brightness, animates the
 // frame counter, grows and fades it, and follows what it is attached to.
+#include <cmath>
+
 #include "server/entity/baseentity.h"
 #include "server/entity/sendprop.h"
 
@@ -21,6 +23,7 @@ public:
 	QV_CLASS(CSprite, CBaseEntity);
 	DATA_DECLARE();
 	QV_SERVER_CLASS();
+	datadesc_t* GetPredictionDescMap() override;
 
 	CSprite();
 
@@ -142,6 +145,7 @@ public:
 	float m_flSkyboxScale = 1.0f;
 
 private:
-	// A sky camera whose scale is 0 or less would make the ribbon infinite: such a scale counts as 1.
-	float Scale() const { return m_flSkyboxScale > 0.0f ? m_flSkyboxScale : 1.0f; }
+	// A sky camera whose scale is 0 (or no number) would make the ribbon infinite: such a scale counts as 1.
+	static float UsableScale(float scale) { return scale != 0.0f && std::isfinite(scale) ? scale : 1.0f; }
+	float Scale() const { return UsableScale(m_flSkyboxScale); }
 };

@@ -241,14 +241,20 @@ TEST_F(SpriteTest, TheRibbonKeepsItsSizesInSkyBoxSpace)
 	EXPECT_FLOAT_EQ(sky->m_flStartWidth, 2.0f);
 	EXPECT_FLOAT_EQ(sky->m_flTextureRes, 8.0f);
 
-	// A sky camera of scale 0 (or less) counts as 1: nothing becomes infinite.
-	for (float scale : {0.0f, -4.0f})
+	// A sky camera of scale 0 (or no number) counts as 1: nothing becomes infinite. A negative one
+	// divides as it stands.
+	const struct
+	{
+		float scale;
+		float width;
+	} cases[] = {{0.0f, 32.0f}, {std::nanf(""), 32.0f}, {-4.0f, -8.0f}};
+	for (const auto& c : cases)
 	{
 		CSpriteTrail* flat = CSpriteTrail::SpriteTrailCreate(kOneFrame, Vector(0, 0, 0), false);
-		flat->SetSkybox(Vector(0, 0, 0), scale);
+		flat->SetSkybox(Vector(0, 0, 0), c.scale);
 		flat->SetStartWidth(32.0f);
-		EXPECT_FLOAT_EQ(flat->m_flStartWidth, 32.0f) << scale;
-		EXPECT_TRUE(std::isfinite(flat->m_flTextureRes)) << scale;
+		EXPECT_FLOAT_EQ(flat->m_flStartWidth, c.width) << c.scale;
+		EXPECT_TRUE(std::isfinite(flat->m_flTextureRes)) << c.scale;
 	}
 }
 
@@ -282,6 +288,17 @@ TEST_F(SpriteTest, ARibbonTakesItsSettingsFromCodeNotFromMapKeys)
 	EXPECT_STREQ(map->dataClassName, "CSpriteTrail");
 	EXPECT_EQ(map->dataNumFields, 0);
 	EXPECT_EQ(map->baseMap, trail->CSprite::GetPredictionDescMap());
+	// The sprite's: its eight networked fields, then its own animation clock.
+	const datadesc_t* sprite = map->baseMap;
+	ASSERT_NE(sprite, nullptr);
+	EXPECT_STREQ(sprite->dataClassName, "CSprite");
+	std::vector<std::string> names;
+	for (int i = 0; i < sprite->dataNumFields; ++i)
+		names.push_back(sprite->dataDesc[i].fieldName);
+	EXPECT_EQ(names, (std::vector<std::string>{"m_hAttachedToEntity", "m_nAttachment", "m_flScaleTime", "m_flSpriteScale",
+											   "m_flSpriteFramerate", "m_flFrame", "m_flBrightnessTime", "m_nBrightness",
+											   "m_flLastTime", "m_flMaxFrame", "m_flDieTime"}));
+	EXPECT_EQ(sprite->baseMap, trail->CBaseEntity::GetPredictionDescMap());
 }
 } // namespace
 

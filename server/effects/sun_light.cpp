@@ -14,6 +14,7 @@
 #include "server/entity/variant.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 
@@ -230,7 +231,7 @@ bool CDynamicLight::KeyValue(const char* key, const char* value)
 	}
 	if (!std::strcmp(key, "pitch"))
 	{
-		const float pitch = static_cast<float>(std::atof(value));
+		const float pitch = MapEntity_KeyFloat(key, value);
 		if (pitch != 0.0f)
 		{
 			const QAngle angles = GetAbsAngles();
@@ -240,7 +241,7 @@ bool CDynamicLight::KeyValue(const char* key, const char* value)
 	}
 	if (!std::strcmp(key, "spawnflags"))
 	{
-		NetworkSet(m_Flags, static_cast<unsigned char>(std::atoi(value)));
+		NetworkSet(m_Flags, static_cast<unsigned char>(MapEntity_KeyInteger(key, value)));
 		m_ActualFlags = m_Flags;
 		return true;
 	}

@@ -13,8 +13,8 @@ public:
 	static constexpr float kSpeed = 1500.0f;
 
 	void Precache() override;
-	// Made by class name: flies from where it stands along its angles.
-	void Spawn() override;
+	using CBaseAnimating::Spawn;
+	// Called by its maker in place of the usual spawn.
 	void Spawn(const Vector& position, const Vector& direction);
 	void BulletThink();
 	void Touch(CBaseEntity* other) override;

@@ -11,9 +11,11 @@
 #include "server/ai/ai_shot.h"
 #include "shared/gameplay/ammodef.h"
 #include "server/effects/effect_dispatch.h"
+#include "server/effects/waterbullet.h"
 #include "server/sound/soundemittersystem.h"
 #include "server/entity/baseentity.h"
 #include "shared/entity/bulletinfo.h"
+#include "server/entry/createentity.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/takedamageinfo.h"
@@ -256,9 +258,8 @@ bool CBaseEntity::HandleShotImpactingWater(const BulletFireInfo_t& info, const V
 		{
 			Vector direction = end - info.m_vecSrc;
 			NormalizeVector(direction);
-			QAngle angles;
-			VectorToAngles(direction, angles);
-			CBaseEntity::Create("waterbullet", waterTrace.endpos, angles, this);
+			if (auto* bullet = dynamic_cast<CWaterBullet*>(CreateEntityByName("waterbullet")))
+				bullet->Spawn(waterTrace.endpos, direction);
 			CEffectData sound;
 			sound.m_vStart = waterTrace.endpos;
 			sound.m_vOrigin = waterTrace.endpos + direction * 400.0f;

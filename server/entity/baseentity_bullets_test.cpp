@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "brodel1/convar/convar.h"
+#include "platform/engine/globalvars.h"
 #include "platform/host/qvhost.h"
 #include "platform/host/world/host_trace.h"
 #include "platform/host/host_clients.h"
@@ -15,6 +16,7 @@
 #include "shared/gameplay/ammodef.h"
 #include "shared/entity/bulletinfo.h"
 #include "server/entity/damage_test_util.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/util_trace.h"
 #include "server/player/player.h"
@@ -353,4 +355,32 @@ TEST_F(BulletTest, AVehicleCarryingAPlayerTakesThePlayerDamage)
 		ASSERT_EQ(car->m_taken.size(), 1u) << ridden;
 		EXPECT_EQ(car->m_taken[0].GetDamage(), ridden ? 11.0f : 5.0f);
 	}
+}
+
+// With the one player of a one-slot game under water, a shot that meets the water sends a water bullet on
+// along the shot from where it met it; the bullet is nobody's, so it can come back at its shooter.
+TEST_F(BulletTest, AShotIntoWaterWithThePlayerUnderItSendsAWaterBulletOn)
+{
+	AddWorldBox(Vector(-100, -64, 0), Vector(400, 64, 20), CONTAINS_WATER);
+	const int slots = g_engineGlobals->maxClients;
+	g_engineGlobals->maxClients = 1;
+	CBasePlayer* watcher = ToBasePlayer(CBaseEntity::FromEdictIndex(1));
+	ASSERT_NE(watcher, nullptr);
+	watcher->SetWaterLevel(3);
+	info.m_vecSrc = Vector(-250, 0, 100);
+	info.m_vecDirShooting = Vector(450, 0, -90);
+	NormalizeVector(info.m_vecDirShooting);
+	info.m_nFlags = FIRE_BULLETS_DONT_HIT_UNDERWATER;
+	shooter->FireBullets(info);
+	g_engineGlobals->maxClients = slots;
+	watcher->SetWaterLevel(0);
+	CBaseEntity* bullet = gEntList.FindEntityByClassname(nullptr, "waterbullet");
+	ASSERT_NE(bullet, nullptr);
+	EXPECT_EQ(bullet->GetOwnerEntity(), nullptr);
+	EXPECT_NEAR(bullet->GetAbsOrigin().z, 20.0f, 0.25f) << "where the shot met the water";
+	const Vector along = info.m_vecDirShooting * 1500.0f;
+	EXPECT_NEAR((bullet->GetAbsVelocity() - along).Length(), 0.0f, 1e-3f);
+	EXPECT_EQ(EffectLines("effect TracerSound").size(), 1u);
+	UTIL_RemoveImmediate(bullet);
+	TestHost().EngineTrace().ClearWorld();
 }

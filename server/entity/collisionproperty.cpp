@@ -201,6 +201,8 @@ float CCollisionProperty::ComputeSupportMap(const Vector& worldDirection) const
 	return CollisionSupportDistance(*this, worldDirection);
 }
 
+Vector& NextTemporaryVector() { return NextCenter(); }
+
 const Vector& CCollisionProperty::CollisionSpaceCenter() const
 {
 	Vector& centre = NextCenter();

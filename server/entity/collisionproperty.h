@@ -113,3 +113,7 @@ private:
 	Vector m_vecSurroundingMins;
 	Vector m_vecSurroundingMaxs;
 };
+
+// The next of the ring of 128 vectors that centres are answered in, shared by every entity that
+// answers one: a caller may hold a few at once.
+Vector& NextTemporaryVector();

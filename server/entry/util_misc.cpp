@@ -246,6 +246,7 @@ void VMatrix::InitFromEntityLocal(CBaseEntity* entity)
 
 void MapEntity_DirectionFromAngles(const QAngle& angles, float yaw, float pitch, Vector& direction)
 {
+	// The yaw of 0 takes the angles' before the markers -1 and -2 are read, as the utilities give it.
 	if (yaw == 0.0f)
 		yaw = angles.y;
 	if (yaw == -1.0f)

@@ -324,6 +324,10 @@ void CNewRecharge::Use(CBaseEntity* activator, CBaseEntity*, UseMode, float)
 		if (m_iJuice > 0)
 		{
 			ArmourRule rule = RuleFor(m_spawnflags);
+			// The health comes first, and only when the next charge is due; the fullness test then counts it.
+			if (rule.givesHealth && m_flNextCharge < Now() && player->GetHealth() < player->GetMaxHealth())
+				player->TakeHealth(5.0f, 0);
+			rule.givesHealth = false;
 			const bool armourFull = player->ArmorValue() >= rule.maxArmour;
 			const bool healthFull = player->GetHealth() >= player->GetMaxHealth();
 			if (armourFull && (!citadel || healthFull))

@@ -164,3 +164,23 @@ TEST_F(SuitChargerTest, AFullSuitMakesTheModelChargerWaitForANewPress)
 	EXPECT_EQ(Played("SuitRecharge.Deny"), 1);
 	EXPECT_EQ(charger->m_iJuice, 30);
 }
+
+// The citadel model charger gives its 5 health before it asks whether the suit and the health are full:
+// a player it tops up to full health, his armour at the ceiling, is refused on that same use.
+TEST_F(SuitChargerTest, TheCitadelModelChargerHealsFirstAndThenRefusesAFullPlayer)
+{
+	CNewRecharge* charger = dynamic_cast<CNewRecharge*>(Charger("item_suitcharger", "8192"));
+	ASSERT_NE(charger, nullptr);
+	player->SetArmorValue(150);
+	player->SetHealth(player->GetMaxHealth() - 3);
+	player->m_afButtonPressed = BUTTON_USE;
+	Sounds().clear();
+	charger->Use(player, player, USEMODE_SET, 0.0f);
+	EXPECT_EQ(player->GetHealth(), player->GetMaxHealth());
+	EXPECT_EQ(player->m_afButtonPressed & BUTTON_USE, 0);
+	EXPECT_EQ(charger->ObjectCaps() & 48, 16);
+	EXPECT_EQ(Played("SuitRecharge.Deny"), 1);
+	EXPECT_EQ(Played("SuitRecharge.Start"), 0) << "no charging step";
+	EXPECT_EQ(charger->m_iOn, 0);
+	EXPECT_EQ(charger->m_iJuice, 200);
+}

@@ -49,9 +49,12 @@ enum
 	kEventGrenadeDrop = 9,
 	kEventSignalAlert = 10,
 };
-// Events in this range belong to the weapon in hand.
+// Events in this range belong to the weapon in hand, but for the reload events the NPC base carries out itself.
 constexpr int kFirstWeaponEvent = 3000;
 constexpr int kLastWeaponEvent = 4000;
+constexpr int kBaseReloadEvent = 3015;
+constexpr int kBaseReloadSoundEvent = 3017;
+constexpr int kBaseReloadFillEvent = 3018;
 // The weapon event that makes the rifle fire its energy ball.
 constexpr int kWeaponEventAltFire = 3103;
 // Events the model names rather than numbers carry this type bit.
@@ -231,8 +234,10 @@ void CNPC_Combine::HandleAnimEvent(animevent_t* event)
 		m_Sentences.Speak("COMBINE_ALERT", 0, SENTENCE_IN_SQUAD);
 		break;
 	default:
-		// The gun's own events (its shots) are the gun's to carry out.
-		if (number >= kFirstWeaponEvent && number < kLastWeaponEvent && GetActiveWeapon())
+		// The gun's own events (its shots) are the gun's to carry out: the NPC base would hand them to a
+		// combat character that does nothing with them, and the soldier would never fire.
+		if (number >= kFirstWeaponEvent && number < kLastWeaponEvent && number != kBaseReloadEvent &&
+			number != kBaseReloadSoundEvent && number != kBaseReloadFillEvent && GetActiveWeapon())
 		{
 			Weapon_HandleAnimEvent(event);
 			return;

@@ -745,7 +745,6 @@ void CNPC_Combine::StartTask(const ScheduleTask* task)
 	{
 		CTakeDamageInfo info(this, this, static_cast<float>(GetHealth()), DMG_BURN);
 		info.SetDamageForce(Vector(0.1f, 0.1f, 0.1f));
-		info.SetDamagePosition(WorldSpaceCenter());
 		TakeDamage(info);
 		TaskComplete();
 		return;
@@ -793,7 +792,6 @@ void CNPC_Combine::RunTask(const ScheduleTask* task)
 	}
 	case TASK_COMBINE_FACE_TOSS_DIR:
 		GetMotor()->SetIdealYawToTarget(GetAbsOrigin() + m_vecTossVelocity * 64.0f, -2.0f);
-		GetMotor()->UpdateYaw();
 		if (FacingIdeal())
 			TaskComplete();
 		return;
@@ -807,7 +805,6 @@ void CNPC_Combine::RunTask(const ScheduleTask* task)
 		return;
 	case TASK_COMBINE_PLAY_SEQUENCE_FACE_ALTFIRE_TARGET:
 		GetMotor()->SetIdealYawToTarget(m_vecAltFireTarget, -2.0f);
-		GetMotor()->UpdateYaw();
 		if (IsSequenceFinished())
 			TaskComplete();
 		return;

@@ -2,7 +2,9 @@
 // grenades, the first-encounter signal, burning, floor turrets, grenade range,
 // the kick's reach and what a squad says on the radio.
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/host/host_services.h"
 #include "platform/host/world/host_trace.h"
@@ -40,6 +42,8 @@ public:
 	void SetGrenades(int count) { m_iNumGrenades = count; }
 	void AllowGrenadeCheckNow() { m_flNextGrenadeCheck = 0.0f; }
 	void AllowAltFireNow() { m_flNextAltFireTime = 0.0f; }
+	void SetTossVelocity(const Vector& velocity) { m_vecTossVelocity = velocity; }
+	void SetAltFireTarget(const Vector& target) { m_vecAltFireTarget = target; }
 	void SetGroundSpeed(float speed) { m_flGroundSpeed = speed; }
 	void SetCanCrouch(bool crouch) { m_bCanCrouch = crouch; }
 	bool CanCrouch() const { return m_bCanCrouch; }
@@ -854,3 +858,54 @@ TEST_F(SoldierSquadTest, InAStandoffTheSoldiersOwnAttackComesFirst)
 	soldier->ClearCondition(COND_CAN_MELEE_ATTACK1);
 	EXPECT_EQ(soldier->Standoff().SelectScheduleAttack(), SCHED_NONE);
 }
+
+namespace
+{
+// Turning to throw a grenade or to fire the energy ball, a soldier turns one yaw step a think: its
+// yaw speed over the time since it last turned, not twice that.
+TEST_F(SoldierSquadTest, TurningToThrowOrToFireTheBallTakesOneYawStepAThink)
+{
+	const struct
+	{
+		int schedule;
+		int task;
+	} cases[] = {
+		{CNPC_Combine::SCHED_COMBINE_RANGE_ATTACK2, CNPC_Combine::TASK_COMBINE_FACE_TOSS_DIR},
+		{CNPC_Combine::SCHED_COMBINE_AR2_ALTFIRE, CNPC_Combine::TASK_COMBINE_PLAY_SEQUENCE_FACE_ALTFIRE_TARGET},
+	};
+	CBasePlayer* enemy = ConnectPlayer(Vector(-600, 0, 0));
+	int made = 0;
+	for (const auto& c : cases)
+	{
+		CSquadSoldier* soldier = MakeSoldier(made++ ? "gunner" : "thrower", Vector(made * 400.0f, 0, 0));
+		soldier->SetAbsAngles(QAngle(0, 0, 0));
+		// Both aims lie behind it.
+		soldier->SetTossVelocity(Vector(-400, 10, 200));
+		soldier->SetAltFireTarget(soldier->GetAbsOrigin() + Vector(-500, 10, 0));
+		Face(soldier, enemy);
+		ASSERT_TRUE(soldier->SetSchedule(c.schedule));
+		std::vector<float> steps;
+		float previous = soldier->GetLocalAngles().y;
+		for (int i = 0; i < 200; ++i)
+		{
+			RunTicks(1);
+			const float yaw = soldier->GetLocalAngles().y;
+			float step = std::fabs(yaw - previous);
+			step = std::min(step, 360.0f - step);
+			previous = yaw;
+			const ScheduleTask* task = soldier->GetTask();
+			if (step > 0.01f)
+				steps.push_back(step / soldier->GetMotor()->GetYawSpeed());
+			if (!task || task->iTask != c.task)
+			{
+				if (!steps.empty())
+					break;
+			}
+		}
+		// The first think of a task may both start and run it; after that each think turns once.
+		ASSERT_GE(steps.size(), 3u) << c.schedule;
+		for (size_t i = 1; i < steps.size(); ++i)
+			EXPECT_LE(steps[i], 10.0f * 0.1f * 1.2f) << c.schedule << " step " << i;
+	}
+}
+} // namespace

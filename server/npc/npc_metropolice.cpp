@@ -287,7 +287,7 @@ void CNPC_MetroPolice::Spawn()
 	if (!m_fWeaponDrawn && weapon)
 		weapon->AddEffects(EFFECTF_NODRAW);
 
-	m_TimeYieldShootSlot.Set(2.0f, 6.0f);
+	m_TimeYieldShootSlot.SetInterval(2.0f, 6.0f);
 	m_TimeYieldShootSlot.Force();
 	if (GetEnemies())
 		GetEnemies()->SetFreeKnowledgeDuration(6.0f);

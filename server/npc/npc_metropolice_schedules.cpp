@@ -77,7 +77,7 @@ const char* const kPoliceScheduleTexts[] = {
 	"Schedule SCHED_METROPOLICE_BURNING_RUN Tasks TASK_SET_FAIL_SCHEDULE SCHEDULE:SCHED_METROPOLICE_BURNING_STAND"
 	" TASK_SET_TOLERANCE_DISTANCE 24 TASK_GET_PATH_TO_ENEMY 0 TASK_RUN_PATH_TIMED 10"
 	" TASK_METROPOLICE_DIE_INSTANTLY 0 Interrupts",
-	// The burn damage type as its number.
+	// The burn type as its number: the loader reads a plain argument as a number, so its name would give 0.
 	"Schedule SCHED_METROPOLICE_BURNING_STAND Tasks TASK_SET_ACTIVITY ACTIVITY:ACT_IDLE_ON_FIRE TASK_WAIT 1.5"
 	" TASK_METROPOLICE_DIE_INSTANTLY 8 TASK_WAIT 1.0 Interrupts",
 	"Schedule SCHED_METROPOLICE_SMG_NORMAL_ATTACK Tasks TASK_STOP_MOVING 0 TASK_FACE_ENEMY 0"
@@ -752,7 +752,6 @@ void CNPC_MetroPolice::StartTask(const ScheduleTask* task)
 	{
 		CTakeDamageInfo info(this, this, static_cast<float>(GetHealth()), static_cast<int>(task->flTaskData));
 		info.SetDamageForce(Vector(0.1f, 0.1f, 0.1f));
-		info.SetDamagePosition(WorldSpaceCenter());
 		TakeDamage(info);
 		TaskComplete();
 		return;

@@ -3,6 +3,11 @@
 // release, and the stun stick's and the policing behaviour's questions.
 #include "server/npc/npc_metropolice_test_util.h"
 
+#include <utility>
+#include <vector>
+
+#include "platform/engine/random.h"
+
 #include "server/ai/ai_squad.h"
 #include "server/ai_behaviors/ai_goal_police.h"
 #include "server/entity/damage_test_util.h"
@@ -15,6 +20,41 @@
 #include "shared/entity/entity_consts.h"
 
 QV_ENTITY_FACTORY(test_metropolice, CTestMetroPolice);
+
+namespace
+{
+// Passes every draw on to the engine's stream and notes the range of each float drawn.
+class WatchedRandom final : public IUniformRandomStream
+{
+public:
+	WatchedRandom() : m_previous(enginerandom) { enginerandom = this; }
+	~WatchedRandom() { enginerandom = m_previous; }
+	WatchedRandom(const WatchedRandom&) = delete;
+	WatchedRandom& operator=(const WatchedRandom&) = delete;
+	void SetSeed(int seed) override { m_previous->SetSeed(seed); }
+	float RandomFloat(float low, float high) override
+	{
+		m_floats.emplace_back(low, high);
+		return m_previous->RandomFloat(low, high);
+	}
+	int RandomInt(int low, int high) override { return m_previous->RandomInt(low, high); }
+	std::vector<std::pair<float, float>> m_floats;
+
+private:
+	IUniformRandomStream* m_previous;
+};
+} // namespace
+
+// An officer's spawn leaves its shoot-slot timer expired with its 2 to 6 s range and draws nothing
+// for it: the range is drawn only when the timer starts again.
+TEST_F(MetroPoliceTest, TheShootSlotTimerStartsExpiredWithoutADraw)
+{
+	WatchedRandom watched;
+	CTestMetroPolice* cop = MakeCop("cop", Vector(0, 0, 0), "weapon_pistol");
+	EXPECT_TRUE(cop->ShootSlotTimerExpired());
+	for (const auto& range : watched.m_floats)
+		EXPECT_FALSE(range.first == 2.0f && range.second == 6.0f) << "a draw for the shoot-slot timer";
+}
 
 TEST_F(MetroPoliceTest, TheClassRegistersItsSchedulesTasksSlotsAndNames)
 {

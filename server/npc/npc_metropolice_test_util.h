@@ -69,6 +69,7 @@ public:
 	bool KeepFacingPlayer() const { return m_bKeepFacingPlayer; }
 	int LastShootSlot() const { return m_LastShootSlot; }
 	void ExpireShootSlotTimer() { m_TimeYieldShootSlot.Force(); }
+	bool ShootSlotTimerExpired() const { return m_TimeYieldShootSlot.Expired(); }
 	void SetLastPhysicsFlinchTime(float time) { m_flLastPhysicsFlinchTime = time; }
 	void RunStartTask(int task, float data)
 	{

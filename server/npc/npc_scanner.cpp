@@ -164,9 +164,6 @@ void CNPC_CScanner::Precache()
 		PrecacheScriptSound(UTIL_VarArgs("%s.%s", SoundPrefix(), name));
 	m_nHaloSprite = PrecacheModel("sprites/light_glow03.vmt");
 	PrecacheModel("sprites/glow_test02.vmt");
-	PrecacheModel("sprites/blueflare1.vmt");
-	// The mine it may be given later.
-	UTIL_PrecacheOther("combine_mine");
 	BaseClass::Precache();
 }
 

@@ -178,14 +178,12 @@ bool CNPC_CScanner::LoadClassSchedules()
 				CAI_BaseNPC::AddActivityToNameTable(name, id);
 		}
 		AE_SCANNER_CLOSED = AI_DeclarePrivateEvent("AE_SCANNER_CLOSED");
-	}
-	// Taken once and kept: interaction ids are never given back.
-	for (int* id : {&g_interactionScannerInspectQuery, &g_interactionScannerInspectBegin,
-					&g_interactionScannerInspectEnd, &g_interactionScannerInspectWait,
-					&g_interactionScannerInspectWaitAlt, &g_interactionScannerShareEntity,
-					&g_interactionScannerSharePosition})
-		if (!*id)
+		for (int* id : {&g_interactionScannerInspectQuery, &g_interactionScannerInspectBegin,
+						&g_interactionScannerInspectEnd, &g_interactionScannerInspectWait,
+						&g_interactionScannerInspectWaitAlt, &g_interactionScannerShareEntity,
+						&g_interactionScannerSharePosition})
 			*id = NewInteractionId();
+	}
 	return ScannerSchedules().EnsureLoaded();
 }
 

@@ -997,6 +997,44 @@ TEST(ClawScannerLevel, TheClawShutsWhenTheMineIsLetGo)
 	EXPECT_EQ(claw->NPC_TranslateActivity(ACT_WALK), ACT_IDLE);
 	TestHost().EndLevel();
 }
+
+// A new level starts the AI's names afresh, and the scanner's seven interaction ids with them: the
+// first scanner of each level takes seven new ones, one after the other in their fixed order.
+TEST(ScannerLevels, EachLevelsFirstScannerTakesSevenNewInteractionIds)
+{
+	const int* const ids[] = {&CNPC_CScanner::g_interactionScannerInspectQuery,
+							  &CNPC_CScanner::g_interactionScannerInspectBegin,
+							  &CNPC_CScanner::g_interactionScannerInspectEnd,
+							  &CNPC_CScanner::g_interactionScannerInspectWait,
+							  &CNPC_CScanner::g_interactionScannerInspectWaitAlt,
+							  &CNPC_CScanner::g_interactionScannerShareEntity,
+							  &CNPC_CScanner::g_interactionScannerSharePosition};
+	int lastOfLevelBefore = 0;
+	for (int level = 0; level < 2; ++level)
+	{
+		{
+			qv::LogCapture quiet;
+			ASSERT_TRUE(TestHost().StartLevel("office1")) << TestHost().LastError();
+		}
+		CBaseEntity* scanner = CreateEntityByName("npc_cscanner");
+		ASSERT_NE(scanner, nullptr);
+		CBaseEntity* second = CreateEntityByName("npc_cscanner");
+		ASSERT_NE(second, nullptr);
+		const int first = *ids[0];
+		for (size_t i = 0; i < std::size(ids); ++i)
+			EXPECT_EQ(*ids[i], first + static_cast<int>(i)) << "level " << level << ", id " << i;
+		if (level > 0)
+		{
+			EXPECT_GT(first, lastOfLevelBefore) << "the new level's ids are new";
+		}
+		lastOfLevelBefore = *ids[std::size(ids) - 1];
+		const int taken = CBaseCombatCharacter::NewInteractionId();
+		EXPECT_EQ(taken, lastOfLevelBefore + 1) << "the second scanner of the level took none";
+		UTIL_Remove(scanner);
+		UTIL_Remove(second);
+		TestHost().EndLevel();
+	}
+}
 } // namespace
 
 namespace

@@ -166,13 +166,15 @@ bool CSniperTarget::KeyValue(const char* keyName, const char* value)
 	return BaseClass::KeyValue(keyName, value);
 }
 
-CProtoSniper::CProtoSniper() { SniperSchedules().EnsureLoaded(); }
+CProtoSniper::CProtoSniper() { LoadClassSchedules(); }
 
-bool CProtoSniper::AreClassSchedulesLoaded() { return SniperSchedules().EnsureLoaded(); }
+bool CProtoSniper::LoadClassSchedules() { return SniperSchedules().EnsureLoaded(); }
+
+bool CProtoSniper::AreClassSchedulesLoaded() { return LoadClassSchedules(); }
 
 CAI_ClassScheduleIdSpace* CProtoSniper::GetClassScheduleIdSpace()
 {
-	SniperSchedules().EnsureLoaded();
+	LoadClassSchedules();
 	return &g_sniperSpace;
 }
 

@@ -85,6 +85,8 @@ public:
 	void StartTask(const ScheduleTask* task) override;
 	void RunTask(const ScheduleTask* task) override;
 	const char* GetSchedulingClassName() override { return "CProtoSniper"; }
+	// Registers the class's symbols and texts once per generation of the schedule manager.
+	static bool LoadClassSchedules();
 	bool AreClassSchedulesLoaded() override;
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
 	// No squad slots of its own: the names come through the class's space from its parent's.

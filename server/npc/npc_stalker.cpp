@@ -295,14 +295,10 @@ bool CNPC_Stalker::HandleInteraction(int interactionType, void* data, CBaseComba
 {
 	if (interactionType == g_interactionScriptedTarget && g_interactionScriptedTarget > 0)
 	{
-		// A stalker busy with another chain says no, so that target keeps looking and gets it once it is free;
-		// a yes would leave that target holding a user that never burns it.
+		// A stalker busy with another chain keeps it, and still answers yes.
 		if (!m_pScriptedTarget.Get() || !sourceEntity)
-		{
 			SetScriptedTarget(dynamic_cast<CScriptedTarget*>(sourceEntity));
-			return true;
-		}
-		return false;
+		return true;
 	}
 	if (g_interactionBarnacleDangle > 0 && interactionType == g_interactionBarnacleDangle)
 		return false;
@@ -637,10 +633,11 @@ void CNPC_Stalker::AddZigZagToPath()
 		return;
 	Vector d = delta;
 	NormalizeVector(d);
+	const float sideDistance = EngineRandomFloat(30.0f, 60.0f);
 	Vector side = CrossProduct(d, Vector(0, 0, 1));
 	if (EngineRandomInt(0, 1))
 		side = -side;
-	const Vector point = GetAbsOrigin() + d * 60.0f + side * EngineRandomFloat(30.0f, 60.0f);
+	const Vector point = GetAbsOrigin() + d * 60.0f + side * sideDistance;
 	AIMoveTrace_t trace;
 	if (!GetMoveProbe()->TestMoveByNavType(NAV_GROUND, GetAbsOrigin(), point, kNpcSolidMask, nullptr, &trace) ||
 		!GetMoveProbe()->TestMoveByNavType(NAV_GROUND, point, waypoint->vecLocation, kNpcSolidMask, nullptr, &trace))

@@ -295,3 +295,26 @@ TEST_F(StalkerTest, AtTheEndOfAScriptedChainTheStalkerLetsGo)
 	RunTicks(1); // the beam's think sweeps onto the point and asks the chain for the next
 	EXPECT_EQ(stalker->GetScriptedTarget(), nullptr) << "no next point: let go";
 }
+
+// A second scripted target that names a stalker busy with another chain is answered yes and holds it as its
+// user; the stalker keeps burning along the chain it has.
+TEST_F(StalkerTest, ABusyStalkerAnswersASecondScriptedTargetYetKeepsItsOwnChain)
+{
+	CNPC_Stalker* stalker = MakeStalker(Vector(0, 0, 0));
+	stalker->KeyValue("targetname", "stalker");
+	auto* mine = static_cast<CScriptedTarget*>(CreateEntityByName("scripted_target"));
+	mine->KeyValue("StartDisabled", "1");
+	mine->KeyValue("PauseDuration", "100"); // the stalker pauses on it for the whole test
+	mine->SetAbsOrigin(Vector(400, 0, 40));
+	DispatchSpawn(mine);
+	stalker->SetScriptedTarget(mine);
+
+	auto* other = static_cast<CScriptedTarget*>(CreateEntityByName("scripted_target"));
+	other->KeyValue("m_iszEntity", "stalker");
+	other->SetAbsOrigin(Vector(400, 200, 40));
+	DispatchSpawn(other);
+	for (int i = 0; i < 40 && !other->GetUser(); ++i)
+		RunTicks(1);
+	EXPECT_EQ(other->GetUser(), stalker) << "the second target takes the stalker as its user";
+	EXPECT_EQ(stalker->GetScriptedTarget(), mine) << "the stalker stays on its own chain";
+}

@@ -79,8 +79,8 @@ constexpr int AE_CITIZEN_FOOTSTEP_LEFT = 2050;
 constexpr int AE_CITIZEN_FOOTSTEP_RIGHT = 2051;
 constexpr int OVERLAY_TEXT_BIT = 0x1;
 
-// Map keys choose the type and expression; anything outside the tables is read as unassigned
-// rather than indexing past them.
+// Map keys choose the type and expression. A type outside the table is read as unassigned rather than
+// indexing past it; an expression outside it is kept (it has no scenes), and only its debug name is guarded.
 int SafeType(int type) { return type >= 0 && type < CNPC_Citizen::NUM_CITIZEN_TYPES ? type : CNPC_Citizen::CT_DEFAULT; }
 int SafeExpression(int expression)
 {
@@ -267,7 +267,6 @@ void CNPC_Citizen::ChooseModel()
 
 void CNPC_Citizen::PickExpressionType()
 {
-	m_ExpressionType = SafeExpression(m_ExpressionType);
 	if (m_ExpressionType != CIT_EXP_UNASSIGNED)
 		return;
 	if (m_Type == CT_DOWNTRODDEN || m_Type == CT_REFUGEE)
@@ -343,14 +342,13 @@ void CNPC_Citizen::Spawn()
 						"scenes/expressions/citizencombat_loop.vcd", nullptr);
 	m_iszOriginalSquad = m_SquadName;
 	m_flNextHealthSearchTime = Now();
-	m_flTimePlayerStare = FLT_MAX;
-	InitializeNPC();
-	// After the NPC set-up, which hands out the map's weapon: a rocket is one shot at a time, not a burst.
 	if (auto* launcher = dynamic_cast<CWeaponRPG*>(GetActiveWeapon()))
 	{
 		CapabilitiesRemove(bits_CAP_USE_SHOT_REGULATOR);
 		launcher->StopGuiding();
 	}
+	m_flTimePlayerStare = FLT_MAX;
+	InitializeNPC();
 	SetUse(&CNPC_Citizen::CommanderUse);
 	m_bWasInPlayerSquad = IsInPlayerSquad();
 	m_ActBusyBehavior.m_bUseRenderBoundsForCollision = (m_spawnflags & SF_CITIZEN_USE_RENDER_BOUNDS) != 0;

@@ -389,6 +389,40 @@ TEST_F(SquadOrdersTest, AfterALevelChangeAFollowerLeftBehindComesToATransitionPo
 	EXPECT_NE(log.Text().find("NPC \"m0\" teleported to transition point"), std::string::npos) << log.Text();
 	EXPECT_LT((member->GetAbsOrigin() - point->GetAbsOrigin()).Length2D(), 1.0f);
 }
+
+// A transition point is judged by what the follower's own body would bump into: a weapon lying on it,
+// which NPCs walk through, does not keep the follower off it; a solid crate does.
+TEST_F(SquadOrdersTest, AWeaponLyingOnATransitionPointDoesNotKeepAFollowerOffIt)
+{
+	CNPC_Citizen* member = Squad({Vector(0, 100, 0)})[0];
+	HintNodeData data;
+	data.nHintType = 902;
+	data.vecPosition = kCentre + Vector(-150, 60, 0);
+	CAI_Hint* point = CAI_HintManager::CreateHint(&data);
+	CTestEntity* junk = CreateTestEntity("gun");
+	junk->SetSolid(SHAPE_BBOX);
+	UTIL_SetSize(junk, Vector(-8, -8, 0), Vector(8, 8, 16));
+	UTIL_SetOrigin(junk, point->GetAbsOrigin());
+	const struct
+	{
+		int group;
+		bool taken;
+	} cases[] = {{11, true}, {0, false}}; // the weapons' group, then an ordinary solid
+	ASSERT_EQ(member->GetCollisionGroup(), 9) << "an NPC's own group, which passes weapons";
+	DeveloperLevel developer(2);
+	for (const auto& c : cases)
+	{
+		RunTicks(40); // the point is free again
+		junk->SetCollisionGroup(c.group);
+		// Close enough to the player that no route is asked for.
+		member->SetAbsOrigin(kCentre + Vector(450, 0, 0));
+		qv::LogCapture log;
+		member->AcceptInput("OutsideTransition", nullptr, nullptr, variant_t(), 0);
+		EXPECT_EQ(log.Text().find("NPC \"m0\" teleported to transition point") != std::string::npos, c.taken)
+			<< c.group << ": " << log.Text();
+		EXPECT_EQ((member->GetAbsOrigin() - point->GetAbsOrigin()).Length2D() < 1.0f, c.taken) << c.group;
+	}
+}
 } // namespace
 
 namespace

@@ -114,7 +114,9 @@ TEST_F(CitizenTest, TypeZeroTakesItsTypeFromTheMapName)
 		EXPECT_EQ(CNPC_Citizen::TypeForMapName(c.map), c.type) << c.map;
 }
 
-TEST_F(CitizenTest, ExpressionTypesOutsideTheTableAreChosenAfresh)
+// Only an unassigned expression is chosen at random; any other value, even one outside the
+// table, is kept and plays no scenes.
+TEST_F(CitizenTest, OnlyAnUnassignedExpressionTypeIsChosenAtRandom)
 {
 	const struct
 	{
@@ -122,7 +124,7 @@ TEST_F(CitizenTest, ExpressionTypesOutsideTheTableAreChosenAfresh)
 		const char* expression;
 		int low, high;
 	} cases[] = {
-		{"1", "0", 1, 2}, {"3", "0", 1, 3}, {"4", "0", 0, 0}, {"2", "3", 3, 3}, {"1", "17", 1, 2}, {"3", "-1", 1, 3},
+		{"1", "0", 1, 2}, {"3", "0", 1, 3}, {"4", "0", 0, 0}, {"2", "3", 3, 3}, {"1", "17", 17, 17}, {"3", "-1", -1, -1},
 	};
 	for (const auto& c : cases)
 	{
@@ -132,6 +134,9 @@ TEST_F(CitizenTest, ExpressionTypesOutsideTheTableAreChosenAfresh)
 		citizen->PickExpressionType();
 		EXPECT_GE(citizen->GetExpressionType(), c.low) << c.type << "/" << c.expression;
 		EXPECT_LE(citizen->GetExpressionType(), c.high) << c.type << "/" << c.expression;
+		const bool hasScenes = citizen->GetExpressionType() >= 1 && citizen->GetExpressionType() <= 3;
+		for (NPC_STATE state : {NPC_STATE_IDLE, NPC_STATE_ALERT, NPC_STATE_COMBAT})
+			EXPECT_EQ(citizen->SelectRandomExpressionForState(state) != nullptr, hasScenes) << c.expression << " " << state;
 		UTIL_RemoveImmediate(citizen);
 	}
 	EXPECT_STREQ(CNPC_Citizen::ExpressionScene(3, 2), "scenes/Expressions/citizen_angry_alert_01.vcd");
@@ -178,8 +183,9 @@ TEST_F(CitizenTest, ABlastThatKilledASquadMateHalvesTheSameInflictorsDamage)
 }
 
 // A citizen spawned riding a train keeps still on it, in its ride pose, and
-// sits the ride out; one with a rocket launcher fires it shot by shot.
-TEST_F(CitizenTest, APassengerSpawnsStillOnItsTrainAndARocketeerWithoutBursts)
+// sits the ride out; a rocket launcher the map hands out comes after the spawn's
+// launcher check, so its bearer keeps the shot regulator like any other.
+TEST_F(CitizenTest, APassengerSpawnsStillOnItsTrainAndAMapGivenLauncherKeepsTheRegulator)
 {
 	CBaseEntity* train = CreateEntityByName("func_tracktrain");
 	ASSERT_NE(train, nullptr);
@@ -200,7 +206,8 @@ TEST_F(CitizenTest, APassengerSpawnsStillOnItsTrainAndARocketeerWithoutBursts)
 	CNPC_Citizen* rocketeer = static_cast<CNPC_Citizen*>(SpawnGenericNPC(
 		"rocketeer", Vector(200, 0, 0), {{"citizentype", "4"}, {"additionalequipment", "weapon_rpg"}}, "npc_citizen"));
 	ASSERT_NE(rocketeer->GetActiveWeapon(), nullptr);
-	EXPECT_EQ(rocketeer->CapabilitiesGet() & 0x1000000, 0);
+	// The map's weapon comes with the NPC set-up, after the launcher check: the regulator stays.
+	EXPECT_NE(rocketeer->CapabilitiesGet() & 0x1000000, 0);
 	CNPC_Citizen* rifleman = static_cast<CNPC_Citizen*>(SpawnGenericNPC(
 		"rifleman", Vector(-200, 0, 0), {{"citizentype", "4"}, {"additionalequipment", "weapon_smg1"}}, "npc_citizen"));
 	EXPECT_NE(rifleman->CapabilitiesGet() & 0x1000000, 0);

@@ -17,6 +17,7 @@
 #include "server/ai_navigation/ai_hull.h"
 #include "server/ai_navigation/ai_localnavigator.h"
 #include "server/ai_navigation/ai_motor.h"
+#include "server/ai_navigation/ai_navigator.h"
 #include "server/ai_navigation/ai_pathfinder.h"
 #include "server/ai_navigation/ai_waypoint.h"
 #include "server/entry/server_clock.h"
@@ -29,6 +30,7 @@
 #include "server/entity/globalstate.h"
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/gamestringpool.h"
 #include "server/entry/util.h"
 #include "server/player/player.h"
 #include "shared/animation/activities.h"
@@ -99,6 +101,8 @@ CAI_ClassSchedules& CompanionSchedules(CAI_ClassScheduleIdSpace* allySpace)
 			{"COND_PC_SAFE_FROM_MORTAR", C::COND_PC_SAFE_FROM_MORTAR},
 		},
 		std::vector<const char*>(std::begin(kCompanionSchedules), std::end(kCompanionSchedules)));
+	static const bool warnsAlways = (schedules.WarnOfConditionOverflowAlways(), true);
+	(void)warnsAlways;
 	return schedules;
 }
 
@@ -151,18 +155,20 @@ DATA_EMBEDDED(m_AnnounceAttackTimer)
 DATA_FIELD(m_hAimTarget, FIELD_EHANDLE)
 DATA_END()
 
-CNPC_PlayerCompanion::CNPC_PlayerCompanion() { CompanionSchedules(BaseClass::GetClassScheduleIdSpace()).EnsureLoaded(); }
+CNPC_PlayerCompanion::CNPC_PlayerCompanion() { LoadCompanionSchedules(); }
 
-CAI_ClassScheduleIdSpace* CNPC_PlayerCompanion::GetClassScheduleIdSpace()
-{
-	CompanionSchedules(BaseClass::GetClassScheduleIdSpace()).EnsureLoaded();
-	return &g_companionSpace;
-}
-
-bool CNPC_PlayerCompanion::AreClassSchedulesLoaded()
+bool CNPC_PlayerCompanion::LoadCompanionSchedules()
 {
 	return CompanionSchedules(BaseClass::GetClassScheduleIdSpace()).EnsureLoaded();
 }
+
+CAI_ClassScheduleIdSpace* CNPC_PlayerCompanion::GetClassScheduleIdSpace()
+{
+	LoadCompanionSchedules();
+	return &g_companionSpace;
+}
+
+bool CNPC_PlayerCompanion::AreClassSchedulesLoaded() { return LoadCompanionSchedules(); }
 
 CBasePlayer* CNPC_PlayerCompanion::SinglePlayer()
 {
@@ -173,8 +179,17 @@ bool CNPC_PlayerCompanion::GlobalStateOn(const char* name) { return GlobalEntity
 
 // --- entity ------------------------------------------------------------------------------------------------------
 
+string_t CNPC_PlayerCompanion::gm_iszMortarClassname = STRING_NONE;
+string_t CNPC_PlayerCompanion::gm_iszFloorTurretClassname = STRING_NONE;
+string_t CNPC_PlayerCompanion::gm_iszGroundTurretClassname = STRING_NONE;
+string_t CNPC_PlayerCompanion::gm_iszShotgunClassname = STRING_NONE;
+
 void CNPC_PlayerCompanion::Precache()
 {
+	gm_iszMortarClassname = AllocPooledString("func_tankmortar");
+	gm_iszFloorTurretClassname = AllocPooledString("npc_turret_floor");
+	gm_iszGroundTurretClassname = AllocPooledString("npc_turret_ground");
+	gm_iszShotgunClassname = AllocPooledString("weapon_shotgun");
 	PrecacheModel(GetModelName() != STRING_NONE ? STRING(GetModelName()) : "");
 	BaseClass::Precache();
 }
@@ -685,7 +700,7 @@ bool CNPC_PlayerCompanion::Weapon_CanUse(CBaseCombatWeapon* weapon)
 	if (!BaseClass::Weapon_CanUse(weapon))
 		return false;
 	// One shotgun to a squad.
-	return !IsWeaponClass(weapon, "weapon_shotgun") || NumWeaponsInSquad("weapon_shotgun") == 0;
+	return !(weapon && weapon->ClassMatches(gm_iszShotgunClassname)) || NumWeaponsInSquad("weapon_shotgun") == 0;
 }
 
 void CNPC_PlayerCompanion::Weapon_Equip(CBaseCombatWeapon* weapon)
@@ -744,6 +759,20 @@ void CNPC_PlayerCompanion::SetReadinessLevel(int level, bool overrideLock, bool 
 		SetReadinessValue(target);
 }
 
+void CNPC_PlayerCompanion::AddReadiness(float amount, bool overrideLock)
+{
+	if (IsReadinessLocked() && !overrideLock)
+		return;
+	SetReadinessValue(m_flReadiness + amount);
+}
+
+void CNPC_PlayerCompanion::SubtractReadiness(float amount, bool overrideLock)
+{
+	if (IsReadinessLocked() && !overrideLock)
+		return;
+	SetReadinessValue(m_flReadiness - amount);
+}
+
 void CNPC_PlayerCompanion::UpdateReadiness()
 {
 	const bool unlocked = !IsReadinessLocked();
@@ -754,7 +783,7 @@ void CNPC_PlayerCompanion::UpdateReadiness()
 		SetReadinessValue(READINESS_HIGH);
 	const float decay = ai_readiness_decay.GetFloat();
 	if (m_flReadiness > 0.0f && decay > 0.0f && unlocked)
-		SetReadinessValue(m_flReadiness - (1.0f / decay) * 0.1f * m_flReadinessSensitivity);
+		SubtractReadiness((1.0f / decay) * 0.1f * m_flReadinessSensitivity, false);
 
 	if (ai_debug_readiness.GetBool() && g_engineGlobals && g_engineGlobals->maxClients == 1)
 	{
@@ -890,10 +919,7 @@ bool CNPC_PlayerCompanion::HasRouteToPoint(const Vector& goal, CBaseEntity* targ
 
 bool CNPC_PlayerCompanion::FitsAt(const Vector& position)
 {
-	TraceResult trace;
-	UTIL_TraceHull(position, position + Vector(0, 0, 0.01f), AI_HullMins(GetHullType()), AI_HullMaxs(GetHullType()),
-				   TRANSITION_FIT_MASK, this, 0, &trace);
-	return !trace.startsolid && !trace.allsolid;
+	return GetNavigator() && GetNavigator()->CanFitAt(position, TRANSITION_FIT_MASK, false);
 }
 
 void CNPC_PlayerCompanion::InputOutsideTransition(InputData&)

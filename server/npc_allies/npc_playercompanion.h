@@ -74,6 +74,10 @@ public:
 
 	// --- schedules ---------------------------------------------------------------------------------------------
 	CAI_ClassScheduleIdSpace* GetClassScheduleIdSpace() override;
+	const char* GetSchedulingClassName() override { return "CNPC_PlayerCompanion"; }
+	// Registers the companion's symbols and texts once per generation of the schedule manager; every companion
+	// class's loader runs it before its own.
+	bool LoadCompanionSchedules();
 	// No squad slots of its own: the names come through the class's space from its parent's.
 	const char* SquadSlotName(int slot) const override { return BaseClass::SquadSlotName(slot); }
 	bool AreClassSchedulesLoaded() override;
@@ -153,6 +157,9 @@ public:
 	float GetReadinessValue() const { return m_flReadiness; }
 	void SetReadinessValue(float value);
 	void SetReadinessLevel(int level, bool overrideLock, bool exact);
+	// Readiness moved by an amount, unless it is locked and the lock is to hold.
+	void AddReadiness(float amount, bool overrideLock);
+	void SubtractReadiness(float amount, bool overrideLock);
 	bool IsReadinessLocked() const;
 	int TranslateReadinessActivity(int activity);
 	bool IsAimingWeapon();
@@ -175,6 +182,12 @@ public:
 	void InputLockReadiness(InputData& data);
 	// At a level change: to a free transition point near the player, when it can get there.
 	void InputOutsideTransition(InputData& data);
+
+	// Class names the threat and weapon tests compare, pooled at each companion's precache.
+	static string_t gm_iszMortarClassname;
+	static string_t gm_iszFloorTurretClassname;
+	static string_t gm_iszGroundTurretClassname;
+	static string_t gm_iszShotgunClassname;
 
 	bool m_bMovingAwayFromPlayer = false;
 	CSimpleSimTimer m_FakeOutMortarTimer;

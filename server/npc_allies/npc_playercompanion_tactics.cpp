@@ -54,12 +54,13 @@ float HorizontalDist(const Vector& a, const Vector& b)
 bool IsManningMortar(CBaseEntity* entity)
 {
 	CBaseEntity* parent = entity ? entity->GetMoveParent() : nullptr;
-	return parent && parent->ClassMatches("func_tankmortar");
+	return parent && parent->ClassMatches(CNPC_PlayerCompanion::gm_iszMortarClassname);
 }
 
 bool IsTurretEntity(CBaseEntity* entity)
 {
-	return entity && (entity->ClassMatches("npc_turret_floor") || entity->ClassMatches("npc_turret_ground"));
+	return entity && (entity->ClassMatches(CNPC_PlayerCompanion::gm_iszFloorTurretClassname) ||
+					  entity->ClassMatches(CNPC_PlayerCompanion::gm_iszGroundTurretClassname));
 }
 
 bool IsProtoSniper(CBaseEntity* npc) { return npc && npc->Classify() == CLASS_PROTOSNIPER; }
@@ -176,7 +177,7 @@ int CNPC_PlayerCompanion::GetRelationshipDisposition(CBaseEntity* target)
 		auto* character = dynamic_cast<CBaseCombatCharacter*>(target);
 		CBaseCombatWeapon* weapon = character ? character->GetActiveWeapon() : nullptr;
 		CBaseCombatWeapon* mine = GetActiveWeapon();
-		if (weapon && weapon->ClassMatches("weapon_shotgun") && !(mine && mine->ClassMatches("weapon_shotgun")) &&
+		if (weapon && weapon->ClassMatches(gm_iszShotgunClassname) && !(mine && mine->ClassMatches(gm_iszShotgunClassname)) &&
 			(target->GetAbsOrigin() - GetAbsOrigin()).Length() <= SHOTGUN_FEAR_RANGE &&
 			std::fabs(target->GetAbsOrigin().z - GetAbsOrigin().z) < SHOTGUN_FEAR_HEIGHT)
 			return D_FR;

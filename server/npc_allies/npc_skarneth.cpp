@@ -204,6 +204,8 @@ CAI_ClassSchedules& SkarnethSchedules(CAI_ClassScheduleIdSpace* talkerSpace)
 		},
 		{{"COND_SKARNETH_CAN_HEAL", S::COND_SKARNETH_CAN_HEAL}},
 		std::vector<const char*>(std::begin(kSkarnethSchedules), std::end(kSkarnethSchedules)));
+	static const bool warnsAlways = (schedules.WarnOfConditionOverflowAlways(), true);
+	(void)warnsAlways;
 	return schedules;
 }
 

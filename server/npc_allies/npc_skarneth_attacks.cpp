@@ -492,7 +492,6 @@ void CNPC_Skarneth::FadeHandGlows()
 			glow->SetBrightness(0, 0.5f);
 			glow->FadeAndDie(0.5f);
 		}
-		*handle = nullptr;
 	}
 	m_fGlowAge = 0.0f;
 }

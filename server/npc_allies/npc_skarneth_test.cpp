@@ -383,6 +383,25 @@ TEST_F(SkarnethTest, ItsZapStrikesTheEnemyWithBothHands)
 	EXPECT_EQ(far->GetHealth(), farHealth - 20);
 }
 
+// A zap powered up again while the last one's hand glows are still dying away takes up those glows:
+// no second pair beside them.
+TEST_F(SkarnethTest, AZapPoweredUpDuringTheGlowsFadeTakesUpTheFadingGlows)
+{
+	CNPC_Skarneth* skarneth = Skarneth("zapper", Vector(0, 0, 0), 0);
+	CAI_BaseNPC* enemy = SpawnGenericNPC("foe", Vector(300, 0, 0));
+	RunTicks(1);
+	skarneth->SetEnemy(enemy);
+	const int before = CountEntitiesOfClass("env_sprite");
+	skarneth->ZapPowerUp();
+	EXPECT_EQ(CountEntitiesOfClass("env_sprite"), before + 2) << "a glow on each hand";
+	RunTicks(2);
+	skarneth->ZapShoot(); // the glows start to fade
+	RunTicks(5);
+	EXPECT_EQ(CountEntitiesOfClass("env_sprite"), before + 2) << "still fading";
+	skarneth->ZapPowerUp();
+	EXPECT_EQ(CountEntitiesOfClass("env_sprite"), before + 2);
+}
+
 TEST_F(SkarnethTest, ABarnacleCatchesLiftsAndLetsGoOfIt)
 {
 	CNPC_Skarneth* skarneth = Skarneth("prey", Vector(0, 0, 0), 0);

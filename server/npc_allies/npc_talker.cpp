@@ -132,14 +132,11 @@ float HorizontalDistance(const Vector& a, const Vector& b)
 
 bool IsLivingPlayer(CBaseEntity* entity) { return entity && entity->IsPlayer() && entity->GetLifeState() == 0; }
 
-// A friend's expresser will say the concept again now, as far as the allies' shared timers allow.
+// The NPC's own expresser will say the concept again now: not a say-once line already said, past its repeat delay.
 bool ConceptIsReady(CAI_BaseNPC* npc, const char* concept)
 {
 	CAI_Expresser* expresser = npc->GetExpresser();
-	if (!expresser || !expresser->CanSpeakConceptAgain(concept))
-		return false;
-	CAI_AllySpeechManager* manager = AcquireAllySpeechManager();
-	return !manager || manager->IsConceptReady(concept);
+	return expresser && expresser->CanSpeakConceptAgain(concept);
 }
 } // namespace
 
@@ -147,7 +144,7 @@ CNPCSimpleTalker::CNPCSimpleTalker() { EnsureClassSchedules(); }
 
 bool CNPCSimpleTalker::EnsureClassSchedules()
 {
-	return TalkerSchedules(CAI_PlayerAlly::GetClassScheduleIdSpace()).EnsureLoaded();
+	return TalkerSchedules(CAI_PlayerAlly::GetClassScheduleIdSpace()).EnsureLoadedWhole();
 }
 
 bool CNPCSimpleTalker::AreClassSchedulesLoaded() { return BaseClass::AreClassSchedulesLoaded() && EnsureClassSchedules(); }

@@ -10,7 +10,9 @@
 
 #include "platform/engine/random.h"
 #include "server/ai/ai_default_ids.h"
+#include "server/ai_behaviors/ai_playerally.h"
 #include "server/ai_behaviors/speech/ai_responsesystem.h"
+#include "server/animation/relationships.h"
 #include "server/entity/entitylist.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/engine_interfaces.h"
@@ -38,6 +40,8 @@ rule Hello { concept TLK_HELLO response Hello }
 rule Idle { concept TLK_IDLE response Idle }
 rule Stare { concept TLK_STARE response Stare }
 rule Betrayed { concept TLK_BETRAYED response Betrayed }
+response Mourn { print "they got him" }
+rule Mourn { concept TLK_ALLY_KILLED response Mourn }
 )";
 
 CTalkerTestRules& TalkerRules()
@@ -296,6 +300,29 @@ TEST_F(TalkerTest, KilledByThePlayerItsFriendsFeelBetrayedAndStopFollowingHim)
 	EXPECT_NE(victim->GetLifeState(), 0);
 	EXPECT_TRUE(friendly->GetExpresser()->HasSpokenConcept("TLK_BETRAYED"));
 	EXPECT_FALSE(friendly->IsFollowing());
+}
+
+// Killed by an enemy it hates, a talker is mourned by its friends even right after another ally mourned
+// someone: only the friend's own readiness for the line counts, not the allies' shared timer.
+TEST_F(TalkerTest, KilledByAHatedEnemyItsFriendsMournItEvenRightAfterAnotherAllyDid)
+{
+	const char* saved = CNPCSimpleTalker::s_FriendClasses[3];
+	CNPCSimpleTalker::s_FriendClasses[3] = "test_simple_talker";
+	CTestTalker* victim = Talker("victim", Vector(100, 0, 0));
+	CTestTalker* friendly = Talker("friend", Vector(100, 100, 0));
+	CTestTalker* mourner = Talker("mourner", Vector(-100, 0, 0));
+	CAI_BaseNPC* enemy = SpawnGenericNPC("enemy", Vector(400, 0, 0));
+	RunTicks(1);
+	ASSERT_TRUE(mourner->GetExpresser()->Speak("TLK_ALLY_KILLED"));
+	ASSERT_FALSE(AcquireAllySpeechManager()->IsConceptReady("TLK_ALLY_KILLED")) << "the shared timer runs";
+	ASSERT_FALSE(friendly->GetExpresser()->HasSpokenConcept("TLK_ALLY_KILLED"));
+
+	victim->AddEntityRelationship(enemy, D_HT, 99);
+	CTakeDamageInfo info(enemy, enemy, 500.0f, 0x2);
+	victim->TakeDamage(info);
+	CNPCSimpleTalker::s_FriendClasses[3] = saved;
+	EXPECT_NE(victim->GetLifeState(), 0);
+	EXPECT_TRUE(friendly->GetExpresser()->HasSpokenConcept("TLK_ALLY_KILLED"));
 }
 
 TEST_F(TalkerTest, AMonologuePlaysItsLinesWaitsForItsListenerAndRepeatsTheCutLine)

@@ -271,7 +271,7 @@ void CNPC_Ziri::StartTask(const ScheduleTask* task)
 		SpeakWhenPermitted("TLK_ATTACKING");
 	if (HasActivityLayer(ReloadGesture()))
 	{
-		SetIdealActivity(ACT_IDLE);
+		ResetIdealActivity(ACT_IDLE);
 		return;
 	}
 	BaseClass::StartTask(task);

@@ -208,15 +208,15 @@ const CreatureNamedId kAntlionguardEvents[] = {
 };
 
 // The guard's voice envelopes: amplitude range then duration range per point.
-EnvelopeStep kEnvelope1[] = {{1, 1, 0.2f, 0.4f}, {0.1f, 0.1f, 0.8f, 1.0f}, {0, 0, 0.4f, 0.8f}};
-EnvelopeStep kEnvelope2[] = {{1, 1, 0.1f, 0.2f}, {0, 0, 0.4f, 0.6f}};
-EnvelopeStep kEnvelope3[] = {{1, 1, 0.1f, 0.2f}, {0.2f, 0.3f, 0.1f, 0.2f}, {0, 0, 0.4f, 0.6f}};
-EnvelopeStep kEnvelope4[] = {{1, 1, 0.1f, 0.2f}, {-1, -1, 0.5f, 0.8f}, {0.1f, 0.2f, 0.1f, 0.2f}, {0, 0, 0.5f, 0.75f}};
-EnvelopeStep kEnvelope5[] = {{1, 1, 0.1f, 0.2f}, {0, 0, 1.0f, 1.5f}};
-EnvelopeStep kEnvelope6[] = {{0.6f, 1, 0.1f, 0.2f}, {0, 0, 0.1f, 0.2f}};
-EnvelopeStep kEnvelope7[] = {{0.2f, 0.4f, 0.1f, 0.2f}, {0, 0, 0.4f, 0.6f}};
+EnvelopePoint kEnvelope1[] = {{1, 1, 0.2f, 0.4f}, {0.1f, 0.1f, 0.8f, 1.0f}, {0, 0, 0.4f, 0.8f}};
+EnvelopePoint kEnvelope2[] = {{1, 1, 0.1f, 0.2f}, {0, 0, 0.4f, 0.6f}};
+EnvelopePoint kEnvelope3[] = {{1, 1, 0.1f, 0.2f}, {0.2f, 0.3f, 0.1f, 0.2f}, {0, 0, 0.4f, 0.6f}};
+EnvelopePoint kEnvelope4[] = {{1, 1, 0.1f, 0.2f}, {-1, -1, 0.5f, 0.8f}, {0.1f, 0.2f, 0.1f, 0.2f}, {0, 0, 0.5f, 0.75f}};
+EnvelopePoint kEnvelope5[] = {{1, 1, 0.1f, 0.2f}, {0, 0, 1.0f, 1.5f}};
+EnvelopePoint kEnvelope6[] = {{0.6f, 1, 0.1f, 0.2f}, {0, 0, 0.1f, 0.2f}};
+EnvelopePoint kEnvelope7[] = {{0.2f, 0.4f, 0.1f, 0.2f}, {0, 0, 0.4f, 0.6f}};
 
-template <size_t N> float PlayEnvelope(CSoundPatch* patch, EnvelopeStep (&points)[N])
+template <size_t N> float PlayEnvelope(CSoundPatch* patch, EnvelopePoint (&points)[N])
 {
 	return patch ? Controller().PlayEnvelope(patch, SOUNDCTRL_CHANGE_VOLUME, points, static_cast<int>(N)) : 0.0f;
 }

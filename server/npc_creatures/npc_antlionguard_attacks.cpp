@@ -256,8 +256,7 @@ void CNPC_AntlionGuard::RunChargeTask()
 	{
 		if (hit->GetLifeState() != LIFESTATE_ALIVE)
 		{
-			// A body that no longer takes damage cannot be pushed through either: the run would go on
-			// against it for ever, so the guard pulls up instead.
+			// A body no longer alive neither moves nor can be stepped onto: running on would never end.
 			SetActivity(ACT_ANTLIONGUARD_CHARGE_STOP);
 		}
 		else if (hit->Classify() == kClassAntlion)

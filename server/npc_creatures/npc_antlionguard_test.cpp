@@ -249,6 +249,53 @@ TEST_F(AntlionGuardTest, AChargeStepIntoAWallFailsAtTheStartCrashesOnTheRunAndAL
 	}
 }
 
+// A living body it does not hate is pushed against and the run goes on; a dying one in the way, as the
+// antlions it runs down are, will neither move nor be stepped onto, so the guard pulls up.
+TEST_F(AntlionGuardTest, AChargePushesOnAgainstTheLivingAndPullsUpAtADyingBody)
+{
+	for (const bool killed : {false, true})
+	{
+		const float y = killed ? 5000.0f : 3000.0f;
+		const char* what = killed ? "a zombie killed in its way" : "a living zombie it does not hate";
+		CNPC_AntlionGuard* guard = MakeGuard(Vector(0, y, 0), {}, nullptr);
+		CBaseEntity* enemy = MakeTarget(nullptr, Vector(900, y, 0));
+		ASSERT_TRUE(guard && enemy) << what;
+		// The guard's activities are named when its class first registers, in this level.
+		const int running = CNPC_AntlionGuard::ACT_ANTLIONGUARD_CHARGE_RUN;
+		const int stopping = CNPC_AntlionGuard::ACT_ANTLIONGUARD_CHARGE_STOP;
+		ASSERT_NE(running, stopping);
+		const float front = guard->CollisionProp()->OBBMaxs().x;
+		CBaseEntity* body = nullptr;
+		{
+			qv::LogCapture quiet;
+			body = Make("npc_zombie", nullptr, {{"origin", At(Vector(front + 14, y, 0)).c_str()}});
+			// Settled on the ground, where the guard's steps meet it.
+			RunTicks(1);
+		}
+		ASSERT_TRUE(body) << what;
+		if (killed)
+		{
+			qv::LogCapture quiet;
+			CTakeDamageInfo kill(enemy, enemy, 1000.0f, 0x80);
+			body->TakeDamage(kill);
+		}
+		ASSERT_EQ(body->GetLifeState(), killed ? LIFESTATE_DYING : LIFESTATE_ALIVE) << what;
+		guard->AddEntityRelationship(body, D_NU, 0);
+		guard->SetAbsAngles(QAngle(0, 0, 0));
+		guard->SetEnemy(enemy, false);
+		guard->ClearCondition(COND_NEW_ENEMY);
+		guard->SetActivity(running);
+		guard->m_flAnimTime = GuardClock() - 0.2f;
+		guard->m_iChargeMisses = 0;
+		const Vector start = guard->GetAbsOrigin();
+		guard->RunChargeTask();
+		EXPECT_LT(guard->GetAbsOrigin().x - start.x, 14.0f) << what << ": the body is in its way";
+		EXPECT_EQ(guard->GetActivity(), killed ? stopping : running) << what;
+		EXPECT_EQ(guard->m_iChargeMisses, 0) << what << ": no miss";
+		EXPECT_FALSE(guard->HasCondition(COND_TASK_FAILED)) << what;
+	}
+}
+
 TEST_F(AntlionGuardTest, TheChargeProbesRunAntlionsDownAndPassOverLightProps)
 {
 	CNPC_AntlionGuard* guard = MakeGuard(Vector(0, 0, 0));

@@ -100,7 +100,7 @@ int32_t ZombieLiveCount() { return g_zombieLiveCount; }
 int32_t ZombieAngryCount() { return g_zombieAngryCount; }
 void SetZombieAngryCount(int32_t count) { g_zombieAngryCount = count; }
 
-EnvelopeStep CNPC_BaseZombie::s_moanEnvelope[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.2f, 0.3f}};
+EnvelopePoint CNPC_BaseZombie::s_moanEnvelope[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.2f, 0.3f}};
 
 DATA_BEGIN(CNPC_BaseZombie)
 DATA_CUSTOM_FIELD(m_pMoanSound, GetSoundSaveRestoreOps())
@@ -251,10 +251,8 @@ HeadcrabRelease_t CNPC_BaseZombie::ShouldReleaseHeadcrab(const CTakeDamageInfo& 
 		if (ratio > 0.25f)
 			return RELEASE_RAGDOLL;
 	}
-	else if (type & DMG_BLAST)
-	{
+	if (type & DMG_BLAST)
 		return RELEASE_RAGDOLL;
-	}
 	if (m_fIsTorso && IsChopped(info))
 		return RELEASE_RAGDOLL_SLICED_OFF;
 	return RELEASE_NO;
@@ -551,7 +549,7 @@ bool CNPC_BaseZombie::ReleaseHeadcrab(const Vector& origin, const Vector& veloci
 		CopyRenderColorTo(gib);
 		if (IsOnFire())
 			animating->Ignite(EngineRandomFloat(8.0f, 12.0f));
-		if (BloodColor() == BLOOD_COLOR_YELLOW)
+		if (UTIL_BloodAllowed(BLOOD_COLOR_YELLOW))
 		{
 			const Vector centre = gib->WorldSpaceCenter();
 			UTIL_BloodSpray(centre, Vector(0, 0, 1), BLOOD_COLOR_YELLOW, 4, kBloodSprayFlags);
@@ -855,7 +853,7 @@ bool CNPC_BaseZombie::CanPlayMoanSound()
 	return RandomUpTo(zombie_moanfreq.GetInt() * (g_zombieAngryCount / 2)) == 1;
 }
 
-void CNPC_BaseZombie::MoanSound(EnvelopeStep* envelope, int pointCount)
+void CNPC_BaseZombie::MoanSound(EnvelopePoint* envelope, int pointCount)
 {
 	if (m_spawnflags & SF_NPC_GAG)
 		return;

@@ -10,7 +10,7 @@
 #include "server/entry/util_world.h"
 
 class CSoundPatch;
-struct EnvelopeStep;
+struct EnvelopePoint;
 
 // How many zombies exist, and how many of them fight now (reset at each level start).
 int32_t ZombieLiveCount();
@@ -134,7 +134,7 @@ public:
 	virtual void FootstepSound(bool rightFoot) = 0;
 	virtual void FootscuffSound(bool rightFoot) = 0;
 	virtual bool CanPlayMoanSound();
-	virtual void MoanSound(EnvelopeStep* envelope, int pointCount);
+	virtual void MoanSound(EnvelopePoint* envelope, int pointCount);
 	virtual const char* GetMoanSound(int index) = 0;
 	virtual const char* GetHeadcrabClassname() = 0;
 	virtual const char* GetLegsModel() = 0;
@@ -169,7 +169,7 @@ public:
 	void RunTask(const ScheduleTask* task) override;
 
 	// The two-point envelope the get-up moan plays; its fade comes from "zombie_decaymin" and "zombie_decaymax".
-	static EnvelopeStep s_moanEnvelope[2];
+	static EnvelopePoint s_moanEnvelope[2];
 
 	// Fields, in the order they are saved.
 	CSoundPatch* m_pMoanSound = nullptr;

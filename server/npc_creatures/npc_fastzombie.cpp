@@ -110,11 +110,11 @@ bool EnsureFastRegistered()
 	return EnsureCreatureClassLoaded(namedAtLoad, FastSchedules(), kActivities, std::size(kActivities), kEvents, std::size(kEvents));
 }
 
-EnvelopeStep g_jumpGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 1.0f, 1.2f}};
-EnvelopeStep g_painGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 1.0f, 1.0f}};
-EnvelopeStep g_painMoan[2] = {{0.0f, 0.0f, 0.1f, 0.1f}, {1.0f, 1.0f, 1.0f, 1.0f}};
-EnvelopeStep g_climbGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.2f, 0.2f}};
-EnvelopeStep g_startMoan[3] = {{1.0f, 1.0f, 0.1f, 0.1f}, {1.0f, 1.0f, 0.2f, 0.2f}, {0.0f, 0.0f, 0.3f, 0.3f}};
+EnvelopePoint g_jumpGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 1.0f, 1.2f}};
+EnvelopePoint g_painGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+EnvelopePoint g_painMoan[2] = {{0.0f, 0.0f, 0.1f, 0.1f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+EnvelopePoint g_climbGurgle[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.2f, 0.2f}};
+EnvelopePoint g_startMoan[3] = {{1.0f, 1.0f, 0.1f, 0.1f}, {1.0f, 1.0f, 0.2f, 0.2f}, {0.0f, 0.0f, 0.3f, 0.3f}};
 
 CSoundEnvelopeController& Controller() { return CSoundEnvelopeController::GetController(); }
 

@@ -72,8 +72,8 @@ bool EnsurePoisonRegistered()
 	return EnsureCreatureClassLoaded(namedAtLoad, PoisonSchedules(), kPoisonzombieActivities, std::size(kPoisonzombieActivities), kPoisonzombieEvents, std::size(kPoisonzombieEvents));
 }
 
-EnvelopeStep g_breathPause[3] = {{0.0f, 0.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 2.0f, 2.0f}, {0.6f, 0.6f, 1.0f, 1.0f}};
-EnvelopeStep g_footstepMoan[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.1f, 0.4f}};
+EnvelopePoint g_breathPause[3] = {{0.0f, 0.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 2.0f, 2.0f}, {0.6f, 0.6f, 1.0f, 1.0f}};
+EnvelopePoint g_footstepMoan[2] = {{1.0f, 1.0f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.1f, 0.4f}};
 
 CSoundEnvelopeController& PoisonzombieController() { return CSoundEnvelopeController::GetController(); }
 } // namespace
@@ -351,7 +351,7 @@ void CNPC_PoisonZombie::PainSound(const CTakeDamageInfo*)
 	m_flNextPainSoundTime = Now() + EngineRandomFloat(4.0f, 7.0f);
 }
 
-void CNPC_PoisonZombie::MoanSound(EnvelopeStep* envelope, int pointCount)
+void CNPC_PoisonZombie::MoanSound(EnvelopePoint* envelope, int pointCount)
 {
 	if (!m_pMoanSound)
 	{

@@ -48,7 +48,7 @@ public:
 	const char* GetLegsModel() override { return "models/zombie/classic_legs.mdl"; }
 	const char* GetTorsoModel() override { return "models/zombie/classic_torso.mdl"; }
 	const char* GetHeadcrabModel() override { return "models/headcrabblack.mdl"; }
-	void MoanSound(EnvelopeStep* envelope, int pointCount) override;
+	void MoanSound(EnvelopePoint* envelope, int pointCount) override;
 	void StopLoopingSounds() override;
 	int OnTakeDamage_Alive(const CTakeDamageInfo& info) override;
 	void OnKilled(const CTakeDamageInfo& info) override;

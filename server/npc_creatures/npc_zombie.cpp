@@ -93,7 +93,7 @@ bool EnsureClassicRegistered()
 
 bool IsRouteFailure(int code) { return code >= FAIL_NO_ROUTE && code <= FAIL_NO_ROUTE_ILLEGAL; }
 
-EnvelopeStep g_burningMoan[3] = {{1.0f, 1.0f, 0.5f, 1.0f}, {1.0f, 1.0f, 30.0f, 30.0f}, {0.0f, 0.0f, 0.5f, 1.0f}};
+EnvelopePoint g_burningMoan[3] = {{1.0f, 1.0f, 0.5f, 1.0f}, {1.0f, 1.0f, 30.0f, 30.0f}, {0.0f, 0.0f, 0.5f, 1.0f}};
 } // namespace
 
 int Z::ACT_ZOMBIE_TANTRUM = -1, Z::ACT_ZOMBIE_WALLPOUND = -1;
@@ -175,7 +175,7 @@ bool CZombie::IsSquashed(const CTakeDamageInfo& info)
 	return object && object->GetMass() >= 300.0f && inflictor->WorldSpaceCenter().z > EyePosition().z;
 }
 
-void CZombie::MoanSound(EnvelopeStep* envelope, int pointCount)
+void CZombie::MoanSound(EnvelopePoint* envelope, int pointCount)
 {
 	if (IsOnFire())
 		BaseClass::MoanSound(envelope, pointCount);

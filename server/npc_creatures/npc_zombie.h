@@ -45,7 +45,7 @@ public:
 	bool CanBecomeTorso() override { return !m_fIsHeadless; }
 	bool ShouldBecomeTorso(const CTakeDamageInfo& info, float ratio) override;
 	bool IsSquashed(const CTakeDamageInfo& info) override;
-	void MoanSound(EnvelopeStep* envelope, int pointCount) override;
+	void MoanSound(EnvelopePoint* envelope, int pointCount) override;
 	void CheckFlinches() override {}
 	int NPC_TranslateActivity(int activity) override;
 	void UpdateSequenceState() override;

@@ -103,11 +103,14 @@ TEST_F(ZombieTest, KillingHitsDecideWhatBecomesOfTheHeadcrab)
 		int liveCrabs;
 		int ragdollCrabs;
 		bool headless;
+		bool bloodShown = true;
 	} cases[] = {
 		{"body bullet", DMG_BULLET, false, 400.0f, 1, 0, true},
 		{"head shot worth 20%", DMG_BULLET, true, 20.0f, 0, 0, false},
 		{"head shot worth 30%", DMG_BULLET, true, 30.0f, 0, 1, true},
 		{"blast", DMG_BLAST, false, 20.0f, 0, 1, true},
+		{"head shot worth 20% that also blasts", DMG_BULLET | DMG_BLAST, true, 20.0f, 0, 1, true},
+		{"head shot worth 30% with alien blood hidden", DMG_BULLET, true, 30.0f, 0, 1, true, false},
 	};
 	float x = -300.0f;
 	for (const Case& c : cases)
@@ -119,6 +122,7 @@ TEST_F(ZombieTest, KillingHitsDecideWhatBecomesOfTheHeadcrab)
 		const int crabsBefore = Count("npc_headcrab");
 		const int gibsBefore = Count("raggib");
 		zombie->m_bHeadShot = c.headShot;
+		ConVarValue alienBlood("violence_ablood", c.bloodShown ? "1" : "0");
 		CBaseEntity* world = GetWorldEntity();
 		ClearEffectLines();
 		qv::LogCapture quiet;
@@ -128,9 +132,9 @@ TEST_F(ZombieTest, KillingHitsDecideWhatBecomesOfTheHeadcrab)
 		EXPECT_EQ(Count("npc_headcrab") - crabsBefore, c.liveCrabs) << c.what;
 		EXPECT_EQ(Count("raggib") - gibsBefore, c.ragdollCrabs) << c.what;
 		EXPECT_EQ(zombie->IsHeadless(), c.headless) << c.what;
-		// A flung crab leaves one spray of the zombie's yellow blood behind it.
+		// A flung crab leaves one spray of the zombie's yellow blood behind it, where that blood is shown.
 		EXPECT_EQ(EffectLines("bloodspray").size() + EffectLines("effect bloodspray").size(),
-				  static_cast<size_t>(c.ragdollCrabs))
+				  static_cast<size_t>(c.bloodShown ? c.ragdollCrabs : 0))
 			<< c.what;
 		if (c.liveCrabs)
 		{

@@ -595,6 +595,7 @@ void CNPC_CombineDropship::InputDropStrider(InputData&)
 	cargo->SetOwnerEntity(nullptr);
 	cargo->SetAbsAngles(QAngle(0, GetAbsAngles().y, 0));
 	cargo->SetAbsVelocity(Vector(0, 0, 0));
+	SetEmptyBounds();
 	m_hContainer = nullptr;
 }
 

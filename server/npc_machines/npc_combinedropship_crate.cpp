@@ -12,7 +12,6 @@
 #include "server/entry/gamestringpool.h"
 #include "platform/engine/globalvars.h"
 #include "platform/engine/physics_engine.h"
-#include "platform/quenlib/random.h"
 #include "server/animation/basecombatweapon.h"
 #include "server/effects/entityflame.h"
 #include "server/effects/explosion_shake.h"
@@ -60,7 +59,6 @@ void CCombineDropshipContainer::Precache()
 	BaseClass::Precache();
 	for (const char* model : kDebrisModels)
 		PrecacheModel(model);
-	PrecacheModel("models/gibs/hgibs.mdl");
 	PrecacheBreakPieces(kCrateModel);
 }
 
@@ -183,26 +181,26 @@ void CCombineDropshipContainer::ThrowFlamingGib()
 	gib->Spawn("models/gibs/hgibs.mdl");
 	gib->SetBloodColor(-1);
 	gib->SetAbsOrigin(point);
-	const float pitch = RandomFloat(-90.0f, 90.0f);
-	const float yaw = RandomFloat(-90.0f, 90.0f);
-	const float roll = RandomFloat(-90.0f, 90.0f);
+	const float pitch = EngineRandomFloat(-90.0f, 90.0f);
+	const float yaw = EngineRandomFloat(-90.0f, 90.0f);
+	const float roll = EngineRandomFloat(-90.0f, 90.0f);
 	gib->SetAbsAngles(QAngle(pitch, yaw, roll));
-	gib->Spawn(kDebrisModels[RandomInt(0, 2)]);
+	gib->Spawn(kDebrisModels[EngineRandomInt(0, 2)]);
 	gib->SetOwnerEntity(this);
-	gib->m_flLifetime = RandomFloat(6.0f, 8.0f);
+	gib->m_flLifetime = EngineRandomFloat(6.0f, 8.0f);
 	gib->SetCollisionGroup(1);
 
 	if (IPhysicsObject* physics = gib->VPhysicsInitNormal(SHAPE_VPHYSICS, 0, false))
 	{
 		physics->Wake();
 		Vector direction;
-		const float launchPitch = RandomFloat(-20.0f, 20.0f);
-		const float launchYaw = RandomFloat(0.0f, 360.0f);
+		const float launchPitch = EngineRandomFloat(-20.0f, 20.0f);
+		const float launchYaw = EngineRandomFloat(0.0f, 360.0f);
 		AnglesToVectors(QAngle(launchPitch, launchYaw, 0.0f), &direction, nullptr, nullptr);
-		const Vector velocity = direction * RandomFloat(300.0f, 900.0f) + GetAbsVelocity();
-		const float sx = RandomFloat(-180.0f, 180.0f);
-		const float sy = RandomFloat(-180.0f, 180.0f);
-		const float sz = RandomFloat(-180.0f, 180.0f);
+		const Vector velocity = direction * EngineRandomFloat(300.0f, 900.0f) + GetAbsVelocity();
+		const float sx = EngineRandomFloat(-180.0f, 180.0f);
+		const float sy = EngineRandomFloat(-180.0f, 180.0f);
+		const float sz = EngineRandomFloat(-180.0f, 180.0f);
 		const Vector spin(sx, sy, sz);
 		gib->SetAbsVelocity(velocity);
 		gib->SetLocalAngularVelocity(QAngle(spin.x, spin.y, spin.z));
@@ -250,8 +248,8 @@ void CCombineDropshipContainer::BreakApart()
 	CPASFilter filter(GetAbsOrigin());
 	if (g_pTempEntsSystem)
 	{
-		const int scale = RandomInt(4, 10);
-		const int frameRate = RandomInt(8, 15);
+		const int scale = EngineRandomInt(4, 10);
+		const int frameRate = EngineRandomInt(8, 15);
 		g_pTempEntsSystem->Explosion(filter, 0.0f, &point, g_sModelIndexFireball, static_cast<float>(scale), frameRate, 8,
 									 100, 0, nullptr, 'C');
 	}
@@ -265,7 +263,7 @@ void CCombineDropshipContainer::BreakApart()
 	params.defaultCollisionGroup = 9;
 	PropBreakableCreateAll(GetModelIndex(), VPhysicsGetObject(), params, this, -1, false);
 
-	for (int i = RandomInt(4, 6); i > 0; --i)
+	for (int i = EngineRandomInt(4, 6); i > 0; --i)
 		ThrowFlamingGib();
 
 	AddSolidFlags(SOLIDF_NOT_SOLID);

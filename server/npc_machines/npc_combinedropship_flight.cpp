@@ -9,7 +9,6 @@
 #include "brodel1/math/mathlib.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/globalvars.h"
-#include "platform/quenlib/random.h"
 #include "server/effects/effect_dispatch.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/server_clock.h"
@@ -291,7 +290,7 @@ bool CNPC_CombineDropship::FireCrateGun()
 	}
 	if (m_iBurstRounds < 1)
 	{
-		m_iBurstRounds = RandomInt(10, 20);
+		m_iBurstRounds = EngineRandomInt(10, 20);
 		m_flTimeNextAttack = Now() + 0.1f * static_cast<float>(m_iBurstRounds);
 		return false;
 	}
@@ -305,7 +304,7 @@ bool CNPC_CombineDropship::FireCrateGun()
 	{
 		QAngle flashAngles;
 		VectorToAngles(forward, flashAngles);
-		g_pEffectsInterface->MuzzleFlash(muzzle, flashAngles, RandomFloat(5.0f, 7.0f), 2);
+		g_pEffectsInterface->MuzzleFlash(muzzle, flashAngles, EngineRandomFloat(5.0f, 7.0f), 2);
 	}
 	m_flTimeNextAttack = Now() + 0.05f;
 	FireBulletsFromArgs(1, muzzle, aim, Vector(0.01745f, 0.01745f, 0.01745f), 8192.0f,

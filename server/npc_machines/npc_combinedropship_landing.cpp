@@ -87,15 +87,6 @@ void CNPC_CombineDropship::DoRotorWash()
 void CNPC_CombineDropship::PrescheduleThink()
 {
 	BaseClass::PrescheduleThink();
-	// The AI's hull sizing knows nothing of the cargo's box; keep the dropship's own.
-	const Vector& mins = CollisionProp()->OBBMins();
-	if (mins.z != 0.0f && mins.z != -60.0f)
-	{
-		if (HasCargo())
-			SetCollisionBounds(Vector(-40, -40, -60), Vector(40, 40, 40));
-		else
-			SetEmptyBounds();
-	}
 
 	// A dropship marked by "npc_kill" breaks its cargo.
 	if ((m_debugOverlays & 0x800000) && HasCargo())

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/engine/globalvars.h"
+#include "platform/quenlib/random.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/collisionproperty.h"
 #include "server/entity/entitylist.h"
@@ -108,6 +109,18 @@ protected:
 		variant_t v;
 		v.SetInt(value);
 		FireValue(entity, input, v);
+	}
+	// The ship's enemy, 1500 units from the crate gun's muzzle: on its line, or square to it.
+	CBaseEntity* EnemyBeforeTheGun(CTestDropship* ship, bool ahead = true)
+	{
+		CBaseEntity* enemy = Make("test_dropship_cargo", "enemy");
+		ship->SetEnemy(enemy);
+		Vector muzzle, aim, forward;
+		float distance = 0.0f;
+		ship->UpdateGunAim(&muzzle, &aim, &forward, &distance);
+		const Vector side(-forward.y, forward.x, 0.0f);
+		UTIL_SetOrigin(enemy, muzzle + (ahead ? forward : side) * 1500.0f);
+		return enemy;
 	}
 };
 
@@ -394,8 +407,10 @@ TEST_F(DropshipTest, DroppingAStriderLeavesItUprightAtTheDropshipsYaw)
 	ASSERT_NE(ship, nullptr);
 	CBaseEntity* strider = ship->GetContainer();
 	ASSERT_NE(strider, nullptr);
+	EXPECT_FLOAT_EQ(ship->CollisionProp()->OBBMins().z, -60.0f);
 	Fire(ship, "DropStrider");
 	EXPECT_FALSE(ship->HasCargo());
+	EXPECT_FLOAT_EQ(ship->CollisionProp()->OBBMins().z, 0.0f) << "the empty box after any release";
 	EXPECT_EQ(strider->GetMoveParent(), nullptr);
 	EXPECT_EQ(strider->GetOwnerEntity(), nullptr);
 	EXPECT_NEAR(strider->GetAbsAngles().y, 45.0f, 0.01f);
@@ -796,13 +811,7 @@ TEST_F(DropshipTest, CrateGunRangeCargoAndAim)
 	{
 		CTestDropship* ship = MakeDropship(c.crateType, {{"GunRange", c.range}});
 		ASSERT_NE(ship, nullptr);
-		CBaseEntity* enemy = Make("test_dropship_cargo", "enemy");
-		ship->SetEnemy(enemy);
-		Vector muzzle, aim, forward;
-		float distance = 0.0f;
-		ship->UpdateGunAim(&muzzle, &aim, &forward, &distance);
-		const Vector side(-forward.y, forward.x, 0.0f);
-		UTIL_SetOrigin(enemy, muzzle + (c.ahead ? forward : side) * 1500.0f);
+		CBaseEntity* enemy = EnemyBeforeTheGun(ship, c.ahead);
 		const int rounds = ship->GetBurstRounds();
 		bool fired = false;
 		for (int i = 0; i < 5; ++i)
@@ -816,6 +825,34 @@ TEST_F(DropshipTest, CrateGunRangeCargoAndAim)
 		UTIL_RemoveImmediate(ship);
 		UTIL_RemoveImmediate(enemy);
 	}
+}
+
+TEST_F(DropshipTest, TheCrateGunAndTheBrokenCrateDrawFromTheEnginesStream)
+{
+	qv::LogCapture quiet;
+	CTestDropship* ship = MakeDropship(1, {{"GunRange", "3000"}});
+	ASSERT_NE(ship, nullptr);
+	EnemyBeforeTheGun(ship);
+
+	RandomSeed(5);
+	const float untouched = RandomFloat(0.0f, 1.0f);
+	RandomSeed(5);
+	// The first burst, then the wait and the length of the next one.
+	bool drewBurst = false;
+	for (int i = 0; i < 200 && !drewBurst; ++i)
+	{
+		const int before = ship->GetBurstRounds();
+		ship->FireCrateGun();
+		drewBurst = before < 1 && ship->GetBurstRounds() >= 10;
+		RunTicks(1);
+	}
+	EXPECT_TRUE(drewBurst);
+	CBaseEntity* crate = ship->GetContainer();
+	ASSERT_NE(crate, nullptr);
+	for (int blast = 0; blast < 4; ++blast)
+		crate->TakeDamage(Damage(Make("info_target", "grenade"), 100.0f, 0x40));
+	EXPECT_TRUE(crate->IsMarkedForDeletion());
+	EXPECT_EQ(RandomFloat(0.0f, 1.0f), untouched) << "the gun or the crate drew from the library's stream";
 }
 
 TEST_F(DropshipLandingTest, SaveAndLoadMidUnloading)

@@ -78,8 +78,6 @@ public:
 	void AfterTrackNavigation() override { UpdateDesiredPosition(); }
 	void UpdateDesiredPosition();
 	void UpdateDesiredFacing() override;
-	float GetMaxSpeed() const override { return m_flMaxSpeed; }
-	float GetMaxSpeedFiring() const override { return m_flMaxSpeedFiring; }
 
 	// --- combat (npc_combinegunship_weapons.cpp) ---
 	void PlayPingSound();

@@ -514,3 +514,25 @@ TEST_F(GunshipTest, SavesEveryFieldInTheTablesOrder)
 	}
 	EXPECT_EQ(fields, std::vector<std::string>(std::begin(expected), std::end(expected)));
 }
+
+// Past a path corner that has a speed of its own, the gunship flies, and fires, no faster than that speed.
+TEST_F(GunshipTest, APathCornersSpeedLimitsTheGunship)
+{
+	Make("path_track", "far", {{"origin", "8000 0 600"}});
+	Make("path_track", "slow", {{"origin", "0 0 600"}, {"speed", "200"}, {"target", "far"}});
+	CTestGunship* gunship = MakeGunship(Vector(0, 0, 600));
+	ASSERT_NE(gunship, nullptr);
+	Send(gunship, "SetTrack", "slow");
+	RunFor(2.0f);
+	ASSERT_EQ(gunship->GetPathMaxSpeed(), 200.0f) << "it has passed the corner";
+	EXPECT_EQ(gunship->GetMaxSpeed(), 200.0f);
+	EXPECT_EQ(gunship->GetMaxSpeedFiring(), 200.0f);
+	float fastest = 0.0f;
+	for (int i = 0; i < 60; ++i)
+	{
+		RunFor(0.1f);
+		fastest = std::max(fastest, gunship->GetAbsVelocity().Length());
+	}
+	EXPECT_GT(fastest, 100.0f) << "it flies on toward the far corner";
+	EXPECT_LE(fastest, 200.0f * 1.1f);
+}

@@ -428,7 +428,7 @@ void CNPC_CraneDriver::RunTask(const ScheduleTask* task)
 		const bool precise = m_bForcedPickup || m_bForcedDropoff;
 		const float tolerance = precise ? 30.0f : 90.0f;
 		const float speedLimit = precise ? 10.0f : 100.0f;
-		if (crane && m_flDistanceToTarget < tolerance && std::fabs(crane->GetTurn()) < 0.1f &&
+		if (crane && m_flDistanceToTarget < tolerance && crane->GetTurn() < 0.1f &&
 			crane->GetMagnetVelocity().Length() < speedLimit)
 			TaskComplete();
 		return;

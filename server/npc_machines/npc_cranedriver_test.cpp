@@ -331,3 +331,40 @@ TEST_F(CraneDriverTest, AForcedPickupLiftsTheObject)
 	EXPECT_EQ(CDriverLog::Lines()[2], "Dropped:");
 	EXPECT_LT((crate->GetAbsOrigin() - spot->GetAbsOrigin()).Length2D(), 40.0f) << "let go over the spot";
 }
+
+// The wait for the crane to settle ends once its turn rate is below 0.1, a rate that is negative while the
+// crane swings right: over a still magnet at the target, a crane swinging right is done waiting, one swinging
+// left is not.
+TEST_F(CraneDriverTest, TheWaitForTheCraneEndsOnceItsSignedTurnRateIsBelowATenth)
+{
+	CNPC_CraneDriver* driver = Operator();
+	ASSERT_NE(driver, nullptr);
+	CPropCrane* crane = Crane();
+	TestHost().RunTicks(20); // the magnet settles on its spring
+	CBaseEntity* enemy = CreateEntityByName("npc_bullseye");
+	enemy->KeyValue("spawnflags", "131072");
+	Vector under = crane->GetCraneTipPosition();
+	under.z = 40.0f;
+	enemy->SetAbsOrigin(under);
+	DispatchSpawn(enemy);
+	driver->SetEnemy(enemy);
+	const struct
+	{
+		int button;
+		float turn;
+		bool done;
+	} cases[] = {{BUTTON_MOVERIGHT, -0.5f, true}, {BUTTON_MOVELEFT, 0.5f, false}};
+	for (const auto& c : cases)
+	{
+		driver->DriveVehicle();
+		ASSERT_LT(driver->GetDistanceToTarget(), 90.0f);
+		crane->UpdateControls(c.button, 0, c.turn, 0.1f);
+		ASSERT_EQ(crane->GetTurn(), c.turn);
+		ASSERT_LT(crane->GetMagnet()->GetAbsVelocity().Length(), 100.0f);
+		ASSERT_TRUE(driver->SetSchedule(SCHED_IDLE_STAND)); // a fresh task status
+		ASSERT_FALSE(driver->TaskIsComplete());
+		const ScheduleTask wait = {TASK_WAIT_FOR_MOVEMENT, 0.0f};
+		driver->RunTask(&wait);
+		EXPECT_EQ(driver->TaskIsComplete(), c.done) << c.turn;
+	}
+}

@@ -284,7 +284,7 @@ void CNPC_RollerMine::Spawn()
 	m_flNextHop = 0.0f;
 }
 
-void CNPC_RollerMine::BuryIntoGround()
+void CNPC_RollerMine::BuryIntoGround(TraceResult* ground)
 {
 	const Vector origin = GetAbsOrigin();
 	const Vector hull(16.0f, 16.0f, 16.0f);
@@ -296,6 +296,8 @@ void CNPC_RollerMine::BuryIntoGround()
 	Teleport(&end, nullptr, &still);
 	SetMoveType(MOVETYPE_NONE);
 	SetSchedule(SCHED_ROLLERMINE_BURIED_WAIT);
+	if (ground)
+		*ground = trace;
 }
 
 bool CNPC_RollerMine::CreateVPhysics()

@@ -113,7 +113,8 @@ public:
 	float VehicleHeadingToward(CBasePlayer* driver);
 	void WakeNeighbours();
 	bool WakeIdleRollermine(CBaseEntity* other);
-	void BuryIntoGround();
+	// Sinks it into the ground below; the ground trace is handed back when asked for.
+	void BuryIntoGround(TraceResult* ground = nullptr);
 	void UpdateRollingSound();
 	void UpdatePingSound();
 

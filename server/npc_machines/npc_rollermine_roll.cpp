@@ -444,18 +444,13 @@ void CNPC_RollerMine::EmbedTouch(CBaseEntity* other)
 	if (other->entindex() == 0)
 	{
 		m_bBuried = true;
-		BuryIntoGround();
+		TraceResult ground;
+		BuryIntoGround(&ground);
 		VPhysicsDestroyObject();
 		CreateVPhysics();
-		TraceResult trace;
-		UTIL_TraceLine(GetAbsOrigin() + Vector(0, 0, 64), GetAbsOrigin() - Vector(0, 0, 128), 0x400B, this, 0,
-					   &trace);
-		if (trace.fraction < 1.0f)
-		{
-			UTIL_DecalTrace(&trace, "Rollermine.Crater");
-			const QAngle& angles = GetAbsAngles();
-			SendAntlionDust(trace.endpos, Vector(angles.x, angles.y, angles.z));
-		}
+		UTIL_DecalTrace(&ground, "Rollermine.Crater");
+		const QAngle& angles = GetAbsAngles();
+		SendAntlionDust(ground.endpos, Vector(angles.x, angles.y, angles.z));
 	}
 	SetTouch(nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,27 @@ TEST_F(RollermineTest, UnderWaterItExplodesWithTheWaterEffect)
 	for (const std::string& line : TempEntLines("", &ClientsTestHost()))
 		splash |= line.find("WaterSurfaceExplosion") != std::string::npos;
 	EXPECT_TRUE(splash);
+}
+
+// The dust of a dropped mine rises where its burying hull trace stopped, the hull's centre resting on
+// the ground, and no second line is traced to the floor for it.
+TEST_F(RollermineTest, ADroppedMinesDustRisesWhereItsBuryingTraceStopped)
+{
+	CBaseEntity* owner = CreateDamageTarget("owner", Vector(0, 0, 500));
+	ClearEffectLines(&ClientsTestHost());
+	CBaseEntity* dropped = SpawnDroppedRollermine(Vector(0, 0, 300), owner);
+	ASSERT_NE(dropped, nullptr);
+	RunTicks(150);
+	ASSERT_TRUE(static_cast<CNPC_RollerMine*>(dropped)->IsBuried());
+	std::vector<std::string> dust;
+	for (const std::string& line : TempEntLines("te AntlionDust", &ClientsTestHost()))
+		dust.push_back(line);
+	ASSERT_EQ(dust.size(), 1u);
+	const size_t at = dust[0].find("m_vecOrigin=");
+	ASSERT_NE(at, std::string::npos) << dust[0];
+	float x = 0.0f, y = 0.0f, z = 0.0f;
+	ASSERT_EQ(std::sscanf(dust[0].c_str() + at + 12, "%f %f %f", &x, &y, &z), 3) << dust[0];
+	EXPECT_NEAR(z, 16.0f, 0.5f) << "the hull's half height above the floor: " << dust[0];
 }
 
 TEST_F(RollermineTest, ADroppedMineBuriesItselfWhereItLandsAndAFailedOneSaysSo)

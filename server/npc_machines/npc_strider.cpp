@@ -170,7 +170,7 @@ EXTERN_SEND_TABLE(DT_AI_BaseNPC);
 				   static_cast<int>(offsetof(CNPC_Strider, m_vecIKTarget) + (i) * sizeof(Vector)),                    \
 				   static_cast<int>(sizeof(Vector)), -1, PROPF_COORD, 0.0f, HIGH_DEFAULT)
 
-QV_SERVER_CLASS_IMPL(CNPC_Strider, DT_NPC_Strider)
+QV_SERVER_CLASS_IMPL_UNDECLARED(CNPC_Strider, DT_NPC_Strider)
 SEND_TABLE_BEGIN(CNPC_Strider, DT_NPC_Strider)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_AI_BaseNPC)),
 	SendPropVector(SEND_MEMBER(m_vecHitPos), -1, PROPF_COORD, 0.0f, HIGH_DEFAULT), STRIDER_IK_TARGET(0),
@@ -334,9 +334,6 @@ bool CNPC_Strider::HangsFromDropship()
 void CNPC_Strider::UpdateOnRemove()
 {
 	DestroyBoneFollowers();
-	// The focus is the strider's own: without this every measuring or graph-building strider would leave one.
-	if (CBaseEntity* focus = m_hFocus.Get())
-		UTIL_Remove(focus);
 	BaseClass::UpdateOnRemove();
 }
 

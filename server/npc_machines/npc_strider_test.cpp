@@ -31,6 +31,7 @@ TEST_F(StriderTest, StandsItsHubAboveTheGroundAndKeepsAFocus)
 	EXPECT_EQ(strider->GetHealth(), 350);
 	EXPECT_EQ(strider->GetMaxHealth(), 500);
 	EXPECT_EQ(strider->Classify(), CLASS_COMBINE);
+	EXPECT_FALSE(strider->NetworkClassDeclared());
 	ASSERT_NE(strider->FocusBullseye(), nullptr);
 	EXPECT_TRUE(strider->m_hFocus->ClassMatches("bullseye_strider_focus"));
 	EXPECT_EQ(strider->m_hFocus->m_spawnflags & 0x30000, 0x30000);
@@ -40,7 +41,7 @@ TEST_F(StriderTest, StandsItsHubAboveTheGroundAndKeepsAFocus)
 	EXPECT_GT(CNPC_Strider::s_walkHalfWidth, 0.0f);
 	EXPECT_EQ(STRING(strider->m_strTrackName), std::string("null"));
 	RunTicks(1);
-	EXPECT_EQ(CountEntitiesOfClass("bullseye_strider_focus"), 1) << "a measuring strider takes its focus with it";
+	EXPECT_EQ(CountEntitiesOfClass("npc_strider"), 1) << "the measuring strider is gone";
 
 	// The hub sinks with the body; the origin stays.
 	strider->ApplyBodyHeight(300.0f);
@@ -50,7 +51,7 @@ TEST_F(StriderTest, StandsItsHubAboveTheGroundAndKeepsAFocus)
 	const EHANDLE focus = strider->m_hFocus;
 	UTIL_Remove(strider);
 	RunTicks(1);
-	EXPECT_EQ(focus.Get(), nullptr) << "the focus goes with its strider";
+	EXPECT_NE(focus.Get(), nullptr) << "removing the strider leaves its focus where it was";
 }
 
 TEST_F(StriderTest, HeightInputsClampAndTextsGiveTheLowest)

@@ -479,7 +479,9 @@ protected:
 };
 } // namespace
 
-TEST_F(SoundPatchTest, PatchesLeftToFadeOutAsTheLevelEndsAreDestroyedWithIt)
+// The level's end stops every patch and empties the queue: a patch let go to fade out and be destroyed
+// goes with it. One let go by an entity the level's end removes waits in the queue for its destroy command.
+TEST_F(SoundPatchTest, PatchesLeftToFadeOutAreDestroyedWithTheLevelOrByTheirCommand)
 {
 	const int before = SoundPatchCount();
 	// One let go while the level runs, one by an entity the level's end removes.
@@ -498,7 +500,13 @@ TEST_F(SoundPatchTest, PatchesLeftToFadeOutAsTheLevelEndsAreDestroyedWithIt)
 		qv::LogCapture quiet;
 		ClientsTestHost().EndLevel();
 	}
-	EXPECT_EQ(SoundPatchCount(), before) << "no patch outlives its level";
+	EXPECT_EQ(SoundPatchCount(), before + 1) << "the one let go after the reset waits for its command";
+	SoundTest::SetUp();
+	{
+		qv::LogCapture quiet;
+		ClientsTestHost().EndLevel();
+	}
+	EXPECT_EQ(SoundPatchCount(), before) << "which the next level's end takes with the queue at the latest";
 	SoundTest::SetUp();
 }
 
@@ -566,13 +574,16 @@ TEST_F(SoundPatchTest, VolumeAndPitchSlideOnTheClockAtTheirRatesAndJumpWhenTheyC
 
 TEST_F(SoundPatchTest, TheServersWindMakesNoSound)
 {
-	CEnvWindShared wind;
-	wind.m_pWindSoundPatch = Make();
-	Controller().Play(wind.m_pWindSoundPatch, 0.7f, 100.0f);
-	wind.AdjustWindSound(150.0f);
-	RunFor(2.5f);
-	EXPECT_FLOAT_EQ(Controller().GetPitch(wind.m_pWindSoundPatch), 100.0f);
-	wind.ReleaseWindSound();
+	const int before = SoundPatchCount();
+	{
+		CEnvWindShared wind;
+		wind.m_pWindSoundPatch = Make();
+		Controller().Play(wind.m_pWindSoundPatch, 0.7f, 100.0f);
+		wind.AdjustWindSound(150.0f);
+		RunFor(2.5f);
+		EXPECT_FLOAT_EQ(Controller().GetPitch(wind.m_pWindSoundPatch), 100.0f);
+	}
+	EXPECT_EQ(SoundPatchCount(), before) << "the patch goes with its wind";
 }
 
 TEST_F(SoundPatchTest, FadingOutDestroysAtOnceOrStopsWhenTheTimeIsUp)
@@ -611,7 +622,7 @@ TEST_F(SoundPatchTest, AnEnvelopeQueuesItsPointsAfterEachOtherAndAnswersItsLengt
 {
 	CSoundPatch* patch = Make();
 	Controller().Play(patch, 0.0f, 100.0f);
-	EnvelopeStep points[] = {{0.2f, 0.2f, 1.0f, 1.0f}, {0.6f, 0.6f, 2.0f, 2.0f}, {1.0f, 1.0f, 3.0f, 3.0f}};
+	EnvelopePoint points[] = {{0.2f, 0.2f, 1.0f, 1.0f}, {0.6f, 0.6f, 2.0f, 2.0f}, {1.0f, 1.0f, 3.0f, 3.0f}};
 	EXPECT_FLOAT_EQ(Controller().PlayEnvelope(patch, SOUNDCTRL_CHANGE_VOLUME, points, 3), 6.0f);
 	RunFor(1.0f);
 	EXPECT_NEAR(Controller().GetVolume(patch), 0.2f, 0.01f) << "the first point at 0, over 1 s";
@@ -621,7 +632,7 @@ TEST_F(SoundPatchTest, AnEnvelopeQueuesItsPointsAfterEachOtherAndAnswersItsLengt
 	EXPECT_NEAR(Controller().GetVolume(patch), 1.0f, 0.01f) << "the third at 3, over 3 s";
 
 	// -1 pairs on the first point are reported and keep 0.
-	EnvelopeStep bad[] = {{-1.0f, -1.0f, -1.0f, -1.0f}};
+	EnvelopePoint bad[] = {{-1.0f, -1.0f, -1.0f, -1.0f}};
 	qv::LogCapture log;
 	EXPECT_EQ(Controller().PlayEnvelope(patch, SOUNDCTRL_CHANGE_VOLUME, bad, 1), 0.0f);
 	EXPECT_EQ(log.Text(), "Invalid starting amplitude value in envelope!  (Cannot be -1)\n"

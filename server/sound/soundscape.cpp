@@ -62,17 +62,21 @@ public:
 
 	void Shutdown() override
 	{
-		m_count = 0;
-		m_names.Clear();
+		Reset();
 		m_entities.clear();
-		m_activeIndex = -1;
 	}
 
 	void LevelInitPreEntity() override
 	{
-		m_count = 0;
-		m_names.Clear();
-		m_activeIndex = -1;
+		Shutdown();
+		Init();
+	}
+
+	// The soundscapes read again while the level runs. Its entities joined the list when they were
+	// made and will not join again: the list is kept, or they would never update again.
+	void Flush()
+	{
+		Reset();
 		Init();
 	}
 
@@ -133,6 +137,13 @@ public:
 	}
 
 private:
+	void Reset()
+	{
+		m_count = 0;
+		m_names.Clear();
+		m_activeIndex = -1;
+	}
+
 	// Reached through accessors that take a const CStringIndexMap.
 	class CNames : public CStringIndexMap
 	{
@@ -155,7 +166,7 @@ CSoundscapeSystem g_SoundscapeSystem;
 
 void CC_SoundscapeFlush()
 {
-	g_SoundscapeSystem.LevelInitPreEntity();
+	g_SoundscapeSystem.Flush();
 	// The player who gave the command has his client flush its own.
 	CBasePlayer* player = UTIL_GetCommandClient();
 	if (player && engine)

@@ -58,6 +58,7 @@ class CEnvSoundscapeTriggerable : public CEnvSoundscape
 {
 public:
 	QV_CLASS(CEnvSoundscapeTriggerable, CEnvSoundscape);
+	void Think() override {}
 	// Touch of a trigger that drives it: the player hears it, the latest first.
 	void DelegateStartTouch(CBaseEntity* entity);
 	void DelegateEndTouch(CBaseEntity* entity);

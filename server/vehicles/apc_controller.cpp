@@ -14,6 +14,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
@@ -80,7 +81,7 @@ bool CAPCController::KeyValue(const char* keyName, const char* value)
 	{
 		if (!strcasecmp(keyName, barrelKeys[axis]))
 		{
-			m_barrelPos[axis] = static_cast<float>(atof(value));
+			m_barrelPos[axis] = MapEntity_KeyFloat(keyName, value);
 			return true;
 		}
 	}

@@ -375,15 +375,12 @@ void CFourWheelVehiclePhysics::SteeringTurn(bool left, float frameTime)
 
 void CFourWheelVehiclePhysics::SteeringTurnAnalog(float sideMove, float frameTime)
 {
-	float fraction = std::clamp(std::fabs(sideMove) * 0.0025f, 0.0f, 1.0f);
-	// A stick barely pushed (under 1/30) would give a negative step that drives
-	// the steering away from its target without bound: it counts as no step.
-	float step = fraction > 0.0f ? std::max(0.0f, 2.0f * std::log(fraction * 30.0f) * frameTime) : 0.0f;
-	float target = sideMove < 0.0f ? 1.0f : -1.0f;
-	if (step != 0.0f)
-		m_controls.steering = ApproachValue(target, m_controls.steering, step);
-	else if (fraction * 30.0f >= 1.0f)
-		m_controls.steering = target;
+	const float fraction = std::clamp(std::fabs(sideMove) * 0.0025f, 0.0f, 1.0f);
+	// Under 1/30 of the way the step is below 0 and moves the steering away from the target.
+	const float step = 2.0f * std::log(fraction * 30.0f) * frameTime;
+	const float target = sideMove < 0.0f ? 1.0f : -1.0f;
+	m_controls.steering = step != 0.0f ? ApproachValue(target, m_controls.steering, step) : target;
+	// Stepped away again and again, the steering would leave its -1..1 without bound.
 	m_controls.steering = std::clamp(m_controls.steering, -1.0f, 1.0f);
 	m_nTurnLeftCount = 2;
 	m_nTurnRightCount = 2;

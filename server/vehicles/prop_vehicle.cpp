@@ -15,6 +15,7 @@
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
 #include "server/entry/gamestringpool.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
 #include "server/physics/physics_collision.h"
@@ -146,7 +147,7 @@ bool CPropVehicle::KeyValue(const char* keyName, const char* value)
 {
 	if (!strcasecmp(keyName, "actionScale"))
 	{
-		m_VehiclePhysics.SetActionScale(static_cast<float>(atof(value)));
+		m_VehiclePhysics.SetActionScale(MapEntity_KeyFloat(keyName, value));
 		return true;
 	}
 	return BaseClass::KeyValue(keyName, value);
@@ -356,11 +357,9 @@ void CPropVehicleDriveable::OnRestore()
 
 void CPropVehicleDriveable::Think()
 {
-	m_VehiclePhysics.Think();
-	if (IsOccupied())
-		SetNextThink(Now());
-	// Without this nothing would end an entry or exit animation, and a driver
-	// could neither drive nor leave.
+	DriveableThink();
+	// A vehicle whose own think does not end its entry or exit animation (this class's, the APC's) ends it
+	// here: else nothing would, and a driver could neither drive nor leave.
 	if ((m_bEnterAnimOn || m_bExitAnimOn) && m_pServerVehicle)
 	{
 		StudioFrameAdvance();
@@ -368,6 +367,13 @@ void CPropVehicleDriveable::Think()
 		if (IsSequenceFinished())
 			FinishEntryExitAnimation(m_bExitAnimOn);
 	}
+}
+
+void CPropVehicleDriveable::DriveableThink()
+{
+	m_VehiclePhysics.Think();
+	if (IsOccupied())
+		SetNextThink(Now());
 	if (m_hNPCDriver.Get() && m_pServerVehicle)
 		m_pServerVehicle->NPC_DriveVehicle();
 	if (m_flTurnOffKeepUpright != 0.0f)

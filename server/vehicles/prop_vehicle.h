@@ -13,7 +13,8 @@ class CPropVehicleDriveable;
 class CFourWheelServerVehicle : public CBaseServerVehicle
 {
 public:
-	~CFourWheelServerVehicle() override = default;
+	// The first of the server vehicles deleted through a pointer to the class: the jeep's and the APC's too.
+	virtual ~CFourWheelServerVehicle() = default;
 	void GetVehicleViewPosition(int role, Vector* origin, QAngle* angles) override;
 	bool IsVehicleUpright() override;
 	const vehicleparams_t* GetVehicleParams() override;
@@ -83,6 +84,9 @@ public:
 	int Restore(IRestore& restore) override;
 	void OnRestore() override;
 	void Think() override;
+	// The driveable's own think steps, without ending an entry or exit animation: what the subclasses
+	// whose thinks end theirs run first.
+	void DriveableThink();
 	void TraceAttack(const CTakeDamageInfo& info, const Vector& direction, TraceResult* trace) override;
 	IServerVehicle* GetServerVehicle() override { return m_pServerVehicle; }
 	void Use(CBaseEntity* activator, CBaseEntity* caller, UseMode useType, float value) override;

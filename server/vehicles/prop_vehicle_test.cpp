@@ -158,7 +158,7 @@ TEST_F(CarTest, ThrottleAndBrakeFromTheKeys)
 
 // A held key steers by 2 ln(count) x frame time, the count rising from 2 to 30;
 // released keys halve the steering each update and snap it to 0 under 0.001;
-// a stick pushed under 1/30 of the way leaves the steering where it is.
+// a stick pushed under 1/30 of the way turns the wheels away from where it points.
 TEST_F(CarTest, SteeringFromKeysAndStick)
 {
 	CPropVehicleDriveable* car = SpawnCar(Vector(0, 0, 0));
@@ -189,10 +189,12 @@ TEST_F(CarTest, SteeringFromKeysAndStick)
 	physics.UpdateDriverControls(&stick, 0.1f);
 	EXPECT_NEAR(physics.GetSteering(), 2.0f * std::log(30.0f) * 0.1f, 1e-5f);
 	const float before = physics.GetSteering();
-	stick.sideMove = 4.0f; // 0.01 of the way: under 1/30
+	stick.sideMove = 4.0f; // 0.01 of the way, under 1/30: the step is below 0 and moves away from -1
+	physics.UpdateDriverControls(&stick, 0.1f);
+	EXPECT_NEAR(physics.GetSteering(), before - 2.0f * std::log(0.3f) * 0.1f, 1e-5f);
 	for (int i = 0; i < 50; ++i)
 		physics.UpdateDriverControls(&stick, 0.1f);
-	EXPECT_EQ(physics.GetSteering(), before);
+	EXPECT_EQ(physics.GetSteering(), 1.0f) << "held within -1..1";
 }
 
 // The gauge shows the speed in hundredths of 100 miles per hour while the engine

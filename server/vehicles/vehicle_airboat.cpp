@@ -259,7 +259,7 @@ int CPropAirboat::WaterLevelFor(bool hitWater, int contents)
 
 void CPropAirboat::Think()
 {
-	BaseClass::Think();
+	DriveableThink();
 	// Water: the boat's own box swept from the top of its bounds down to their bottom.
 	Vector top, bottom;
 	CollisionProp()->NormalizedToWorldSpace(Vector(0.5f, 0.5f, 1.0f), &top);
@@ -302,8 +302,6 @@ void CPropAirboat::FinishEntryExitAnimation(bool exiting)
 		++m_iNumberOfEntries;
 	}
 	m_pServerVehicle->HandleEntryExitFinish(exiting, false);
-	if (!exiting)
-		StartEngine();
 	ResetSequence(LookupSequence("propeller_spin1"));
 	ResetClientsideFrame();
 }

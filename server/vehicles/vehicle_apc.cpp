@@ -305,9 +305,10 @@ void CPropAPC::FireRocket()
 	Vector origin;
 	QAngle muzzleAngles;
 	GetAttachment(m_nRocketAttachment, origin, muzzleAngles);
-	// Straight up, tilted toward the car's left or right by the side factor.
+	// Straight up, tilted along the x axis turned a quarter turn counter-clockwise, by the side factor.
+	// The entity's own x axis, not the vehicle's forward that the driveable's GetVectors answers.
 	Vector forward;
-	GetVectors(&forward, nullptr, nullptr);
+	CBaseEntity::GetVectors(&forward, nullptr, nullptr);
 	const float side = kRocketSideFactors[m_nRocketSide];
 	Vector direction(-forward.y * side, forward.x * side, 1.0f);
 	NormalizeVector(direction);

@@ -137,12 +137,16 @@ TEST_F(APCTest, TheGunFiresBurstsOfTen)
 }
 
 // Second attack fires salvos of five rockets 1.5 s apart, 3 to 4 s between
-// salvos; each leaves straight up tilted sideways by the next factor in turn.
+// salvos; each leaves straight up tilted by the next factor in turn along the
+// entity's x axis turned a quarter turn: the way the vehicle faces.
 TEST_F(APCTest, RocketSalvosTiltInTurn)
 {
 	CPropAPC* apc = SpawnAPC();
 	Vector forward;
-	apc->GetVectors(&forward, nullptr, nullptr);
+	apc->CBaseEntity::GetVectors(&forward, nullptr, nullptr);
+	Vector facing;
+	apc->GetVectors(&facing, nullptr, nullptr);
+	EXPECT_LT((Direction(Vector(-forward.y, forward.x, 0.0f)) - facing).Length(), 1e-4f) << "toward its front";
 	std::vector<float> times;
 	std::vector<Vector> directions;
 	for (int tick = 0; tick < 900 && times.size() < 7; ++tick)
@@ -203,7 +207,7 @@ TEST_F(APCTest, ARocketSideASavedGameGivesOutOfRangeStartsTheTiltsAgain)
 		auto* restored = dynamic_cast<CPropAPC*>(Named("tilted"));
 		ASSERT_NE(restored, nullptr);
 		Vector forward;
-		restored->GetVectors(&forward, nullptr, nullptr);
+		restored->CBaseEntity::GetVectors(&forward, nullptr, nullptr);
 		std::vector<CAPCMissile*> fired;
 		for (int tick = 0; tick < 400 && fired.empty(); ++tick)
 		{

@@ -355,6 +355,7 @@ void CBaseServerVehicle::HandlePassengerEntry(CBasePlayer* player, bool allowOut
 	}
 	if (!m_pDrivableVehicle->CanEnterVehicle(player))
 		return;
+	// A player the seat refused never boards: no boarding animation to end in an empty vehicle's start.
 	if (!player->GetInVehicle(this, VEHICLE_ROLE_DRIVER))
 		return;
 	RestartAnimation(animating, sequence);
@@ -574,8 +575,13 @@ bool CBaseServerVehicle::GetPassengerExitPoint(int, Vector* point, QAngle* angle
 	*point = above;
 	TraceResult trace;
 	SweepHull(m_pVehicle->WorldSpaceCenter(), above, kMaskPlayerSolid, m_pVehicle, &trace);
-	// Only a clear way up counts: the driver must never be put inside whatever stopped the sweep.
-	return !trace.startsolid && trace.fraction >= 1.0f;
+	if (trace.startsolid)
+		return false;
+	if (trace.fraction >= 1.0f)
+		return true;
+	// The point is the answer though the sweep fell short, unless the driver would stand inside something there.
+	SweepHull(above, above, kMaskPlayerSolid, m_pVehicle, &trace);
+	return !trace.startsolid;
 }
 
 bool CBaseServerVehicle::CheckExitPoint(float yawOffset, float distance, Vector* point)

@@ -128,7 +128,7 @@ class CBaseServerVehicle : public IServerVehicle
 {
 public:
 	CBaseServerVehicle() = default;
-	virtual ~CBaseServerVehicle();
+	~CBaseServerVehicle();
 	CBaseServerVehicle(const CBaseServerVehicle&) = delete;
 	CBaseServerVehicle& operator=(const CBaseServerVehicle&) = delete;
 	DATA_DECLARE_PLAIN();

@@ -164,7 +164,7 @@ TEST_F(VehicleBaseTest, TheDirectExitSearchTakesTheFirstFreeCandidateAndNeverABl
 		{2, true, Vector(0, 100, 12)},
 		{3, true, Vector(0, -170, 12)},
 		{4, true, Vector(0, 0, 100)}, // 50 above the box
-		{5, false, Vector(0, 0, 100)}, // the way up is shut: never inside the roof
+		{5, false, Vector(0, 0, 100)}, // the point above lies in the roof: never put inside it
 	};
 	player->SetAbsOrigin(Vector(500, 500, 0)); // standing in no candidate
 	for (const auto& c : cases)
@@ -177,6 +177,18 @@ TEST_F(VehicleBaseTest, TheDirectExitSearchTakesTheFirstFreeCandidateAndNeverABl
 		EXPECT_EQ(seat->m_vehicle.GetPassengerExitPoint(VEHICLE_ROLE_DRIVER, &point, &angles), c.found) << c.walls;
 		EXPECT_LT((point - c.point).Length(), 0.01f) << c.walls;
 	}
+
+	// A bar between a tall vehicle's centre and the free point above it stops the sweep; the point
+	// is still the answer.
+	Trace().ClearWorld();
+	for (int side = 0; side < 4; ++side)
+		Wall(side);
+	UTIL_SetSize(seat, Vector(-40, -40, 0), Vector(40, 40, 150));
+	Trace().AddWorldBox(Vector(-200, -10, 160), Vector(200, 10, 180), 1);
+	Vector point;
+	QAngle angles;
+	EXPECT_TRUE(seat->m_vehicle.GetPassengerExitPoint(VEHICLE_ROLE_DRIVER, &point, &angles));
+	EXPECT_LT((point - Vector(0, 0, 200)).Length(), 0.01f);
 }
 
 TEST_F(VehicleBaseTest, ABlockedExitKeepsTheDriverInUnlessTheVehicleAllowsIt)

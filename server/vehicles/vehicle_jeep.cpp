@@ -219,7 +219,7 @@ void CPropJeep::Spawn()
 
 void CPropJeep::Think()
 {
-	BaseClass::Think();
+	DriveableThink();
 	const bool locked = m_bEngineLocked;
 	SetNetworked(m_bUnableToFire, locked);
 	if (CBasePlayer* local = UTIL_GetLocalPlayer())

@@ -317,6 +317,42 @@ TEST_F(JeepTest, DrivingFiringAndLeaving)
 	SetConVar("hud_jeephint_numentries", "10");
 }
 
+// The jeep aims its cannon only while neither animation runs, and ends its entry animation after
+// the aim: on the tick the animation ends the cannon still holds its old aim, and takes the
+// driver's view on the next.
+TEST_F(JeepTest, TheCannonTakesTheViewOnlyAfterTheTickTheEntryAnimationEnds)
+{
+	CPropJeep* jeep = SpawnJeep(Vector(1200, -600, 0));
+	CBasePlayer* driver = SeatDriver(jeep);
+	// The cannon turned well off to one side, at the ground; the driver, out, then looks ahead.
+	for (int i = 0; i < 20; ++i)
+	{
+		Clients().NextCommand(1).viewAngles = QAngle(20.0f, 150.0f, 0.0f);
+		RunTicks(1);
+	}
+	ASSERT_TRUE(jeep->GetServerVehicle()->HandlePassengerExit(driver));
+	for (int i = 0; i < 30; ++i)
+	{
+		Clients().NextCommand(1).viewAngles = QAngle(20.0f, 90.0f, 0.0f);
+		RunTicks(1);
+	}
+	ASSERT_EQ(jeep->GetDriver(), nullptr);
+	jeep->GetServerVehicle()->HandlePassengerEntry(driver, true);
+	ASSERT_TRUE(jeep->IsEnterAnimOn());
+	const Vector held = jeep->GetGunCrosshair();
+	ASSERT_NE(held, Vector(0, 0, 0));
+	for (int tick = 0; tick < 200 && jeep->IsEnterAnimOn(); ++tick)
+	{
+		Clients().NextCommand(1).viewAngles = QAngle(20.0f, 90.0f, 0.0f);
+		RunTicks(1);
+		EXPECT_EQ(jeep->GetGunCrosshair(), held) << "no aim while the animation runs, nor on the tick it ends";
+	}
+	ASSERT_FALSE(jeep->IsEnterAnimOn());
+	Clients().NextCommand(1).viewAngles = QAngle(20.0f, 90.0f, 0.0f);
+	RunTicks(1);
+	EXPECT_NE(jeep->GetGunCrosshair(), held) << "the next tick aims";
+}
+
 // A trigger only players in vehicles may touch (0x20) admits the jeep's driver and not the same
 // player on foot; one only for players on foot (0x200) the other way round.
 TEST_F(JeepTest, VehicleTriggersTellDriversFromPlayersOnFoot)

@@ -23,18 +23,19 @@ protected:
 };
 } // namespace
 
-// Left half: the five rockets of one salvo for their first second, seen along
-// the car's forward axis (sideways against height), each leaving straight up
-// tilted by its side factor; the launch point white. Right half: the canister's
-// walk from the cannon to the wall 1500 units on (distance against height),
-// where it lands red; the wall grey. One pixel is 8 units.
+// Left half: the five rockets of one salvo for their first second, seen from
+// the car's side (its forward axis against height), each leaving straight up
+// tilted toward its front or back by its side factor; the launch point white.
+// Right half: the canister's walk from the cannon to the wall 1500 units on
+// (distance against height), where it lands red; the wall grey. One pixel is
+// 8 units.
 TEST_F(VehiclePictureTest, TheSalvoAndTheCanisterFromTheSide)
 {
 	auto* apc = static_cast<CPropAPC*>(SpawnVehicle(
 		"prop_vehicle_apc", Vector(0, -1000, 0),
 		{{"model", "models/combine_apc.mdl"}, {"VehicleScript", "scripts/vehicles/apc.txt"}}));
-	Vector forward, side;
-	apc->GetVectors(&forward, &side, nullptr);
+	Vector forward;
+	apc->GetVectors(&forward, nullptr, nullptr);
 	std::vector<std::vector<Vector>> rockets;
 	std::vector<CHandle<CAPCMissile>> flying;
 	Vector launch;
@@ -71,7 +72,7 @@ TEST_F(VehiclePictureTest, TheSalvoAndTheCanisterFromTheSide)
 	// The salvo, centred in the left half.
 	const Color colours[5] = {Color(250, 230, 80, 255), Color(250, 160, 60, 255), Color(240, 90, 90, 255),
 							  Color(120, 200, 250, 255), Color(140, 240, 140, 255)};
-	auto rocketX = [&](const Vector& p) { return kSize / 4 + static_cast<int>(std::lround(DotProduct(p - launch, side) / 8.0f)); };
+	auto rocketX = [&](const Vector& p) { return kSize / 4 + static_cast<int>(std::lround(DotProduct(p - launch, forward) / 8.0f)); };
 	auto height = [&](float z) { return ground - static_cast<int>(std::lround(z / 8.0f)); };
 	for (size_t i = 0; i < rockets.size(); ++i)
 		for (size_t k = 1; k < rockets[i].size(); ++k)
@@ -96,8 +97,8 @@ TEST_F(VehiclePictureTest, TheSalvoAndTheCanisterFromTheSide)
 	EXPECT_GE(picture.CountNear(Color(230, 40, 40, 255), 12, kSize / 2, 0, kSize, kSize), 81) << "where it lands, red";
 	EXPECT_TRUE(picture.WritePng((qv::BinaryDir() + "/bin/shots/apc_salvo.png").c_str()));
 
-	// What the picture shows: the rockets fan out to both sides, the canister climbs then meets the wall.
-	EXPECT_LT(DotProduct(rockets[0].back() - launch, side) * DotProduct(rockets[3].back() - launch, side), 0.0f)
-		<< "the first and fourth rockets lean to opposite sides";
+	// What the picture shows: the rockets fan out to the front and the back, the canister climbs then meets the wall.
+	EXPECT_LT(DotProduct(rockets[0].back() - launch, forward) * DotProduct(rockets[3].back() - launch, forward), 0.0f)
+		<< "the first and fourth rockets lean to opposite ends";
 	EXPECT_NEAR(landing.point.y, 1500.0f, 1.0f);
 }

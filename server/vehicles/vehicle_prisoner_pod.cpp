@@ -272,7 +272,7 @@ void CPropVehicleViewController::Spawn()
 
 void CPropVehicleViewController::Think()
 {
-	BaseClass::Think();
+	DriveableThink();
 	NetworkSet(m_flSimulationTime, Now());
 	SetNextThink(Now());
 	NetworkSet(m_bAnimatedEveryTick, true);

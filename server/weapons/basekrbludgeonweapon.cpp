@@ -167,8 +167,8 @@ void CBaseKRBludgeonWeapon::ApplyHit(TraceResult& trace, int hitActivity)
 		player->EyeVectors(&forward);
 		NormalizeVector(forward);
 		CTakeDamageInfo info(player, player, GetDamageForActivity(hitActivity), kDamageClub);
-		if (hit->IsNPC() && g_gameRules)
-			info.SetDamage(g_gameRules->AdjustPlayerDamageInflicted(info.GetDamage()));
+		if (hit->IsNPC())
+			info.ApplySkillToInflictedDamage();
 		CalculateMeleeDamageForce(&info, forward, trace.endpos, 1.0f);
 		ClearMultiDamage();
 		hit->DispatchTraceAttack(info, forward, &trace);

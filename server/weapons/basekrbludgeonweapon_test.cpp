@@ -13,6 +13,8 @@
 #include "server/entity/entity_test_util.h"
 #include "server/entry/clients_test_util.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/takedamageinfo.h"
+#include "server/player/gamerules.h"
 #include "server/player/player.h"
 #include "server/weapons/basekrbludgeonweapon.h"
 #include "shared/entry/usercmd.h"
@@ -20,6 +22,21 @@
 namespace
 {
 QV_ENTITY_FACTORY(weapon_krclub, CBaseKRBludgeonWeapon);
+
+// A standing box that counts as an NPC and keeps the damage it takes.
+class CClubTestNPC : public CTestEntity
+{
+public:
+	QV_CLASS(CClubTestNPC, CTestEntity);
+	bool IsNPC() const override { return true; }
+	int OnTakeDamage(const CTakeDamageInfo& info) override
+	{
+		m_taken.push_back(info);
+		return 0;
+	}
+	std::vector<CTakeDamageInfo> m_taken;
+};
+QV_ENTITY_FACTORY(test_club_npc, CClubTestNPC);
 
 class KRClubTest : public ClientsLevelTest
 {
@@ -171,6 +188,31 @@ TEST_F(KRClubTest, TheAttackButtonsSwingOnlyWhenTheirAttackIsDue)
 		EXPECT_EQ(club->m_IdealActivity, row.activity) << row.buttons << " " << row.primaryDue;
 	}
 	player->m_nButtons = 0;
+}
+
+// A hit on an NPC is scaled for the skill level, the unscaled damage kept as the base damage: the push
+// comes from that base, whatever the skill.
+TEST_F(KRClubTest, AHitOnAnNPCIsScaledForTheSkillAndPushesWithTheUnscaledDamage)
+{
+	const int skill = g_gameRules->GetSkillLevel();
+	for (int level : {1, 3})
+	{
+		SCOPED_TRACE(level);
+		g_gameRules->SetSkillLevel(level);
+		auto* npc = static_cast<CClubTestNPC*>(CreateTestEntity("npc", "test_club_npc"));
+		npc->SetSolid(SHAPE_BBOX);
+		npc->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
+		npc->SetAbsOrigin(Vector(40, 0, 0));
+		npc->SetTakeDamage(DAMAGEABLE_YES);
+		EyeAt(Vector(0, 0, 36), QAngle(0, 0, 0));
+		club->Swing(false);
+		ASSERT_EQ(npc->m_taken.size(), 1u);
+		const CTakeDamageInfo& taken = npc->m_taken[0];
+		EXPECT_FLOAT_EQ(taken.GetDamage(), level == 1 ? 1.5f : 0.75f);
+		EXPECT_NEAR(taken.GetDamageForce().Length(), 1.0f * 300.0f, 0.01f) << "the base damage pushes";
+		UTIL_RemoveImmediate(npc);
+	}
+	g_gameRules->SetSkillLevel(skill);
 }
 
 TEST_F(KRClubTest, ALineHitOnTheWallIsAHitAndAnNPCFacingCheckGuardsTheMeleeCondition)

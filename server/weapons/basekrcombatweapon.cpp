@@ -21,6 +21,9 @@ DATA_FIELD(m_flRaiseTime, FIELD_TIME)
 DATA_FIELD(m_flHolsterTime, FIELD_TIME)
 DATA_END()
 
+// A predicting client keeps nothing of this layer's own.
+DATA_PRED_NONE(CBaseKRCombatWeapon)
+
 EXTERN_SEND_TABLE(DT_BaseCombatWeapon);
 QV_SERVER_CLASS_IMPL(CBaseKRCombatWeapon, DT_BaseKRCombatWeapon)
 SEND_TABLE_BEGIN(CBaseKRCombatWeapon, DT_BaseKRCombatWeapon)

@@ -9,6 +9,7 @@ public:
 	QV_CLASS(CBaseKRCombatWeapon, CBaseCombatWeapon);
 	DATA_DECLARE();
 	QV_SERVER_CLASS();
+	datadesc_t* GetPredictionDescMap() override;
 
 	bool Deploy() override;
 	bool Holster(CBaseCombatWeapon* switchingTo = nullptr) override;

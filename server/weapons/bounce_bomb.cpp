@@ -42,6 +42,9 @@ const char* const kStateNames[] = {"Dormant", "Deploy", "Captive", "Armed", "Tri
 
 constexpr float kWakeRadius = 245.0f;
 constexpr float kLightHeight = 10.0f;
+// The host's physics rests the mine a hair inside the ground, and its traces take a start less than
+// 1/32 inside a face as stuck: the mine looks from just clear of that, or it would never see anyone.
+constexpr float kSightLift = 0.0625f;
 constexpr float kTriggerRadius = 100.0f;
 // Just over the wake radius squared.
 constexpr float kSearchStartSq = 60026.0f;
@@ -135,8 +138,7 @@ void CBounceBomb::Spawn()
 	SetSolid(SHAPE_VPHYSICS);
 	m_hSprite = nullptr;
 	m_takedamage = DAMAGEABLE_EVENTS_ONLY;
-	// It looks out from where its light sits, not from the ground it rests on.
-	SetViewOffset(Vector(0.0f, 0.0f, kLightHeight));
+	SetViewOffset(Vector(0.0f, 0.0f, kSightLift));
 
 	m_iHookN = LookupPoseParameter("blendnorth");
 	m_iHookE = LookupPoseParameter("blendeast");
@@ -168,11 +170,10 @@ void CBounceBomb::OnRestore()
 		UpdateLight(true, c.r, c.g, c.b, c.a);
 }
 
+// A constraint left on its hooks would hold a physics object that is gone.
 void CBounceBomb::UpdateOnRemove()
 {
 	DestroyConstraint();
-	if (CSprite* sprite = m_hSprite.Get())
-		UTIL_Remove(sprite);
 	BaseClass::UpdateOnRemove();
 }
 

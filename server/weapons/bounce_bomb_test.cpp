@@ -186,6 +186,28 @@ TEST_F(MineTest, ItGlowsGreenForASoldierRedForThePlayerAndJumpsAtHimClose)
 	EXPECT_EQ(mine->m_pConstraint, nullptr);
 }
 
+// The mine sees from its origin on the ground, lifted only clear of the floor it rests a hair inside: a
+// ledge a few units high just beside it hides a soldier it would see over from a few units up.
+TEST_F(MineTest, ItLooksFromWhereItLiesSoLowCoverBesideItHidesASoldier)
+{
+	CBounceBomb* mine = ArmedMine(Vector(0, 0, -1e-4f));
+	const Vector eye = mine->EyePosition() - mine->GetAbsOrigin();
+	EXPECT_EQ(eye.x, 0.0f);
+	EXPECT_EQ(eye.y, 0.0f);
+	EXPECT_LT(eye.z, 0.1f);
+	TestHost().EngineTrace().AddWorldBox(Vector(-500, -500, -16), Vector(500, 500, 0), CONTAINS_SOLID);
+	TestHost().EngineTrace().AddWorldBox(Vector(4, -50, -10), Vector(14, 50, 5), CONTAINS_SOLID);
+	CAI_BaseNPC* soldier = SpawnGenericNPC(nullptr, Vector(200, 0, 0), {}, "test_mine_soldier");
+	Search(mine);
+	EXPECT_FALSE(mine->m_bAwake);
+	EXPECT_EQ(mine->m_hNearestNPC.Get(), nullptr);
+	TestHost().EngineTrace().ClearWorld();
+	TestHost().EngineTrace().AddWorldBox(Vector(-500, -500, -16), Vector(500, 500, 0), CONTAINS_SOLID);
+	Search(mine);
+	EXPECT_EQ(mine->m_hNearestNPC.Get(), soldier) << "in the open, from the floor it rests in, it sees him";
+	TestHost().EngineTrace().ClearWorld();
+}
+
 TEST_F(MineTest, APlayerPlacedMineSwapsFriendsAndFoes)
 {
 	CBounceBomb* mine = Mine(Vector(0, 0, 0));

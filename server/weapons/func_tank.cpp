@@ -22,6 +22,7 @@
 #include "server/entry/debugoverlay.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
+#include "server/entry/mapentities.h"
 #include "server/entry/recipientfilter.h"
 #include "server/entry/server_clock.h"
 #include "server/entry/util.h"
@@ -166,7 +167,7 @@ bool CFuncTank::KeyValue(const char* keyName, const char* value)
 {
 	if (!std::strcmp(keyName, "firerate"))
 	{
-		SetFireRateChecked(static_cast<float>(std::atof(value)));
+		SetFireRateChecked(MapEntity_KeyFloat(keyName, value));
 		return true;
 	}
 	const int axis = !std::strcmp(keyName, "barrel") ? 0 : !std::strcmp(keyName, "barrely") ? 1
@@ -174,7 +175,7 @@ bool CFuncTank::KeyValue(const char* keyName, const char* value)
 																					  : -1;
 	if (axis >= 0)
 	{
-		m_barrelPos[axis] = static_cast<float>(std::atof(value));
+		m_barrelPos[axis] = MapEntity_KeyFloat(keyName, value);
 		return true;
 	}
 	return BaseClass::KeyValue(keyName, value);

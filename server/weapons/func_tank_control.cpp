@@ -1,6 +1,7 @@
 // Who holds a mounted gun: the player standing in its control volume with the
 // use key, or an NPC the gun recruits that walks to the man point; their aim
 // points, the player's firing and ammunition, and the NPC gunner's bursts.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -101,12 +102,12 @@ void CFuncTank::PlayerFireFrame()
 
 	Vector forward;
 	AnglesToForward(GetAbsAngles(), forward);
-	// A rate of 0 or less has no interval to count shots in: one shot, then no more.
+	// A rate of 0 has no interval to count shots in (1/0): one shot, and the last time stays.
 	int shots = 1;
-	if (m_fireRate > 0.0f)
+	if (m_fireRate != 0.0f)
 	{
 		m_fireLast = now - 1.0f / m_fireRate - 0.01f;
-		shots = static_cast<int>((now - m_fireLast) * m_fireRate);
+		shots = std::max(1, static_cast<int>((now - m_fireLast) * m_fireRate));
 	}
 	const Vector barrel = GetBarrelWorldPosition();
 

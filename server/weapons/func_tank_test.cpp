@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,38 @@ TEST_F(FuncTankTest, TheAmmunitionCountUnderAPlayer)
 		{
 			EXPECT_EQ(gun->GetAmmoCount(), row.left) << row.ammo;
 		}
+		gun->EndControl();
+		UTIL_Remove(gun);
+		RunTicks(1);
+	}
+	player->m_nButtons = 0;
+}
+
+// Each pull of a player's trigger counts the shots of one interval of the rate, and at least one; a
+// negative rate sets its last shot ahead as its inverse gives it, a rate of 0 (no interval) leaves it.
+TEST_F(FuncTankTest, APlayersPullFiresAtLeastOneShotWhateverTheRate)
+{
+	const struct
+	{
+		const char* rate;
+		int shots;
+	} cases[] = {{"10", 1}, {"250", 3}, {"-4", 1}, {"-400", 1}, {"0", 1}};
+	CBasePlayer* player = Player(Vector(0, 0, 0));
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.rate);
+		CRecordingTank* gun = Gun({{"spawnflags", "32"}, {"firerate", c.rate}});
+		ASSERT_TRUE(gun->BeginControl(player));
+		const float before = gun->m_fireLast;
+		player->m_nButtons = BUTTON_ATTACK;
+		gun->Use(player, player, USEMODE_SET, 2.0f);
+		ASSERT_EQ(gun->volleys.size(), 1u);
+		EXPECT_EQ(gun->volleys[0], c.shots);
+		const float rate = static_cast<float>(std::atof(c.rate));
+		if (rate != 0.0f)
+			EXPECT_NEAR(gun->m_fireLast, Now() - 1.0f / rate - 0.01f, 1e-3f);
+		else
+			EXPECT_EQ(gun->m_fireLast, before);
 		gun->EndControl();
 		UTIL_Remove(gun);
 		RunTicks(1);

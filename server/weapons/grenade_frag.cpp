@@ -83,16 +83,6 @@ void CGrenadeFrag::OnRestore()
 	BaseClass::OnRestore();
 }
 
-void CGrenadeFrag::UpdateOnRemove()
-{
-	// The glow and the ribbon hang on the grenade's fuse: they go with it.
-	if (CSprite* glow = m_pMainGlow.Get())
-		UTIL_Remove(glow);
-	if (CSpriteTrail* trail = m_pGlowTrail.Get())
-		UTIL_Remove(trail);
-	BaseClass::UpdateOnRemove();
-}
-
 void CGrenadeFrag::CreateEffects()
 {
 	const int fuse = LookupAttachment("fuse");

@@ -16,7 +16,6 @@ public:
 	void Precache() override;
 	void Spawn() override;
 	void OnRestore() override;
-	void UpdateOnRemove() override;
 	bool CreateVPhysics() override;
 	int OnTakeDamage(const CTakeDamageInfo& info) override;
 	void VPhysicsUpdate(IPhysicsObject* physics) override;

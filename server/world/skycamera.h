@@ -5,12 +5,11 @@
 
 #include "server/entity/pointentity.h"
 
-// The fog a client draws with; farz -1 means no far clip.
+// The fog a client draws with; farz -1 means no far clip. Zero but for what is set.
 struct fogparams_t
 {
 	DATA_DECLARE_PLAIN();
 
-	virtual ~fogparams_t() = default;
 	// Told before a field changes: a networked copy marks its owner; the record alone marks nothing.
 	virtual void NetworkStateChanged() {}
 
@@ -21,7 +20,7 @@ struct fogparams_t
 	color32 colorSecondary;
 	float start = 0.0f;
 	float end = 0.0f;
-	float farz = -1.0f;
+	float farz = 0.0f;
 };
 
 // Copies every field of from that differs into to, in the record's order,

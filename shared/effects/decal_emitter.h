@@ -22,13 +22,6 @@ public:
 	// name, or "" for no decal.
 	virtual const char* TranslateGroupForMaterial(const char* groupName, unsigned char gameMaterial) = 0;
 
-	// The client library calls the same two operations by these names.
-	int GetDecalIndexForName(const char* name) { return GetDecalIndexForGroup(name); }
-	const char* TranslateDecalForGameMaterial(const char* name, unsigned char gameMaterial)
-	{
-		return TranslateGroupForMaterial(name, gameMaterial);
-	}
-
 protected:
 	~IDecalEmitterSystem() = default;
 };

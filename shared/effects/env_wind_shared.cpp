@@ -43,7 +43,15 @@ int CEnvWindShared::WrapDirection(int degrees)
 	return static_cast<int>(static_cast<float>(units & 0xFFFF) * 0.0054931640625f);
 }
 
-float CEnvWindShared::WindThink(float time, float currentTime)
+void (*CEnvWindShared::s_pfnDestroyWindSound)(CSoundPatch*) = nullptr;
+
+CEnvWindShared::~CEnvWindShared()
+{
+	if (m_pWindSoundPatch && s_pfnDestroyWindSound)
+		s_pfnDestroyWindSound(m_pWindSoundPatch);
+}
+
+float CEnvWindShared::WindThinkAt(float time, float currentTime)
 {
 	// The wobble changes once per period of simulated time, however often this runs.
 	while (time >= m_flNextVariationTime)
@@ -81,9 +89,9 @@ float CEnvWindShared::WindThink(float time, float currentTime)
 		{
 			m_flTargetWindSpeed = static_cast<float>(m_GustStream.RandomInt(m_iMinWind, m_iMaxWind));
 			m_bInGust = false;
-			// A calm never runs backwards, or catching up would never end.
+			// A calm that takes back the whole gust after it would never let catching up end: it counts as none.
 			const float calm = m_GustStream.RandomFloat(0.0f, m_flMaxGustDelay) + m_flMinGustDelay;
-			m_flNextSwitchTime += calm > 0.0f ? calm : 0.0f;
+			m_flNextSwitchTime += calm + kGustLength > 0.0f ? calm : 0.0f;
 		}
 		else
 		{

@@ -10,14 +10,18 @@ class CEnvWindShared
 {
 public:
 	CEnvWindShared() = default;
-	virtual ~CEnvWindShared() = default;
+	// A wind sound patch goes with the record (through the library's sound controller).
+	~CEnvWindShared();
 	// The owner's copy marks the owner's network state changed.
 	virtual void NetworkStateChanged() {}
 
 	void Init(int ownerIndex, int seed, float startTime, int initialDir, float initialSpeed);
-	// Runs the simulation up to the time and returns how long after the current
-	// engine time the next step is due (0.01 once caught up).
-	float WindThink(float time, float currentTime);
+	// Runs the simulation up to the time and returns how long after the engine's
+	// current time the next step is due (0.01 once caught up). Each library reads
+	// its own engine clock (env_wind_sound.cpp).
+	float WindThink(float time);
+	// The same with the current time given.
+	float WindThinkAt(float time, float currentTime);
 
 	// The networked limits: each assignment of a different value notifies first.
 	void SetMinWind(int value) { Set(m_iMinWind, value); }
@@ -29,11 +33,11 @@ public:
 	void SetGustDirChange(int value) { Set(m_iGustDirChange, value); }
 
 	// The looping wind sound follows the speed: its pitch and volume bend toward it
-	// over a second or two. Nothing on the server, which has no wind sound; the
-	// client's wind entity owns the patch and releases it when it goes
+	// over a second or two. Nothing on the server, which has no wind sound
 	// (env_wind_sound.cpp, compiled by each library).
 	void AdjustWindSound(float speed);
-	void ReleaseWindSound();
+	// How the library that plays the wind's sound destroys a patch; set by env_wind_sound.cpp.
+	static void (*s_pfnDestroyWindSound)(CSoundPatch* patch);
 
 	// A direction turned through the 16-bit angle wrap: 0..359, one lower than
 	// the exact wrap where the quantisation falls short.

@@ -43,12 +43,12 @@ TEST(EnvWindShared, SameSeedAgreesWhateverTheSteps)
 	for (int i = 0; i < 10000; ++i)
 	{
 		fineTime += sizes[i % 8];
-		fine.WindThink(fineTime, fineTime);
+		fine.WindThinkAt(fineTime, fineTime);
 		GetCurrentWindVelocity(0.0f, fineWind);
 		if (i % 13 == 12 || i == 9999)
 		{
 			coarseTime = fineTime;
-			coarse.WindThink(coarseTime, coarseTime);
+			coarse.WindThinkAt(coarseTime, coarseTime);
 			GetCurrentWindVelocity(0.0f, coarseWind);
 			ASSERT_EQ(coarse.m_iWindDir, fine.m_iWindDir) << "step " << i;
 			ASSERT_FLOAT_EQ(coarse.m_flDirVariation, fine.m_flDirVariation) << "step " << i;
@@ -61,7 +61,7 @@ TEST(EnvWindShared, SameSeedAgreesWhateverTheSteps)
 	// The gusts did come and go and turned the wind.
 	EXPECT_GT(fineTime, 1000.0f);
 	CEnvWindShared other = MakeWind(8);
-	other.WindThink(fineTime, fineTime);
+	other.WindThinkAt(fineTime, fineTime);
 	EXPECT_NE(other.m_flNextSwitchTime, fine.m_flNextSwitchTime);
 }
 
@@ -77,7 +77,7 @@ TEST(EnvWindShared, GustsLastTenSecondsAndCalmsTheDrawnDelay)
 	float switchAt = wind.m_flNextSwitchTime;
 	for (float t = 0.01f; t < 200.0f; t += 0.01f)
 	{
-		wind.WindThink(t, t);
+		wind.WindThinkAt(t, t);
 		if (wind.m_bInGust != inGust)
 		{
 			// Equal range ends draw that value every time.
@@ -115,7 +115,7 @@ TEST(EnvWindShared, DirectionsWrapThroughSixteenBitAngles)
 		CEnvWindShared wind;
 		wind.Init(1, 3, 0.0f, turn.first, 0.0f);
 		// Ends the initial gust; the calm has length 0, so the next gust starts too.
-		wind.WindThink(0.01f, 0.01f);
+		wind.WindThinkAt(0.01f, 0.01f);
 		ASSERT_TRUE(wind.m_bInGust);
 		EXPECT_EQ(wind.m_iWindDir, turn.second) << turn.first;
 	}
@@ -128,7 +128,7 @@ TEST(EnvWindShared, SpeedApproachesTheTargetWithoutPassingIt)
 	float previous = wind.m_flWindSpeed;
 	for (float t = 0.0f; t < 120.0f; t += 0.37f)
 	{
-		wind.WindThink(t, t);
+		wind.WindThinkAt(t, t);
 		if (wind.m_flTargetWindSpeed == previousTarget)
 		{
 			// Never crosses the target, and never moves faster than the rates allow.
@@ -159,7 +159,7 @@ TEST(EnvWindShared, WobbleIsOneUntilTheFirstStepAndVelocityFollowsTheRecord)
 	wind.SetMinWind(5);
 	EXPECT_EQ(wind.changes, 5);
 
-	const float wait = wind.WindThink(2.0f, 2.0f);
+	const float wait = wind.WindThinkAt(2.0f, 2.0f);
 	EXPECT_NEAR(wait, 0.01f, 1e-5f);
 	EXPECT_GE(wind.m_flDirVariation, -10.0f);
 	EXPECT_LE(wind.m_flDirVariation, 10.0f);
@@ -176,11 +176,20 @@ TEST(EnvWindShared, WobbleIsOneUntilTheFirstStepAndVelocityFollowsTheRecord)
 
 TEST(EnvWindShared, NegativeCalmDelaysStillLetTimeAdvance)
 {
-	// A calm can never run backwards, so catching up always ends.
+	// A calm that would take back its whole gust counts as none, so catching up always ends.
 	CEnvWindShared wind = MakeWind();
 	wind.SetMinGustDelay(-30.0f);
 	wind.SetMaxGustDelay(-5.0f);
-	wind.WindThink(500.0f, 500.0f);
+	wind.WindThinkAt(500.0f, 500.0f);
 	EXPECT_GE(wind.m_flNextSwitchTime, 500.0f);
 	EXPECT_EQ(wind.m_flSimulatedTime, 500.0f);
+
+	// A shorter negative calm is added as drawn: the gust after it starts 4 s before the last one ended.
+	CEnvWindShared brief;
+	brief.SetMinGustDelay(-4.0f);
+	brief.SetMaxGustDelay(0.0f);
+	brief.Init(1, 7, 0.0f, 0, 0.0f);
+	brief.WindThinkAt(0.01f, 0.01f);
+	EXPECT_TRUE(brief.m_bInGust);
+	EXPECT_FLOAT_EQ(brief.m_flNextSwitchTime, 6.0f);
 }

@@ -1,4 +1,4 @@
-// The wind's sound, which only the client plays.
+// The wind's sound, which only the client plays, and the wind's step on the library's clock.
 #include <algorithm>
 #include <cmath>
 
@@ -22,10 +22,10 @@ void CEnvWindShared::AdjustWindSound(float speed)
 	controller.ChangeVolume(m_pWindSoundPatch, bent * 0.3f + 0.7f, duration);
 }
 
-void CEnvWindShared::ReleaseWindSound()
+float CEnvWindShared::WindThink(float time) { return WindThinkAt(time, SoundClockTime()); }
+
+namespace
 {
-	if (!m_pWindSoundPatch)
-		return;
-	CSoundEnvelopeController::GetController().DestroyPatch(m_pWindSoundPatch);
-	m_pWindSoundPatch = nullptr;
-}
+void DestroyWindSound(CSoundPatch* patch) { CSoundEnvelopeController::GetController().DestroyPatch(patch); }
+const bool g_WindSoundDestroyedByTheController = (CEnvWindShared::s_pfnDestroyWindSound = DestroyWindSound, true);
+} // namespace

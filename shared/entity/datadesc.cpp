@@ -9,6 +9,7 @@
 #include "platform/engine/handle_base.h"
 #include "platform/quenlib/qstrings.h"
 #include "shared/entity/entity_consts.h"
+#include "shared/entity/saverestore_ops.h"
 #include "shared/entity/string_t.h"
 
 namespace
@@ -116,4 +117,30 @@ inputfunc_t UTIL_FunctionFromName(datadesc_t* map, const char* name)
 	}
 	Msg("Failed to find function %s\n", name ? name : "");
 	return nullptr;
+}
+
+namespace
+{
+int PointerCount(const SaveRestoreFieldInfo_t& fieldInfo)
+{
+	return fieldInfo.pTypeDesc && fieldInfo.pTypeDesc->fieldSize > 0 ? fieldInfo.pTypeDesc->fieldSize : 1;
+}
+} // namespace
+
+bool CClassPtrSaveRestoreOps::IsEmpty(const SaveRestoreFieldInfo_t& fieldInfo)
+{
+	void* const* pointers = static_cast<void* const*>(fieldInfo.pField);
+	for (int i = 0; i < PointerCount(fieldInfo); ++i)
+	{
+		if (pointers[i])
+			return false;
+	}
+	return true;
+}
+
+void CClassPtrSaveRestoreOps::MakeEmpty(const SaveRestoreFieldInfo_t& fieldInfo)
+{
+	void** pointers = static_cast<void**>(fieldInfo.pField);
+	for (int i = 0; i < PointerCount(fieldInfo); ++i)
+		pointers[i] = nullptr;
 }

@@ -302,6 +302,20 @@ struct CDataDescInitialiser
 #define DATA_PRED_NETWORKED_FIELD(fieldtype, name)                                                                     \
 	{fieldtype, #name,   QV_FIELD_OFFSET(name), 0, 1, FDESC_NETWORKED, nullptr, nullptr, nullptr, nullptr,             \
 	 QV_FIELD_BYTES(name), nullptr, 0,         0.0f},
+// A networked field of count elements, or one the client compares within a tolerance.
+#define DATA_PRED_NETWORKED_ARRAY(fieldtype, name, count)                                                              \
+	{fieldtype, #name,   QV_FIELD_OFFSET(name), 0, count, FDESC_NETWORKED, nullptr, nullptr, nullptr, nullptr,         \
+	 QV_FIELD_BYTES(name), nullptr, 0,         0.0f},
+#define DATA_PRED_NETWORKED_FIELD_TOL(fieldtype, name, tolerance)                                                      \
+	{fieldtype, #name,   QV_FIELD_OFFSET(name), 0, 1, FDESC_NETWORKED, nullptr, nullptr, nullptr, nullptr,             \
+	 QV_FIELD_BYTES(name), nullptr, 0,         tolerance},
+// A class whose prediction description has no fields of its own, chained to its base's.
+#define DATA_PRED_NONE(className)                                                                                      \
+	datadesc_t* className::GetPredictionDescMap()                                                                      \
+	{                                                                                                                  \
+		static datadesc_t predMap = {nullptr, 0, #className, BaseClass::GetPredictionDescMap(), 0, 0, 0};             \
+		return &predMap;                                                                                               \
+	}
 
 #define DATA_PRED_END()                                                                                                \
 	}                                                                                                                  \

@@ -47,12 +47,13 @@ public:
 	virtual void AddBlockHandler(ISaveRestoreBlockHandler* handler) = 0;
 	// Without effect for a handler the set does not hold.
 	virtual void RemoveBlockHandler(ISaveRestoreBlockHandler* handler) = 0;
-	virtual int HandlerCount() = 0;
-	// Null outside the set.
-	virtual ISaveRestoreBlockHandler* HandlerAt(int index) = 0;
 	// Runs one handler's restore from its body: -1 when the saved game has no such block.
 	virtual int CallBlockHandlerRestore(ISaveRestoreBlockHandler* handler, int basePosition, CRestore* restore,
 										bool createPlayers) = 0;
+	// The handlers held, in order, after the set's own operations.
+	virtual int HandlerCount() = 0;
+	// Null outside the set.
+	virtual ISaveRestoreBlockHandler* HandlerAt(int index) = 0;
 
 protected:
 	~ISaveRestoreBlockSet() = default;

@@ -35,3 +35,12 @@ public:
 	void MakeEmpty(const SaveRestoreFieldInfo_t&) override {}
 	bool Parse(const SaveRestoreFieldInfo_t&, const char*) override { return false; }
 };
+
+// The operations of a field of object pointers: empty when every pointer of the field is null;
+// emptying nulls them.
+class CClassPtrSaveRestoreOps : public CDefSaveRestoreOps
+{
+public:
+	bool IsEmpty(const SaveRestoreFieldInfo_t& fieldInfo) override;
+	void MakeEmpty(const SaveRestoreFieldInfo_t& fieldInfo) override;
+};

@@ -465,7 +465,8 @@ void CSentenceData::ReadPlainText(CByteBuffer& buffer)
 	SetText(text.c_str());
 }
 
-// False when an entry did not start with "WORD" or a word did not open its phonemes: reading ends there.
+// False when an entry did not start with "WORD": reading ends there. A word that does not open its
+// phonemes is kept and ends only the section.
 bool CSentenceData::ReadWords(CByteBuffer& buffer)
 {
 	for (std::string token = Token(buffer); !token.empty() && token != "}"; token = Token(buffer))
@@ -479,7 +480,7 @@ bool CSentenceData::ReadWords(CByteBuffer& buffer)
 		if (Token(buffer) != "{")
 		{
 			AddWord(word);
-			return false;
+			return true;
 		}
 		for (std::string code = Token(buffer); !code.empty() && code != "}"; code = Token(buffer))
 		{

@@ -108,7 +108,7 @@ public:
 	{
 		return slot >= 0 && slot < m_Recipients.Count() ? m_Recipients[slot] : -1;
 	}
-	bool AddRecipient(CPatchPlayer* player)
+	virtual bool AddRecipient(CPatchPlayer* player)
 	{
 		int index = SoundPlayerIndex(player);
 		if (index < 0 || m_Recipients.Find(index) != -1)
@@ -136,23 +136,6 @@ DATA_BEGIN_PLAIN(CCopyRecipientFilter)
 DATA_FIELD(m_Flags, FIELD_INTEGER)
 DATA_UTLVECTOR(m_Recipients, FIELD_INTEGER)
 DATA_END()
-
-namespace
-{
-// The filter of one player, for a patch joined late.
-class COnePlayerFilter final : public IRecipientFilter
-{
-public:
-	explicit COnePlayerFilter(int index) : m_index(index) {}
-	bool IsReliable() const override { return false; }
-	bool IsInitMessage() const override { return false; }
-	int GetRecipientCount() const override { return 1; }
-	int GetRecipientIndex(int) const override { return m_index; }
-
-private:
-	int m_index;
-};
-} // namespace
 
 class CSoundPatch
 {
@@ -247,7 +230,7 @@ public:
 	{
 		if (!m_Filter.InUse() || !m_Filter.AddRecipient(player))
 			return;
-		COnePlayerFilter filter(SoundPlayerIndex(player));
+		CSingleUserRecipientFilter filter(player);
 		Emit(filter, SND_CHANGE_VOL, true);
 	}
 
@@ -349,11 +332,19 @@ public:
 	{
 	}
 
+	// What the last level's removals left to fade out and be destroyed goes with the library; no
+	// sound plays any more to be stopped.
+	~CSoundControllerImp() override
+	{
+		for (CSoundPatch* patch : FreeQueue())
+		{
+			patch->~CSoundPatch();
+			m_patchPool.Free(patch);
+		}
+	}
+
 	// --- game system ---
 	void LevelShutdownPreEntity() override { ResetAll(); }
-	// Entities removed with the level may still fade their patches out to be destroyed: no frame
-	// of this level runs those commands any more.
-	void LevelShutdownPostEntity() override { EmptyQueue(); }
 	void OnRestore() override
 	{
 		for (int i = static_cast<int>(m_active.size()) - 1; i >= 0; --i)
@@ -524,12 +515,12 @@ public:
 	float GetPitch(CSoundPatch* patch) override { return patch ? patch->m_pitch.m_current : 0.0f; }
 	float GetVolume(CSoundPatch* patch) override { return patch ? patch->m_volume.m_current : 0.0f; }
 
-	float PlayEnvelope(CSoundPatch* patch, soundcommands_t command, EnvelopeScript* envelope) override
+	float PlayEnvelope(CSoundPatch* patch, soundcommands_t command, EnvelopeDescription* envelope) override
 	{
 		return envelope ? PlayEnvelope(patch, command, envelope->pEnvelope, envelope->nEnvelopePoints) : 0.0f;
 	}
 
-	float PlayEnvelope(CSoundPatch* patch, soundcommands_t command, EnvelopeStep* points, int count) override
+	float PlayEnvelope(CSoundPatch* patch, soundcommands_t command, EnvelopePoint* points, int count) override
 	{
 		ClearCommands(patch);
 		float time = 0.0f;
@@ -537,7 +528,7 @@ public:
 		float duration = 0.0f;
 		for (int i = 0; points && i < count; ++i)
 		{
-			const EnvelopeStep& point = points[i];
+			const EnvelopePoint& point = points[i];
 			if (point.amplitudeMin != -1.0f || point.amplitudeMax != -1.0f)
 				amplitude = SoundRandomFloat(point.amplitudeMin, point.amplitudeMax);
 			else if (i == 0)
@@ -576,6 +567,12 @@ public:
 	// holder but its destroy command: it is destroyed rather than lost.
 	void EmptyQueue()
 	{
+		for (CSoundPatch* patch : FreeQueue())
+			DestroyPatch(patch);
+	}
+	// Frees every queued command and answers the patches a destroy command alone held.
+	std::vector<CSoundPatch*> FreeQueue()
+	{
 		std::vector<CSoundPatch*> released;
 		for (SoundCommand_t* command : m_queue)
 		{
@@ -585,8 +582,7 @@ public:
 			FreeCommand(command);
 		}
 		m_queue.clear();
-		for (CSoundPatch* patch : released)
-			DestroyPatch(patch);
+		return released;
 	}
 
 	CSoundPatch* AllocPatch() { return new (m_patchPool.Alloc(sizeof(CSoundPatch))) CSoundPatch; }
@@ -651,7 +647,7 @@ CSoundControllerImp& Controller()
 }
 
 // Each patch of the field: its own block, then a block of its queued commands.
-class CSoundPatchSaveRestoreOps final : public CDefSaveRestoreOps
+class CSoundPatchSaveRestoreOps final : public CClassPtrSaveRestoreOps
 {
 public:
 	void Save(const SaveRestoreFieldInfo_t& info, ISave* save) override
@@ -702,24 +698,6 @@ public:
 				RestoreCommands(restore, patch, static_cast<uint16_t>(header.size));
 			restore->EndBlock();
 		}
-	}
-
-	bool IsEmpty(const SaveRestoreFieldInfo_t& info) override
-	{
-		auto** patches = static_cast<CSoundPatch**>(info.pField);
-		for (int i = 0; i < FieldCount(info); ++i)
-		{
-			if (patches[i])
-				return false;
-		}
-		return true;
-	}
-
-	void MakeEmpty(const SaveRestoreFieldInfo_t& info) override
-	{
-		auto** patches = static_cast<CSoundPatch**>(info.pField);
-		for (int i = 0; i < FieldCount(info); ++i)
-			patches[i] = nullptr;
 	}
 
 private:

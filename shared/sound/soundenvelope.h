@@ -13,15 +13,15 @@ class CSoundPatch;
 struct EmitSoundParams;
 
 // One point of a scripted envelope; a pair of -1s keeps the previous value.
-struct EnvelopeStep
+struct EnvelopePoint
 {
 	float amplitudeMin, amplitudeMax;
 	float durationMin, durationMax;
 };
 
-struct EnvelopeScript
+struct EnvelopeDescription
 {
-	EnvelopeStep* pEnvelope;
+	EnvelopePoint* pEnvelope;
 	int nEnvelopePoints;
 };
 
@@ -60,9 +60,9 @@ public:
 	virtual float GetPitch(CSoundPatch* patch) = 0;												  // client: SoundGetPitch
 	virtual float GetVolume(CSoundPatch* patch) = 0;											  // client: SoundGetVolume
 	virtual float PlayEnvelope(CSoundPatch* patch, soundcommands_t command,
-							   EnvelopeScript* envelope) = 0; // client: SoundPlayEnvelope
+							   EnvelopeDescription* envelope) = 0; // client: SoundPlayEnvelope
 	// Queues one command per point and answers the envelope's total time.
-	virtual float PlayEnvelope(CSoundPatch* patch, soundcommands_t command, EnvelopeStep* points,
+	virtual float PlayEnvelope(CSoundPatch* patch, soundcommands_t command, EnvelopePoint* points,
 							   int count) = 0;			  // client: SoundPlayEnvelope
 	virtual void AddPlayerToPatches(CPatchPlayer* player) = 0; // client: CheckLoopingSoundsForPlayer
 	virtual string_t GetPatchName(CSoundPatch* patch) = 0;  // client: SoundGetName

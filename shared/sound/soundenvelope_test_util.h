@@ -77,7 +77,7 @@ inline void RunSharedPatchCases(CPatchDriver& driver)
 
 	// An envelope of (1, 1, 0.5, 0.5) then (-1, -1, 1, 1): value 1 at 0 over half a second, then
 	// value 1 again at 0.5 over a second; 1.5 seconds in all.
-	EnvelopeStep points[] = {{1.0f, 1.0f, 0.5f, 0.5f}, {-1.0f, -1.0f, 1.0f, 1.0f}};
+	EnvelopePoint points[] = {{1.0f, 1.0f, 0.5f, 0.5f}, {-1.0f, -1.0f, 1.0f, 1.0f}};
 	EXPECT_FLOAT_EQ(controller.PlayEnvelope(patch, SOUNDCTRL_CHANGE_VOLUME, points, 2), 1.5f);
 	driver.RunFor(0.2f);
 	EXPECT_GT(controller.GetVolume(patch), 0.25f) << "the first point runs at once";

@@ -87,9 +87,13 @@ void CHostCvar::RegisterConCommandBase(ConCommandBase* base)
 bool CHostCvar::Index(ConCommandBase* base)
 {
 	std::string key = HostLowerCase(base->GetName());
-	auto [first, added] = m_byName.emplace(key, base);
-	if (added)
+	auto first = m_byName.find(key);
+	if (first == m_byName.end())
+	{
+		m_names.push_back(key);
+		m_byName.emplace(m_names.back(), base);
 		return true;
+	}
 	if (base->IsCommand() || first->second->IsCommand())
 		return false;
 	std::vector<ConVar*>& group = m_shared[key];
@@ -142,7 +146,7 @@ ConCommandBase* CHostCvar::FindCommandBase(const char* name) const
 	bool lower = true;
 	for (const char* c = name; *c && lower; ++c)
 		lower = !isupper(static_cast<unsigned char>(*c));
-	auto it = lower ? m_byName.find(name) : m_byName.find(HostLowerCase(name));
+	auto it = lower ? m_byName.find(std::string_view(name)) : m_byName.find(HostLowerCase(name));
 	return it == m_byName.end() ? nullptr : it->second;
 }
 
@@ -205,6 +209,7 @@ void CHostCvar::UnregisterFlagged(int flags)
 void CHostCvar::Reindex()
 {
 	m_byName.clear();
+	m_names.clear();
 	m_shared.clear();
 	for (ConCommandBase* base : m_bases)
 		Index(base);

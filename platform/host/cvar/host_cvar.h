@@ -4,9 +4,12 @@
 // ("developer", which drives brodel0's developer level, and "sv_cheats").
 // A variable both libraries declare holds one value: the later one takes the
 // value the console holds when it registers, and setting either sets both.
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/convar_registry.h"
@@ -55,7 +58,10 @@ private:
 	void ShareValue(ConVar* from);
 
 	std::vector<ConCommandBase*> m_bases;            // registration order
-	std::map<std::string, ConCommandBase*, std::less<>> m_byName; // lower-case name -> first registered
+	// Lower-case name -> first registered. Hashed: the game asks for variables by name every
+	// frame; the names themselves live in m_names, which never moves them.
+	std::unordered_map<std::string_view, ConCommandBase*> m_byName;
+	std::deque<std::string> m_names;
 	// Lower-case names that more than one library declares as a variable, with those variables.
 	std::map<std::string, std::vector<ConVar*>> m_shared;
 	bool m_sharing = false;

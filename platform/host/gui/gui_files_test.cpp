@@ -296,6 +296,39 @@ TEST_F(GuiSchemeTest, SchemesAreFoundByTagAndTheFirstIsTheDefault)
 	EXPECT_EQ(100, gui.Schemes().NormalizeProportional(160));
 }
 
+// Panels ask for the same colours every frame: a second asking answers as the first did,
+// a name that finds nothing answers each caller's own default, and a reload answers anew.
+TEST_F(GuiSchemeTest, ColoursAskedAgainAnswerAsTheFirstTimeUntilAReload)
+{
+	const char* file = "S { Colors { Red \"255 0 0 255\" } BaseSettings { Fg Red Bg \"1 2 3 4\" } }";
+	panex::HScheme handle = gui.Schemes().LoadSchemeFromText("a.res", file, "Colours");
+	panex::ISchemeData& scheme = *gui.Schemes().GetSchemeData(handle);
+	const Color one(7, 7, 7, 7), other(8, 8, 8, 8);
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		EXPECT_EQ(Color(255, 0, 0, 255), scheme.GetColor("RED", one)) << pass;
+		EXPECT_EQ(Color(255, 0, 0, 255), scheme.GetColor("fg", one)) << pass;
+		EXPECT_EQ(Color(1, 2, 3, 4), scheme.GetColor("Bg", one)) << pass;
+		EXPECT_EQ(Color(5, 6, 7, 255), scheme.GetColor("5 6 7", one)) << pass;
+		EXPECT_EQ(pass ? other : one, scheme.GetColor("Missing", pass ? other : one)) << pass;
+	}
+	EXPECT_EQ(one, scheme.GetColor(nullptr, one));
+	EXPECT_EQ(handle,
+			  gui.Schemes().LoadSchemeFromText("a.res", "S { Colors { Red \"0 255 0 255\" Missing \"9 9 9 9\" } }",
+											   "Colours"));
+	EXPECT_EQ(Color(0, 255, 0, 255), scheme.GetColor("Red", one));
+	EXPECT_EQ(Color(9, 9, 9, 9), scheme.GetColor("Missing", one));
+	EXPECT_EQ(one, scheme.GetColor("Fg", one)) << "the setting went with the old file";
+	// Names made up on the fly are answered however many there are.
+	for (int i = 0; i < 3000; ++i)
+	{
+		const std::string spelled = "1 2 " + std::to_string(i % 256);
+		ASSERT_EQ(Color(1, 2, i % 256, 255), scheme.GetColor(spelled.c_str(), one)) << i;
+		ASSERT_EQ(one, scheme.GetColor(("none" + std::to_string(i)).c_str(), one)) << i;
+	}
+	EXPECT_EQ(Color(0, 255, 0, 255), scheme.GetColor("red", one));
+}
+
 TEST(GuiLocalize, TokensFromFilesAndConversions)
 {
 	CHostGui gui;

@@ -18,6 +18,7 @@
 namespace
 {
 constexpr int kDefaultFontTall = 16;
+constexpr size_t kMaxColorAnswers = 1024;
 // Borders and fonts of a sensible size; larger numbers in a file are cut to these.
 constexpr int kMaxInset = 256;
 constexpr int kMaxBorderLines = 64;
@@ -154,6 +155,8 @@ bool CGuiScheme::ParseColor(const std::string& text, Color& color)
 void CGuiScheme::Load(const char* fileName, const CGuiKvNode& root)
 {
 	m_fileName = fileName;
+	m_colorAnswers.clear();
+	m_colorAnswerNames.clear();
 	m_colors.clear();
 	m_settings.clear();
 	m_fonts.clear();
@@ -355,23 +358,45 @@ Color CGuiScheme::GetColor(const char* name, Color defaultColor)
 {
 	if (!name)
 		return defaultColor;
+	auto kept = m_colorAnswers.find(std::string_view(name));
+	if (kept == m_colorAnswers.end())
+	{
+		// Names made up on the fly must not grow it without end.
+		if (m_colorAnswers.size() >= kMaxColorAnswers)
+		{
+			m_colorAnswers.clear();
+			m_colorAnswerNames.clear();
+		}
+		ColorAnswer answer{false, Color()};
+		answer.found = FindColor(name, answer.color);
+		m_colorAnswerNames.emplace_back(name);
+		kept = m_colorAnswers.emplace(m_colorAnswerNames.back(), answer).first;
+	}
+	return kept->second.found ? kept->second.color : defaultColor;
+}
+
+bool CGuiScheme::FindColor(const char* name, Color& found)
+{
 	auto color = m_colors.find(name);
 	if (color != m_colors.end())
-		return color->second;
-	Color parsed;
+	{
+		found = color->second;
+		return true;
+	}
 	// A setting may name a colour or spell one out.
 	auto setting = m_settings.find(name);
 	if (setting != m_settings.end())
 	{
 		color = m_colors.find(setting->second);
 		if (color != m_colors.end())
-			return color->second;
-		if (ParseColor(setting->second, parsed))
-			return parsed;
+		{
+			found = color->second;
+			return true;
+		}
+		if (ParseColor(setting->second, found))
+			return true;
 	}
-	if (ParseColor(name, parsed))
-		return parsed;
-	return defaultColor;
+	return ParseColor(name, found);
 }
 
 // ---- images

@@ -6,9 +6,12 @@
 //            Images { FILE { wide N tall N shape solid|corner_tl|corner_tr|corner_br|corner_bl|disc } } }
 // A file that cannot be read, or a malformed entry, warns with the file and
 // line; the defaults stand (the caller's colour, the font "Default" 16 tall).
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine/panex/iimage.h"
@@ -77,6 +80,8 @@ public:
 	Color GetColor(const char* name, Color defaultColor) override;
 
 private:
+	// GetColor's search: the colour a name finds, false where it finds none.
+	bool FindColor(const char* name, Color& color);
 	// "r g b" or "r g b a" numbers; false for anything else.
 	static bool ParseColor(const std::string& text, Color& color);
 	void LoadColors(const char* fileName, const CGuiKvNode& block);
@@ -92,6 +97,15 @@ private:
 	std::map<std::string, std::string, CGuiLessNoCase> m_settings;
 	std::map<std::string, CGuiFontStyle, CGuiLessNoCase> m_fonts;
 	std::map<std::string, std::unique_ptr<CGuiBorder>, CGuiLessNoCase> m_borders;
+	// Panels ask for the same few colours every frame, most by a name the tables do not hold
+	// (spelled out, or missing): each name's answer is kept, as given, until the next Load.
+	struct ColorAnswer
+	{
+		bool found;
+		Color color;
+	};
+	std::unordered_map<std::string_view, ColorAnswer> m_colorAnswers;
+	std::deque<std::string> m_colorAnswerNames; // the keys' text
 };
 
 // An image of the scheme: a texture drawn at its own position in its colour.

@@ -25,6 +25,8 @@ void CGuiSurface::SetScreenSize(int wide, int tall)
 {
 	m_screenWide = std::max(wide, 1);
 	m_screenTall = std::max(tall, 1);
+	// Every kept clip was cut from the old screen.
+	m_gui.Tree().GeometryChanged();
 	if (m_embedded)
 		m_gui.Tree().SetSize(m_embedded, m_screenWide, m_screenTall);
 }
@@ -591,6 +593,7 @@ void CGuiSurface::MakePopup(PanelHandle panel, bool minimised, bool showTaskbarI
 		rec->popup = true;
 		rec->x = ax;
 		rec->y = ay;
+		tree.GeometryChanged();
 	}
 	rec->mouseInput = mouseInput;
 	rec->keyboardInput = kbInput;

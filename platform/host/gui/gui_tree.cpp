@@ -41,8 +41,14 @@ public:
 		CGuiPanelTree& tree = m_gui.Tree();
 		if (!tree.IsVisible(m_panel))
 			return;
-		for (int i = 0; i < tree.GetChildCount(m_panel); ++i)
-			tree.PaintTraverse(tree.GetChild(m_panel, i), repaint, allowForce);
+		// The children as they stand at each step: a paint may add or close one.
+		for (size_t i = 0;; ++i)
+		{
+			const CGuiPanelRecord* rec = tree.Find(m_panel);
+			if (!rec || i >= rec->children.size())
+				break;
+			tree.PaintTraverse(rec->children[i], repaint, allowForce);
+		}
 	}
 	void Repaint() override {}
 	PanelHandle IsWithinTraverse(int x, int y, bool traversePopups) override
@@ -139,6 +145,7 @@ PanelHandle CGuiPanelTree::Alloc()
 		}
 		index = static_cast<uint32_t>(m_slots.size());
 		m_slots.emplace_back();
+		m_slotCount = static_cast<uint32_t>(m_slots.size());
 	}
 	CGuiPanelRecord& slot = m_slots[index];
 	uint32_t serial = slot.serial;
@@ -146,6 +153,7 @@ PanelHandle CGuiPanelTree::Alloc()
 	slot.serial = serial;
 	slot.inUse = true;
 	++m_liveCount;
+	++m_slotChanges;
 	return MakeHandle(index, serial);
 }
 
@@ -161,6 +169,8 @@ void CGuiPanelTree::Free(PanelHandle panel)
 	for (PanelHandle child : children)
 		if (CGuiPanelRecord* c = Find(child))
 			c->parent = kNoPanel;
+	GeometryChanged();
+	++m_structure;
 
 	m_gui.Input().OnPanelFreed(panel);
 	m_gui.Surface().OnPanelFreed(panel);
@@ -172,6 +182,7 @@ void CGuiPanelTree::Free(PanelHandle panel)
 	slot = CGuiPanelRecord();
 	slot.serial = serial;
 	--m_liveCount;
+	++m_slotChanges;
 	m_freeSlots.push_back(index);
 }
 
@@ -193,12 +204,26 @@ PanelHandle CGuiPanelTree::CreateHostPanel(const char* name)
 
 void CGuiPanelTree::CollectSubtree(PanelHandle root, std::vector<PanelHandle>& out) const
 {
-	const CGuiPanelRecord* rec = Find(root);
-	if (!rec)
-		return;
-	out.push_back(root);
-	for (PanelHandle child : rec->children)
-		CollectSubtree(child, out);
+	// Depth first without recursion: each panel before its children, the children in their order.
+	std::vector<PanelHandle>& stack = m_collectStack;
+	if (stack.size() < 64)
+		stack.resize(64);
+	size_t depth = 0;
+	stack[depth++] = root;
+	while (depth)
+	{
+		const PanelHandle panel = stack[--depth];
+		const CGuiPanelRecord* rec = Find(panel);
+		if (!rec)
+			continue;
+		out.push_back(panel);
+		const size_t count = rec->children.size();
+		if (depth + count > stack.size())
+			stack.resize(2 * (depth + count));
+		const PanelHandle* children = rec->children.data();
+		for (size_t i = count; i-- > 0;)
+			stack[depth++] = children[i];
+	}
 }
 
 PanelHandle CGuiPanelTree::PopupOf(PanelHandle panel) const
@@ -214,6 +239,7 @@ void CGuiPanelTree::InsertChild(CGuiPanelRecord& parent, PanelHandle child, int 
 	auto at = std::find_if(parent.children.begin(), parent.children.end(),
 						   [&](PanelHandle sibling) { return Find(sibling)->zpos > zpos; });
 	parent.children.insert(at, child);
+	++m_structure;
 }
 
 void CGuiPanelTree::RemoveChild(CGuiPanelRecord& parent, PanelHandle child)
@@ -221,6 +247,7 @@ void CGuiPanelTree::RemoveChild(CGuiPanelRecord& parent, PanelHandle child)
 	auto it = std::find(parent.children.begin(), parent.children.end(), child);
 	if (it != parent.children.end())
 		parent.children.erase(it);
+	++m_structure;
 }
 
 void CGuiPanelTree::Init(PanelHandle panel, panex::IClientPanel* client)
@@ -233,6 +260,8 @@ void CGuiPanelTree::SetPos(PanelHandle panel, int x, int y)
 {
 	if (CGuiPanelRecord* rec = Find(panel))
 	{
+		if (rec->x != x || rec->y != y)
+			GeometryChanged();
 		rec->x = x;
 		rec->y = y;
 	}
@@ -256,6 +285,7 @@ void CGuiPanelTree::SetSize(PanelHandle panel, int wide, int tall)
 		return;
 	rec->wide = wide;
 	rec->tall = tall;
+	GeometryChanged();
 	if (rec->client)
 		rec->client->OnSizeChanged(wide, tall);
 }
@@ -304,6 +334,13 @@ int CGuiPanelTree::GetZPos(PanelHandle panel) { return Field(panel, &CGuiPanelRe
 void CGuiPanelTree::GetAbsPos(PanelHandle panel, int& x, int& y)
 {
 	x = y = 0;
+	const CGuiPanelRecord* kept = Find(panel);
+	if (kept && kept->clipGeneration == m_geometry && kept->clipSmall)
+	{
+		x = kept->clipOrigin[0];
+		y = kept->clipOrigin[1];
+		return;
+	}
 	// A popup's position is on the screen; any other panel's is inside its parent.
 	for (const CGuiPanelRecord* rec = Find(panel); rec; rec = Find(rec->parent))
 	{
@@ -317,28 +354,55 @@ void CGuiPanelTree::GetAbsPos(PanelHandle panel, int& x, int& y)
 void CGuiPanelTree::GetClipRect(PanelHandle panel, int& x0, int& y0, int& x1, int& y1)
 {
 	x0 = y0 = x1 = y1 = 0;
-	const CGuiPanelRecord* rec = Find(panel);
+	CGuiPanelRecord* rec = Find(panel);
 	if (!rec)
 		return;
-	m_gui.GetScreenSize(x1, y1);
-	// The panel and its ancestors up to the first popup, then cut from the top down.
-	m_chain.clear();
-	for (; rec; rec = Find(rec->parent))
+	// The screen's size is read when a clip is cut: a new size bumps the generation.
+	if (rec->clipGeneration != m_geometry)
 	{
-		m_chain.push_back(rec);
-		if (rec->popup)
-			break;
+		m_gui.GetScreenSize(m_clipScreen[0], m_clipScreen[1]);
+		UpdateClip(*rec);
 	}
-	int ax = 0, ay = 0;
-	for (auto it = m_chain.rbegin(); it != m_chain.rend(); ++it)
+	x0 = rec->clip[0];
+	y0 = rec->clip[1];
+	x1 = rec->clip[2];
+	y1 = rec->clip[3];
+}
+
+// The panel's clip is its parent's cut by its own rectangle, from the first popup (or the
+// root) above it down: each ancestor's is kept on the way, so a frame's clips cost one step each.
+void CGuiPanelTree::UpdateClip(CGuiPanelRecord& rec)
+{
+	int origin[2] = {0, 0};
+	int clip[4] = {0, 0, m_clipScreen[0], m_clipScreen[1]};
+	bool small = true;
+	int depth = 0;
+	if (!rec.popup)
 	{
-		ax = gui::SatAdd(ax, (*it)->x);
-		ay = gui::SatAdd(ay, (*it)->y);
-		x0 = std::max(x0, ax);
-		y0 = std::max(y0, ay);
-		x1 = std::min(x1, gui::SatAdd(ax, (*it)->wide));
-		y1 = std::min(y1, gui::SatAdd(ay, (*it)->tall));
+		if (CGuiPanelRecord* parent = Find(rec.parent))
+		{
+			if (parent->clipGeneration != m_geometry)
+				UpdateClip(*parent);
+			origin[0] = parent->clipOrigin[0];
+			origin[1] = parent->clipOrigin[1];
+			std::copy(parent->clip, parent->clip + 4, clip);
+			small = parent->clipSmall;
+			depth = parent->clipDepth + 1;
+		}
 	}
+	constexpr int kSmall = 1 << 23;
+	rec.clipSmall = small && depth < 255 && rec.x > -kSmall && rec.x < kSmall && rec.y > -kSmall && rec.y < kSmall;
+	rec.clipDepth = static_cast<uint8_t>(std::min(depth, 255));
+	origin[0] = gui::SatAdd(origin[0], rec.x);
+	origin[1] = gui::SatAdd(origin[1], rec.y);
+	clip[0] = std::max(clip[0], origin[0]);
+	clip[1] = std::max(clip[1], origin[1]);
+	clip[2] = std::min(clip[2], gui::SatAdd(origin[0], rec.wide));
+	clip[3] = std::min(clip[3], gui::SatAdd(origin[1], rec.tall));
+	rec.clipOrigin[0] = origin[0];
+	rec.clipOrigin[1] = origin[1];
+	std::copy(clip, clip + 4, rec.clip);
+	rec.clipGeneration = m_geometry;
 }
 
 void CGuiPanelTree::SetInset(PanelHandle panel, int left, int top, int right, int bottom)
@@ -421,6 +485,7 @@ void CGuiPanelTree::SetParent(PanelHandle panel, PanelHandle newParent)
 	if (CGuiPanelRecord* old = Find(rec->parent))
 		RemoveChild(*old, panel);
 	rec->parent = newParent;
+	GeometryChanged();
 	if (parent)
 	{
 		InsertChild(*parent, panel, rec->zpos);
@@ -484,6 +549,7 @@ void CGuiPanelTree::MoveToBack(PanelHandle panel)
 		auto at = std::find_if(parent->children.begin(), parent->children.end(),
 							   [&](PanelHandle sibling) { return Find(sibling)->zpos >= rec->zpos; });
 		parent->children.insert(at, panel);
+		++m_structure;
 	}
 }
 

@@ -27,6 +27,17 @@ struct CGuiPanelRecord
 	bool popup = false;
 	bool mouseInput = true;
 	bool keyboardInput = true;
+	// Beside the kept clip: whether every position on the way is small (under 2^23, no more than
+	// 255 deep), so that no sum along the way saturates and the kept origin is GetAbsPos's too,
+	// whichever end it is summed from.
+	bool clipSmall = false;
+	uint8_t clipDepth = 0;
+	// GetClipRect's answer, kept while the tree's geometry generation stays what it was:
+	// the panel's origin on its root and its clip, from the root down to it.
+	uint32_t clipGeneration = 0;
+	int clipOrigin[2] = {0, 0};
+	int clip[4] = {0, 0, 0, 0};
+
 };
 
 class CGuiPanelTree final : public panex::IPanel
@@ -45,10 +56,11 @@ public:
 	}
 	const CGuiPanelRecord* Find(panex::PanelHandle panel) const
 	{
-		const uint32_t index = panel & kHandleIndexMask;
-		if (index == 0 || index > m_slots.size())
+		// Index 0 wraps past every slot: no panel.
+		const uint32_t slotIndex = (panel & kHandleIndexMask) - 1u;
+		if (slotIndex >= m_slotCount)
 			return nullptr;
-		const CGuiPanelRecord& slot = m_slots[index - 1];
+		const CGuiPanelRecord& slot = m_slots[slotIndex];
 		if (!slot.inUse || slot.serial != (panel >> kHandleIndexBits))
 			return nullptr;
 		return &slot;
@@ -57,6 +69,17 @@ public:
 	static constexpr uint32_t kHandleIndexBits = 20;
 	static constexpr uint32_t kHandleIndexMask = (1u << kHandleIndexBits) - 1;
 	bool IsAlive(panex::PanelHandle panel) const { return Find(panel) != nullptr; }
+	// The generation of which panels hold which children, in what order: a list of the
+	// tree's panels made under it holds them all, in paint order, while it stays.
+	uint32_t Structure() const { return m_structure; }
+	// Counts the panels made and freed: while it stays, a record found earlier is still the panel's.
+	uint32_t SlotChanges() const { return m_slotChanges; }
+	// A panel moved, resized, changed parent or became a popup: every kept clip is stale.
+	void GeometryChanged()
+	{
+		if (++m_geometry == 0) // 0 is a fresh record's: never a current generation
+			m_geometry = 1;
+	}
 	int LiveCount() const { return m_liveCount; }
 
 	// A panel the host itself owns (the embedded panel and the typed roots).
@@ -147,12 +170,18 @@ private:
 
 	CHostGui& m_gui;
 	std::vector<CGuiPanelRecord> m_slots;
+	uint32_t m_slotCount = 0; // m_slots.size(), read by every Find
 	// Freed slots are reused oldest first, so a slot's serial wraps as late as it can.
 	std::deque<uint32_t> m_freeSlots;
 	int m_liveCount = 0;
 	std::vector<std::unique_ptr<CHostPanelClient>> m_hostClients;
 	panex::PanelHandle m_paintedLast = panex::kNoPanel;
-	std::vector<const CGuiPanelRecord*> m_chain; // scratch of GetClipRect
+	uint32_t m_geometry = 1;  // the generation of the panels' positions, sizes and parents
+	uint32_t m_structure = 1; // the generation of the panels' children lists
+	uint32_t m_slotChanges = 0;
+	int m_clipScreen[2] = {0, 0}; // the screen size the kept clips were cut from
+	mutable std::vector<panex::PanelHandle> m_collectStack; // scratch of CollectSubtree
+	void UpdateClip(CGuiPanelRecord& rec);
 	int m_focusRequestDepth = 0;
 	panex::PanelHandle m_focusRequester = panex::kNoPanel;
 };

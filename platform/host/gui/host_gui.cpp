@@ -161,21 +161,51 @@ PanelHandle CHostGui::GetRootPanel(int type)
 void CHostGui::ThinkAndScheme()
 {
 	// A handler may delete panels while the walk goes on: every step checks its panel still lives.
-	// The list keeps its memory from frame to frame; a walk begun inside a handler makes its own.
+	// The list is the last walk's while no panel has changed its children since (most frames),
+	// and beside each panel its record, good while no panel is made or freed (a record found
+	// again otherwise); a walk begun inside a handler makes its own.
 	std::vector<PanelHandle> panels;
+	std::vector<CGuiPanelRecord*> records;
 	panels.swap(m_walkedPanels);
-	panels.clear();
-	m_tree->CollectSubtree(m_surface->GetEmbeddedPanel(), panels);
-	for (PanelHandle panel : panels)
+	records.swap(m_walkedRecords);
+	const PanelHandle root = m_surface->GetEmbeddedPanel();
+	if (panels.empty() || m_walkedStructure != m_tree->Structure() || m_walkedRoot != root)
 	{
-		CGuiPanelRecord* rec = m_tree->Find(panel);
+		panels.clear();
+		m_walkedStructure = m_tree->Structure();
+		m_walkedRoot = root;
+		m_tree->CollectSubtree(root, panels);
+		records.clear();
+	}
+	const uint32_t structure = m_walkedStructure;
+	if (records.size() != panels.size() || m_walkedSlots != m_tree->SlotChanges())
+	{
+		records.resize(panels.size());
+		for (size_t i = 0; i < panels.size(); ++i)
+			records[i] = m_tree->Find(panels[i]);
+	}
+	uint32_t slots = m_tree->SlotChanges();
+	bool kept = true; // the records found still stand
+	for (size_t i = 0; i < panels.size(); ++i)
+	{
+		kept = kept && m_tree->SlotChanges() == slots;
+		CGuiPanelRecord* rec = kept ? records[i] : m_tree->Find(panels[i]);
 		if (!rec || !rec->client)
 			continue;
 		rec->client->PerformApplySchemeSettings();
-		if (rec = m_tree->Find(panel); rec && rec->client)
+		if (m_tree->SlotChanges() != slots)
+		{
+			kept = false;
+			rec = m_tree->Find(panels[i]);
+		}
+		if (rec && rec->client)
 			rec->client->Think();
 	}
 	m_walkedPanels.swap(panels);
+	m_walkedRecords.swap(records);
+	m_walkedStructure = structure;
+	// A walk that saw panels made or freed leaves its records to be found again.
+	m_walkedSlots = kept && m_tree->SlotChanges() == slots ? slots : slots - 1;
 }
 
 void CHostGui::RunFrame()

@@ -17,6 +17,7 @@ class IFileSystem;
 class CGuiRaster;
 class CHostInterfaceTable;
 class CGuiPanelTree;
+struct CGuiPanelRecord;
 class CGuiCore;
 class CGuiInput;
 class CGuiSurface;
@@ -115,4 +116,8 @@ private:
 	double m_time = 0.0;
 	int m_frameCount = 0;
 	std::vector<panex::PanelHandle> m_walkedPanels; // the panels of the last think walk
+	uint32_t m_walkedStructure = 0;                  // the tree's structure they were collected under
+	panex::PanelHandle m_walkedRoot = panex::kNoPanel;
+	std::vector<CGuiPanelRecord*> m_walkedRecords;        // each panel's record, beside it
+	uint32_t m_walkedSlots = 0;                               // the tree's slot changes they were found under
 };

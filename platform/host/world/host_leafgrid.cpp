@@ -55,19 +55,6 @@ void CHostLeafGrid::Build(const std::vector<HostWorldBox>& boxes)
 	}
 }
 
-int CHostLeafGrid::Cell(float value, int axis) const
-{
-	const int count = axis == 0 ? m_countX : (axis == 1 ? m_countY : m_countZ);
-	if (!std::isfinite(value))
-		return value > 0.0f ? count - 1 : 0;
-	const float cell = std::floor((value - m_mins[axis]) / m_cellSize);
-	if (cell < 0.0f)
-		return 0;
-	if (cell >= static_cast<float>(count))
-		return count - 1;
-	return static_cast<int>(cell);
-}
-
 void CHostLeafGrid::LeafBounds(int leaf, Vector& mins, Vector& maxs) const
 {
 	const int x = leaf % m_countX;

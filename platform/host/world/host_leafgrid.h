@@ -4,6 +4,7 @@
 // 0; a leaf's water volume is the index (among the water boxes) of the first
 // water box it touches, -1 for none. Shapes outside the grid are held by its
 // edge cells, so every renderable gets leaves.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -51,7 +52,20 @@ public:
 	int LeafAt(const Vector& point) const;
 
 private:
-	int Cell(float value, int axis) const;
+	// Inline, and without the library's floor: every renderable that moves asks for its cells.
+	// For a value at or above the grid's start, truncation is the floor.
+	int Cell(float value, int axis) const
+	{
+		const int count = axis == 0 ? m_countX : (axis == 1 ? m_countY : m_countZ);
+		if (!std::isfinite(value))
+			return value > 0.0f ? count - 1 : 0;
+		const float cell = (value - m_mins[axis]) / m_cellSize;
+		if (cell < 0.0f)
+			return 0;
+		if (cell >= static_cast<float>(count))
+			return count - 1;
+		return static_cast<int>(cell);
+	}
 	Vector m_mins, m_maxs;
 	float m_cellSize = kCellSize;
 	int m_countX = 1, m_countY = 1, m_countZ = 1;

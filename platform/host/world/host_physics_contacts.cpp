@@ -381,7 +381,15 @@ constexpr float kBroadCell = 256.0f;
 constexpr int kMaxCellSpan = 16;
 constexpr float kMaxCellCoordinate = 1.0e7f;
 
-int CellOf(float coordinate) { return static_cast<int>(std::floor(coordinate / kBroadCell)); }
+// The floor by truncation (the cells of bounds within kMaxCellCoordinate stay far inside an int).
+int CellOf(float coordinate)
+{
+	const float scaled = coordinate / kBroadCell;
+	int cell = static_cast<int>(scaled);
+	if (static_cast<float>(cell) > scaled)
+		--cell;
+	return cell;
+}
 
 uint64_t CellKey(int x, int y)
 {
@@ -401,6 +409,30 @@ void CHostPhysicsEnvironment::FindOverlappingPairs()
 	m_cellEntries.clear();
 	m_wideBodies.clear();
 	m_overlapping.clear();
+	// Neither able to move this step (static, held still, or asleep past waking): no contact is resolved.
+	auto takesPart = [](const Body& body) { return body.active || body.canWake; };
+	auto test = [&](size_t i, size_t j)
+	{
+		const Body& a = m_bodies[i];
+		const Body& b = m_bodies[j];
+		if ((takesPart(a) || takesPart(b)) && Overlaps(a.mins, a.maxs, b.mins, b.maxs, kTouchSkin))
+			m_overlapping.emplace_back(std::min(i, j), std::max(i, j));
+	};
+	// A few bodies are tested pair by pair: cheaper than their cells, and the same pairs, as
+	// two bodies that overlap within the skin share a cell.
+	constexpr size_t kPairwiseBodies = 16;
+	if (m_bodies.size() <= kPairwiseBodies)
+	{
+		for (size_t i = 0; i < m_bodies.size(); ++i)
+		{
+			if (std::isnan(m_bodies[i].mins.x) || std::isnan(m_bodies[i].maxs.x))
+				continue;
+			for (size_t j = i + 1; j < m_bodies.size(); ++j)
+				if (!std::isnan(m_bodies[j].mins.x) && !std::isnan(m_bodies[j].maxs.x))
+					test(i, j);
+		}
+		return;
+	}
 	for (size_t i = 0; i < m_bodies.size(); ++i)
 	{
 		const Body& body = m_bodies[i];
@@ -423,15 +455,6 @@ void CHostPhysicsEnvironment::FindOverlappingPairs()
 	}
 	std::sort(m_cellEntries.begin(), m_cellEntries.end());
 
-	// Neither able to move this step (static, held still, or asleep past waking): no contact is resolved.
-	auto takesPart = [](const Body& body) { return body.active || body.canWake; };
-	auto test = [&](size_t i, size_t j)
-	{
-		const Body& a = m_bodies[i];
-		const Body& b = m_bodies[j];
-		if ((takesPart(a) || takesPart(b)) && Overlaps(a.mins, a.maxs, b.mins, b.maxs, kTouchSkin))
-			m_overlapping.emplace_back(std::min(i, j), std::max(i, j));
-	};
 	for (size_t first = 0; first < m_cellEntries.size();)
 	{
 		size_t end = first + 1;

@@ -91,7 +91,8 @@ void CHostWorldGrid::Build(const std::vector<HostWorldBox>& boxes)
 
 int CHostWorldGrid::CellX(float x) const
 {
-	const float cell = std::floor((x - m_originX) / m_cellSize);
+	// At or above the grid's start truncation is the floor; below it (or not a number) the first cell.
+	const float cell = (x - m_originX) / m_cellSize;
 	if (!(cell >= 0.0f))
 		return 0;
 	return cell >= static_cast<float>(m_cellsX) ? m_cellsX - 1 : static_cast<int>(cell);
@@ -99,7 +100,8 @@ int CHostWorldGrid::CellX(float x) const
 
 int CHostWorldGrid::CellY(float y) const
 {
-	const float cell = std::floor((y - m_originY) / m_cellSize);
+	// At or above the grid's start truncation is the floor; below it (or not a number) the first cell.
+	const float cell = (y - m_originY) / m_cellSize;
 	if (!(cell >= 0.0f))
 		return 0;
 	return cell >= static_cast<float>(m_cellsY) ? m_cellsY - 1 : static_cast<int>(cell);
