@@ -24,7 +24,7 @@ public:
 		return model == Model() ? reinterpret_cast<const StudioHdr*>(m_image.data()) : nullptr;
 	}
 	void GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const override { mins = maxs = Vector(); }
-	vcollide_t* GetVCollide(int) override { return nullptr; }
+	PhysModelCollide_t* GetVCollide(int) override { return nullptr; }
 	const char* GetModelKeyValueText(const model_t*) override { return ""; }
 	int GetModelContents(int) override { return 0; }
 	int GetModelFrameCount(const model_t*) const override { return 1; }

@@ -123,11 +123,10 @@ void BM_ComputeShadowTextures300Listed(benchmark::State& state)
 	std::vector<uint16_t> leaves;
 	for (int leaf = 0; leaf < ClientLeafSystem()->LeafCount(); ++leaf)
 		leaves.push_back(static_cast<uint16_t>(leaf));
-	viewsetup_t view;
 	for (auto _ : state)
 	{
 		++g_engineGlobals->framecount;
-		shadows->ComputeShadowTextures(view, static_cast<int>(leaves.size()), leaves.data());
+		shadows->ComputeShadowTextures(static_cast<int>(leaves.size()), leaves.data());
 	}
 	state.counters["listed"] = static_cast<double>(casters.size());
 	Release(casters);

@@ -1,5 +1,6 @@
 #include "speechwalk/speechwalk_console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -11,35 +12,24 @@
 
 namespace
 {
-// Why a word cannot be taken as an answer, or nullptr when it is a whole number
-// (an optional sign and decimal digits, as the standard integer input reads them).
-const char* NotAnAnswer(const std::string& word, int& n)
+// Why a word cannot be taken as an answer, or nullptr when it starts with a number: an
+// optional sign and decimal digits, read as the standard integer input reads them, the
+// characters after them left in rest for the next read ("5x" is 5, then "x").
+const char* NotAnAnswer(const std::string& word, int& n, std::string& rest)
 {
-	size_t digits = word.find_first_not_of("+-") == 1 ? 1 : 0;
-	if (digits >= word.size() || word.find_first_not_of("0123456789", digits) != std::string::npos)
+	const size_t sign = word[0] == '+' || word[0] == '-' ? 1 : 0;
+	const size_t end = std::min(word.find_first_not_of("0123456789", sign), word.size());
+	if (end == sign)
 		return "is not a whole number";
 	errno = 0;
-	long value = strtol(word.c_str(), nullptr, 10);
+	long value = strtol(word.substr(0, end).c_str(), nullptr, 10);
 	if (errno == ERANGE || value < -2147483647L - 1 || value > 2147483647L)
 		return "is too large a number";
 	n = static_cast<int>(value);
+	rest = word.substr(end);
 	return nullptr;
 }
 
-// The length of the UTF-8 character starting at text[i], or 0 when the bytes there are not one.
-size_t Utf8Length(const std::string& text, size_t i)
-{
-	const unsigned char lead = static_cast<unsigned char>(text[i]);
-	size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
-	if (length == 0 || i + length > text.size())
-		return 0;
-	for (size_t k = 1; k < length; ++k)
-	{
-		if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-			return 0;
-	}
-	return length;
-}
 // The reader's complaints about what a file says rather than how it is written: the
 // file is read to its end and the rest of it can be walked.
 bool IsContentFault(const std::string& message)
@@ -109,16 +99,11 @@ std::string SpeechwalkPrintable(const std::string& text)
 	for (size_t i = 0; i < text.size();)
 	{
 		const unsigned char c = static_cast<unsigned char>(text[i]);
-		if ((c >= ' ' && c < 0x7F) || c == '\n' || c == '\t' || c == '\r')
+		// Control bytes alone are shown as \xNN: a file's escape sequences would reach the terminal.
+		if ((c >= ' ' && c != 0x7F) || c == '\n' || c == '\t' || c == '\r')
 		{
 			out += static_cast<char>(c);
 			++i;
-			continue;
-		}
-		if (size_t length = c >= 0x80 ? Utf8Length(text, i) : 0)
-		{
-			out.append(text, i, length);
-			i += length;
 			continue;
 		}
 		static const char kHex[] = "0123456789ABCDEF";
@@ -156,11 +141,17 @@ bool SpeechwalkConsole::ReadInt(int& n)
 	while (!m_bInputEnded)
 	{
 		m_bReadAttempted = true;
-		if (!(m_in >> word))
+		if (!m_unread.empty())
+			word.swap(m_unread);
+		else if (!(m_in >> word))
 			break;
-		const char* fault = NotAnAnswer(word, n);
+		std::string rest;
+		const char* fault = NotAnAnswer(word, n, rest);
 		if (!fault)
+		{
+			m_unread = rest;
 			return true;
+		}
 		// At a keyboard a typing slip is asked again; a script that goes wrong stops
 		// here, so the rest of its answers do not land on the wrong questions.
 		if (m_bInteractive)
@@ -232,13 +223,12 @@ int SpeechwalkConsole::Run(int argc, const char* const* argv)
 	QVDialogueTree tree(QVDialogueRevision::Tester());
 	if (argc < 2)
 	{
-		// On standard error with the usage that follows it, as every complaint of the tester.
-		m_err << "No filename argument given\n";
-		m_err.flush();
+		Print("No filename argument given\n");
 		// A script that runs the tester learns from the status that nothing was walked.
 		return 2;
 	}
-	// One file is walked; a second name is more likely a slip than meant to be dropped.
+	// One file is walked and the rest are not read; a second name is more likely a slip than
+	// meant to be dropped, so it is named.
 	for (int i = 2; i < argc; ++i)
 		Complain(std::string("\"") + argv[i] + "\" is ignored: one dialogue file is walked, " + argv[1]);
 	Install(tree);
@@ -297,7 +287,7 @@ void SpeechwalkConsole::Show(const std::string& response, QVDialogueTree& tree)
 	for (int i = 0, count = tree.GetAnswerCount(); i < count; ++i)
 	{
 		const char* answer = tree.GetAnswerText(i);
-		Print(std::to_string(i) + ") " + (answer ? answer : "<Close Dialogue>") + "\n");
+		Print(std::to_string(i) + ") " + (answer ? std::string(answer) + "\n" : "<Close Dialogue>\n"));
 	}
 }
 
@@ -314,16 +304,13 @@ void SpeechwalkConsole::Walk(QVDialogueTree& tree)
 			int n = 0;
 			if (!ReadInt(n) || n == -1)
 				return;
+			// Whether or not the tree could move, the response is fetched again, its checks with it.
 			if (n >= 0 && n < tree.GetAnswerCount())
 			{
-				if (tree.ChooseAnswer(n))
-					break;
+				tree.ChooseAnswer(n);
+				break;
 			}
-			else
-			{
-				Complain("answer " + std::to_string(n) +
-						 " is not one of the answers shown; enter one of them, or -1 to stop");
-			}
+			Complain("answer " + std::to_string(n) + " is not one of the answers shown; enter one of them, or -1 to stop");
 			// The checks already ran for this response; it is shown again without asking twice.
 			Show(response, tree);
 		}

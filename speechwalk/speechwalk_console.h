@@ -40,8 +40,9 @@ private:
 	bool m_bInputEnded;
 	bool m_bLoading;
 	std::vector<std::string> m_loadMessages; // what the reader said while loading
+	std::string m_unread; // the rest of a word whose number was read (of "5x", the "x")
 };
 
-// Text as a console can show it: bytes that are neither printable nor part of a
-// UTF-8 character (tabs, carriage returns and line breaks pass) become \xNN.
+// Text as a console can show it: control bytes other than tabs, carriage returns and
+// line breaks become \xNN; every other byte passes as written.
 std::string SpeechwalkPrintable(const std::string& text);

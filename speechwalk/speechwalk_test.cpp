@@ -187,14 +187,7 @@ TEST(Speechwalk, Errors)
 		std::vector<std::string> err = {}; // parts of standard error; none: it stays empty
 	};
 	const Case cases[] = {
-		// The tester's own text, on standard error with the usage that follows it.
-		{"no file argument",
-		 nullptr,
-		 "",
-		 2,
-		 {},
-		 {"Speaker", "No filename"},
-		 {"No filename argument given\nusage: speechwalk DIALOGUE_FILE\n"}},
+		{"no file argument", nullptr, "", 2, {"No filename argument given\n"}, {"Speaker"}},
 		// A file that cannot be read or does not parse is not walked; the reader's messages
 		// and the reason go to standard error.
 		{"file cannot be opened",
@@ -277,13 +270,21 @@ TEST(Speechwalk, Errors)
 		 {"One\n", "Two\n"},
 		 {"Three"},
 		 {"speechwalk: \"abc\" on standard input is not a whole number; the walk ends here\n"}},
+		// Read as integer input reads it: the 1 of "1.5" answers the check, the ".5" is the next read.
 		{"a decimal at a check",
 		 "\"Clerk\" 0. \"Hello.\" <i \"Pen\" 1> 1. \"Pen\"",
 		 "1.5 1",
 		 0,
+		 {"\nPen\n"},
 		 {"Hello.\n"},
-		 {"Pen\n"},
-		 {"speechwalk: \"1.5\" on standard input is not a whole number; the walk ends here\n"}},
+		 {"speechwalk: \".5\" on standard input is not a whole number; the walk ends here\n"}},
+		// The file's text as written: a Latin-1 byte passes; a control byte is shown, not sent to the terminal.
+		{"bytes of another character set",
+		 "\"Caf\xE9\" 0. \"Un caf\xE9 \x1B[2J?\"",
+		 "-1",
+		 0,
+		 {"Speaker: Caf\xE9\n", "Un caf\xE9 \\x1B[2J?\n"},
+		 {"\\xE9", "\x1B"}},
 		{"a number too large, and a sign",
 		 "\"Clerk\" 0. \"One\" a) \"x\" <1> 1. \"Two\" a) \"x\" <2> 2. \"Three\"",
 		 "+0 99999999999 0",
@@ -409,33 +410,48 @@ TEST(Speechwalk, AnEmptyFileIsCalledEmpty)
 	rmdir(dir.c_str());
 }
 
-TEST(Speechwalk, CommandLine)
+// The first argument is the dialogue file whatever it looks like; the rest are not read.
+TEST(Speechwalk, TheFirstArgumentIsTheFile)
 {
-	// A second file is named as ignored, and the first is walked.
-	qv::ProgramResult two = RunSpeechwalk(
-		{qv::SourceDir() + "/game/maps/DialogFiles/Receptionist.txt", "Other.txt", "Third.txt"}, "", "-1");
-	EXPECT_EQ(two.status, 0);
-	EXPECT_EQ(two.out.rfind("Speaker: Receptionist\n", 0), 0u) << two.out;
-	EXPECT_EQ(two.err, "speechwalk: \"Other.txt\" is ignored: one dialogue file is walked, " + qv::SourceDir() +
-						   "/game/maps/DialogFiles/Receptionist.txt\n"
-						   "speechwalk: \"Third.txt\" is ignored: one dialogue file is walked, " +
-						   qv::SourceDir() + "/game/maps/DialogFiles/Receptionist.txt\n");
-
-	qv::ProgramResult help = RunSpeechwalk({"--help"}, "", "");
-	EXPECT_EQ(help.status, 0);
-	EXPECT_EQ(help.out.rfind("usage: speechwalk DIALOGUE_FILE\n", 0), 0u) << help.out;
-	EXPECT_EQ(help.err, "");
-	qv::ProgramResult version = RunSpeechwalk({"--version"}, "", "");
-	EXPECT_EQ(version.status, 0);
-	EXPECT_EQ(version.out.rfind("speechwalk (Quorvane) ", 0), 0u) << version.out;
-	for (const char* option : {"-x", "--verbose", "-"})
+	std::string dir = TempDir();
+	for (const char* name : {"--help", "--version", "-x", "-"})
 	{
-		qv::ProgramResult r = RunSpeechwalk({option}, "", "");
-		EXPECT_EQ(r.status, 2) << option;
+		qv::ProgramResult r = RunSpeechwalk({name}, dir, "");
+		EXPECT_EQ(r.status, 1) << name;
 		EXPECT_EQ(r.out, "");
-		EXPECT_EQ(r.err,
-				  "speechwalk: unknown option \"" + std::string(option) + "\" (speechwalk --help shows the usage)\n");
+		EXPECT_EQ(r.err, "Error loading file, cannot find filename: " + std::string(name) + "\n");
 	}
+	std::ofstream(dir + "/--help", std::ios::binary) << "\"Clerk\" 0. \"Hello.\"";
+	qv::ProgramResult r = RunSpeechwalk({"--help", "--version", "more"}, dir, "-1");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "Speaker: Clerk\nHello.\n");
+	// Each name after the first is said to be ignored, on standard error beside the transcript.
+	EXPECT_EQ(r.err, "speechwalk: \"--version\" is ignored: one dialogue file is walked, --help\n"
+					 "speechwalk: \"more\" is ignored: one dialogue file is walked, --help\n");
+	unlink((dir + "/--help").c_str());
+	rmdir(dir.c_str());
+}
+
+// Choosing an answer fetches the response again, whether or not the tree could move: its check is asked again.
+TEST(Speechwalk, AnAnswerThatLeadsNowhereAsksTheChecksAgain)
+{
+	std::string dir = TempDir();
+	std::ofstream(dir + "/nowhere.txt", std::ios::binary) << "\"Clerk\" 0. \"Hello.\" <i \"Pen\" -1> a) \"Bye\" <7>";
+	qv::ProgramResult r = RunSpeechwalk({"nowhere.txt"}, dir, "0 0 0 -1");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "Speaker: Clerk\n"
+					 "ITEMCHECK:  1 if have item Pen.  0 if don't have.\n"
+					 "Hello.\n"
+					 "0) Bye\n"
+					 "ERROR: Response 7 does not exist, staying at response 0\n"
+					 "\n"
+					 "On Character: \n"
+					 "Character Number: 0Nearby:  \n"
+					 "ITEMCHECK:  1 if have item Pen.  0 if don't have.\n"
+					 "Hello.\n"
+					 "0) Bye\n");
+	unlink((dir + "/nowhere.txt").c_str());
+	rmdir(dir.c_str());
 }
 
 // At a keyboard, a slip is named and the question asked again; the walk goes on.
@@ -450,14 +466,18 @@ TEST(Speechwalk, InteractiveConsoleAsksAgain)
 	SpeechwalkConsole console(in, out, err, true);
 	const char* argv[] = {"speechwalk", path.c_str()};
 	EXPECT_EQ(console.Run(2, argv), 0);
+	// "1.5" is the answer 1 (not shown: asked again), then ".5", which is no number.
 	EXPECT_EQ(out.str(), "Speaker: Clerk\n"
 						 "ITEMCHECK:  1 if have item Pen.  0 if don't have.\n"
+						 "One\n"
+						 "0) x\n"
 						 "One\n"
 						 "0) x\n"
 						 "Two\n");
 	EXPECT_EQ(err.str(), "speechwalk: \"yes\" is not a whole number; enter a number\n"
 						 "speechwalk: \"abc\" is not a whole number; enter a number\n"
-						 "speechwalk: \"1.5\" is not a whole number; enter a number\n");
+						 "speechwalk: answer 1 is not one of the answers shown; enter one of them, or -1 to stop\n"
+						 "speechwalk: \".5\" is not a whole number; enter a number\n");
 	unlink(path.c_str());
 	rmdir(dir.c_str());
 }

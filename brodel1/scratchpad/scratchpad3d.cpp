@@ -245,11 +245,14 @@ void* CScratchPad3D::OpenWithRetry(const char* mode)
 {
 	if (!m_fileSystem)
 		return nullptr;
-	for (int waited = 0;; waited += kOpenRetryMs)
+	// The second is counted on the clock, not in retries: on a busy machine each short sleep runs
+	// long, and counting them would hold the game for many seconds.
+	const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenGiveUpMs);
+	for (;;)
 	{
 		if (FileRef file = m_fileSystem->Open(m_fileName.c_str(), mode))
 			return file;
-		if (waited >= kOpenGiveUpMs)
+		if (std::chrono::steady_clock::now() >= giveUp)
 			break;
 		std::this_thread::sleep_for(std::chrono::milliseconds(kOpenRetryMs));
 	}

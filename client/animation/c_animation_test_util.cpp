@@ -31,7 +31,7 @@ public:
 		return nullptr;
 	}
 	void GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const override { mins = maxs = Vector(); }
-	vcollide_t* GetVCollide(int) override { return nullptr; }
+	PhysModelCollide_t* GetVCollide(int) override { return nullptr; }
 	const char* GetModelKeyValueText(const model_t*) override { return ""; }
 	int GetModelContents(int) override { return 0; }
 	int GetModelFrameCount(const model_t*) const override { return 1; }

@@ -143,7 +143,7 @@ void C_BaseAnimating::OnNewModel()
 		m_iv_flPoseParameter.Reset();
 	for (int i = 0; i < poseCount; ++i)
 	{
-		m_iv_flPoseParameter.ElementFlags()[i] =
+		m_bPoseParameterLoops[i] =
 			StudioPoseParam_Loop(StudioHeader_GetPoseParameterDesc(header, i)) != 0.0f ? 1 : 0;
 		SetPoseParameter(i, 0.0f);
 	}
@@ -154,7 +154,7 @@ void C_BaseAnimating::OnNewModel()
 	constexpr int kRotationTypes = 0x38;
 	for (int i = 0; i < controllerCount; ++i)
 	{
-		m_iv_flEncodedController.ElementFlags()[i] =
+		m_bControllerLoops[i] =
 			(StudioController_Type(StudioHeader_BoneController(header, i)) & kRotationTypes) ? 1 : 0;
 		SetBoneController(i, 0.0f);
 	}

@@ -217,7 +217,7 @@ public:
 	virtual void ApplyBoneMatrixTransform(Matrix3x4& transform);
 	const std::vector<CSequenceTransition>& SequenceTransitions() const { return m_SequenceTransitions; }
 	// The inverse-kinematics context of the bones being set up; null for a model without chains.
-	CIKState* IKContext() const { return m_pIk.get(); }
+	CIKState* IKContext() const { return m_pIKContext.get(); }
 	// A class that knows where some of its targets belong (sent by the server) puts them there,
 	// between the targets' update and the search for what they lock onto.
 	virtual void UpdateIKLocks(float /*currentTime*/) {}
@@ -230,6 +230,7 @@ public:
 
 	// The pose a ragdoll left, which the animation blends back from; null for none.
 	RagdollInfo_t* SavedRagdollPose() { return m_pSavedRagdollPose.get(); }
+	// Copies the pose into the record, made when there is none; without memory, nothing is saved.
 	void SetSavedRagdollPose(const RagdollInfo_t& pose);
 
 	// --- ragdolls (c_baseanimating_ragdoll.cpp) ---
@@ -365,6 +366,9 @@ protected:
 	float m_flLastEventCycle = 0.0f; // events up to and including this cycle have fired
 	CInterpolatedVarArray<float, STUDIO_MAX_BONE_CTRLS> m_iv_flEncodedController;
 	CInterpolatedVarArray<float, STUDIO_MAX_POSE_PARAMS> m_iv_flPoseParameter;
+	// The two histories' own per-element loop flags: a set flag wraps that element round.
+	uint8_t* const m_bControllerLoops = m_iv_flEncodedController.ElementFlags();
+	uint8_t* const m_bPoseParameterLoops = m_iv_flPoseParameter.ElementFlags();
 	CInterpolatedVar<float> m_iv_flCycle{"C_BaseAnimating::m_iv_flCycle"};
 
 	// The ragdoll the entity is shown as (owned), and whether one was ever built for it.
@@ -403,7 +407,7 @@ private:
 	int m_nBoneCacheFrame = -1;
 	uint32_t m_nPrevFrameBoneMask = 0;
 	uint32_t m_nFrameBoneMask = 0;
-	std::unique_ptr<CIKState> m_pIk;
+	std::unique_ptr<CIKState> m_pIKContext;
 	std::vector<Attachment> m_Attachments;
 	std::vector<CSequenceTransition> m_SequenceTransitions;
 	std::unique_ptr<RagdollInfo_t> m_pSavedRagdollPose;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/studio/studio.h"
@@ -120,28 +121,28 @@ void C_BaseAnimating::ComputeBones(const StudioHdr* header, int bonesToCompute, 
 {
 	AddFlag(kFlagSettingUpBones);
 	constexpr uint16_t kClientFlagNoIK = 0x2;
-	if (!m_pIk && StudioHeader_IKChainCount(header) > 0 && !(m_nClientFlags & kClientFlagNoIK))
-		m_pIk = std::make_unique<CIKState>();
+	if (!m_pIKContext && StudioHeader_IKChainCount(header) > 0 && !(m_nClientFlags & kClientFlagNoIK))
+		m_pIKContext = std::make_unique<CIKState>();
 	CBoneArray<Vector> pos(StudioHeader_BoneCount(header));
 	CBoneArray<Quaternion> q(StudioHeader_BoneCount(header));
 	ClientGlobals* globals = Globals();
 	int frameCount = globals ? globals->framecount : 0;
-	if (m_pIk)
+	if (m_pIKContext)
 	{
 		const QAngle& renderAngles = GetRenderAngles();
 		const Vector& renderOrigin = GetRenderOrigin();
-		m_pIk->Init(header, renderAngles, renderOrigin, currentTime, frameCount, bonesToCompute);
+		m_pIKContext->Init(header, renderAngles, renderOrigin, currentTime, frameCount, bonesToCompute);
 	}
 	StandardBlendingRules(header, pos, q, currentTime, bonesToCompute);
 
 	BonesDoneBits computed;
 	// A ragdoll's bones come from its physics: no target may bend them.
-	if (m_pIk && !m_CachedBones.empty() && !IsRagdoll())
+	if (m_pIKContext && !m_CachedBones.empty() && !IsRagdoll())
 	{
-		m_pIk->UpdateGoals(pos, q, m_CachedBones.data(), computed);
+		m_pIKContext->UpdateGoals(pos, q, m_CachedBones.data(), computed);
 		UpdateIKLocks(currentTime);
 		CalculateIKLocks(currentTime);
-		m_pIk->SolveChains(pos, q, m_CachedBones.data(), computed);
+		m_pIKContext->SolveChains(pos, q, m_CachedBones.data(), computed);
 	}
 	BuildTransformations(header, pos, q, rootTransform, bonesToCompute, computed);
 	RemoveFlag(kFlagSettingUpBones);
@@ -189,7 +190,7 @@ void C_BaseAnimating::StandardBlendingRules(const StudioHdr* header, Vector pos[
 	GetPoseParameters(poseParameters);
 
 	InitBonePose(header, pos, q);
-	AccumulateSequencePose(header, m_pIk.get(), pos, q, m_nSequence, m_flCycle, poseParameters, boneMask, 1.0f,
+	AccumulateSequencePose(header, m_pIKContext.get(), pos, q, m_nSequence, m_flCycle, poseParameters, boneMask, 1.0f,
 						   currentTime);
 	MaintainSequenceTransitions(header, poseParameters, pos, q, boneMask, currentTime);
 	AccumulateLayers(header, pos, q, poseParameters, currentTime, boneMask);
@@ -282,14 +283,24 @@ void C_BaseAnimating::MaintainSequenceTransitions(const StudioHdr* header, const
 		{
 			cycle = std::clamp(cycle, 0.0f, 0.999f);
 		}
-		AccumulateSequencePose(header, m_pIk.get(), pos, q, entry.m_nSequence, cycle, poseParameters, boneMask,
+		AccumulateSequencePose(header, m_pIKContext.get(), pos, q, entry.m_nSequence, cycle, poseParameters, boneMask,
 							   entry.m_flWeight, currentTime);
 	}
 }
 
 void C_BaseAnimating::SetSavedRagdollPose(const RagdollInfo_t& pose)
 {
-	m_pSavedRagdollPose = std::make_unique<RagdollInfo_t>(pose);
+	// The record is made once and reused by later poses.
+	if (!m_pSavedRagdollPose)
+	{
+		m_pSavedRagdollPose.reset(new (std::nothrow) RagdollInfo_t());
+		if (!m_pSavedRagdollPose)
+		{
+			Msg("Memory allocation of RagdollInfo_t failed!\n");
+			return;
+		}
+	}
+	*m_pSavedRagdollPose = pose;
 }
 
 void C_BaseAnimating::BlendFromRagdollPose(const StudioHdr* header, Vector pos[], Quaternion q[], float currentTime)
@@ -468,7 +479,7 @@ bool C_BaseAnimating::GetSoundSpatialization(SoundSpatialization& info)
 {
 	if (!C_BaseEntity::GetSoundSpatialization(info))
 		return false;
-	if (info.origin && IsNPC() && m_pIk && modelinfo && GetModel())
+	if (info.origin && IsNPC() && m_pIKContext && modelinfo && GetModel())
 	{
 		Vector mins, maxs;
 		modelinfo->GetModelBounds(GetModel(), mins, maxs);

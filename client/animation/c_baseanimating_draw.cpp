@@ -119,7 +119,7 @@ void C_BaseAnimating::DrawCollisionWireframe()
 	if (vcollide_wireframe.GetInt() == 0 || !engine || !modelinfo)
 		return;
 	// Only a model of one solid: the pieces of a many-solid model are shown by its ragdoll.
-	vcollide_t* collide = modelinfo->GetVCollide(GetModelIndex());
+	PhysModelCollide_t* collide = modelinfo->GetVCollide(GetModelIndex());
 	if (!collide || collide->solidCount != 1)
 		return;
 	static const uint8_t kColour[4] = {0, 255, 255, 0};

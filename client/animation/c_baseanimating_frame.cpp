@@ -100,7 +100,7 @@ void C_BaseAnimating::GetSequenceLinearMotion(int sequence, Vector* motion) cons
 
 void C_BaseAnimating::ResetLatched()
 {
-	m_pIk.reset();
+	m_pIKContext.reset();
 	C_BaseEntity::ResetLatched();
 }
 

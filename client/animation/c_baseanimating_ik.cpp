@@ -93,7 +93,7 @@ Vector HoldableNormal(const Vector& normal)
 
 void C_BaseAnimating::CalculateIKLocks(float /*currentTime*/)
 {
-	CIKState* ik = m_pIk.get();
+	CIKState* ik = m_pIKContext.get();
 	if (!ik || ik->GoalCount() == 0 || !enginetrace)
 		return;
 	CReleaseSuppressedLists released;

@@ -177,8 +177,8 @@ void C_ClientRagdoll::UpdateFrictionRamp()
 	if (m_iFrictionAnimState == -2 || !m_pRagdoll || m_pRagdoll->GetElementCount() == 0)
 		return;
 	const ragdollbody_t& body = static_cast<CRagdoll*>(m_pRagdoll)->Body();
-	m_iMinFriction = body.animfriction_min;
-	m_iMaxFriction = body.animfriction_max;
+	m_iMinFriction = body.m_iAnimFrictionMin;
+	m_iMaxFriction = body.m_iAnimFrictionMax;
 	const float now = ClientCurTime();
 	switch (m_iFrictionAnimState)
 	{
@@ -190,7 +190,7 @@ void C_ClientRagdoll::UpdateFrictionRamp()
 			break;
 		}
 		m_iFrictionAnimState = 0;
-		m_flFrictionModTime = body.animfriction_timeIn;
+		m_flFrictionModTime = body.m_flAnimFrictionTimeIn;
 		m_flFrictionTime = now + m_flFrictionModTime;
 		m_iCurrentFriction = m_iMinFriction;
 		break;
@@ -203,7 +203,7 @@ void C_ClientRagdoll::UpdateFrictionRamp()
 		if (left <= 0.0f)
 		{
 			m_iFrictionAnimState = 1;
-			m_flFrictionModTime = body.animfriction_timeHold;
+			m_flFrictionModTime = body.m_flAnimFrictionTimeHold;
 			m_flFrictionTime = now + m_flFrictionModTime;
 		}
 		break;
@@ -212,7 +212,7 @@ void C_ClientRagdoll::UpdateFrictionRamp()
 		if (m_flFrictionTime < now)
 		{
 			m_iFrictionAnimState = 2;
-			m_flFrictionModTime = body.animfriction_timeOut;
+			m_flFrictionModTime = body.m_flAnimFrictionTimeOut;
 			m_flFrictionTime = now + m_flFrictionModTime;
 		}
 		break;
@@ -269,7 +269,6 @@ void C_ClientRagdoll::ImpactTrace(const TraceResult& trace, int damageType, cons
 	IPhysicsObject* object = VPhysicsGetObject();
 	if (!object)
 		return;
-	RecordImpactThisTick(this);
 	const Vector direction = trace.endpos - trace.startpos;
 	if (damageType == kDamageBlast)
 	{

@@ -43,7 +43,7 @@ public:
 	bool ShouldDraw() override { return vcollide_wireframe.GetInt() != 0; }
 	int DrawModel(int) override
 	{
-		vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(m_modelIndex) : nullptr;
+		PhysModelCollide_t* collide = modelinfo ? modelinfo->GetVCollide(m_modelIndex) : nullptr;
 		if (!collide || m_solidIndex < 0 || m_solidIndex >= collide->solidCount || !engine)
 			return 1;
 		static const uint8_t kColour[4] = {0, 255, 255, 0};

@@ -63,13 +63,13 @@ inline CMoveEntity* MoveLadderEntity(CMoveLadder* ladder) { return ladder; }
 inline Vector MoveLadderTop(const CMoveLadder* ladder) { return ladder->TopMountPoint(); }
 inline Vector MoveLadderBottom(const CMoveLadder* ladder) { return ladder->BottomMountPoint(); }
 // A fake ladder is never climbed on the client; only the server reports the attempt.
-inline bool MoveLadderEnabled(const CMoveLadder* ladder) { return !ladder->m_bDisabled && !ladder->IsFake(); }
+inline bool MoveLadderEnabled(const CMoveLadder* ladder) { return !ladder->IsFake(); }
 inline bool MoveLadderIsFake(const CMoveLadder* ladder) { return ladder->IsFake(); }
 inline void MoveLadderGotOn(CMoveLadder*, CMovePlayer*) {}
 inline void MoveLadderGotOff(CMoveLadder*, CMovePlayer*) {}
 inline int MoveLadderDismountCount(const CMoveLadder* ladder) { return ladder->DismountCount(); }
 inline CMoveEntity* MoveLadderDismountAt(const CMoveLadder* ladder, int index) { return ladder->DismountAt(index); }
 
-// The client's player lets go of a ladder 36 units from its line.
-constexpr MovementLibraryRules kMovementRules = {"client", 0,    1,    350.0f, 580.0f, false,
-												 false,    true, true, false,  true,   36.0f * 36.0f};
+// The client's player lets go of a ladder 36 units from its line; its step keeps out of solid.
+constexpr MovementLibraryRules kMovementRules = {"client", 0,    1,     350.0f, 580.0f,        false, false,
+												 true,     true, false, true,   36.0f * 36.0f, true,  false};

@@ -64,8 +64,12 @@ inline void SharedSwitchOnRagdollElement(IPhysicsObject* object) { object->Enabl
 inline bool SharedRagdollGroupWakesElements() { return false; }
 // A static model object is always made from the model's first collision piece.
 inline int SharedStaticModelPiece(int) { return 0; }
+// A static model object whose brush contents are set has its collision filter checked again.
+inline bool SharedStaticContentsRecheckFilter() { return true; }
 // When the world's first piece makes no object, the first solid block's object is the world's.
 inline bool SharedWorldFallsBackToFirstSolid() { return true; }
+// A kind without an instantiator is no kind on the client: creating it leaves its bit clear.
+inline bool SharedDataObjectBitWithoutInstantiator() { return false; }
 // The client's touch and ground link pools take another 512 and 2048 links each time they fill.
 inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_SLOW; }
 

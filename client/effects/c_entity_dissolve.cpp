@@ -363,7 +363,11 @@ void C_EntityDissolve::ShootArc(const Matrix3x4& bone, bool randomDirection, flo
 	{
 		Vector direction;
 		if (randomDirection)
-			direction = Vector{FX_LibraryRandomUnit(), FX_LibraryRandomUnit(), FX_LibraryRandomUnit()};
+		{
+			// The C library's generator, an axis at a time.
+			for (int axis = 0; axis < 3; ++axis)
+				direction[axis] = FX_StandardRandomUnit() * 2.0f - 1.0f;
+		}
 		else
 		{
 			QAngle angles;

@@ -30,7 +30,6 @@ namespace
 {
 constexpr float kTwoPi = 6.28318530718f;
 constexpr int kContentsSolid = 0x1;
-float LibraryUnit() { return (FX_LibraryRandomHalf() + 0.5f); }
 } // namespace
 
 C_Func_Dust::C_Func_Dust() { m_Effect.m_pDust = this; }
@@ -85,7 +84,7 @@ void C_Func_Dust::SpawnMote()
 	for (int attempt = 0; attempt < 10 && !inside; ++attempt)
 	{
 		for (int axis = 0; axis < 3; ++axis)
-			point[axis] = mins[axis] + LibraryUnit() * (maxs[axis] - mins[axis]);
+			point[axis] = mins[axis] + FX_StandardRandomUnit() * (maxs[axis] - mins[axis]);
 		inside = enginetrace && (enginetrace->GetPointContents_Collideable(GetCollideable(), point) & kContentsSolid);
 	}
 	if (!inside)
@@ -96,16 +95,17 @@ void C_Func_Dust::SpawnMote()
 		return;
 	p->m_Pos = point;
 	const float speed = static_cast<float>(m_SpeedMax);
-	const float vx = (LibraryUnit() * 2.0f - 1.0f) * speed;
-	const float vy = (LibraryUnit() * 2.0f - 1.0f) * speed;
-	const float vz = (LibraryUnit() * 2.0f - 1.0f) * speed;
+	// The velocity is the engine's random vector; the point, die time and size the C library's.
+	const float vx = Helper_RandomFloat(-speed, speed);
+	const float vy = Helper_RandomFloat(-speed, speed);
+	const float vz = Helper_RandomFloat(-speed, speed);
 	p->m_vVelocity = Vector(vx, vy, vz);
 	p->m_flLifetime = 0.0f;
-	p->m_flDieTime = m_LifetimeMin + LibraryUnit() * static_cast<float>(m_LifetimeMax - m_LifetimeMin);
+	p->m_flDieTime = m_LifetimeMin + FX_StandardRandomUnit() * static_cast<float>(m_LifetimeMax - m_LifetimeMin);
 	const bool scaled = (m_DustFlags & DUSTFLAGS_SCALEMOTES) != 0;
 	const float low = scaled ? m_flSizeMin * 0.0001f : m_flSizeMin;
 	const float high = scaled ? m_flSizeMax * 0.0001f : m_flSizeMax;
-	p->m_flSize = low + LibraryUnit() * (high - low);
+	p->m_flSize = low + FX_StandardRandomUnit() * (high - low);
 	p->m_Color = m_Color;
 }
 

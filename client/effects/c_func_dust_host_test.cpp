@@ -3,6 +3,7 @@
 // volume with no rate at all.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "client/effects/c_func_dust.h"
@@ -74,6 +75,38 @@ TEST_F(DustVolumeTest, AFrozenVolumeShowsAllItsMotesAtOnceAndStill)
 	{
 		EXPECT_EQ(after[i]->m_Pos, at[i]);
 		EXPECT_EQ(static_cast<const DustParticle*>(after[i])->m_flLifetime, 0.0f);
+	}
+}
+
+TEST_F(DustVolumeTest, AMoteTakesItsPlaceLifeAndSizeFromTheCLibraryAndItsDriftFromTheEngine)
+{
+	for (unsigned seed : {5u, 321u, 99999u})
+	{
+		// What the two streams give from these seeds, in the mote's order.
+		std::srand(seed);
+		float place[3];
+		for (float& unit : place)
+			unit = static_cast<float>(std::rand() % 32768) / 32767.0f;
+		const float life = static_cast<float>(std::rand() % 32768) / 32767.0f;
+		const float size = static_cast<float>(std::rand() % 32768) / 32767.0f;
+		enginerandom->SetSeed(static_cast<int>(seed));
+		float drift[3];
+		for (float& component : drift)
+			component = enginerandom->RandomFloat(-10.0f, 10.0f);
+
+		ClearParticles();
+		std::srand(seed);
+		enginerandom->SetSeed(static_cast<int>(seed));
+		Volume(1, DUSTFLAGS_ON | DUSTFLAGS_FROZEN);
+		const std::vector<const Particle*> motes = LiveParticlesNamed("C_Func_Dust");
+		ASSERT_EQ(motes.size(), 1u) << seed;
+		const DustParticle& mote = *static_cast<const DustParticle*>(motes[0]);
+		EXPECT_NEAR(mote.m_Pos.x, -100.0f + place[0] * 200.0f, 1e-3f) << seed;
+		EXPECT_NEAR(mote.m_Pos.y, -100.0f + place[1] * 200.0f, 1e-3f) << seed;
+		EXPECT_NEAR(mote.m_Pos.z, place[2] * 100.0f, 1e-3f) << seed;
+		EXPECT_NEAR(mote.m_flDieTime, 5.0f + life * 3.0f, 1e-4f) << seed;
+		EXPECT_NEAR(mote.m_flSize, 1.0f + size * 2.0f, 1e-4f) << seed;
+		EXPECT_EQ(mote.m_vVelocity, Vector(drift[0], drift[1], drift[2])) << seed;
 	}
 }
 

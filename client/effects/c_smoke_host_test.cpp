@@ -227,6 +227,9 @@ TEST_F(SmokeHostTest, AVolumeDrawsItsPuffsAtItsDensityAndFadesThemNearTheCamera)
 	volume->m_Color1 = volume->m_Color2 = color32{255, 255, 255, 255};
 	volume->OnDataChanged(UPDATE_KIND_CHANGED);
 	volume->m_CurrentDensity = volume->m_Density = 0.5f;
+	// The first step pairs every puff (a partner taken before its turn keeps its colour); the
+	// second blends each pair, at speed 0 each puff wholly its own cell's.
+	volume->Update(0.0f);
 	volume->Update(0.0f);
 	std::vector<HostDrawVertex> drawn = DrawEffect(volume->ParticleBinding());
 	ASSERT_EQ(drawn.size(), 8u * 4u);
@@ -333,20 +336,30 @@ TEST_F(SmokeHostTest, TwoSwappingPuffsMeetHalfWayAndChangeCellsAtTheEnd)
 	EXPECT_EQ(b.m_flTime, 0.0f);
 }
 
-TEST_F(SmokeHostTest, WithoutAMovementSpeedNoSwapStartsAndThePuffsStay)
+TEST_F(SmokeHostTest, WithoutAMovementSpeedSwapsPairButNeverEndAndThePuffsStay)
 {
+	// What a volume that moves draws from the engine's stream in its first step.
+	enginerandom->SetSeed(4242);
+	MakeVolume(Vector(-32, -32, 16), Vector(32, 32, 80), 32.0f, 10.0f)->Update(0.1f);
+	const int afterMoving = enginerandom->RandomInt(0, 1 << 30);
 	for (float speed : {0.0f, NAN})
 	{
+		enginerandom->SetSeed(4242);
 		C_FuncSmokeVolume* volume = MakeVolume(Vector(-32, -32, 16), Vector(32, 32, 80), 32.0f, speed);
 		ASSERT_EQ(volume->CellCount(), 8);
+		volume->Update(0.1f);
+		EXPECT_EQ(enginerandom->RandomInt(0, 1 << 30), afterMoving)
+			<< "the same rotations and durations are drawn: " << speed;
 		for (int frame = 0; frame < 20; ++frame)
 			volume->Update(0.1f);
+		int paired = 0;
 		for (int32_t i = 0; i < volume->CellCount(); ++i)
 		{
-			EXPECT_EQ(volume->GetCell(i).m_iTarget, -1) << speed;
+			paired += volume->GetCell(i).m_iTarget != -1;
 			ASSERT_NE(volume->GetCell(i).m_pParticle, nullptr);
 			EXPECT_EQ(volume->GetCell(i).m_pParticle->m_Pos, volume->CellCentre(i)) << speed;
 		}
+		EXPECT_EQ(paired, 8) << "every puff is in a swap that never ends: " << speed;
 	}
 }
 

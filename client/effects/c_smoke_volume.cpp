@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -232,10 +233,6 @@ void C_FuncSmokeVolume::Update(float timeDelta)
 
 void C_FuncSmokeVolume::StartSwap(int32_t index)
 {
-	// No speed makes the duration endless, and one drawn up to that is no number: the puffs stay
-	// where they are. A negative speed makes a swap end at once.
-	if (!std::isfinite(m_ParticleSpacingDistance / m_MovementSpeed))
-		return;
 	const int32_t x = index % m_xCount;
 	const int32_t y = (index / m_xCount) % m_yCount;
 	const int32_t z = index / (m_xCount * m_yCount);
@@ -254,7 +251,10 @@ void C_FuncSmokeVolume::StartSwap(int32_t index)
 	partner.m_iTarget = index;
 	cell.m_flTime = partner.m_flTime = 0.0f;
 	const float most = m_ParticleSpacingDistance / m_MovementSpeed;
-	cell.m_flDuration = partner.m_flDuration = Helper_RandomFloat(most * 0.5f, most);
+	const float drawn = Helper_RandomFloat(most * 0.5f, most);
+	// No speed makes the duration endless, and a value drawn up to that is no number: the pair
+	// then never ends and both puffs stay at their cells. A negative speed ends a swap at once.
+	cell.m_flDuration = partner.m_flDuration = std::isfinite(drawn) ? drawn : std::numeric_limits<float>::infinity();
 }
 
 void C_FuncSmokeVolume::AdvanceSwap(int32_t index, float timeDelta)

@@ -68,9 +68,9 @@ public:
 	~CRagdollExplosionEnumerator();
 	IterationReply EnumElement(IHandleEntity* handleEntity) override
 	{
-		// One push a tick: what a shot or another blast already moved this tick stays as it is.
+		// A body that became a ragdoll this tick was already thrown by the blast that made it one.
 		C_BaseEntity* entity = EntityOf(handleEntity);
-		if (entity && !WasImpactedThisTick(entity))
+		if (entity && !IsRagdollNewThisTick(entity))
 			m_Entities.push_back(entity);
 		return ITERATION_CONTINUE;
 	}
@@ -243,17 +243,19 @@ ShatterSummary ShatterSurfaceShards(const C_TEShatterSurface& s)
 		emitter->GetPMaterial(s.m_nSurfaceType == 0 ? "effects/fleck_glass2" : "effects/fleck_tile2")};
 
 	// A shard size from the network divides the surface: none (or no number) makes no shards, and
-	// a tiny one is held to what the particle pool can take.
+	// a tiny one is held to a walk that ends. Past the pool every cell still draws and counts, so
+	// the bound lies far beyond any pane of a map.
+	constexpr int kMaxShatterCells = 1 << 18;
 	int columns = 0, rows = 0;
 	const float shard = s.m_flShardSize;
 	if (shard > 0.0f)
 	{
 		const double across = static_cast<double>(s.m_flWidth) / shard;
 		const double down = static_cast<double>(s.m_flHeight) / shard;
-		columns = across >= 1.0 ? static_cast<int>(std::min(across, static_cast<double>(MAX_TOTAL_PARTICLES))) : 0;
-		rows = down >= 1.0 ? static_cast<int>(std::min(down, static_cast<double>(MAX_TOTAL_PARTICLES))) : 0;
-		if (columns > 0 && rows > MAX_TOTAL_PARTICLES / columns)
-			rows = MAX_TOTAL_PARTICLES / columns;
+		columns = across >= 1.0 ? static_cast<int>(std::min(across, static_cast<double>(kMaxShatterCells))) : 0;
+		rows = down >= 1.0 ? static_cast<int>(std::min(down, static_cast<double>(kMaxShatterCells))) : 0;
+		if (columns > 0 && rows > kMaxShatterCells / columns)
+			rows = kMaxShatterCells / columns;
 	}
 	Vector right, up;
 	AnglesToVectors(s.m_vecAngles, nullptr, &right, &up);
@@ -471,7 +473,8 @@ void TempEntLargeFunnel(IRecipientFilter&, float, const Vector* position, int mo
 void FX_GaussExplosion(const Vector& position, const Vector& direction, int)
 {
 	QV_PROFILE_BUDGET("FX_GaussExplosion", "Particle/Effect Rendering");
-	Vector d = direction + Vector{RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f)};
+	// The engine's stream, as the file's other effects draw.
+	Vector d = direction + Vector{Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f)};
 	NormalizeVector(d);
 	CSmartPtr<CTrailParticles> emitter = CTrailParticles::Create("FX_ElectricSpark");
 	if (!emitter.IsValid())
@@ -482,7 +485,7 @@ void FX_GaussExplosion(const Vector& position, const Vector& direction, int)
 	emitter->SetGravity(800.0f);
 	emitter->Setup(position, &d, 0.8f, 128.0f, 512.0f, 800.0f, 0.3f, TRAILFLAG_DAMPEN_VELOCITY | TRAILFLAG_KEEP_PLANES);
 	Vector last = direction;
-	const int count = RandomInt(16, 32);
+	const int count = Helper_RandomInt(16, 32);
 	for (int i = 0; i < count; ++i)
 	{
 		TrailParticle* p = emitter->AddTrailParticle(spark, position);
@@ -492,10 +495,10 @@ void FX_GaussExplosion(const Vector& position, const Vector& direction, int)
 		Vector s = FX_RandomVector(-0.6f, 0.6f) + direction;
 		NormalizeVector(s);
 		last = s;
-		p->m_flMaxWidth = RandomFloat(1.0f, 4.0f);
-		p->m_flStreakTime = RandomFloat(0.01f, 0.1f);
-		p->m_flDieTime = RandomFloat(0.25f, 1.0f);
-		p->m_vecVelocity = s * RandomFloat(128.0f, 512.0f);
+		p->m_flMaxWidth = Helper_RandomFloat(1.0f, 4.0f);
+		p->m_flStreakTime = Helper_RandomFloat(0.01f, 0.1f);
+		p->m_flDieTime = Helper_RandomFloat(0.25f, 1.0f);
+		p->m_vecVelocity = s * Helper_RandomFloat(128.0f, 512.0f);
 		p->m_Color[0] = p->m_Color[1] = p->m_Color[2] = p->m_Color[3] = 255;
 	}
 	FX_ElectricSpark(position, 1, 1, &last);

@@ -47,6 +47,26 @@ constexpr WhizKind kWhizKinds[] = {
 	{TRACER_TYPE_STRIDER, "Bullets.StriderNearmiss", 72.0f, 0.1f, 0.1f},
 	{TRACER_TYPE_WATERBULLET, "Underwater.BulletImpact", 48.0f, 0.3f, 0.6f},
 };
+
+// The parameter, 0 at the eye to 1 24 units below it, of the point of that vertical segment
+// closest to the bullet's segment (start to end); segments in parallel take the bullet's start.
+float ClosestOnEarSegment(const Vector& start, const Vector& end, const Vector& eye)
+{
+	const Vector bullet = end - start;
+	const Vector down(0.0f, 0.0f, -24.0f);
+	const Vector r = start - eye;
+	const float a = DotProduct(bullet, bullet);
+	const float e = DotProduct(down, down);
+	const float f = DotProduct(down, r);
+	auto clamp01 = [](float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
+	if (a <= 1e-12f)
+		return clamp01(f / e);
+	const float c = DotProduct(bullet, r);
+	const float b = DotProduct(bullet, down);
+	const float denominator = a * e - b * b;
+	const float s = denominator > 1e-12f * a * e ? clamp01((b * f - c * e) / denominator) : 0.0f;
+	return clamp01((b * s + f) / e);
+}
 } // namespace
 
 IEffectsList* g_pEffectsList = &g_EffectsList;
@@ -108,14 +128,10 @@ void FX_TracerSound(const Vector& start, const Vector& end, int tracerType)
 	Vector listener = CurrentViewOrigin();
 	if (tracerType == TRACER_TYPE_DEFAULT)
 	{
-		// Heard a little below the eye, at the height where the bullet passes closest.
-		Vector onBullet;
-		Vector onListener;
-		float tBullet = 0.0f;
-		float tListener = 0.0f;
-		if (ClosestPointsBetweenLines(start, end, listener, listener - Vector(0, 0, 24), onBullet, onListener, &tBullet,
-									  &tListener))
-			listener.z -= tListener > 1.0f ? 24.0f : 24.0f * std::max(tListener, 0.0f);
+		// Heard a little below the eye, at the height where the bullet (as far as it goes)
+		// passes closest.
+		const float tListener = ClosestOnEarSegment(start, end, listener);
+		listener.z -= tListener > 1.0f ? 24.0f : 24.0f * std::max(tListener, 0.0f);
 	}
 	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;
 	float& next = BulletWhizNextTime();

@@ -52,7 +52,10 @@ void FX_Dust(const Vector& position, const Vector& direction, float size, float 
 									  emitter->GetPMaterial("particle/particle_noisesphere")};
 	for (int i = 0; i < count; ++i)
 	{
-		const Vector at = centre + FX_RandomVector(-size / 4.0f, size / 4.0f);
+		// The offset from the C library's generator, one axis at a time.
+		Vector at = centre;
+		for (int axis = 0; axis < 3; ++axis)
+			at[axis] += -size / 4.0f + FX_StandardRandomUnit() * (size / 2.0f);
 		SimpleParticle* p = static_cast<SimpleParticle*>(
 			emitter->AddParticle(sizeof(SimpleParticle), looks[Helper_RandomInt(0, 1)], at));
 		if (!p)

@@ -352,6 +352,16 @@ TEST_F(FxTest, AFarTracerIsWidenedToHalfAPixelAndDimmedToAQuarterAtMost)
 	EXPECT_GE(drawn[0].color[0], 63);
 	EXPECT_EQ(drawn[4].color[0], static_cast<int>(k * 64.0f)) << "its glow a quarter of that";
 
+	// A tail behind the view plane projects to a negative width: dimmed to a quarter, its
+	// half-width 0.5 x depth / (half the screen) across (a shot from behind the player).
+	CFXDiscreetLine behind("Line", Vector(-300, -50, 0), Vector(0, 1, 0), 1000.0f, 100.0f, 0.0f, 1.0f, 5.0f,
+						   "effects/spark");
+	const std::vector<HostDrawVertex> back = DrawOnce(behind, 0.1);
+	ASSERT_EQ(back.size(), 8u);
+	EXPECT_EQ(back[0].color[0], static_cast<int>(0.25f * 255.0f));
+	EXPECT_EQ(back[4].color[0], static_cast<int>(0.25f * 64.0f));
+	EXPECT_NEAR(std::fabs(back[1].position.z - back[0].position.z) / 2.0f, 0.5f * 300.0f / halfScreen, 1e-2f);
+
 	// Without the extra, one white quad of its own width.
 	tracer_extra.SetValueInt(0);
 	CFXDiscreetLine plain("Line", Vector(4000, -50, 0), Vector(0, 1, 0), 1000.0f, 100.0f, 0.0f, 1.0f, 5.0f,
@@ -365,7 +375,7 @@ TEST_F(FxTest, AFarTracerIsWidenedToHalfAPixelAndDimmedToAQuarterAtMost)
 
 TEST_F(FxTest, AQuadTurnsAQuarterASecondAndKeepsItsYawInOneTurn)
 {
-	FXQuadParams data;
+	FXQuadData data;
 	data.m_vecOrigin = Vector(100, 0, 0);
 	data.m_vecNormal = Vector(-1, 0, 0);
 	data.m_flStartScale = data.m_flEndScale = 10.0f;

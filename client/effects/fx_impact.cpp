@@ -83,6 +83,8 @@ C_BaseEntity* ParseImpactData(const CEffectData& data, Vector* origin, Vector* s
 							  short& surfaceProp, int& material, int& damageType, int& hitbox)
 {
 	C_BaseEntity* entity = ClientEntityList().GetBaseEntity(data.m_nEntIndex);
+	if (!entity)
+		entity = ClientEntityList().GetBaseEntityFromHandle(data.m_hEntity);
 	*origin = data.m_vOrigin;
 	*start = data.m_vStart;
 	*shotDirection = Normalised(*origin - *start);

@@ -170,9 +170,10 @@ void CFXDiscreetLine::Draw(double frameTime)
 	if (tracer_extra.GetInt() != 0)
 	{
 		// Never thinner than half a pixel: a tracer far off is widened to that and dimmed instead.
+		// A tail behind the view plane projects below half a pixel too; one on the plane is wide.
 		const float depth = DotProduct(t - CurrentViewOrigin(), CurrentViewForward());
 		const float halfScreen = static_cast<float>(std::max(ScreenWidth(), 1)) * 0.5f;
-		const float pixels = depth > 0.0f ? m_flWidth / depth * halfScreen : 1.0f;
+		const float pixels = depth != 0.0f ? m_flWidth / depth * halfScreen : 1.0f;
 		float k = 1.0f;
 		float w = m_flWidth;
 		if (pixels < 0.5f)
@@ -235,7 +236,7 @@ void CFXStaticLine::Draw(double frameTime)
 
 // --- the quad ----------------------------------------------------------------------------------------
 
-CFXQuad::CFXQuad(const FXQuadParams& data) : CClientSideEffect("Quad"), m_FXData(data) {}
+CFXQuad::CFXQuad(const FXQuadData& data) : CClientSideEffect("Quad"), m_FXData(data) {}
 
 CFXQuad::~CFXQuad() { ReleaseMaterial(m_FXData.m_pMaterial); }
 
@@ -249,7 +250,7 @@ void CFXQuad::Draw(double frameTime)
 {
 	QV_PROFILE_BUDGET("FX_Quad::Draw", "Particle/Effect Rendering");
 	Update(frameTime);
-	FXQuadParams& d = m_FXData;
+	FXQuadData& d = m_FXData;
 	const float f = d.m_flDieTime > 0.0f ? d.m_flLifetime / d.m_flDieTime : 1.0f;
 	const float fs = (d.m_uiFlags & FXQUAD_BIAS_SCALE) ? BiasCurve(f, d.m_flScaleBias) : f;
 	const float fa = (d.m_uiFlags & FXQUAD_BIAS_ALPHA) ? BiasCurve(f, d.m_flAlphaBias) : f;
@@ -421,13 +422,13 @@ void FX_AddCenteredCube(const Vector& centre, float halfSize, const Vector& colo
 	FX_AddCube(centre - half, centre + half, colour, life, material);
 }
 
-void FX_AddQuad(const FXQuadParams& data) { g_pEffectsList->AddEffect(new CFXQuad(data)); }
+void FX_AddQuad(const FXQuadData& data) { g_pEffectsList->AddEffect(new CFXQuad(data)); }
 
 void FX_AddQuad(const Vector& origin, const Vector& normal, float startSize, float endSize, float sizeBias,
 				float startAlpha, float endAlpha, float alphaBias, float yaw, float deltaYaw, const Vector& color,
 				float lifeTime, const char* material, unsigned int flags)
 {
-	FXQuadParams data;
+	FXQuadData data;
 	data.m_pMaterial = FindEffectMaterial(material);
 	data.m_vecOrigin = origin;
 	data.m_vecNormal = normal;

@@ -90,7 +90,7 @@ enum
 	FXQUAD_BIAS_ALPHA = 0x2,
 };
 
-struct FXQuadParams
+struct FXQuadData
 {
 	unsigned int m_uiFlags = 0;
 	IMaterial* m_pMaterial = nullptr; // referenced by the creator, released by the quad
@@ -113,14 +113,14 @@ struct FXQuadParams
 class CFXQuad : public CClientSideEffect
 {
 public:
-	explicit CFXQuad(const FXQuadParams& data);
+	explicit CFXQuad(const FXQuadData& data);
 	~CFXQuad() override;
 	void Draw(double frameTime) override;
 	bool IsActive() override { return m_FXData.m_flLifetime < m_FXData.m_flDieTime; }
 	void Destroy() override;
 	void Update(double frameTime) { m_FXData.m_flLifetime += static_cast<float>(frameTime); }
 
-	FXQuadParams m_FXData;
+	FXQuadData m_FXData;
 };
 
 // A shaded box that stays for its life: a debugging aid.
@@ -157,7 +157,7 @@ void FX_AddDiscreetLine(const Vector& start, const Vector& direction, float velo
 void FX_AddCube(const Vector& mins, const Vector& maxs, const Vector& colour, float life, const char* material);
 // The box centre ± halfSize on every axis.
 void FX_AddCenteredCube(const Vector& centre, float halfSize, const Vector& colour, float life, const char* material);
-void FX_AddQuad(const FXQuadParams& data);
+void FX_AddQuad(const FXQuadData& data);
 void FX_AddQuad(const Vector& origin, const Vector& normal, float startSize, float endSize, float sizeBias,
 				float startAlpha, float endAlpha, float alphaBias, float yaw, float deltaYaw, const Vector& color,
 				float lifeTime, const char* material, unsigned int flags);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
@@ -18,6 +19,7 @@
 
 float FX_LibraryRandomUnit() { return static_cast<float>(RandomInt(0, 32767)) / 32767.0f * 2.0f - 1.0f; }
 float FX_LibraryRandomHalf() { return static_cast<float>(RandomInt(0, 32767)) / 32767.0f - 0.5f; }
+float FX_StandardRandomUnit() { return static_cast<float>(std::rand() % 32768) / 32767.0f; }
 Vector FX_RandomVector(float low, float high)
 {
 	Vector v;

@@ -92,3 +92,6 @@ void FX_ManhackScrape(const Vector& position, const Vector& normal);
 float FX_LibraryRandomUnit();
 float FX_LibraryRandomHalf();
 Vector FX_RandomVector(float low, float high);
+// The C library's generator read as 15 bits and scaled to [0, 1]: the platform's rand()
+// goes up to 2^31 - 1, which taken whole would throw values far past their ranges.
+float FX_StandardRandomUnit();

@@ -160,7 +160,7 @@ TEST_F(WaterTest, ARippleNeedsWaterJustBelowAndGrowsByItsScale)
 	data.m_flScale = 8.0f;
 	DispatchEffectToCallback("waterripple", data);
 	ASSERT_EQ(List().Count(), 1);
-	const FXQuadParams& ring = static_cast<CFXQuad*>(List().EffectAt(0))->m_FXData;
+	const FXQuadData& ring = static_cast<CFXQuad*>(List().EffectAt(0))->m_FXData;
 	EXPECT_FLOAT_EQ(ring.m_flStartScale, 16.0f);
 	EXPECT_FLOAT_EQ(ring.m_flEndScale, 128.0f);
 	EXPECT_FLOAT_EQ(ring.m_flDieTime, 1.5f);

@@ -198,6 +198,44 @@ void CGlowOverlay::DrawOverlays()
 	}
 }
 
+namespace
+{
+class CFirstLeafAt final : public ISpatialLeafEnumerator
+{
+public:
+	bool EnumerateLeaf(int leaf, intptr_t) override
+	{
+		found = leaf;
+		return false;
+	}
+	int found = -1;
+};
+
+// The area of the leaf that holds the point, -1 when none does.
+int AreaOfPoint(const Vector& point)
+{
+	ISpatialQuery* tree = engine ? engine->GetBSPTreeQuery() : nullptr;
+	if (!tree)
+		return -1;
+	CFirstLeafAt first;
+	tree->EnumerateLeavesInBox(point, point, &first, 0);
+	return first.found < 0 ? -1 : engine->GetLeavesArea(&first.found, 1);
+}
+} // namespace
+
+void CGlowOverlay::DrawSkyboxOverlays(int skyArea)
+{
+	CGlowOverlayList& list = List();
+	for (uint16_t i = list.Head(); i != CGlowOverlayList::kInvalid; i = list.Next(i))
+	{
+		CGlowOverlay* overlay = list.At(i);
+		// The scene's own drawing deletes an overlay that no longer wants to draw.
+		if (overlay->m_bActivated && !overlay->m_bDirectional && overlay->ShouldDraw() &&
+			AreaOfPoint(overlay->m_vPos) == skyArea)
+			overlay->Draw();
+	}
+}
+
 void CGlowOverlay::UpdateSkyOverlays(float farDistance)
 {
 	const CGlowOverlayList& list = List();

@@ -40,6 +40,9 @@ public:
 	bool IsListed() const { return m_ListIndex != 0xFFFF; }
 
 	static void DrawOverlays();
+	// The sky box view's: only the point glows that stand in the sky box's area (suns are
+	// directions, drawn with the scene).
+	static void DrawSkyboxOverlays(int skyArea);
 	static void UpdateSkyOverlays(float farDistance);
 	// Deletes every overlay still listed (the level's end).
 	static void DeleteAllListed();

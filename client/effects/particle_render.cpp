@@ -126,7 +126,7 @@ int CParticleEffectBinding::DrawModel(int)
 	return 1;
 }
 
-void CParticleEffectBinding::StartDrawMaterialParticles(CEffectMaterial* material, float frameTime,
+void CParticleEffectBinding::StartDrawMaterial(CEffectMaterial* material, float frameTime,
 														CMeshBuilder& builder, ParticleDraw& draw, bool wireframe)
 {
 	IMaterial* page = material->m_pPageCell ? material->m_pPageCell->m_pMaterial : nullptr;
@@ -146,7 +146,7 @@ int CParticleEffectBinding::DrawMaterialParticles(bool sortFrame, CEffectMateria
 {
 	CMeshBuilder builder;
 	ParticleDraw draw;
-	StartDrawMaterialParticles(material, frameTime, builder, draw, wireframe);
+	StartDrawMaterial(material, frameTime, builder, draw, wireframe);
 	// The pool holds no more, so this cannot happen; the sort keys have room for no more.
 	if (m_nActiveParticles > MAX_TOTAL_PARTICLES)
 		Error("CParticleEffectBinding::DrawMaterialParticles: too many particles (%d should be less than %d)",

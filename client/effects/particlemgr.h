@@ -147,7 +147,7 @@ public:
 
 private:
 	friend class CParticleMgr;
-	void StartDrawMaterialParticles(CEffectMaterial* material, float frameTime, class CMeshBuilder& builder,
+	void StartDrawMaterial(CEffectMaterial* material, float frameTime, class CMeshBuilder& builder,
 									struct ParticleDraw& draw, bool wireframe);
 	void SetupDrawMatrices(VMatrix& savedModel, VMatrix& savedView);
 	void RestoreDrawMatrices(const VMatrix& savedModel, const VMatrix& savedView);

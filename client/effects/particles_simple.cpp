@@ -21,6 +21,14 @@ float Helper_RandomFloat(float minVal, float maxVal)
 	return enginerandom ? enginerandom->RandomFloat(minVal, maxVal) : minVal;
 }
 int Helper_RandomInt(int minVal, int maxVal) { return enginerandom ? enginerandom->RandomInt(minVal, maxVal) : minVal; }
+Vector Helper_RandomVector(float minVal, float maxVal)
+{
+	Vector v;
+	v.x = minVal + (maxVal - minVal) * static_cast<float>(Helper_RandomInt(0, 32767)) / 32767.0f;
+	v.y = minVal + (maxVal - minVal) * static_cast<float>(Helper_RandomInt(0, 32767)) / 32767.0f;
+	v.z = minVal + (maxVal - minVal) * static_cast<float>(Helper_RandomInt(0, 32767)) / 32767.0f;
+	return v;
+}
 
 unsigned char ParticleByte(float value)
 {

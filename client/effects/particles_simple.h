@@ -217,3 +217,5 @@ float Helper_GetTime();
 float Helper_GetFrameTime();
 float Helper_RandomFloat(float minVal, float maxVal);
 int Helper_RandomInt(int minVal, int maxVal);
+// Each component min + (max - min) x RandomInt(0, 32767) / 32767 of the engine stream, x first.
+Vector Helper_RandomVector(float minVal, float maxVal);

@@ -30,6 +30,7 @@
 #include "client/effects/c_te_particlesystem.h"
 #include "client/effects/c_tempentssystem.h"
 #include "client/effects/clienteffectdispatch.h"
+#include "client/effects/particles_test_util.h"
 #include "client/effects/tempentsmgr.h"
 #include "client/effects/viewrenderbeams.h"
 #include "client/entry/client_host_test_util.h"
@@ -690,6 +691,27 @@ TEST_F(TempEntKindsTest, AShatteringSurfaceCutsWholeShardsAndNoShardSizeLoopsFor
 			EXPECT_EQ(made.maxSpeed, 0.0f);
 		}
 	}
+
+	// A pane of more cells than the pool holds fills whole columns, bottom to top, until the pool
+	// refuses: its first shards reach the top row.
+	g_ParticleMgr.RemoveAllEffects();
+	C_TEShatterSurface pane;
+	pane.m_vecOrigin = Vector(50, 0, 40);
+	pane.m_vecForce = Vector(0, 100, 0);
+	pane.m_vecForcePos = Vector(50, -10, 40);
+	pane.m_flWidth = 256;
+	pane.m_flHeight = 256;
+	pane.m_flShardSize = 4;
+	const ShatterSummary made = ShatterSurfaceShards(pane);
+	EXPECT_GT(made.shards, 64);
+	float top = -1e9f, right = -1e9f;
+	for (const Particle* p : LiveParticlesNamed("C_TEShatterSurface 1"))
+	{
+		top = std::max(top, p->m_Pos.z);
+		right = std::max(right, std::fabs(p->m_Pos.y));
+	}
+	EXPECT_NEAR(top, 40.0f + 2.0f + 63.0f * 4.0f, 1e-2f) << "the first column runs all 64 rows";
+	EXPECT_LT(right, 256.0f - 4.0f) << "the pool runs out before the last column";
 }
 
 TEST_F(TempEntKindsTest, ABloodStreamMakesAStillJetWithoutAmountAndAGroupOfThreeForEveryFive)
@@ -812,6 +834,24 @@ TEST_F(TempEntKindsTest, TheEnergyImpactAlwaysSpraysAtLeastSixteenSparks)
 		CBroadcastRecipientFilter everyone;
 		g_pTempEntsSystem->GaussExplosion(everyone, 0.0f, at, up, type);
 		EXPECT_GE(ParticlesOf("FX_ElectricSpark"), 16) << type;
+	}
+}
+
+TEST_F(TempEntKindsTest, TheEnergyImpactDrawsItsSpreadAndCountFromTheEngineStream)
+{
+	const Vector at(40, 0, 40), up(0, 0, 1);
+	for (int seed : {3, 77, 1234, 90001})
+	{
+		// The spread's three axes first, then the count.
+		enginerandom->SetSeed(seed);
+		for (int axis = 0; axis < 3; ++axis)
+			enginerandom->RandomFloat(-1.0f, 1.0f);
+		const int expected = enginerandom->RandomInt(16, 32);
+		g_ParticleMgr.RemoveAllEffects();
+		enginerandom->SetSeed(seed);
+		CBroadcastRecipientFilter everyone;
+		g_pTempEntsSystem->GaussExplosion(everyone, 0.0f, at, up, 0);
+		EXPECT_EQ(ParticlesOf("FX_ElectricSpark"), expected) << seed;
 	}
 }
 

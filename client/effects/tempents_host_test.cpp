@@ -248,6 +248,9 @@ TEST(ClientSideEffects, NearMissWhizzesAreHeardCloseAndAtMostOnceATenthOfASecond
 		{"under the eye", TRACER_TYPE_DEFAULT, Vector(-500, 0, 20), Vector(500, 0, 20), 1.0f, true},
 		{"a gunship's at 60", TRACER_TYPE_GUNSHIP, Vector(-500, 60, 64), Vector(500, 60, 64), 1.0f, true},
 		{"a kind without a sound", 8, Vector(-500, 0, 64), Vector(500, 0, 64), 1.0f, false},
+		// One that ends short of the eye's line, rising toward it: heard from below the eye,
+		// level with where it ends.
+		{"ending short, rising", TRACER_TYPE_DEFAULT, Vector(-100, 0, -36), Vector(-20, 0, 44), 1.0f, true},
 		// A short tracer still whizzes: the whiz does not ask its length.
 		{"a short one", TRACER_TYPE_DEFAULT, Vector(-5, 5, 64), Vector(5, 5, 64), 1.0f, true},
 	};

@@ -747,7 +747,7 @@ void CTempEnts::PhysicsProp(int modelIndex, const Vector& origin, const QAngle& 
 	const model_t* model = ModelByIndex(modelIndex);
 	if (!model)
 	{
-		DevMsg("CTempEnts::PhysicsProp: model index %i not found\n", modelIndex);
+		Msg("CTempEnts::PhysicsProp: model index %i not found\n", modelIndex);
 		prop->Release();
 		return;
 	}

@@ -95,6 +95,16 @@ TEST_F(TempEntsTest, FiveHundredLiveObjectsAndAHighPriorityOneTakesTheOldestPlac
 	EXPECT_EQ(live.back()->GetAbsOrigin(), Vector(7, 7, 7));
 }
 
+TEST_F(TempEntsTest, APhysicsPropOfAnUnknownModelSaysSoAtAnyDeveloperLevel)
+{
+	const int developer = GetDeveloperLevel();
+	SetDeveloperLevel(0);
+	qv::LogCapture log;
+	m_tempEnts.PhysicsProp(99999, Vector(0, 0, 0), QAngle(0, 0, 0), Vector(0, 0, 0), 0);
+	SetDeveloperLevel(developer);
+	EXPECT_TRUE(log.Contains("CTempEnts::PhysicsProp: model index 99999 not found\n")) << log.Text();
+}
+
 TEST_F(TempEntsTest, ObjectsFadeAnimateAndStayWhilePaused)
 {
 	// A ricochet fades out over 1/8 s past its die time (now).

@@ -256,10 +256,15 @@ bool C_RopeKeyframe::GetEndPoint(int end, Vector& position, QAngle& angles)
 {
 	if (m_bEndPointsStale)
 	{
-		m_bEndPointValid[0] = CalculateEndPointAttachment(ClientEntityList().GetBaseEntityFromHandle(m_hStartPoint),
-														  m_iStartAttachment, m_vEndPointPos[0], m_angEndPoint[0]);
-		m_bEndPointValid[1] = CalculateEndPointAttachment(ClientEntityList().GetBaseEntityFromHandle(m_hEndPoint),
-														  m_iEndAttachment, m_vEndPointPos[1], m_angEndPoint[1]);
+		C_BaseEntity* const entities[2] = {ClientEntityList().GetBaseEntityFromHandle(m_hStartPoint),
+										   ClientEntityList().GetBaseEntityFromHandle(m_hEndPoint)};
+		const int attachments[2] = {m_iStartAttachment, m_iEndAttachment};
+		for (int i = 0; i < 2; ++i)
+		{
+			m_bEndPointValid[i] =
+				CalculateEndPointAttachment(entities[i], attachments[i], m_vEndPointPos[i], m_angEndPoint[i]);
+			m_bEndPointPlaced[i] = m_bEndPointPlaced[i] || entities[i] != nullptr;
+		}
 		m_bEndPointsStale = false;
 	}
 	position = m_vEndPointPos[end];
@@ -456,9 +461,12 @@ void C_RopeKeyframe::CPhysicsDelegate::EnforceNodeConstraints(SimpleNode_t* node
 		}
 	}
 
+	// A locked end holds at its cached place, also once its entity or attachment is gone; only an
+	// end never placed (whose cache holds no place at all) is left free.
 	Vector point;
 	QAngle angles;
-	if ((rope->m_fLockedPoints & ROPE_LOCK_START_POINT) && rope->GetEndPoint(0, point, angles))
+	if ((rope->m_fLockedPoints & ROPE_LOCK_START_POINT) &&
+		(rope->GetEndPoint(0, point, angles) || rope->m_bEndPointPlaced[0]))
 	{
 		nodes[0].position = point;
 		if ((rope->m_fLockedPoints & ROPE_LOCK_START_DIRECTION) && nodeCount >= 4)
@@ -468,7 +476,8 @@ void C_RopeKeyframe::CPhysicsDelegate::EnforceNodeConstraints(SimpleNode_t* node
 			rope->BendLinksToward(nodes, 0, 1, forward);
 		}
 	}
-	if ((rope->m_fLockedPoints & ROPE_LOCK_END_POINT) && rope->GetEndPoint(1, point, angles))
+	if ((rope->m_fLockedPoints & ROPE_LOCK_END_POINT) &&
+		(rope->GetEndPoint(1, point, angles) || rope->m_bEndPointPlaced[1]))
 	{
 		nodes[nodeCount - 1].position = point;
 		if ((rope->m_fLockedPoints & ROPE_LOCK_END_DIRECTION) && nodeCount >= 4)

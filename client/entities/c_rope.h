@@ -152,6 +152,8 @@ public:
 	Vector m_vTint{1.0f, 1.0f, 1.0f};
 	bool m_bEndPointsStale = true;
 	bool m_bEndPointValid[2] = {false, false};
+	// Whether the end's cached place was ever taken from its entity.
+	bool m_bEndPointPlaced[2] = {false, false};
 	Vector m_vEndPointPos[2];
 	QAngle m_angEndPoint[2];
 

@@ -3,6 +3,7 @@
 // batches them into the draw record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -211,6 +212,29 @@ TEST_F(ClientRopes, GravitySagsARopeAndWithoutItTheRopeHangsStraight)
 	straight->m_vShakeImpulse = Vector(0, 0, 50);
 	straight->StepSimulation(0.2f);
 	EXPECT_GT(straight->Node(2).position.z, 100.5f);
+}
+
+TEST_F(ClientRopes, ALockedEndWhoseEntityGoesHoldsWhereItWasLast)
+{
+	SetRopeVar collide("rope_collide", "0");
+	C_RopeKeyframe* rope = Rope(Vector(-100, 0, 100), Vector(100, 0, 100), 5, ROPE_SIMULATE);
+	rope->m_RopeLength = 400;
+	rope->RecomputeSpringLength();
+	Think(rope, 60);
+	ASSERT_FLOAT_EQ(rope->Node(4).position.x, 100.0f);
+	// The end's anchor is freed: the end stays at its last place, the middle still hangs.
+	C_BaseEntity* anchor = ClientEntityList().GetBaseEntityFromHandle(rope->m_hEndPoint);
+	ASSERT_NE(anchor, nullptr);
+	m_entities.erase(std::find(m_entities.begin(), m_entities.end(), anchor));
+	anchor->Release();
+	Think(rope, 120);
+	Vector at;
+	QAngle angles;
+	ASSERT_FALSE(rope->GetEndPoint(1, at, angles)) << "the end is no longer found";
+	EXPECT_NEAR(rope->Node(4).position.x, 100.0f, 1e-3f);
+	EXPECT_NEAR(rope->Node(4).position.z, 100.0f, 1e-3f) << "the end does not fall";
+	EXPECT_FLOAT_EQ(rope->Node(0).position.x, -100.0f);
+	EXPECT_LT(rope->Node(2).position.z, 60.0f);
 }
 
 TEST_F(ClientRopes, RopeCollisionFollowsTheSetting)

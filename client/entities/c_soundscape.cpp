@@ -164,7 +164,7 @@ bool C_SoundscapeSystem::Init()
 {
 	m_nLoopingSoundId = 0;
 	// The map name is the server's: one that would reach outside the scripts folder reads no map file.
-	const char* map = CurrentMapName();
+	const char* map = MapName();
 	if (map && !QVIsNameInsideFolder(map))
 		map = nullptr;
 	std::vector<SoundscapeFileText> files;

@@ -96,8 +96,8 @@ void C_BaseEntity::Teardown()
 	ReleaseModelInstance();
 	RemoveFromLeafSystem();
 	RemoveFromParentedList();
-	RemoveDataChangedEvent(m_DataChangeEventRef);
-	m_DataChangeEventRef = -1;
+	RemoveDataChangedEvent(m_nDataChangeEventIndex);
+	m_nDataChangeEventIndex = -1;
 }
 
 void C_BaseEntity::Clear()
@@ -178,10 +178,11 @@ bool C_BaseEntity::InitializeAsClientEntity(const char* modelName, int renderGro
 	return true;
 }
 
-const char* C_BaseEntity::GetClassname()
+const char* C_BaseEntity::GetClassname() const
 {
 	static char name[256];
-	datadesc_t* prediction = GetPredictionDescMap();
+	// The table lookup reads nothing of the entity's state.
+	datadesc_t* prediction = const_cast<C_BaseEntity*>(this)->GetPredictionDescMap();
 	const char* mapName = prediction ? GetClassMap().Lookup(prediction->dataClassName) : nullptr;
 	if (mapName && mapName[0])
 	{

@@ -23,6 +23,7 @@ class C_RecipientFilter;
 class C_BaseAnimating;
 class C_BasePlayer;
 class C_BaseCombatWeapon;
+class C_BaseCombatCharacter;
 class C_Team;
 class ConVar;
 class IClientVehicle;
@@ -231,8 +232,8 @@ public:
 	virtual void Spawn() {}
 	virtual void Precache() {}
 	// A name for debugging (kept until the next call): the map class name the class map has for the
-	// entity's prediction table, else the entity's run-time class name.
-	const char* GetClassname();
+	// entity's prediction table, else the entity's run-time class name. A class may answer its own.
+	virtual const char* GetClassname() const;
 	// The map class name the entity was made under (not owned).
 	virtual void SetClassname(const char* className) { m_pszClassname = className; }
 	// A click on the entity; the base takes none.
@@ -301,6 +302,9 @@ public:
 	virtual bool IsPlayer() const { return false; }
 	// The weapon this entity is, or null: the weapon lists ask it per slot, cheaper than a cast.
 	virtual C_BaseCombatWeapon* MyCombatWeaponPointer() { return nullptr; }
+	// The combat character this entity is, or null.
+	virtual bool IsBaseCombatCharacter() const { return false; }
+	virtual C_BaseCombatCharacter* MyCombatCharacterPointer() { return nullptr; }
 	// An entity prediction made while running one of the local player's commands.
 	virtual bool IsClientCreated() const { return m_pPredictionRecord != nullptr; }
 	virtual bool IsLocalPlayer() const { return false; }
@@ -413,6 +417,8 @@ public:
 	bool PhysicsRunThinks(int mode = 0) { return RunThinkFunctions(mode); }
 	// One due think of a context (-1 the main think); false when it removed the entity.
 	bool RunOneThink(int context, BASEPTR think);
+	// Runs one think function, timing it against "think_limit".
+	void DispatchThink(BASEPTR think);
 	void PhysicsRigidChild();
 	// Toss (fly and fly with gravity) and custom moves (shared/physics/entity_fly.cpp).
 	void PhysicsFlyMove();
@@ -456,6 +462,8 @@ public:
 	// Where the entity sees from, and along.
 	virtual Vector EyePosition() { return GetAbsOrigin() + m_vecViewOffset; }
 	virtual const QAngle& EyeAngles() { return GetAbsAngles(); }
+	// The same angles in the parent's space.
+	virtual const QAngle& LocalEyeAngles() { return GetLocalAngles(); }
 	void SetNextClientThink(float time);
 
 	// --- touches, ground and data objects (shared/physics/entity_links.cpp,
@@ -680,6 +688,8 @@ public:
 	// A class with its own map chains it to its base's on first use.
 	virtual InterpVarMap* GetVarMapping();
 	void RegisterInterpVar(void* data, IInterpolatedVar* watcher, int type, bool setup = false);
+	// The same into a derived class's own map (which its GetVarMapping chains to this one's).
+	static void RegisterInterpVarIn(InterpVarMap& map, void* data, IInterpolatedVar* watcher, int type);
 	void RemoveVar(void* data);
 	void Interp_SetupAll();
 	void Interp_RefreshDelays();
@@ -783,7 +793,7 @@ public:
 	static int ParentedCount();
 
 	// The entity's pending data-changed event in the client entry's list, -1 for none.
-	int m_DataChangeEventRef = -1;
+	int m_nDataChangeEventIndex = -1;
 
 	// --- networked fields (received through "DT_BaseEntity") ---
 	int m_nEntityIndex = -1;

@@ -79,6 +79,11 @@ void C_BaseEntity::RegisterInterpVar(void* data, IInterpolatedVar* watcher, int 
 	}
 }
 
+void C_BaseEntity::RegisterInterpVarIn(InterpVarMap& map, void* data, IInterpolatedVar* watcher, int type)
+{
+	map.m_Entries.AddToTail(InterpVarEntry{type, data, watcher});
+}
+
 void C_BaseEntity::RemoveVar(void* data)
 {
 	for (int i = 0; i < m_VarMap.m_Entries.Count(); ++i)

@@ -170,7 +170,7 @@ RecvPropDataTable("AnimTimeMustBeFirst", 0, 0, &REFERENCE_RECV_TABLE(DT_AnimTime
 void C_BaseEntity::PreDataUpdate(DataUpdateKind updateType)
 {
 	// A created event absorbs a changed one; only the first event of a packet hears OnPreDataChanged.
-	if (QueueDataChangedEvent(this, updateType, &m_DataChangeEventRef))
+	if (QueueDataChangedEvent(this, updateType, &m_nDataChangeEventIndex))
 		OnPreDataChanged(updateType);
 	if (updateType == UPDATE_KIND_CREATED)
 	{

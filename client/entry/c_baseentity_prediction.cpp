@@ -208,7 +208,7 @@ void C_BaseEntity::PreEntityPacketReceived(int commandsAcknowledged)
 
 void C_BaseEntity::PostEntityPacketReceived()
 {
-	QueueDataChangedEvent(this, UPDATE_KIND_CHANGED, &m_DataChangeEventRef);
+	QueueDataChangedEvent(this, UPDATE_KIND_CHANGED, &m_nDataChangeEventIndex);
 	SaveData("PostEntityPacketReceived", -1, PC_NETWORKED_ONLY);
 }
 
@@ -287,7 +287,7 @@ C_BaseEntity* C_BaseEntity::CreatePredictedEntity(const char* className, const c
 	if (partition && entity->m_Collision.m_hPartitionHandle == SPATIAL_INVALID_HANDLE)
 		entity->m_Collision.m_hPartitionHandle = partition->CreateHandle(entity);
 	entity->m_nEntityIndex = -1;
-	if (QueueDataChangedEvent(entity, UPDATE_KIND_CREATED, &entity->m_DataChangeEventRef))
+	if (QueueDataChangedEvent(entity, UPDATE_KIND_CREATED, &entity->m_nDataChangeEventIndex))
 		entity->OnPreDataChanged(UPDATE_KIND_CREATED);
 	entity->Interp_RefreshDelays();
 	return entity;

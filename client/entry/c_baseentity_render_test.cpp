@@ -54,7 +54,7 @@ public:
 		mins = Vector(-1, -2, -3);
 		maxs = Vector(4, 5, 6);
 	}
-	vcollide_t* GetVCollide(int) override { return nullptr; }
+	PhysModelCollide_t* GetVCollide(int) override { return nullptr; }
 	const char* GetModelKeyValueText(const model_t*) override { return ""; }
 	int GetModelContents(int) override { return 0; }
 	int GetModelFrameCount(const model_t*) const override { return 1; }

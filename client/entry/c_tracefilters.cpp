@@ -4,6 +4,7 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/c_gamerules.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/player/movement_client.h"
 #include "client/view/cliententitylist.h"
 #include "platform/brodel0/memalloc.h"
 #include "platform/engine/modelinfo.h"
@@ -138,6 +139,8 @@ void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, 
 	ray.Init(start, end, mins, maxs);
 	CTraceFilterSimple filter(ignore, collisionGroup);
 	enginetrace->TraceRay(ray, mask, &filter, trace);
+	if (r_visualizetraces.GetInt() != 0)
+		DebugOverlay_RaisedLine(*trace, trace->endpos, 255, 255, 0, true, -1.0f);
 }
 
 void UTIL_TraceEntity(C_BaseEntity* entity, const Vector& start, const Vector& end, unsigned int mask,

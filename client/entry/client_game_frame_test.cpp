@@ -36,7 +36,7 @@ struct CNetworkable final : C_BaseEntity
 	void OnDataChanged(DataUpdateKind type) override
 	{
 		g_events.push_back(name + (type == UPDATE_KIND_CREATED ? ":created" : ":changed") +
-						   (m_DataChangeEventRef == -1 ? "" : " (slot still set)"));
+						   (m_nDataChangeEventIndex == -1 ? "" : " (slot still set)"));
 	}
 	std::string name;
 };
@@ -88,20 +88,20 @@ TEST_F(ClientFrame, APendingCreatedEventAbsorbsALaterChange)
 	CNetworkable a("a"), b("b"), c("c");
 	// The level's own entities wait for their first render start too.
 	const int before = PendingDataChangedEventCount();
-	EXPECT_TRUE(QueueDataChangedEvent(&a, UPDATE_KIND_CHANGED, &a.m_DataChangeEventRef));
-	EXPECT_FALSE(QueueDataChangedEvent(&a, UPDATE_KIND_CREATED, &a.m_DataChangeEventRef));
-	EXPECT_TRUE(QueueDataChangedEvent(&b, UPDATE_KIND_CREATED, &b.m_DataChangeEventRef));
-	EXPECT_FALSE(QueueDataChangedEvent(&b, UPDATE_KIND_CHANGED, &b.m_DataChangeEventRef));
-	EXPECT_TRUE(QueueDataChangedEvent(&c, UPDATE_KIND_CHANGED, &c.m_DataChangeEventRef));
+	EXPECT_TRUE(QueueDataChangedEvent(&a, UPDATE_KIND_CHANGED, &a.m_nDataChangeEventIndex));
+	EXPECT_FALSE(QueueDataChangedEvent(&a, UPDATE_KIND_CREATED, &a.m_nDataChangeEventIndex));
+	EXPECT_TRUE(QueueDataChangedEvent(&b, UPDATE_KIND_CREATED, &b.m_nDataChangeEventIndex));
+	EXPECT_FALSE(QueueDataChangedEvent(&b, UPDATE_KIND_CHANGED, &b.m_nDataChangeEventIndex));
+	EXPECT_TRUE(QueueDataChangedEvent(&c, UPDATE_KIND_CHANGED, &c.m_nDataChangeEventIndex));
 	EXPECT_EQ(PendingDataChangedEventCount(), before + 3);
-	RemoveDataChangedEvent(c.m_DataChangeEventRef);
-	c.m_DataChangeEventRef = -1;
+	RemoveDataChangedEvent(c.m_nDataChangeEventIndex);
+	c.m_nDataChangeEventIndex = -1;
 	RemoveDataChangedEvent(-1);
 	EXPECT_EQ(PendingDataChangedEventCount(), before + 2);
 
 	host.RunTicks(1);
 	EXPECT_EQ(g_events, (std::vector<std::string>{"a:created", "b:created"}));
-	EXPECT_EQ(a.m_DataChangeEventRef, -1);
+	EXPECT_EQ(a.m_nDataChangeEventIndex, -1);
 	EXPECT_EQ(PendingDataChangedEventCount(), 0);
 }
 
@@ -270,8 +270,8 @@ TEST_F(ClientFrame, AnUpdateOfAnEntityTheLocalPlayerCreatedMakesItEligibleForPre
 		entity.m_PredictableID = static_cast<int>(id.GetRaw());
 		entity.PostDataUpdate(UPDATE_KIND_CHANGED);
 		EXPECT_EQ(entity.GetPredictionEligible(), c.eligible) << c.predicting << " " << c.player;
-		RemoveDataChangedEvent(entity.m_DataChangeEventRef);
-		entity.m_DataChangeEventRef = -1;
+		RemoveDataChangedEvent(entity.m_nDataChangeEventIndex);
+		entity.m_nDataChangeEventIndex = -1;
 	}
 	predict->SetValueString(saved.c_str());
 }

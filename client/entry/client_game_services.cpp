@@ -94,7 +94,7 @@ void CKRClient::IN_ClearStates() { input->ClearStates(); }
 
 bool CKRClient::IN_IsKeyDown(const char* name, bool& isDown)
 {
-	kbutton_t* key = input->FindKey(name);
+	kbutton* key = input->FindKey(name);
 	if (!key)
 		return false;
 	isDown = (key->state & 1) != 0;

@@ -67,8 +67,11 @@ TEST(ClientStartUp, SystemsBlocksAndTheWorldInTheirOrder)
 	// Every effect family's materials are cached with the level, each group once.
 	std::set<std::string> groups;
 	for (int i = 0; i < ClientEffectPrecacheSystem()->EffectCount(); ++i)
-		EXPECT_TRUE(groups.insert(ClientEffectPrecacheSystem()->EffectName(i)).second)
-			<< ClientEffectPrecacheSystem()->EffectName(i) << " twice";
+	{
+		const auto* group = dynamic_cast<const CClientEffect*>(ClientEffectPrecacheSystem()->Effect(i));
+		ASSERT_NE(group, nullptr);
+		EXPECT_TRUE(groups.insert(group->GroupName()).second) << group->GroupName() << " twice";
+	}
 	for (const char* group :
 		 {"PrecacheBaseAnimating", "PrecacheEffectBuild", "SmokeStackMaterials", "PrecacheFuncDust",
 		  "PrecacheOcclusionProxy", "PrecacheEffectPanexScreen", "PrecacheEffectsTest", "PrecacheEffectBloodSpray",

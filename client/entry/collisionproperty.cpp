@@ -7,7 +7,6 @@
 #include "client/entry/c_descfield.h"
 #include "client/physics/physics.h"
 #include "client/view/cliententitylist.h"
-#include "client/view/clientleafsystem.h"
 #include "client/view/clientshadowmgr.h"
 #include "platform/engine/physics_engine.h"
 #include "platform/engine/spatial_partition.h"
@@ -372,11 +371,9 @@ void CCollisionProperty::QueuePartitionRefresh()
 		m_pOwnerEntity->AddEFlags(EFLAG_DIRTY_SPATIAL_PARTITION);
 		DirtyPartitionList_Add(m_pOwnerEntity->GetRefEHandle());
 	}
-	// Its shadow follows it.
+	// The owner's renderable moves with it, and so does its shadow.
+	m_pOwnerEntity->MarkRenderableChanged();
 	ClientShadowMgr()->MarkEntityShadowDirty(m_pOwnerEntity, false);
-	if (m_pOwnerEntity->RenderHandle() != INVALID_CLIENT_RENDER_HANDLE)
-		if (CClientLeafSystem* leaves = ClientLeafSystem())
-			leaves->MarkRenderableDirty(m_pOwnerEntity->RenderHandle());
 }
 
 void CCollisionProperty::RefreshPartitionEntry()

@@ -55,9 +55,12 @@ template <class T> CUtlVector<T>& UtlVectorAt(void* object, int offset)
 {
 	return *static_cast<CUtlVector<T>*>(static_cast<void*>(static_cast<char*>(object) + offset));
 }
+// An array already of the received length keeps its elements.
 template <class T> void UtlVector_Resize(void* object, int offset, int length)
 {
-	UtlVectorAt<T>(object, offset).SetCount(length);
+	CUtlVector<T>& array = UtlVectorAt<T>(object, offset);
+	if (array.Count() != length)
+		array.SetCount(length);
 }
 template <class T> void UtlVector_EnsureCapacity(void* object, int offset, int length)
 {

@@ -159,7 +159,6 @@ TEST_F(GameSystems, DispatchDirectionsBracketsAndTheMapName)
 	// "added" joined during the forward walk and is not visited in it.
 	EXPECT_EQ(g_calls, (std::vector<std::string>{"adder.pre:office1 [cache]", "tail.pre:office1 [cache]"}));
 	EXPECT_STREQ(IGameSystem::MapName(), "office1");
-	EXPECT_EQ(IGameSystem::CurrentMapName(), IGameSystem::MapName());
 	EXPECT_EQ(IGameSystem::SystemCount(), 3);
 
 	g_calls.clear();

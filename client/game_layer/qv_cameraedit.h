@@ -9,7 +9,7 @@
 #include "client/game_layer/qv_inputstate.h"
 
 class KeyValues;
-struct kbutton_t;
+struct kbutton;
 namespace panex
 {
 class ComboBox;
@@ -109,7 +109,7 @@ private:
 	panex::ComboBox* m_pLineList = nullptr;
 	KeyValues* m_pRowData = nullptr;
 	// forward, back, left, right, up, down
-	kbutton_t* m_Keys[6] = {};
+	kbutton* m_Keys[6] = {};
 	bool m_bFlying = false;
 	bool m_bFlyStarted = false;
 	bool m_bOpen = false;

@@ -269,7 +269,8 @@ bool QVCameraInfo::Update(float frameTime, int32_t zone, const Vector& eye, cons
 		bool blend = !m_bFirstFrame && current && previous && (current->moveFromPrev || previous->move2Next);
 		if (!blend)
 		{
-			// A cut also ends a transition still running toward the camera before.
+			// A cut also ends a transition still running toward the camera before: left running, it
+			// would carry the view off the new camera along the old path and snap back at its end.
 			m_bBlending = false;
 			UpdateCurrentCamera();
 			m_ViewPosition = m_TargetPosition;

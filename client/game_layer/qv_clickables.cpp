@@ -2,6 +2,7 @@
 
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/client_util.h"
+#include "shared/entity/datadesc.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/qv_itemlist.h"
 #include "platform/engine/game_events.h"
@@ -45,6 +46,39 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RECV_TABLE_END()
 
 QV_ENTITY_FACTORY(C_QV_ITEM, CQVItem);
+
+// Each class's own description: none of them keeps a field of its own across a save; the chain
+// names the class and leads to its base's.
+namespace
+{
+datadesc_t OwnDescription(const char* className, datadesc_t* base) { return {nullptr, 0, className, base, 0, 0, 0}; }
+} // namespace
+
+datadesc_t* CQVNpc::GetDataDescMap()
+{
+	static datadesc_t map = OwnDescription(ClassName(), C_AI_BaseNPC::GetDataDescMap());
+	return &map;
+}
+datadesc_t* CQVGuard::GetDataDescMap()
+{
+	static datadesc_t map = OwnDescription(ClassName(), CQVNpc::GetDataDescMap());
+	return &map;
+}
+datadesc_t* CQVItem::GetDataDescMap()
+{
+	static datadesc_t map = OwnDescription(ClassName(), C_BaseAnimating::GetDataDescMap());
+	return &map;
+}
+datadesc_t* CQVItemTrig::GetDataDescMap()
+{
+	static datadesc_t map = OwnDescription(ClassName(), C_BaseEntity::GetDataDescMap());
+	return &map;
+}
+datadesc_t* CQVTrigger::GetDataDescMap()
+{
+	static datadesc_t map = OwnDescription(ClassName(), C_BaseEntity::GetDataDescMap());
+	return &map;
+}
 
 CQVNpc::CQVNpc()
 {

@@ -16,7 +16,8 @@ public:
 	// Fires "QV_NPCSpawned" with the (still empty) dialogue file.
 	CQVNpc();
 	static const char* ClassName() { return "CQVNpc"; }
-	virtual const char* GetClassname() const { return ClassName(); }
+	const char* GetClassname() const override { return ClassName(); }
+	datadesc_t* GetDataDescMap() override;
 
 	// Both the dialogue file and the proper name are set.
 	bool HasDialogue() const { return m_DialogFile[0] && m_ProperName[0]; }
@@ -38,6 +39,7 @@ public:
 	QV_RECV_TABLE_ACCESS(DT_QVGuard);
 	static const char* ClassName() { return "CQVGuard"; }
 	const char* GetClassname() const override { return ClassName(); }
+	datadesc_t* GetDataDescMap() override;
 	float GetFieldOfView() const { return m_flFieldOfView; }
 	float GetViewDistance() const { return m_ViewDistance; }
 	bool SeesPlayer() const { return m_bSeesPlayer != 0; }
@@ -58,7 +60,8 @@ public:
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_Item);
 	static const char* ClassName() { return "CQVItem"; }
-	virtual const char* GetClassname() const { return ClassName(); }
+	const char* GetClassname() const override { return ClassName(); }
+	datadesc_t* GetDataDescMap() override;
 	// 0 the picture, 1 the cursor, 2 the item name, 3 the display name.
 	const char* GetIcon(int i) const { return i >= 0 && i < 4 ? qv_Icons[i] : ""; }
 	void SetIcon(int i, const char* text);
@@ -82,7 +85,8 @@ public:
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_ItemTrig);
 	static const char* ClassName() { return "CQVItemTrig"; }
-	virtual const char* GetClassname() const { return ClassName(); }
+	const char* GetClassname() const override { return ClassName(); }
+	datadesc_t* GetDataDescMap() override;
 	const char* GetItemName(int i) const { return i >= 0 && i < 4 ? qv_ItemEntNames[i] : ""; }
 	void SetItemName(int i, const char* text);
 	int GetUseAnimation() const { return qvAnimItemUse; }
@@ -99,7 +103,8 @@ public:
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_QVTrigger);
 	static const char* ClassName() { return "CQVTrigger"; }
-	virtual const char* GetClassname() const { return ClassName(); }
+	const char* GetClassname() const override { return ClassName(); }
+	datadesc_t* GetDataDescMap() override;
 	const char* GetTriggerName() const { return qv_TrigName[0]; }
 	void SetTriggerName(const char* text);
 	int GetUseAnimation() const { return qvAnimUse; }

@@ -13,7 +13,7 @@
 class CQVGolfBall;
 class CQVMinigameHelp;
 class CUserCmd;
-struct kbutton_t;
+struct kbutton;
 
 // Sends "QV_EndMinigame" for the trigger; an exit code below 0 is left out.
 void QVFireEndMinigame(const std::string& trigger, int exitCode);
@@ -75,7 +75,7 @@ protected:
 	float m_flEndTime = 0.0f;
 	float m_flLastPaint = 0.0f;
 	CQVMinigameHelp* m_pHelp = nullptr;
-	kbutton_t* m_pSpaceBar = nullptr;
+	kbutton* m_pSpaceBar = nullptr;
 
 private:
 	const char* m_pTitleFile;
@@ -205,7 +205,7 @@ private:
 	bool m_bRunning = false;
 	Vector m_vecFlagDirection;
 	CQVMinigameHelp* m_pHelp = nullptr;
-	kbutton_t* m_pSpaceBar = nullptr;
+	kbutton* m_pSpaceBar = nullptr;
 	int m_iFlagTexture = -1;
 	int m_iArrowTexture = -1;
 	int m_iTitleTexture = -1;

@@ -242,6 +242,8 @@ void CQVMinimap::DrawMap()
 	const Vector& origin = player->GetAbsOrigin();
 	const QVMapPoint centre = MapToUV(m_Transform.WorldToMap({origin.x, origin.y}));
 	const float z = m_Transform.Zoom();
+	// Every picture gets its own colour: left to the label boxes' translucent black (or another
+	// panel's colour), the map, blips and the guards' red or green cones would all draw dark.
 	surface->SetDrawColor(255, 255, 255, 255);
 	surface->SetTexture(m_iMapTexture);
 	surface->DrawTexturedSubRect(m_DrawRect.left, m_DrawRect.top, m_DrawRect.right, m_DrawRect.bottom, centre.x - z,

@@ -205,7 +205,8 @@ TEST_F(OfficeScreensTest, TasksArriveSortedPopTheNoteUpAndLeaveIt)
 	EXPECT_TRUE(note.IsPoppedUp());
 	EXPECT_EQ(NewSounds(), (std::vector<std::string>{"TaskCompleted.wav", "officesfx/todo_list_click.wav"}));
 
-	// A second add while it shows: no new pop-up, a kept text for a known name.
+	// A second add while it shows: the pop-up's time starts again, a kept text for a known name.
+	RunSeconds(2.0f);
 	OfficeConsole("host_fireevent QV_AddTaskEntry TaskName apple TaskText Buy_apples");
 	OfficeConsole("host_fireevent QV_AddTaskEntry TaskName zebra TaskText Replaced");
 	RunOffice(1);
@@ -216,9 +217,9 @@ TEST_F(OfficeScreensTest, TasksArriveSortedPopTheNoteUpAndLeaveIt)
 	EXPECT_TRUE(note.TextLabel()->IsPaintBackgroundEnabled());
 	OfficeShot("office_tasklist.png");
 
-	// About four seconds after the first pop-up it hides, with the click.
+	// About four seconds after the last add it hides, with the click.
 	RunSeconds(3.7f);
-	EXPECT_TRUE(note.IsVisible()) << "not before four seconds";
+	EXPECT_TRUE(note.IsVisible()) << "not before four seconds from the last add";
 	RunSeconds(0.6f);
 	EXPECT_FALSE(note.IsVisible());
 	EXPECT_FALSE(note.IsPoppedUp());

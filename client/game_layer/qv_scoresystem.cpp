@@ -143,12 +143,12 @@ bool QVScoreSystem::ParseRules()
 	return true;
 }
 
-bool QVScoreSystem::SkipInSection(char c)
+bool QVScoreSystem::SkipPast(char c)
 {
 	for (int i = 0;; ++i)
 	{
 		char at = m_Parser.PeekChar(i);
-		if (at == '\0' || at == '<')
+		if (at == '\0')
 			return false;
 		if (at == c)
 		{
@@ -163,7 +163,7 @@ void QVScoreSystem::ParseLevelTimes()
 	QVTextFileParser& p = m_Parser;
 	while (p.PeekChar() != '<' && p.PeekChar() != '\0')
 	{
-		if (!SkipInSection('-'))
+		if (!SkipPast('-'))
 			return;
 		int minutes = 0, seconds = 0, score = 0;
 		if (!p.DigestInt(minutes, true))
@@ -183,7 +183,7 @@ void QVScoreSystem::ParseMissions()
 	QVTextFileParser& p = m_Parser;
 	while (p.PeekChar() != '<' && p.PeekChar() != '\0')
 	{
-		if (!SkipInSection('-'))
+		if (!SkipPast('-'))
 			return;
 		std::string name;
 		int score = 0;
@@ -203,7 +203,7 @@ void QVScoreSystem::ParseMinigames()
 	QVTextFileParser& p = m_Parser;
 	while (p.PeekChar() != '<' && p.PeekChar() != '\0')
 	{
-		if (!SkipInSection('-'))
+		if (!SkipPast('-'))
 			return;
 		std::string name;
 		int maxScore = 0;
@@ -219,9 +219,9 @@ void QVScoreSystem::ParseMinigames()
 void QVScoreSystem::ParseStealth()
 {
 	int total = 0, penalty = 0;
-	if (!SkipInSection(':') || !m_Parser.DigestInt(total, true))
+	if (!SkipPast(':') || !m_Parser.DigestInt(total, true))
 		return Log("Failed to parse stealth score total\n");
-	if (!SkipInSection(':') || !m_Parser.DigestInt(penalty, true))
+	if (!SkipPast(':') || !m_Parser.DigestInt(penalty, true))
 		return Log("Failed to parse stealth score penalty\n");
 	SetStealth(total, penalty);
 }

@@ -78,9 +78,9 @@ public:
 private:
 	void Log(const char* text) const;
 	bool ParseRules();
-	// Moves just past the next c of the current section: false, cursor unchanged,
-	// when the section (or the text) ends first.
-	bool SkipInSection(char c);
+	// Moves just past the next c in the rest of the text, a later section's included:
+	// false, cursor unchanged, when the text ends first.
+	bool SkipPast(char c);
 	void ParseLevelTimes();
 	void ParseMissions();
 	void ParseMinigames();

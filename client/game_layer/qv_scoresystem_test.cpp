@@ -247,11 +247,20 @@ TEST_F(ScoreSystem, DamagedFilesKeepWhatWasRead)
 	Load("<Stealth>:5:1 junk-\"x\",3");
 	EXPECT_EQ(S().GetMaxScore(1), 5);
 
-	// An entry's skip to '-' stops at the next section instead of reading its entries as this one's.
+	// An entry's skip to '-' (and the stealth section's to ':') looks past the next section: an
+	// empty section takes the next one's first entry, and the rest of that section is still read.
+	Load("<Missions><Minigames>-\"Trash\",10-\"Darts\",4");
+	EXPECT_EQ(S().Missions().count("Trash"), 1u);
+	EXPECT_EQ(S().Missions().count("Darts"), 1u);
+	EXPECT_EQ(S().GetMaxScore(3), 14);
+	EXPECT_TRUE(S().Minigames().empty());
+	Load("<Stealth><Missions>-\"A\",5:7:2");
+	EXPECT_EQ(S().GetMaxScore(1), 7);
+	EXPECT_EQ(S().Missions().size(), 0u) << "the stealth skip passed the mission by";
+	// Junk after a level time sends the skip into the missions, whose name is no minute value.
 	Load("<LevelTimes>-1:00:50 oops <Missions>-\"A\",5-\"B\",6");
 	EXPECT_EQ(S().LevelTimes().size(), 1u);
-	EXPECT_EQ(S().Missions().size(), 2u);
-	EXPECT_EQ(S().GetMaxScore(3), 11);
+	EXPECT_EQ(S().Missions().size(), 0u);
 
 	// Sums stay within 32 bits.
 	Load("<Missions>-\"A\",2147483647-\"B\",2147483647<Minigames>-\"C\",2147483647-\"D\",-2147483648");

@@ -98,7 +98,8 @@ void CQVTaskList::PaintBackground()
 
 void CQVTaskList::PopUp()
 {
-	if (IsVisible())
+	// Only an open note stays put; a pop-up already showing starts its four seconds again.
+	if (IsFrameActive())
 		return;
 	m_bPoppedUp = true;
 	m_flPopUpTime = Now();

@@ -17,6 +17,7 @@
 #include "client/game_layer/qv_minigames.h"
 #include "client/game_layer/qv_scorepanel.h"
 #include "client/game_layer/qv_tasklist.h"
+#include "client/panex/clientpanex.h"
 #include "client/panex/image.h"
 #include "client/panex/toolkit.h"
 #include "client/player/input.h"
@@ -80,6 +81,38 @@ void ScaleArea(int x, int y, int w, int h, int out[4])
 }
 } // namespace
 
+namespace
+{
+// The view's 2-D pass would end with these, but this host paints the panels after the view and
+// clears what was drawn before them; the controller's own paint is skipped while the viewport is
+// hidden. A screen-wide popup under the client's root, kept in front of the other popups (the
+// controller among them), ends the pass instead.
+class CQVOverlayPanel final : public panex::Panel
+{
+public:
+	explicit CQVOverlayPanel(panex::PanelHandle parent) : panex::Panel(nullptr, "qv_overlay")
+	{
+		SetParent(parent);
+		MakePopup(false, false);
+		SetMouseInputEnabled(false);
+		SetKeyboardInputEnabled(false);
+		SetPaintBackgroundEnabled(false);
+		SetVisible(true);
+		OnThink();
+	}
+	void Paint() override { GetUIController()->PaintOverlay(); }
+	// The whole screen, whatever its size now, and in front of the popups painted this frame.
+	void OnThink() override
+	{
+		int wide = 0, tall = 0;
+		if (panex::ISurface* surface = panex::GetSurface())
+			surface->GetScreenSize(wide, tall);
+		SetBounds(0, 0, wide, tall);
+		MoveToFront();
+	}
+};
+} // namespace
+
 CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr, "qv_uicontroller")
 {
 	SetCursor(kBlankCursor);
@@ -90,6 +123,8 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 	SetVisible(true);
 	SetPaintBackgroundEnabled(false);
 	SetPostChildPaintEnabled(true);
+	const panex::PanelHandle root = GetClientRootPanel();
+	m_pOverlay = new CQVOverlayPanel(root != panex::kNoPanel ? root : parent);
 	// The frame's own grips and title buttons: a press anywhere reaches the controller.
 	TakeMouseFromDescendants(this);
 
@@ -185,6 +220,7 @@ CQV_UIController::~CQV_UIController()
 			 &m_FreezeState, &m_NoInputState, &TrashMinigame(), &DartMinigame(), &GolfMinigame()})
 		states->UnregisterState(state);
 	delete m_pTextImage;
+	delete m_pOverlay;
 }
 
 float CQV_UIController::Now() const { return engine ? engine->Time() : 0.0f; }
@@ -406,9 +442,6 @@ void CQV_UIController::PostChildPaint()
 {
 	if (IsMessageShowing())
 		m_pTextImage->Paint();
-	// The view's 2-D pass ends here: in this host the panels are painted after
-	// the view, so the controller, painted last, finishes the pass.
-	GetUIController()->PaintOverlay();
 }
 
 void CQV_UIController::PaintCursor()

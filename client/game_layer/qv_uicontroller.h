@@ -171,6 +171,9 @@ private:
 	float m_flClickTime = 0.0f;
 
 	panex::TextImage* m_pTextImage = nullptr;
+	// Paints the logo screen and the cursor over everything of the client, also while the
+	// viewport (and so the controller) is hidden.
+	panex::Panel* m_pOverlay = nullptr;
 	float m_flTextStart = 0.0f;
 	float m_flTextLifeSpan = 0.0f;
 	// 8192 bytes of 16-bit characters.

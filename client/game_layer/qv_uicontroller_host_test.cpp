@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "brodel1/convar/convar.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_clickables.h"
 #include "client/game_layer/qv_dialogpanel.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/player/input.h"
 #include "client/view/cliententitylist.h"
+#include "client/view/clientmode.h"
+#include "platform/engine/convar_registry.h"
 #include "platform/host/gui/gui_input.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/host_gui.h"
@@ -123,15 +127,6 @@ template <class T> T* Place(int type, float distance)
 	entity->CollisionProp()->m_vecMaxs = Vector(16, 8, 8);
 	entity->SetAbsOrigin(Vector(distance, 0, 0));
 	return entity;
-}
-
-// The camera at the player's place looking along +X, the cursor in the middle of the screen.
-void LookAlongX()
-{
-	input->SetCameraOverride(0, 0, 0, 0, 0, 0, 75);
-	int wide, tall;
-	ClientTestHost().Gui().GetScreenSize(wide, tall);
-	ClientTestHost().Gui().Input().SetCursorPos(wide / 2, tall / 2);
 }
 
 class UIControllerTest : public ::testing::Test
@@ -318,26 +313,75 @@ TEST_F(UIControllerTest, ARegisteredNameStaysAndAnUnknownOneChangesNothing)
 	EXPECT_TRUE(GetUIController()->HasMouse());
 }
 
-TEST_F(UIControllerTest, ReachRulesWaitAndTheCursorFollowWhatLiesUnderIt)
+// The pointing room's clickables as the client holds them: the server's entities, which the
+// client's traces see. Each stands in a row of its own (y) with its near face at x.
+struct Clickable
+{
+	float y;
+	float face;
+};
+const Clickable kClerk{0.0f, 187.0f}, kStapler{100.0f, 197.0f}, kCopier{200.0f, 200.0f},
+	kLightSwitch{300.0f, 200.0f}, kMug{400.0f, 197.0f}, kNothing{50.0f, 480.0f};
+
+class PointingTest : public UIControllerTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientTestHost();
+		m_level.reset(new ClientLevel("pointing_demo"));
+		ClientTestHost().RunTicks(2);
+		static float s_base = 0.0f;
+		s_base += 10000.0f;
+		ClientTestHost().EngineClient().m_time = 500000.0f + s_base;
+	}
+	// The camera 50 units before the clickable's face, low enough for the smallest, looking along +X;
+	// the player the given distance before the face; the cursor in the middle of the screen.
+	void AimAt(const Clickable& target, float distance, C_BaseEntity* player)
+	{
+		input->SetCameraOverride(target.face - 50.0f, target.y, 6.0f, 0, 0, 0, 75);
+		player->SetAbsOrigin(Vector(target.face - distance, target.y, 6.0f));
+		int wide, tall;
+		ClientTestHost().Gui().GetScreenSize(wide, tall);
+		ClientTestHost().Gui().Input().SetCursorPos(wide / 2, tall / 2);
+	}
+	// What the trace meets in that row: the server entity's replica of that kind.
+	static C_BaseEntity* KindAt(const Clickable& target, int type)
+	{
+		const auto& entities = ClientEntityList().BaseEntities();
+		for (unsigned short i = entities.Head(); i != entities.InvalidIndex(); i = entities.Next(i))
+		{
+			C_BaseEntity* entity = entities[i];
+			const Vector mins = entity->GetAbsOrigin() + entity->CollisionProp()->m_vecMins;
+			const Vector maxs = entity->GetAbsOrigin() + entity->CollisionProp()->m_vecMaxs;
+			if (entity->cqvType == type && mins.y <= target.y && target.y <= maxs.y)
+				return entity;
+		}
+		return nullptr;
+	}
+};
+
+// (A trace stops a hair before what it hits: the distances on each side of a reach keep a unit
+// clear of it.)
+TEST_F(PointingTest, ReachRulesWaitAndTheCursorFollowWhatLiesUnderIt)
 {
 	LocalPlayer player;
-	LookAlongX();
 	CQV_UIController& ui = Controller();
 	const struct
 	{
-		int type;
+		const Clickable* target;
+		int type; // 0: the world
 		float distance;
-		bool npc;
 		const char* refusal; // null: accepted
 		const char* cursor;
 	} rows[] = {
-		{3, 199.0f, true, nullptr, "UI/talk"},
-		{3, 200.0f, true, "You don't want to shout.", "UI/talk"},
-		{1, 149.0f, false, nullptr, "UI/hand"},
-		{1, 150.0f, false, "You can't reach this!", "UI/hand"},
-		{4, 149.0f, false, nullptr, "UI/hand"},
-		{2, 150.0f, false, "You can't reach this!", "UI/hand"},
-		{7, 100.0f, false, nullptr, "UI/pointer"},
+		{&kClerk, 3, 199.0f, nullptr, "UI/talk"},
+		{&kClerk, 3, 201.0f, "You don't want to shout.", "UI/talk"},
+		{&kStapler, 1, 151.0f, "You can't reach this!", "UI/hand"},
+		{&kMug, 1, 149.0f, nullptr, "UI/hand"},
+		{&kLightSwitch, 4, 149.0f, nullptr, "UI/hand"},
+		{&kCopier, 2, 151.0f, "You can't reach this!", "UI/hand"},
+		{&kNothing, 0, 100.0f, nullptr, "UI/pointer"},
 	};
 	// The dialogue panel's part: a conversation is only asked for when someone listens.
 	struct Counter final : IGameEventListener2
@@ -350,23 +394,15 @@ TEST_F(UIControllerTest, ReachRulesWaitAndTheCursorFollowWhatLiesUnderIt)
 	for (const auto& row : rows)
 	{
 		SCOPED_TRACE(std::to_string(row.type) + " at " + std::to_string(row.distance));
-		C_BaseEntity* entity;
-		if (row.npc)
-		{
-			CQVNpc* npc = Place<CQVNpc>(row.type, row.distance);
-			npc->SetDialogue("Receptionist.txt", "Ana");
-			entity = npc;
-		}
-		else
-		{
-			entity = Place<CQVItem>(row.type, row.distance);
-		}
+		C_BaseEntity* entity = row.type ? KindAt(*row.target, row.type) : nullptr;
+		ASSERT_TRUE(entity || !row.type);
+		AimAt(*row.target, row.distance, player.Get());
 		GetUIController()->ResetInputState();
 		ui.ShowBoxMessage("", 0.0f);
 		AdvanceClock(2.0f); // past any refusal's "UI/no"
 		int talksBefore = talks.count;
 		Frame();
-		EXPECT_EQ(input->GetPickedEntity(), row.type == 7 ? nullptr : entity) << "only the game layer's kinds";
+		EXPECT_EQ(input->GetPickedEntity(), entity);
 		EXPECT_STREQ(ui.LastCursorImage(), row.cursor);
 
 		ui.OnMousePressed(panex::MOUSE_LEFT);
@@ -388,9 +424,9 @@ TEST_F(UIControllerTest, ReachRulesWaitAndTheCursorFollowWhatLiesUnderIt)
 			EXPECT_TRUE(ui.Dialogue()->IsOpen());
 			ui.Dialogue()->UnloadAllTrees();
 		}
-		else if (row.type == 7)
+		else if (row.type == 0)
 		{
-			EXPECT_FALSE(ui.IsClickPending()) << "not a clickable kind";
+			EXPECT_FALSE(ui.IsClickPending()) << "nothing to click";
 		}
 		else
 		{
@@ -404,15 +440,47 @@ TEST_F(UIControllerTest, ReachRulesWaitAndTheCursorFollowWhatLiesUnderIt)
 			EXPECT_FALSE(ui.IsClickPending());
 			EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput");
 		}
-		entity->Release();
 	}
 	events.RemoveListener(&talks);
 }
 
-TEST_F(UIControllerTest, ACharacterWithoutBothNamesFiresNothingAndSpawningAnnouncesIt)
+// Only what the trace meets is picked: a clickable of the client's own that the world's traces do
+// not see is not, and an item the server has made not solid (picked up) is looked through to the
+// wall behind it.
+TEST_F(PointingTest, OnlyWhatTheTraceMeetsIsPicked)
 {
 	LocalPlayer player;
-	LookAlongX();
+	CQVItem* own = new CQVItem;
+	ASSERT_TRUE(own->InitializeAsClientEntity(nullptr, 0));
+	own->cqvType = 1;
+	own->CollisionProp()->m_vecMins = Vector(0, -8, -8);
+	own->CollisionProp()->m_vecMaxs = Vector(16, 8, 8);
+	own->SetAbsOrigin(Vector(kStapler.face - 30.0f, kStapler.y, 6.0f));
+	AimAt(kStapler, 100.0f, player.Get());
+	Frame();
+	EXPECT_EQ(input->GetPickedEntity(), KindAt(kStapler, 1)) << "the server's stapler behind the client's box";
+	own->Release();
+
+	C_BaseEntity* mug = KindAt(kMug, 1);
+	ASSERT_NE(mug, nullptr);
+	AimAt(kMug, 100.0f, player.Get());
+	Frame();
+	ASSERT_EQ(input->GetPickedEntity(), mug);
+	// The player takes it: the client tells the server as a pick-up does.
+	IGameEvent* taken = gameeventmanager->CreateEvent("QV_item_delete", false);
+	ASSERT_NE(taken, nullptr);
+	taken->SetString("myName", "Mug");
+	gameeventmanager->FireEvent(taken);
+	ClientTestHost().RunTicks(2);
+	AimAt(kMug, 100.0f, player.Get());
+	Frame();
+	EXPECT_EQ(input->GetPickedEntity(), nullptr) << "picked up: not solid, not drawn";
+	EXPECT_NEAR(input->GetCursorWorldPoint().x, 480.0f, 0.1f) << "the back wall behind it";
+	EXPECT_STREQ(Controller().LastCursorImage(), "UI/pointer");
+}
+
+TEST_F(UIControllerTest, ACharacterWithoutBothNamesFiresNothingAndSpawningAnnouncesIt)
+{
 	ClientTestHost().GameEvents();
 	int clicked = 0, spawned = 0;
 	struct Counter final : IGameEventListener2
@@ -428,8 +496,6 @@ TEST_F(UIControllerTest, ACharacterWithoutBothNamesFiresNothingAndSpawningAnnoun
 	CQVNpc* npc = Place<CQVNpc>(3, 50.0f);
 	EXPECT_EQ(spawned, 1);
 	npc->SetDialogue("Receptionist.txt", "");
-	Frame();
-	EXPECT_EQ(Controller().HoverKind(), 0) << "no proper name: nothing to talk to";
 	EXPECT_FALSE(npc->OnClicked());
 	npc->SetDialogue("Receptionist.txt", "Ana");
 	EXPECT_TRUE(npc->OnClicked());
@@ -439,36 +505,55 @@ TEST_F(UIControllerTest, ACharacterWithoutBothNamesFiresNothingAndSpawningAnnoun
 	npc->Release();
 }
 
-TEST_F(UIControllerTest, ASecondClickDuringTheWaitIsFrozenOutAndAnEntityGoneMeanwhileOnlyEndsIt)
+TEST_F(PointingTest, ACharacterWithoutAProperNameIsNothingToTalkTo)
 {
 	LocalPlayer player;
-	LookAlongX();
+	auto* clerk = dynamic_cast<CQVNpc*>(KindAt(kClerk, 3));
+	ASSERT_NE(clerk, nullptr);
+	AimAt(kClerk, 100.0f, player.Get());
+	clerk->SetDialogue("Receptionist.txt", "");
+	Frame();
+	EXPECT_EQ(Controller().HoverKind(), 0) << "no proper name: nothing to talk to";
+	clerk->SetDialogue("Receptionist.txt", "Ana");
+	Frame();
+	EXPECT_NE(Controller().HoverKind(), 0);
+}
+
+TEST_F(PointingTest, ASecondClickDuringTheWaitIsFrozenOutAndAnEntityGoneMeanwhileOnlyEndsIt)
+{
+	LocalPlayer player;
 	CQV_UIController& ui = Controller();
-	CQVItem* first = Place<CQVItem>(1, 100.0f);
+	C_BaseEntity* first = KindAt(kStapler, 1);
+	ASSERT_NE(first, nullptr);
+	AimAt(kStapler, 100.0f, player.Get());
 	Frame();
 	ui.OnMousePressed(panex::MOUSE_LEFT);
 	ASSERT_EQ(ui.PendingEntity(), first);
 	AdvanceClock(1.0f);
-	CQVItem* second = Place<CQVItem>(4, 60.0f);
+	AimAt(kLightSwitch, 60.0f, player.Get());
 	Frame();
+	ASSERT_EQ(input->GetPickedEntity(), KindAt(kLightSwitch, 4));
 	ui.OnMousePressed(panex::MOUSE_LEFT);
 	EXPECT_EQ(ui.PendingEntity(), first) << "the freeze takes the press";
-	first->Release();
+	// The server removes the stapler before the wait is over.
+	Console("sv_cheats 1");
+	Console("ent_remove stapler");
+	Console("sv_cheats 0");
+	const float now = ClientTestHost().EngineClient().m_time;
+	ClientTestHost().RunTicks(1);
+	ClientTestHost().EngineClient().m_time = now;
 	EXPECT_EQ(ui.PendingEntity(), nullptr) << "held by handle";
 	AdvanceClock(0.5f);
 	ui.OnTick();
 	EXPECT_FALSE(ui.IsClickPending()) << "the wait ran from the first click";
 	EXPECT_STREQ(GetUIController()->CurrentStateName(), "rotateinput");
-	second->Release();
 }
 
-TEST_F(UIControllerTest, PicturesOfTheCursorMessagesAndTheLogoScreen)
+TEST_F(PointingTest, PicturesOfTheCursorMessagesAndTheLogoScreen)
 {
 	LocalPlayer player;
-	LookAlongX();
 	CQV_UIController& ui = Controller();
-	CQVNpc* npc = Place<CQVNpc>(3, 120.0f);
-	npc->SetDialogue("Receptionist.txt", "Ana");
+	AimAt(kClerk, 120.0f, player.Get());
 	Console("qv_print");
 	Frame();
 	EXPECT_STREQ(ui.LastCursorImage(), "UI/talk");
@@ -486,8 +571,26 @@ TEST_F(UIControllerTest, PicturesOfTheCursorMessagesAndTheLogoScreen)
 	EXPECT_EQ(std::vector<std::string>(images.end() - 2, images.end()), (std::vector<std::string>{"logo", "tarnhouse"}))
 		<< "the logo screen last, and no cursor behind the menu";
 	Shot("uicontroller_logo.png");
+
+	// With the HUD switched off (the viewport and the controller hidden) the menu's logo screen
+	// is still drawn.
+	// The engine owns the variable; this host has none, so the test stands in for it.
+	static ConVar* const drawHud =
+		cvar->FindVar("cl_drawhud") ? cvar->FindVar("cl_drawhud") : new ConVar("cl_drawhud", "1", 0, "The HUD is drawn");
+	ASSERT_EQ(cvar->FindVar("cl_drawhud"), drawHud);
+	Console("cl_drawhud 0");
+	ClientTestHost().RunTicks(1);
+	Frame();
+	ASSERT_NE(g_pClientMode->GetViewport(), nullptr);
+	EXPECT_FALSE(g_pClientMode->GetViewport()->IsVisible());
+	images = DrawnImages();
+	ASSERT_GE(images.size(), 2u);
+	EXPECT_EQ(std::vector<std::string>(images.end() - 2, images.end()), (std::vector<std::string>{"logo", "tarnhouse"}))
+		<< "the logo screen without the HUD";
+	Shot("uicontroller_logo_nohud.png");
+	Console("cl_drawhud 1");
+	ClientTestHost().RunTicks(1);
 	ClientTestHost().EngineClient().m_gameMenuVisible = false;
-	npc->Release();
 }
 } // namespace
 
@@ -509,13 +612,13 @@ TEST_F(UIControllerTest, TheDialogueStateLeavesThirdPersonWhileItLastsAndShowsTh
 	EXPECT_TRUE(input->IsThirdPerson());
 }
 
-TEST_F(UIControllerTest, ClicksOnTheWorldDoNothingWhileFrozenOrScriptedAndARightClickWithNothingHeldIsNothing)
+TEST_F(PointingTest, ClicksOnTheWorldDoNothingWhileFrozenOrScriptedAndARightClickWithNothingHeldIsNothing)
 {
 	LocalPlayer player;
-	LookAlongX();
 	CQV_UIController& ui = Controller();
-	CQVItem* item = Place<CQVItem>(1, 50.0f);
+	AimAt(kStapler, 50.0f, player.Get());
 	Frame();
+	ASSERT_NE(input->GetPickedEntity(), nullptr);
 	for (const char* state : {"FrozenInputState", "ScriptedInputState", "nouserinput"})
 	{
 		SCOPED_TRACE(state);
@@ -529,6 +632,5 @@ TEST_F(UIControllerTest, ClicksOnTheWorldDoNothingWhileFrozenOrScriptedAndARight
 	ui.OnMousePressed(panex::MOUSE_RIGHT);
 	EXPECT_FALSE(ui.IsClickPending());
 	EXPECT_EQ(ClientTestHost().Gui().Surface().Sounds().size(), sounds) << "nothing held, nothing put back";
-	item->Release();
 }
 } // namespace

@@ -115,12 +115,12 @@ AntlionGibResult AntlionGibEffect(const Vector& origin, const Vector& normal, fl
 		p->m_uchColor[0] = 255;
 		p->m_uchColor[1] = 200;
 		p->m_uchColor[2] = 32;
-		p->m_uchStartAlpha = first ? 255 : static_cast<unsigned char>(Helper_RandomInt(64, 128));
 		p->m_uchEndAlpha = 0;
 		p->m_uchStartSize = static_cast<unsigned char>(Helper_RandomInt(16, 32));
 		p->m_uchEndSize = static_cast<unsigned char>(p->m_uchStartSize * 2);
 		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 		p->m_flRollDelta = Helper_RandomFloat(-1.0f, 1.0f);
+		p->m_uchStartAlpha = first ? 255 : static_cast<unsigned char>(Helper_RandomInt(64, 128));
 		p->m_iFlags = 0;
 		++result.blood;
 	}

@@ -37,11 +37,22 @@ constexpr float kBobScale = 0.005f;
 constexpr float kBobMin = -7.0f;
 constexpr float kBobMax = 4.0f;
 
-// One bob: where the cycle of this length stands, as an angle, and its offset at that speed.
-float BobAt(float bobTime, float cycleLength, float inverseCycle, float scaledSpeed)
+// Where a cycle of this length stands: the vertical one multiplies by the inverse of its length
+// (2.2222223), the lateral one divides by 0.9.
+float CycleAt(float bobTime, float cycleLength, float inverseCycle)
 {
 	float cycle = bobTime - static_cast<float>(static_cast<int>(bobTime * inverseCycle)) * cycleLength;
-	cycle *= inverseCycle;
+	return cycle * inverseCycle;
+}
+float CycleAt(float bobTime, float cycleLength)
+{
+	float cycle = bobTime - static_cast<float>(static_cast<int>(bobTime / cycleLength)) * cycleLength;
+	return cycle / cycleLength;
+}
+
+// One bob: the cycle as an angle, and its offset at that speed.
+float BobAt(float cycle, float scaledSpeed)
+{
 	const double angle = cycle < 0.5f ? static_cast<double>(cycle) * 2.0 * M_PI
 									  : M_PI + (static_cast<double>(cycle) - 0.5) * 2.0 * M_PI;
 	float bob = scaledSpeed * (0.7f * static_cast<float>(std::sin(angle)) + 0.3f);
@@ -160,8 +171,8 @@ float C_BaseKRCombatWeapon::ComputeViewModelBob()
 	bob.bobTime += (now - bob.lastBobTime) * speed * kBobTimePerSpeed;
 	bob.lastBobTime = now;
 	const float scaledSpeed = speed * kBobScale;
-	bob.verticalBob = BobAt(bob.bobTime, 0.45f, 2.2222223f, scaledSpeed);
-	bob.lateralBob = BobAt(bob.bobTime, 0.9f, 1.1111112f, scaledSpeed);
+	bob.verticalBob = BobAt(CycleAt(bob.bobTime, 0.45f, 2.2222223f), scaledSpeed);
+	bob.lateralBob = BobAt(CycleAt(bob.bobTime, 0.9f), scaledSpeed);
 	return 0.0f;
 }
 

@@ -14,6 +14,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/c_basekrcombatweapon.h"
 #include "client/gameplay/c_basekrplayer.h"
+#include "client/gameplay/kr2_effects_test_util.h"
 #include "client/gameplay/c_weapon_physcannon.h"
 #include "client/gameplay/c_weapon_stunstick.h"
 #include "client/view/viewrender_state.h"
@@ -430,6 +431,36 @@ TEST_F(KRWeaponTest, TheCannonsUpgradeSparksOnItsHitBoxesAndTheCoreBurnsOn)
 	cannon->Release();
 }
 
+TEST_F(KRWeaponTest, TheMotesLieInACubeAroundTheCoreDrawnFromTheEngineStream)
+{
+	ClientTestHost().Engine().PrecacheModel("models/tests/w_physcannon.mdl", true);
+	// The engine's stream at its high end, then at its low end: each mote at a corner of the 64-unit cube.
+	for (float fraction : {1.0f, 0.0f})
+	{
+		TestCannon* cannon = new TestCannon;
+		BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 0), QAngle(0, 0, 0));
+		cannon->m_bIsCurrentlyUpgrading = 1;
+		SetClock(130.0f, 0.015f);
+		cannon->MarkInterpolated();
+		{
+			CFixedRandom stream(fraction);
+			cannon->DrawModel(1);
+		}
+		Vector core;
+		QAngle coreAngles;
+		ASSERT_TRUE(cannon->GetAttachment(cannon->LookupAttachment("core"), core, coreAngles));
+		const Vector corner = core + Vector(1, 1, 1) * (fraction > 0.5f ? 32.0f : -32.0f);
+		Particle* motes[8];
+		const int count = cannon->m_pAttractor->GetBinding().GetParticles(8, motes);
+		ASSERT_EQ(count, 4);
+		for (int i = 0; i < count; ++i)
+			EXPECT_NEAR((static_cast<const SimpleParticle*>(motes[i])->m_Pos - corner).Length(), 0.0f, 0.01f)
+				<< fraction;
+		EndCurrentView();
+		cannon->Release();
+	}
+}
+
 TEST_F(KRWeaponTest, AHitBoxQuadFacesTheViewAndIsNeverUnderTenUnits)
 {
 	BeginCurrentView(VIEW_ID_MAIN, Vector(-500, 0, 0), QAngle(0, 0, 0));
@@ -523,6 +554,13 @@ TEST_F(KRWeaponTest, TheStunSticksTipGlowsAndArcsOnlyWhileSwitchedOn)
 	const int arcs = ViewBeams_ActiveCount() - beamsBefore;
 	EXPECT_GT(arcs, 5);
 	EXPECT_LT(arcs, 50);
+	{
+		// An arc's whole description comes from the engine's stream: the one-in-six draw, the end's
+		// three components, the width and the amplitude.
+		CFixedRandom stream(0.0f);
+		stick->ClientThink();
+		EXPECT_EQ(stream.draws, 6);
+	}
 
 	// The flag is the received value's low byte.
 	RecvTable* table = stick->GetClientClass()->m_pRecvTable;

@@ -224,6 +224,8 @@ datadesc_t* KR2LocalPredictionMap()
 {
 	static fielddesc_t fields[] = {
 		DESC_FIELD(C_KR2PlayerLocalData, FIELD_EHANDLE, m_hLadder, FDESC_NETWORKED),
+		// The forced mount or dismount slide is predicted too: replayed commands must start from the
+		// slide as it stood, or every mount shows as a prediction error.
 		DescField(FIELD_EMBEDDED, "m_LadderMove", static_cast<int>(offsetof(C_KR2PlayerLocalData, m_LadderMove)), 1, 0,
 				  static_cast<int>(sizeof(LadderMove_t)), 0.0f, LadderMovePredictionMap()),
 	};

@@ -150,6 +150,9 @@ TEST_F(KRPlayerTest, PredictionRestoresTheSprintFlagAndTheLadder)
 	EXPECT_TRUE(sprint);
 	ASSERT_EQ(map->dataDesc[0].td, m_player->m_KR2Local.GetPredictionDescMap());
 	EXPECT_STREQ(map->dataDesc[0].td->dataDesc[0].fieldName, "m_hLadder");
+	// With the forced slide's record, without which a predicted mount replays from the wrong place.
+	ASSERT_EQ(map->dataDesc[0].td->dataNumFields, 2);
+	EXPECT_STREQ(map->dataDesc[0].td->dataDesc[1].fieldName, "m_LadderMove");
 }
 
 namespace

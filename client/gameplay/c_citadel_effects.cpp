@@ -38,13 +38,16 @@ float RampFraction(float start, float duration)
 unsigned char Byte(float value) { return static_cast<unsigned char>(static_cast<int>(value)); }
 
 // A particle of the emitter with the fields every one of these effects sets.
-SimpleParticle* AddGlow(CSimpleEmitter* emitter, const char* material, const Vector& position, const Vector& velocity,
-						float dieTime, unsigned char colourAndAlpha, int startSize, int endSize)
+SimpleParticle* AllocateGlow(CSimpleEmitter* emitter, const char* material, const Vector& position)
 {
-	auto* p = static_cast<SimpleParticle*>(
+	return static_cast<SimpleParticle*>(
 		emitter->AddParticle(sizeof(SimpleParticle), emitter->GetPMaterial(material), position));
-	if (!p)
-		return nullptr;
+}
+
+// The fields of an allocated glow, its roll drawn here.
+SimpleParticle* FillGlow(SimpleParticle* p, const Vector& velocity, float dieTime, unsigned char colourAndAlpha,
+						 int startSize, int endSize)
+{
 	p->m_vecVelocity = velocity;
 	p->m_flDieTime = dieTime;
 	p->m_flLifetime = 0.0f;
@@ -57,6 +60,13 @@ SimpleParticle* AddGlow(CSimpleEmitter* emitter, const char* material, const Vec
 	p->m_uchEndSize = static_cast<unsigned char>(endSize);
 	p->m_iFlags = 0;
 	return p;
+}
+
+SimpleParticle* AddGlow(CSimpleEmitter* emitter, const char* material, const Vector& position, const Vector& velocity,
+						float dieTime, unsigned char colourAndAlpha, int startSize, int endSize)
+{
+	SimpleParticle* p = AllocateGlow(emitter, material, position);
+	return p ? FillGlow(p, velocity, dieTime, colourAndAlpha, startSize, endSize) : nullptr;
 }
 
 // Thinks every frame while the server sends the entity, not at all while it does not.
@@ -150,9 +160,9 @@ void C_CitadelEnergyCore::ClientThink()
 		m_pCoreEmitter->SetSortOrigin(origin);
 		for (int k = 1; k <= 2; ++k)
 		{
+			// A core particle the emitter refuses is only missing; the sparks still come.
 			const int size = static_cast<int>(k * 4.0f * a * m_flScale);
-			if (!AddGlow(m_pCoreEmitter, "effects/strider_muzzle", origin, Vector(0, 0, 0), 0.1f, 255, size, size * 2))
-				return;
+			AddGlow(m_pCoreEmitter, "effects/strider_muzzle", origin, Vector(0, 0, 0), 0.1f, 255, size, size * 2);
 		}
 		if (attracted)
 			AddAttractedSparks(a);
@@ -167,17 +177,15 @@ void C_CitadelEnergyCore::ClientThink()
 		AnglesToVectors(GetAbsAngles(), &forward, &right, &up);
 		const float b = 8.0f * m_flScale;
 		const int flare = static_cast<int>(2.0f * b);
-		if (!AddGlow(m_pCoreEmitter, "effects/strider_muzzle", origin, forward * 32.0f, 0.2f, 128, flare, flare * 2))
-			return;
+		// Core particles the emitter refuses are only missing; the rest of the frame's still come.
+		AddGlow(m_pCoreEmitter, "effects/strider_muzzle", origin, forward * 32.0f, 0.2f, 128, flare, flare * 2);
 		m_pCoreEmitter->SetBloat(static_cast<float>(static_cast<unsigned char>(flare * 2)));
 		for (int k = 1; k <= 2; ++k)
 		{
 			const int size = static_cast<int>(k * b);
 			SimpleParticle* p2 = AddGlow(m_pCoreEmitter, "effects/combinemuzzle2", origin, forward * (32.0f * k), 0.2f,
 										 100, size, k == 1 ? size * 2 : 0);
-			if (!p2)
-				return;
-			if (k == 2 && Helper_RandomInt(0, 20) == 0)
+			if (p2 && k == 2 && Helper_RandomInt(0, 20) == 0)
 				p2->m_flDieTime = 0.25f;
 		}
 		if (!attracted)
@@ -242,11 +250,16 @@ bool C_IlvaneEmpEffect::Emit(float a)
 		if (!AddGlow(m_pCoreEmitter, material, origin, Vector(0, 0, 0), 0.1f, 128, 0, 8))
 			return false;
 		m_pCoreEmitter->SetBloat(8.0f);
+		// The velocity is a field of the particle: a refused one draws nothing.
+		SimpleParticle* spark = AllocateGlow(m_pCoreEmitter, material, origin);
+		if (!spark)
+			return false;
 		Vector velocity;
 		velocity.x = Helper_RandomFloat(-32.0f, 32.0f);
 		velocity.y = Helper_RandomFloat(-32.0f, 32.0f);
 		velocity.z = Helper_RandomFloat(-32.0f, 32.0f);
-		return AddGlow(m_pCoreEmitter, material, origin, velocity, 0.2f, 255, 4, 0) != nullptr;
+		FillGlow(spark, velocity, 0.2f, 255, 4, 0);
+		return true;
 	}
 	return true;
 }

@@ -68,12 +68,12 @@ void CannonRenderBounds(const Vector& origin, const Vector& target, Vector& mins
 	}
 }
 
-bool ReadCannonMessage(CBitBufferReader& message, int& kind, Vector& point)
+void ReadCannonMessage(CBitBufferReader& message, int& kind, Vector& point)
 {
+	// A message cut short reads as zeros from where it ends.
 	kind = message.ReadByte();
 	if (kind == 1 || kind == 2)
 		message.ReadBitVec3Coord(point);
-	return !message.IsOverflowed();
 }
 
 void CannonLight(int key, const Vector& origin, float r, float g, float b, float radius)
@@ -158,8 +158,9 @@ int C_GunshipFX::DrawModel(int)
 	if (s.valid[4] && s.valid[5])
 	{
 		const uint8_t c = CannonByte(s[4]);
-		FX_DrawLine(m_vecBeamStart, m_vecTargetPosition, s[5] * 32.0f, CannonMaterial("sprites/bluelaser1"), c, c, c,
-					c);
+		// Track 5 x 32 is the beam's whole width; the line takes half of it each side.
+		FX_DrawLine(m_vecBeamStart, m_vecTargetPosition, s[5] * 32.0f * 0.5f, CannonMaterial("sprites/bluelaser1"), c, c,
+					c, c);
 	}
 	if (s.valid[2] && s.valid[3])
 	{
@@ -211,8 +212,7 @@ void C_CombineGunship::ReceiveMessage(int classID, CBitBufferReader& message)
 	}
 	int kind = 0;
 	Vector point;
-	if (!ReadCannonMessage(message, kind, point))
-		return;
+	ReadCannonMessage(message, kind, point);
 	switch (kind)
 	{
 	case 1:

@@ -48,9 +48,9 @@ void DrawViewFacingQuad(const Vector& centre, float width, float height, const u
 void ViewFacingQuadCorners(const Vector& centre, float width, float height, const Vector& viewOrigin,
 						   const Vector& viewUp, const Vector& viewRight, Vector corners[4]);
 
-// The big machines' cannon message: its kind byte and the point after it. False when the message
-// ends early (nothing then happens).
-bool ReadCannonMessage(CBitBufferReader& message, int& kind, Vector& point);
+// The big machines' cannon message: its kind byte and the point after it (zeros where the message
+// ends early).
+void ReadCannonMessage(CBitBufferReader& message, int& kind, Vector& point);
 // The box holding the render origin and the beam's far end, relative to the render origin.
 void CannonRenderBounds(const Vector& origin, const Vector& target, Vector& mins, Vector& maxs);
 // An effect material of "ClientEffect textures" (null without a material system).

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "brodel1/bitbuf/bitbuf.h"
 #include "brodel1/convar/convar.h"
@@ -32,7 +34,11 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/material_system.h"
+#include "platform/engine/random.h"
 #include "platform/host/filesystem/host_filesystem.h"
+#include "shared/entity/datadesc.h"
+#include "shared/entity/saverecord_test_util.h"
+#include "shared/entity/saverestore.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_materials.h"
 #include "platform/host/host_services.h"
@@ -141,6 +147,15 @@ protected:
 		return n;
 	}
 
+	// The distance between two vertices of the frame's one draw of a material: a line's width.
+	static float QuadWidth(const char* material, size_t a, size_t b)
+	{
+		for (const HostMeshDraw& draw : ClientTestHost().Materials().Draws())
+			if (draw.material == material && draw.vertices.size() > std::max(a, b))
+				return (draw.vertices[a].position - draw.vertices[b].position).Length();
+		return -1.0f;
+	}
+
 	std::unique_ptr<ClientLevel> m_level;
 	ClientGlobals m_saved;
 	int m_frame = 1000;
@@ -172,6 +187,7 @@ TEST_F(CreaturesTest, GunshipCannonFollowsItsTimeline)
 	EXPECT_NEAR(held[2], 0.42f, 0.005f);
 	EXPECT_FLOAT_EQ(held[3], 1.0f) << "at full size";
 	EXPECT_EQ(DrawsOf("sprites/bluelaser1"), 1);
+	EXPECT_NEAR(QuadWidth("sprites/bluelaser1", 0, 1), 128.0f, 1e-3f) << "128 across, side to side";
 	ASSERT_EQ(DrawsOf("effects/blueblackflash"), 1);
 	for (const HostMeshDraw& draw : ClientTestHost().Materials().Draws())
 		if (draw.material == "effects/blueblackflash")
@@ -197,11 +213,14 @@ TEST_F(CreaturesTest, GunshipCannonFollowsItsTimeline)
 	EXPECT_FALSE(fx.m_bActive);
 	EXPECT_GE(fx.m_flTime, 0.0f);
 
-	// A cut message does nothing; an unknown kind nothing either.
+	// A charge cut after its kind reads its point as zeros and still starts; an unknown kind does nothing.
 	std::vector<uint8_t> cut = Message(2, Vector(1, 2, 3));
 	cut.resize(1);
 	CBitBufferReader in(cut.data(), 1);
 	gunship->ReceiveMessage(gunship->GetClientClass()->m_ClassID, in);
+	EXPECT_TRUE(fx.m_bActive);
+	EXPECT_EQ(fx.m_vecRenderOrigin, Vector(0, 0, 0));
+	Send(gunship, 3);
 	EXPECT_FALSE(fx.m_bActive);
 	Send(gunship, 9);
 	EXPECT_FALSE(fx.m_bActive);
@@ -282,11 +301,22 @@ TEST_F(CreaturesTest, StriderCannonHidesTheMuzzleOnlyWhenOccluded)
 			thin |= fx.m_LastDrawn.thinBeam;
 		}
 		Send(strider, 1);
+		int measured[2] = {0, 0};
 		for (int i = 0; i < 70 && fx.m_bActive; ++i)
 		{
 			const int flushes = ClientTestHost().Materials().m_flushes;
 			Draw(fx, 0.05f);
 			const C_StriderFX::DrawnParts& d = fx.m_LastDrawn;
+			// Each beam is as wide as its track says, side to side (vertices 2 and 3 of the fading line).
+			const EnvelopeSample<15> tracks = SampleEnvelope(StriderEnvelope, fx.m_flTime);
+			if (d.thinBeam && ++measured[0])
+				EXPECT_NEAR(QuadWidth("sprites/bluelaser1", 2, 3), 2.0f * tracks[7], 1e-3f) << fx.m_flTime;
+			// (Its near end slides to the target on track 11, where no side is left to measure.)
+			const Vector nearEnd = tracks.valid[11] ? fx.m_vecTargetPosition * (1.0f - tracks[11]) +
+														  fx.m_vecBeamStart * tracks[11]
+													: fx.m_vecBeamStart;
+			if (d.largeBeam && (fx.m_vecTargetPosition - nearEnd).Length() > 1.0f && ++measured[1])
+				EXPECT_NEAR(QuadWidth("effects/blueblacklargebeam", 2, 3), 16.0f * tracks[9], 1e-3f) << fx.m_flTime;
 			EXPECT_FALSE(d.pinch && d.bulge) << "pinch and bulge never share a frame";
 			EXPECT_LE(d.frameBufferCopies, 1);
 			EXPECT_EQ(ClientTestHost().Materials().m_flushes - flushes, d.frameBufferCopies)
@@ -295,6 +325,8 @@ TEST_F(CreaturesTest, StriderCannonHidesTheMuzzleOnlyWhenOccluded)
 			bulge |= d.bulge;
 		}
 		EXPECT_FALSE(fx.m_bActive) << "the effect ends itself at 4.0";
+		EXPECT_GT(measured[0], 0);
+		EXPECT_GT(measured[1], 0);
 		EXPECT_EQ(flash, !occluded);
 		EXPECT_EQ(pinch, !occluded);
 		EXPECT_EQ(glow, !occluded);
@@ -303,6 +335,20 @@ TEST_F(CreaturesTest, StriderCannonHidesTheMuzzleOnlyWhenOccluded)
 		EXPECT_TRUE(bulge) << "the bulge has a query of its own, at the sliding near end";
 	}
 	strider->Release();
+}
+
+// The strider's own history map holds its two histories and chains to its base's.
+TEST_F(CreaturesTest, TheStridersOwnMapHoldsItsHistories)
+{
+	auto* strider = new C_Strider;
+	InterpVarMap* own = strider->GetVarMapping();
+	InterpVarMap* base = strider->C_AI_BaseNPC::GetVarMapping();
+	ASSERT_NE(own, base);
+	EXPECT_EQ(own->m_pBaseClassVarMapping, base);
+	ASSERT_EQ(own->m_Entries.Count(), 2);
+	EXPECT_EQ(own->m_Entries[0].data, &strider->m_vecHitPos);
+	EXPECT_EQ(own->m_Entries[1].data, strider->m_vecIKTarget);
+	delete strider;
 }
 
 TEST_F(CreaturesTest, StriderWithoutHitboxesKeepsItsRenderBounds)
@@ -595,6 +641,36 @@ TEST_F(CreaturesTest, AntlionGibsAreRetiredOnePerFrameDownToTheLimit)
 	limit->SetValueString("16");
 }
 
+namespace
+{
+// Passes every draw on to the engine's stream and notes the range it asked for.
+class CRangeRecordingRandom final : public IUniformRandomStream
+{
+public:
+	CRangeRecordingRandom() : m_previous(enginerandom) { enginerandom = this; }
+	~CRangeRecordingRandom() { enginerandom = m_previous; }
+	CRangeRecordingRandom(const CRangeRecordingRandom&) = delete;
+	CRangeRecordingRandom& operator=(const CRangeRecordingRandom&) = delete;
+	void SetSeed(int seed) override { m_previous->SetSeed(seed); }
+	float RandomFloat(float low, float high) override
+	{
+		std::ostringstream range;
+		range << "float " << low << ".." << high;
+		ranges.push_back(range.str());
+		return m_previous->RandomFloat(low, high);
+	}
+	int RandomInt(int low, int high) override
+	{
+		ranges.push_back("int " + std::to_string(low) + ".." + std::to_string(high));
+		return m_previous->RandomInt(low, high);
+	}
+	std::vector<std::string> ranges;
+
+private:
+	IUniformRandomStream* m_previous;
+};
+} // namespace
+
 TEST_F(CreaturesTest, OneAntlionBurstMakesFiveToNineGibsAndEightBloodDrops)
 {
 	s_AntlionGibManager.LevelInitPreEntity();
@@ -614,8 +690,42 @@ TEST_F(CreaturesTest, OneAntlionBurstMakesFiveToNineGibsAndEightBloodDrops)
 	const Found blood = EffectParticles("FX_AntlionGib");
 	EXPECT_EQ(CountOf(blood, "effects/blood"), 24u);
 	EXPECT_EQ(CountOf(blood, "effects/blood2"), 24u);
+
+	// A drop of "effects/blood2" takes its engine draws as die time, speed, size, roll, roll speed, and
+	// its start alpha last.
+	{
+		CRangeRecordingRandom stream;
+		AntlionGibEffect(Vector(0, 0, 64), Vector(0, 0, 1), 1.0f);
+		ASSERT_GE(stream.ranges.size(), 6u);
+		const std::vector<std::string> last(stream.ranges.end() - 6, stream.ranges.end());
+		EXPECT_EQ(last, (std::vector<std::string>{"float 0.5..0.75", "float 16..64", "int 16..32", "int 0..360",
+												  "float -1..1", "int 64..128"}));
+	}
 	s_AntlionGibManager.LevelInitPreEntity();
 }
+TEST_F(CreaturesTest, AManhacksSavedGameHoldsItsOwnEmptySet)
+{
+	auto* hack = new C_NPC_Manhack;
+	ASSERT_TRUE(hack->InitializeAsClientEntity(nullptr, 0));
+	CTestSaveRecord record(64 * 1024);
+	{
+		CSave save(record.Get());
+		ASSERT_TRUE(hack->Save(save));
+	}
+	bool named = false;
+	for (int32_t i = 0; i < record->m_nSymbols; ++i)
+		named |= record->m_pSymbols[i] && std::string(record->m_pSymbols[i]) == "C_NPC_Manhack";
+	EXPECT_TRUE(named) << "the set of its own, after its bases'";
+	EXPECT_EQ(hack->GetDataDescMap()->dataNumFields, 0);
+	record.RewindForReading();
+	auto* back = new C_NPC_Manhack;
+	ASSERT_TRUE(back->InitializeAsClientEntity(nullptr, 0));
+	CRestore restore(record.Get());
+	EXPECT_TRUE(back->Restore(restore));
+	back->Release();
+	hack->Release();
+}
+
 TEST_F(CreaturesTest, ManhackSoundsFollowThePitchesTheServerSets)
 {
 	CSoundEnvelopeController& controller = CSoundEnvelopeController::GetController();

@@ -21,14 +21,6 @@ EXTERN_RECV_TABLE(DT_BaseEntity);
 
 namespace
 {
-std::vector<C_FuncLadder*>& Ladders()
-{
-	// Freed only as the library unloads, after its other statics: the entity list releases its
-	// ladders then, after statics like this one are gone.
-	static auto* ladders = LibraryOwned(new std::vector<C_FuncLadder*>);
-	return *ladders;
-}
-
 // What a mount point settles onto: the world and what the player stands on.
 constexpr unsigned kLadderMask = 0x1400B;
 constexpr int kPlayerMovementGroup = 8;
@@ -48,22 +40,26 @@ QV_CLIENT_CLASS_IMPL(C_InfoLadderDismount, DT_InfoLadderDismount, CInfoLadderDis
 RECV_TABLE_BEGIN(C_InfoLadderDismount, DT_InfoLadderDismount)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)), RECV_TABLE_END()
 
+// Freed only as the library unloads, after its other statics: the entity list releases its
+// ladders then, after statics like a plain vector would be gone.
+std::vector<C_FuncLadder*>& C_FuncLadder::s_LadderList = *LibraryOwned(new std::vector<C_FuncLadder*>);
+
 QV_ENTITY_FACTORY(func_useableladder, C_FuncLadder);
 QV_ENTITY_FACTORY(info_ladder_dismount, C_InfoLadderDismount);
 
-C_FuncLadder::C_FuncLadder() { Ladders().push_back(this); }
+C_FuncLadder::C_FuncLadder() { s_LadderList.push_back(this); }
 
 C_FuncLadder::~C_FuncLadder()
 {
-	auto& ladders = Ladders();
+	auto& ladders = s_LadderList;
 	ladders.erase(std::remove(ladders.begin(), ladders.end(), this), ladders.end());
 }
 
-int C_FuncLadder::LadderCount() { return static_cast<int>(Ladders().size()); }
+int C_FuncLadder::LadderCount() { return static_cast<int>(s_LadderList.size()); }
 
 C_FuncLadder* C_FuncLadder::LadderAt(int index)
 {
-	return index >= 0 && index < LadderCount() ? Ladders()[index] : nullptr;
+	return index >= 0 && index < LadderCount() ? s_LadderList[index] : nullptr;
 }
 
 C_BaseEntity* C_FuncLadder::DismountAt(int index) const

@@ -4,6 +4,8 @@
 // live ladder are what the player's predicted movement searches, as the
 // server's does. Never drawn, never solid. Its dismount points stay the
 // server's: on the client the list is always empty.
+#include <vector>
+
 #include "brodel1/containers/utlvector.h"
 #include "client/entry/c_baseentity.h"
 
@@ -18,6 +20,9 @@ public:
 
 	static int LadderCount();
 	static C_FuncLadder* LadderAt(int index);
+	// Every live ladder, in creation order. The list itself lives until the library unloads, past
+	// the entity list that releases the last ladders then.
+	static std::vector<C_FuncLadder*>& s_LadderList;
 
 	// Not drawn, not solid, and the mount points settled onto what they stand on.
 	void Spawn() override;

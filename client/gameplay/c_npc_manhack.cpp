@@ -12,6 +12,7 @@
 #include "client/view/clienteffectprecachesystem.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/material_system.h"
+#include "shared/entity/datadesc.h"
 #include "shared/sound/soundenvelope.h"
 
 
@@ -39,6 +40,12 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)), Recv
 	C_NPC_Manhack::~C_NPC_Manhack()
 {
 	SoundShutdown();
+}
+
+datadesc_t* C_NPC_Manhack::GetDataDescMap()
+{
+	static datadesc_t map = {nullptr, 0, "C_NPC_Manhack", C_AI_BaseNPC::GetDataDescMap(), 0, 0, 0};
+	return &map;
 }
 
 void C_NPC_Manhack::SoundInit()
@@ -170,6 +177,7 @@ bool C_RollerMine::DrawEffects()
 		return true;
 	materials->Bind(glow);
 	const float dim[3] = {0.15f, 0.15f, 0.15f};
+	// Each glow is a sprite: its size is the halo quad's half size.
 	DrawHaloQuad(glow, GetAbsOrigin(), Helper_RandomFloat(6.0f * s, 6.5f * s), dim);
 	const float g = Helper_RandomFloat(0.25f, 0.5f);
 	const float grey[3] = {g, g, g};

@@ -12,6 +12,8 @@ public:
 	QV_RECV_TABLE_ACCESS(DT_NPC_Manhack);
 	static const char* ClassName() { return "C_NPC_Manhack"; }
 	~C_NPC_Manhack() override;
+	// Named for the saved game; no fields of its own.
+	datadesc_t* GetDataDescMap() override;
 
 	void OnDataChanged(DataUpdateKind updateType) override;
 	void OnRestore() override;

@@ -133,6 +133,7 @@ int C_PropCombineBall::DrawModel(int flags)
 	const float flickerSize = Helper_RandomFloat(1.5f, 2.5f) * m_flRadius;
 	const float grey = Helper_RandomFloat(0.2f, 0.3f);
 	const float flicker[3] = {grey, grey, grey};
+	// A sprite's size is the halo quad's half size.
 	DrawHaloQuad(m_pFlickerMaterial, origin, flickerSize, flicker);
 
 	if (m_bHeld || m_bLaunched)

@@ -66,10 +66,20 @@ RECV_TABLE_END()
 C_PropVehicleDriveable::C_PropVehicleDriveable()
 {
 	SetDriveableViewDefaults(m_ViewSmoothingData, this);
-	RegisterInterpVar(&m_vecGunCrosshair, &m_iv_vecGunCrosshair, kInterpolateAlways);
+	RegisterInterpVarIn(m_DriveableVarMap, &m_vecGunCrosshair, &m_iv_vecGunCrosshair, kInterpolateAlways);
 }
 
-C_PropVehicleDriveable::~C_PropVehicleDriveable() { RemoveVar(&m_vecGunCrosshair); }
+C_PropVehicleDriveable::~C_PropVehicleDriveable() = default;
+
+InterpVarMap* C_PropVehicleDriveable::GetVarMapping()
+{
+	if (!m_DriveableVarMap.m_bInitialized)
+	{
+		m_DriveableVarMap.m_bInitialized = true;
+		m_DriveableVarMap.m_pBaseClassVarMapping = C_BaseAnimating::GetVarMapping();
+	}
+	return &m_DriveableVarMap;
+}
 
 _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")
 

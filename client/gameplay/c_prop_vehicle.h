@@ -21,6 +21,8 @@ public:
 	~C_PropVehicleDriveable() override;
 
 	datadesc_t* GetDataDescMap() override;
+	// Its own map, holding the crosshair's history, chained to its base's on first ask.
+	InterpVarMap* GetVarMapping() override;
 	IClientVehicle* GetClientVehicle() override { return this; }
 	// Its animation time is the server's, not stamped with each packet's arrival.
 	bool ShouldInterpolate() override { return false; }
@@ -86,6 +88,7 @@ public:
 	float m_flVehicleFOV = 0.0f;
 	Vector m_vecGunCrosshair;
 	CInterpolatedVar<Vector> m_iv_vecGunCrosshair{"C_PropVehicleDriveable::m_iv_vecGunCrosshair"};
+	InterpVarMap m_DriveableVarMap;
 	Vector m_vecEyeExitEndpoint;
 	bool m_bHasGun = false;
 	bool m_bUnableToFire = false;

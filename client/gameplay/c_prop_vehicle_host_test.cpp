@@ -461,6 +461,24 @@ TEST_F(VehicleSeats, EachVehicleIsItsOwnClientVehicle)
 // the table to overwrite when the packet carries it; a vehicle's keeps the time
 // the server last sent, even moving as a physics object (which would take the
 // stamp from an animating entity).
+// The driveable's own history map holds the crosshair's and chains to its base's, which does not.
+TEST_F(VehicleSeats, TheDriveablesOwnMapHoldsTheCrosshairsHistory)
+{
+	Loose<C_PropVehicleDriveable> vehicle;
+	InterpVarMap* own = vehicle->GetVarMapping();
+	InterpVarMap* base = vehicle->C_BaseAnimating::GetVarMapping();
+	ASSERT_NE(own, base);
+	EXPECT_EQ(own->m_pBaseClassVarMapping, base);
+	auto holds = [&](InterpVarMap* map) {
+		for (int i = 0; i < map->m_Entries.Count(); ++i)
+			if (map->m_Entries[i].data == &vehicle->m_vecGunCrosshair)
+				return true;
+		return false;
+	};
+	EXPECT_TRUE(holds(own));
+	EXPECT_FALSE(holds(base));
+}
+
 TEST_F(VehicleSeats, AnUpdateLeavesAVehiclesAnimationTimeTheNetworkedOne)
 {
 	const float stamp = engine->GetLastTimeStamp();

@@ -152,7 +152,8 @@ int C_StriderFX::DrawModel(int)
 	if (s.valid[6] && s.valid[7])
 	{
 		White(s[6], colour);
-		FX_DrawLineFade(m_vecBeamStart, m_vecTargetPosition, 2.0f * s[7], CannonMaterial("sprites/bluelaser1"),
+		// The widths are whole: the line takes half of each to either side.
+		FX_DrawLineFade(m_vecBeamStart, m_vecTargetPosition, 2.0f * s[7] * 0.5f, CannonMaterial("sprites/bluelaser1"),
 						colour[0], colour[1], colour[2], colour[3], 8.0f);
 		m_LastDrawn.thinBeam = true;
 	}
@@ -163,7 +164,7 @@ int C_StriderFX::DrawModel(int)
 	if (s.valid[8] && s.valid[9])
 	{
 		White(s[8], colour);
-		FX_DrawLineFade(nearEnd, m_vecTargetPosition, 16.0f * s[9], CannonMaterial("effects/blueblacklargebeam"),
+		FX_DrawLineFade(nearEnd, m_vecTargetPosition, 16.0f * s[9] * 0.5f, CannonMaterial("effects/blueblacklargebeam"),
 						colour[0], colour[1], colour[2], colour[3], 8.0f);
 		m_LastDrawn.largeBeam = true;
 	}
@@ -248,15 +249,23 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_AI_BaseNPC)), Recv
 {
 	for (Vector& target : m_vecIKTarget)
 		target = Vector(0.0f, 0.0f, 0.0f);
-	RegisterInterpVar(&m_vecHitPos, &m_iv_vecHitPos, LATCH_ANIMATION_VAR);
-	RegisterInterpVar(m_vecIKTarget, &m_iv_vecIKTarget, LATCH_ANIMATION_VAR);
+	RegisterInterpVarIn(m_StriderVarMap, &m_vecHitPos, &m_iv_vecHitPos, LATCH_ANIMATION_VAR);
+	RegisterInterpVarIn(m_StriderVarMap, m_vecIKTarget, &m_iv_vecIKTarget, LATCH_ANIMATION_VAR);
+}
+
+InterpVarMap* C_Strider::GetVarMapping()
+{
+	if (!m_StriderVarMap.m_bInitialized)
+	{
+		m_StriderVarMap.m_bInitialized = true;
+		m_StriderVarMap.m_pBaseClassVarMapping = C_AI_BaseNPC::GetVarMapping();
+	}
+	return &m_StriderVarMap;
 }
 
 C_Strider::~C_Strider()
 {
 	m_cannonFX.EffectShutdown();
-	RemoveVar(&m_vecHitPos);
-	RemoveVar(m_vecIKTarget);
 }
 
 void C_Strider::ReceiveMessage(int classID, CBitBufferReader& message)
@@ -268,8 +277,7 @@ void C_Strider::ReceiveMessage(int classID, CBitBufferReader& message)
 	}
 	int kind = 0;
 	Vector point;
-	if (!ReadCannonMessage(message, kind, point))
-		return;
+	ReadCannonMessage(message, kind, point);
 	switch (kind)
 	{
 	case 1:
@@ -382,7 +390,7 @@ void FX_StriderMuzzleFlash(int entityIndex, int attachment)
 		p->m_uchEndAlpha = 0;
 		const float size = Helper_RandomFloat(sizeLow, sizeHigh) * sizeFactor;
 		p->m_uchStartSize = p->m_uchEndSize = static_cast<unsigned char>(static_cast<int>(size));
-		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
+		p->m_flRoll = Helper_RandomFloat(0.0f, 360.0f);
 		p->m_flRollDelta = 0.0f;
 		p->m_iFlags = 0;
 		return true;
@@ -417,7 +425,7 @@ void FX_StriderMuzzleFlash(int entityIndex, int attachment)
 	core->m_uchEndAlpha = 0;
 	core->m_uchStartSize = static_cast<unsigned char>(static_cast<int>(Helper_RandomFloat(12.0f, 16.0f) * scale));
 	core->m_uchEndSize = 0;
-	core->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
+	core->m_flRoll = Helper_RandomFloat(0.0f, 360.0f);
 	core->m_flRollDelta = 0.0f;
 	core->m_iFlags = 0;
 	if (DynamicLight* light = effects ? effects->AllocateEntityLight(entityIndex + (1 << 30)) : nullptr)

@@ -49,6 +49,8 @@ public:
 	C_Strider();
 	~C_Strider() override;
 
+	// Its own map, holding the two histories, chained to its base's on first ask.
+	InterpVarMap* GetVarMapping() override;
 	void ReceiveMessage(int classID, CBitBufferReader& message) override;
 	void OnDataChanged(DataUpdateKind updateType) override;
 	void ClientThink() override;
@@ -63,6 +65,9 @@ public:
 	CInterpolatedVarArray<Vector, 6> m_iv_vecIKTarget;
 	Vector m_vecRenderMins{0.0f, 0.0f, 0.0f};
 	Vector m_vecRenderMaxs{0.0f, 0.0f, 0.0f};
+
+private:
+	InterpVarMap m_StriderVarMap;
 };
 
 // The strider's muzzle burst at an entity's attachment; the slime spray of its wounds.

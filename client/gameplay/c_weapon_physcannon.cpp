@@ -5,7 +5,6 @@
 
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
-#include "client/effects/fx_sparks.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/gameplay/kr_weapon_identity.h"
@@ -177,7 +176,7 @@ int C_WeaponPhysCannon::DrawModel(int flags)
 			for (int i = 0; i < kMotes; ++i)
 			{
 				SimpleParticle* p =
-					Add(m_pAttractor, "effects/strider_muzzle", corePosition + FX_RandomVector(-kMoteSpread, kMoteSpread));
+					Add(m_pAttractor, "effects/strider_muzzle", corePosition + Helper_RandomVector(-kMoteSpread, kMoteSpread));
 				if (!p)
 					return 1;
 				const float roll = static_cast<float>(Helper_RandomInt(0, 360));

@@ -74,15 +74,14 @@ RECV_TABLE_BEGIN(C_WeaponStunStick, DT_WeaponStunStick)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseKRBludgeonWeapon)),
 	RecvPropInt(RECV_MEMBER(m_bActive), 0, RecvProxy_LowByte), RECV_TABLE_END()
 
-bool C_WeaponStunStick::TipPosition(Vector& tip)
+void C_WeaponStunStick::TipPosition(Vector& tip)
 {
+	// Without the attachment the entity's own origin and angles stand for it, pulled back alike.
 	QAngle angles;
-	if (!GetAttachment(kTipAttachment, tip, angles))
-		return false;
+	GetAttachment(kTipAttachment, tip, angles);
 	Vector forward;
 	AnglesToVectors(angles, &forward, nullptr, nullptr);
 	tip -= forward;
-	return true;
 }
 
 int C_WeaponStunStick::DrawModel(int flags)
@@ -120,7 +119,7 @@ void C_WeaponStunStick::ClientThink()
 	beam.startAttachment = kTipAttachment;
 	beam.endAttachment = kArcEndAttachment;
 	beam.start = start;
-	beam.end = start + FX_RandomVector(-6.0f, 2.0f) + Vector(2, 2, 2);
+	beam.end = start + Helper_RandomVector(-6.0f, 2.0f) + Vector(2, 2, 2);
 	beam.modelName = "sprites/physbeam.vmt";
 	beam.haloScale = 0.0f;
 	beam.life = 0.01f;

@@ -24,7 +24,7 @@ public:
 
 private:
 	// Attachment 1 pulled back one unit along its own forward direction.
-	bool TipPosition(Vector& tip);
+	void TipPosition(Vector& tip);
 };
 
 class C_CrossbowBolt final : public C_BaseCombatCharacter

@@ -126,27 +126,29 @@ constexpr LineTracer kAirboatHeavy{8000.0f, 64.0f, 300.0f, 400.0f, 5.0f};
 constexpr LineTracer kAirboat{10000.0f, 64.0f, 256.0f, 384.0f, 2.0f};
 constexpr LineTracer kHelicopter{8000.0f, 256.0f, 256.0f, 384.0f, 5.0f};
 
-// True when the streak was drawn.
-bool DrawLineTracer(const CEffectData& data, const LineTracer& row)
+// Draws the streak unless the shot is too short for one; answers where it starts.
+Vector DrawLineTracer(const CEffectData& data, const LineTracer& row)
 {
 	const Vector start = GetTracerOrigin(data);
 	const float speed = data.m_flScale != 0.0f ? data.m_flScale : row.defaultSpeed;
 	Vector direction = data.m_vOrigin - start;
 	const float distance = NormalizeVector(direction);
 	if (!(distance > row.minimumDistance))
-		return false;
+		return start;
 	const float length = Helper_RandomFloat(row.minLength, row.maxLength);
 	FX_AddDiscreetLine(start, direction, speed, length, distance, row.scale, (length + distance) / speed,
 					   "effects/gunshiptracer");
-	return true;
+	return start;
 }
 
 void AirboatGunHeavyTracerCallback(const CEffectData& data) { DrawLineTracer(data, kAirboatHeavy); }
 void AirboatGunTracerCallback(const CEffectData& data) { DrawLineTracer(data, kAirboat); }
 void HelicopterTracerCallback(const CEffectData& data)
 {
-	if (DrawLineTracer(data, kHelicopter) && (data.m_fFlags & 1))
-		FX_TracerSound(GetTracerOrigin(data), data.m_vOrigin, TRACER_TYPE_GUNSHIP);
+	// A round too short for a streak still flies by.
+	const Vector start = DrawLineTracer(data, kHelicopter);
+	if (data.m_fFlags & 1)
+		FX_TracerSound(start, data.m_vOrigin, TRACER_TYPE_GUNSHIP);
 }
 
 void AR2TracerCallback(const CEffectData& data)

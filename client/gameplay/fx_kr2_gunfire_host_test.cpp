@@ -21,6 +21,7 @@
 #include "client/gameplay/fx_kr2_gunfire.h"
 #include "client/gameplay/kr2_effects_test_util.h"
 #include "client/physics/physics.h"
+#include "client/view/viewrender_state.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
@@ -149,6 +150,33 @@ TEST_F(Kr2GunfireTest, LineTracersFollowTheirRow)
 		EXPECT_NEAR(line.m_vecDirection.y, 1.0f, 1e-6f) << what;
 		// The streak's life carries it and its length past the end.
 		EXPECT_NEAR(line.m_flLife, (line.m_flLength + row.distance) / row.speed, 1e-6f) << what;
+	}
+}
+
+TEST_F(Kr2GunfireTest, AHelicopterRoundFliesByWithItsFlagWhetherOrNotItsStreakIsDrawn)
+{
+	CHostEngineSound& sound = ClientTestHost().ClientEngineSound();
+	// The view stands on the round's path, halfway along.
+	struct Row
+	{
+		float distance;
+		int flags;
+		bool streak, heard;
+	} rows[] = {{200.0f, 1, false, true}, {600.0f, 1, true, true}, {200.0f, 0, false, false}, {600.0f, 0, true, false}};
+	for (const Row& row : rows)
+	{
+		List().Flush();
+		BeginCurrentView(VIEW_ID_MAIN, Vector(0, row.distance / 2, 64), QAngle(0, 0, 0));
+		BulletWhizNextTime() = 0.0f;
+		CEffectData data;
+		data.m_vStart = Vector(0, 0, 64);
+		data.m_vOrigin = Vector(0, row.distance, 64);
+		data.m_fFlags = row.flags;
+		const size_t before = sound.m_plays.size();
+		DispatchEffectToCallback("HelicopterTracer", data);
+		EXPECT_EQ(Effects<CFXDiscreetLine>().size(), row.streak ? 1u : 0u) << row.distance;
+		EXPECT_EQ(sound.m_plays.size() > before, row.heard) << row.distance << " flags " << row.flags;
+		EndCurrentView();
 	}
 }
 

@@ -54,7 +54,6 @@ CBaseViewport::CBackGroundPanel::CBackGroundPanel() : panex::Frame(nullptr, "Vie
 {
 	panex::RegisterPanelClass<CBackGroundPanel>();
 	SetScheme("ClientScheme");
-	SetTitleBarVisible(false);
 	SetSizeable(false);
 	SetMoveable(false);
 	SetProportional(true);

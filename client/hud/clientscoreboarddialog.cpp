@@ -206,7 +206,11 @@ void CClientScoreBoardDialog::AddHeader(int sectionType, int team)
 		if (localize && localize->Find("#Player"))
 		{
 			KeyValues* variables = new KeyValues("variables");
-			variables->SetString("team", teamName);
+			// The team's name as the player reads it: its localised text when it names one.
+			if (const char16_t* localised = localize->Find(teamName))
+				variables->SetWString("team", localised);
+			else
+				variables->SetString("team", teamName);
 			localize->ConstructString(header, sizeof(header), localize->FindIndex("#Player"), variables);
 			variables->deleteThis();
 		}

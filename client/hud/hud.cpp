@@ -156,8 +156,7 @@ void CHudTexture::DrawSelf(int x, int y, int w, int h, Color color) const
 		surface->PrintChar(static_cast<unsigned char>(cCharacterInFont));
 		return;
 	}
-	// An icon of no size (a list entry without "width" or "height") draws nothing.
-	if (textureId == -1 || Width() <= 0 || Height() <= 0)
+	if (textureId == -1)
 		return;
 	surface->SetTexture(textureId);
 	surface->SetDrawColor(color);
@@ -216,10 +215,10 @@ bool CHud::NoCaseLess::operator()(const std::string& a, const std::string& b) co
 	return strcasecmp(a.c_str(), b.c_str()) < 0;
 }
 
-void LoadHudTextures(std::vector<CHudTexture>& out, const char* baseName)
+void LoadHudTextures(std::vector<CHudTexture>& out, const char* baseName, const unsigned char* key)
 {
-	// The script reader of the weapon scripts, without a key: "BASE.txt" from "GAME".
-	if (KeyValues* root = ReadKeyValuesScript(filesystem, baseName, nullptr))
+	// The script reader of the weapon scripts: "BASE.txt" from "GAME".
+	if (KeyValues* root = ReadKeyValuesScript(filesystem, baseName, key))
 	{
 		ReadHudTextureData(out, root);
 		root->deleteThis();
@@ -304,10 +303,8 @@ CHudElement::CHudElement(const char* elementName) : m_pElementName(elementName) 
 
 CHudElement::~CHudElement()
 {
-	// Only elements of the HUD ever listen; a static one outlives the engine's services.
-	if (!m_bNeedsRemove)
-		return;
-	gHUD.RemoveHudElement(this);
+	if (m_bNeedsRemove)
+		gHUD.RemoveHudElement(this);
 	if (gameeventmanager)
 		gameeventmanager->RemoveListener(this);
 }

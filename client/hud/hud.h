@@ -190,7 +190,8 @@ private:
 extern CHud gHUD;
 
 // Reads one texture list ("NAME.txt") into records, in file order.
-void LoadHudTextures(std::vector<CHudTexture>& out, const char* baseName);
+// key: the cipher key of an enciphered list (the game rules' script key), none for plain text.
+void LoadHudTextures(std::vector<CHudTexture>& out, const char* baseName, const unsigned char* key = nullptr);
 // The icons of a list's "TextureData" section, appended in file order.
 void ReadHudTextureData(std::vector<CHudTexture>& out, KeyValues* root);
 // Reads a texture list from text; false when it is no key-value text.

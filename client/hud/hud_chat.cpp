@@ -323,8 +323,9 @@ void CBaseHudChat::Send()
 	{
 		if (text[length - 1] == '\n')
 			text[length - 1] = '\0';
-		// The quotes keep the text one argument; a quote inside it would end that
-		// argument early, so it becomes an apostrophe.
+		// The quotes keep the text one argument of a console line; a quote inside would end it
+		// early and let the rest of the chat line (after a ';') run as console commands, so it
+		// becomes an apostrophe.
 		for (char* c = text; *c; ++c)
 			if (*c == '"')
 				*c = '\'';

@@ -455,7 +455,7 @@ void CHudCloseCaption::ProcessCaptionText(const char16_t* text, float duration, 
 			item->m_flPreDisplayTime = 0.0f;
 		float length = 0.0f;
 		if (FindTagValue(item->m_text, "len", &length))
-			item->m_flTimeToLive = item->m_flInitialLifeSpan = length;
+			item->m_flTimeToLive = length;
 		m_Items.push_back(std::move(item));
 		phrase.clear();
 	};
@@ -587,9 +587,7 @@ void CHudCloseCaption::ComputeStreamWork(int availableWidth, CCloseCaptionItem* 
 		}
 		const char16_t ch = *at++;
 		const int w = width(ch);
-		// Nothing on the line yet: a character wider than the line stays on it.
-		const bool lineHasText = unit.x > 0 || !unit.text.empty();
-		if (lineHasText && unit.x + unit.width + w > availableWidth)
+		if (unit.x + unit.width + w > availableWidth)
 		{
 			if (lastSpace >= 0)
 			{

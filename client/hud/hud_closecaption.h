@@ -54,8 +54,6 @@ public:
 	void LevelInit() override;
 	void LevelShutdown() override { Reset(); }
 	void Reset() override;
-	// Only with captions on: the HUD's own showing of elements agrees with the tick's.
-	bool ShouldDraw() override { return CHudElement::ShouldDraw() && IsCloseCaptionEnabled(); }
 	void OnTick() override;
 	void Paint() override;
 

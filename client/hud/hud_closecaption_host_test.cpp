@@ -123,6 +123,18 @@ TEST_F(CloseCaptionTest, TagsSplitTimeAndHideItems)
 		}
 	}
 
+	// A "len" item lives its own time, but its fade counts from the caption's life span: with 7 s
+	// against 2 + the linger time, it stays hidden until the span's difference has passed.
+	caption->Reset();
+	caption->ClearRepeats();
+	caption->ProcessCaption("cap_len", 2.0f, false);
+	ASSERT_EQ(caption->m_Items.size(), 1u);
+	CCloseCaptionItem& kept = *caption->m_Items[0];
+	const float span = 2.0f + cvar->FindVar("cc_linger_time")->GetFloat();
+	EXPECT_FLOAT_EQ(kept.m_flInitialLifeSpan, span);
+	EXPECT_FLOAT_EQ(kept.m_flTimeToLive, 7.0f);
+	EXPECT_EQ(kept.GetAlpha(0.2f, 0.2f, 0.2f), 0.0f) << "since is below 0: still hidden";
+
 	// The delayed item waits its 2 s, then both live until they end; the earlier one goes first.
 	caption->Reset();
 	caption->ClearRepeats();

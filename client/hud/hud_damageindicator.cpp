@@ -125,7 +125,8 @@ float CHudDamageIndicator::AngleFromView(const Vector& source, const Vector& vie
 	d = length > 0.0f ? d * (1.0f / length) : Vector(0, 0, 0);
 	Vector forward(viewForward.x, viewForward.y, 0.0f);
 	float flat = forward.Length();
-	forward = flat > 0.0f ? forward * (1.0f / flat) : Vector(1, 0, 0);
+	// A view straight up or down has no flat forward: it stays the zero vector, as normalising it gives.
+	forward = flat > 0.0f ? forward * (1.0f / flat) : Vector(0, 0, 0);
 	Vector left = CrossProduct(Vector(0, 0, 1), forward);
 	double angle = (std::atan2(-360.0 * DotProduct(d, left), -360.0 * DotProduct(d, forward)) + M_PI) * 180.0 / M_PI;
 	return static_cast<float>(angle);

@@ -132,12 +132,6 @@ void CHudDeathNotice::AddNotice(KeyValues* data)
 	item.iconDeath = gHUD.GetIcon(iconName);
 	if (!item.iconDeath)
 		item.iconDeath = m_iconDefault;
-	if (!item.iconDeath)
-	{
-		// Without even the skull the entry would read as empty; keep it showing as the skull would.
-		static CHudTexture s_blank;
-		item.iconDeath = &s_blank;
-	}
 	m_iDisplayTime = hud_deathnotice_time.GetInt();
 	item.flDisplayTime = ClientCurTime() + static_cast<float>(m_iDisplayTime);
 

@@ -226,7 +226,7 @@ TEST_F(HudTest, IconsComeFromBothListsOncePerName)
 	EXPECT_EQ(nullptr, gHUD.GetIcon("sprites/weapon_icons")) << "not found by its file name";
 }
 
-TEST_F(HudTest, IconsDrawTheirRectangleWithHalfTexelInsetsAndAnIconOfNoSizeDrawsNothing)
+TEST_F(HudTest, IconsDrawTheirRectangleWithHalfTexelInsetsAndAnIconOfNoSizeOnlyAtAGivenSize)
 {
 	CHudTexture* crosshair = gHUD.GetIcon("crosshair_default");
 	ASSERT_NE(crosshair, nullptr);
@@ -251,10 +251,20 @@ TEST_F(HudTest, IconsDrawTheirRectangleWithHalfTexelInsetsAndAnIconOfNoSizeDraws
 
 	CHudTexture* noSize = gHUD.GetIcon("suit_nosize");
 	ASSERT_NE(noSize, nullptr);
+	// At its own size it covers nothing, and a crop of it is skipped (its scale divides by
+	// its size); drawn at a given size it fills that rectangle.
 	mark = Surface().DrawLog().size();
 	noSize->DrawSelf(0, 0, Color(255, 255, 255, 255));
 	noSize->DrawSelfCropped(0, 0, 0, 0, 4, 4, Color(255, 255, 255, 255));
-	EXPECT_TRUE(DrawnSince(mark).empty());
+	for (const CGuiDrawCommand& command : DrawnSince(mark))
+		EXPECT_TRUE(command.x0 == command.x1 || command.y0 == command.y1) << "nothing covered";
+	mark = Surface().DrawLog().size();
+	noSize->DrawSelf(3, 4, 16, 8, Color(255, 255, 255, 255));
+	drawn = DrawnSince(mark);
+	ASSERT_EQ(1u, drawn.size());
+	EXPECT_EQ(3, drawn[0].x0);
+	EXPECT_EQ(19, drawn[0].x1);
+	EXPECT_EQ(12, drawn[0].y1);
 }
 
 TEST_F(HudTest, AFontIconCroppedKeepsOnlyTheRowsOfItsCrop)
@@ -624,6 +634,14 @@ TEST(HudDamageDirections, AnglesFromTheViewChooseTheSequence)
 		if (place.angle == 0 && angle > 359.0f)
 			angle -= 360.0f;
 		EXPECT_NEAR(place.angle, angle, 0.01f) << place.source.x << " " << place.source.y;
+	}
+	// Looking straight down there is no flat forward: every source counts as ahead, wherever it lies.
+	for (const Place& place : places)
+	{
+		float angle = CHudDamageIndicator::AngleFromView(place.source, origin, Vector(0, 0, -1));
+		if (angle > 359.0f)
+			angle -= 360.0f;
+		EXPECT_NEAR(0.0f, angle, 0.01f) << place.source.x << " " << place.source.y;
 	}
 }
 

@@ -352,15 +352,25 @@ void CHudZoom::Paint()
 	// The first dash follows the scale; the rest keep at least a tenth of the gap.
 	const int dashY = static_cast<int>((tall - m_flDashHeight) / 2);
 	const int dashTall = static_cast<int>(m_flDashHeight);
-	// A row never has more dashes than the screen has columns, whatever gap the layout gives.
-	for (int i = 2; i <= wide + 2; ++i)
+	// The row runs out to the screen's edges; a gap that never moves the dashes (0, not a
+	// number) would never end it, so such a row stops after its first step, and a gap so small
+	// that the row would need more than kMaxDashes dashes stops there (a frame's worth).
+	constexpr int kMaxDashes = 1 << 16;
+	const float laterStep = m_flDashGap * std::max(scale, 0.1f);
+	const bool rowMoves = std::isfinite(laterStep) && laterStep != 0.0f;
+	for (int i = 2; i < kMaxDashes; ++i)
 	{
 		const float factor = i == 2 ? scale : std::max(scale, 0.1f);
-		const int x = static_cast<int>(wide / 2 + i * m_flDashGap * factor);
+		const float position = wide / 2 + i * m_flDashGap * factor;
+		if (!std::isfinite(position) || position <= 0.0f || position >= static_cast<float>(wide))
+			break;
+		const int x = static_cast<int>(position);
 		if (x <= 0 || x >= wide)
 			break;
 		surface->FillRect(x, dashY, x + 1, dashY + dashTall);
 		surface->FillRect(wide - x, dashY, wide - x + 1, dashY + dashTall);
+		if (i > 2 && !rowMoves)
+			break;
 	}
 	DrawCornerQuads(wide, tall, static_cast<unsigned char>(static_cast<int>(alpha * 255.0f)));
 }

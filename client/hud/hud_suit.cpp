@@ -208,8 +208,7 @@ void CHudSuitPower::Paint()
 	int chunks = step > 0.0f ? static_cast<int>(m_flBarWidth / step) : 0;
 	if (chunks < 0)
 		chunks = 0;
-	int lit = static_cast<int>(chunks * m_flSuitPower * 0.01f + 0.5f);
-	lit = lit < 0 ? 0 : (lit > chunks ? chunks : lit);
+	const int lit = static_cast<int>(chunks * m_flSuitPower * 0.01f + 0.5f);
 	int low = lit <= chunks / 4 ? 1 : 0;
 	if (low != m_nSuitPowerLow && (m_iActiveSuitDevices != 0 || m_flSuitPower < 100.0f))
 	{

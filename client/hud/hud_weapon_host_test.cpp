@@ -1271,6 +1271,14 @@ TEST_F(WeaponHudTest, TheZoomReticleGrowsShrinksAndFades)
 	const size_t gapless = Surface().DrawLog().size();
 	zoom->Paint();
 	EXPECT_LE(ZoomDrawnSince(gapless, centre).dashXs.size(), 2u * (zoom->GetWide() + 1));
+
+	// A gap of under a pixel between dashes still runs the row out to the edge.
+	zoom->m_flDashGap = 2;
+	const size_t narrow = Surface().DrawLog().size();
+	zoom->Paint();
+	const ZoomDrawn close = ZoomDrawnSince(narrow, centre);
+	ASSERT_GE(close.dashXs.size(), 2u);
+	EXPECT_GE(close.dashXs[close.dashXs.size() - 2], zoom->GetWide() - 2) << "the row reaches the screen's edge";
 	zoom->m_flDashGap = 16;
 	player->m_KR2Local.m_bZooming = 0;
 }

@@ -126,8 +126,9 @@ void CMapOverview::Update()
 		return;
 	const int mode = local->GetObserverMode();
 	C_BaseEntity* target = local->GetObserverTarget();
-	if ((mode == 3 || mode == 4) && target)
-		SetFollowEntity(target->entindex());
+	// Observing in eye or chase follows the observed player, and nothing while there is none.
+	if (mode == 3 || mode == 4)
+		SetFollowEntity(target ? target->entindex() : 0);
 	else
 		SetFollowEntity(local->entindex());
 }

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -28,11 +29,12 @@ namespace
 {
 constexpr char kTempHtml[] = "textwindow_temp.html";
 
-// The whole file through the engine's file system; false when it can't be opened.
-bool ReadGameFile(const char* name, const char* pathID, std::vector<uint8_t>& bytes, size_t limit)
+// The file through the engine's file system, up to limit bytes; false when it can't be opened.
+bool ReadGameFile(const char* name, const char* pathID, const char* mode, std::vector<uint8_t>& bytes, size_t limit)
 {
 	bytes.clear();
-	FileRef file = filesystem ? filesystem->Open(name, "rb", pathID) : nullptr;
+	// The file system reads an int count: a whole file is one of at most INT_MAX bytes.
+	FileRef file = filesystem ? filesystem->Open(name, mode, pathID) : nullptr;
 	if (!file)
 		return false;
 	size_t size = filesystem->Size(file);
@@ -124,7 +126,7 @@ void CTeamMenu::LoadMapPage(const char* mapName)
 			return;
 	}
 	std::vector<uint8_t> bytes;
-	if (!ReadGameFile(file.c_str(), nullptr, bytes, 1 << 20))
+	if (!ReadGameFile(file.c_str(), nullptr, "r", bytes, static_cast<size_t>(INT_MAX)))
 		return;
 	std::u16string wide;
 	std::string narrow;
@@ -295,7 +297,7 @@ void CTextWindow::ShowFile(const char* name)
 		return;
 	}
 	std::vector<uint8_t> bytes;
-	if (!ReadGameFile(name, "GAME", bytes, kMaxFileText))
+	if (!ReadGameFile(name, "GAME", "rb", bytes, kMaxFileText))
 		return;
 	ShowText(std::string(bytes.begin(), bytes.end()).c_str());
 }
@@ -323,7 +325,8 @@ void CTextWindow::ShowIndex(const char* entry)
 		ShowText(text.c_str());
 		return;
 	}
-	// A page: written beside the binaries (never into the game folder) and shown from there.
+	// A page: written to the host's write path (its "GAME" path is the game's data folder,
+	// which the game only reads) and shown from there.
 	FileRef file = filesystem ? filesystem->Open(kTempHtml, "wb", "DEFAULT_WRITE_PATH") : nullptr;
 	if (!file)
 		return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "client/entry/c_gamerules.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/hud/hud_history_resource.h"
@@ -332,7 +333,8 @@ void LoadWeaponIcons(uint16_t weaponInfoHandle)
 	char baseName[128];
 	std::snprintf(baseName, sizeof(baseName), "scripts/%s", info->m_szClassName);
 	std::vector<CHudTexture> textures;
-	LoadHudTextures(textures, baseName);
+	C_GameRules* rules = GameRules();
+	LoadHudTextures(textures, baseName, rules ? rules->GetScriptKey() : nullptr);
 	if (textures.empty())
 	{
 		info->m_pIcons[kSelected] = gHUD.GetIcon("selection");

@@ -61,7 +61,7 @@ TEST(DxtFuzz, ArbitraryBlocksDecodeInsideTheirDestinations)
 						 in.height = uint32_t(height);
 						 in.surface = blocks.get();
 						 in.pixelFormat.fourCC = DXT_BLOCK_FOURCC;
-						 in.pixelFormat.rgbBitCount = DxtEncodeFlagsFor(source);
+						 in.pixelFormat.rgbBitCount = GetBlockEncoderOptions(source);
 						 DxtSurfaceDesc out;
 						 memset(&out, 0, sizeof(out));
 						 const size_t pixelBytes = static_cast<size_t>(UncompressedImageSize(&in));

@@ -300,14 +300,12 @@ void WriteAlphaBlock(const BlockSamples& s, uint8_t* out)
 	FitAlphaBlock(s, L, a0, a1, bestIndex);
 	if (a0 == a1)
 	{
-		// Six-value mode with a0 < a1; index 0 or 1 keeps the value exact (a
-		// byte cannot hold 255 + 1, so a top value moves the first end down).
-		const bool top = a0 == 255;
-		a0 = top ? 254 : a0;
-		a1 = top ? 255 : a1 + 1;
+		// Six-value mode, every index naming a0. At 255 the second end's byte wraps to 0, which
+		// decodes in the eight-value mode, where index 0 is still a0.
+		a1 = a0 + 1;
 		L = 6;
 		for (int i = 0; i < s.count; ++i)
-			bestIndex[i] = top ? 1 : 0;
+			bestIndex[i] = 0;
 	}
 	else if ((L == 8 && a0 < a1) || (L == 6 && a0 > a1))
 	{
@@ -363,8 +361,8 @@ struct ColorContext
 	bool alphaWritten;
 };
 
-void Quantize(const ColorContext& ctx, const ColorSet& set, const double e0[3], const double e1[3], int paletteSize,
-			  QuantResult& out)
+void QuantizeAndAssign(const ColorContext& ctx, const ColorSet& set, const double e0[3], const double e1[3],
+					   int paletteSize, QuantResult& out)
 {
 	int choice[2][3][2];
 	const double* ends[2] = {e0, e1};
@@ -460,8 +458,7 @@ void Quantize(const ColorContext& ctx, const ColorSet& set, const double e0[3], 
 // that sit at the palette positions; the split with the least residual wins.
 // With `hold`, each split's endpoints are held inside 0..range and its
 // residual is measured at the held endpoints.
-void ClusterFit(const ColorSet& set, const int* order, int positions, const double* range, bool hold,
-				EndpointFit& fit)
+void ClusterFit(const ColorSet& set, const int* order, int positions, const double* range, bool hold, EndpointFit& fit)
 {
 	const int n = set.count;
 	double W[17] = {0}, X[17][3] = {{0}};
@@ -698,7 +695,7 @@ void TryEndpointVariants(const ColorContext& ctx, const ColorSet& set, const End
 	const double* b = fit.e1;
 	const bool fourOnly = ctx.alphaWritten;
 	const int first = (fit.used == 4 || fourOnly) && mode == 4 ? 4 : 3;
-	Quantize(ctx, set, a, b, first, out);
+	QuantizeAndAssign(ctx, set, a, b, first, out);
 	auto attempt = [&](double s0a, double s0b, double s1a, double s1b, int size)
 	{
 		if (size == 3 && fourOnly)
@@ -712,7 +709,7 @@ void TryEndpointVariants(const ColorContext& ctx, const ColorSet& set, const End
 			e1[c] = s1a * a[c] + s1b * b[c];
 		}
 		QuantResult trial;
-		Quantize(ctx, set, e0, e1, size, trial);
+		QuantizeAndAssign(ctx, set, e0, e1, size, trial);
 		if (trial.error < out.error)
 			out = trial;
 	};
@@ -815,10 +812,10 @@ void FitSolid(const ColorContext& ctx, const BlockSamples& s, int mode, int q0[3
 	outMode = bestRule == RULE_MIDPOINT ? 3 : 4;
 }
 
-void WriteColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, uint8_t* out)
+// The block's two quantised endpoints and each sample's index; answers the palette size used.
+int FitColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, int (&q0)[3], int (&q1)[3],
+				  int* sampleIndex)
 {
-	int q0[3] = {0, 0, 0}, q1[3] = {0, 0, 0};
-	int sampleIndex[16] = {0};
 	if (ctx.alphaWritten)
 		mode = 4;
 	if (s.count > 0)
@@ -909,19 +906,26 @@ void WriteColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, u
 				sampleIndex[k] = q.index[set.ofSample[k]];
 		}
 	}
+	return mode;
+}
+
+void WriteColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, uint8_t* out)
+{
+	int q0[3] = {0, 0, 0}, q1[3] = {0, 0, 0};
+	int sampleIndex[16] = {0};
+	mode = FitColorBlock(ctx, s, mode, q0, q1, sampleIndex);
 	int c0 = Pack565(q0), c1 = Pack565(q1);
 	int index[16];
 	for (int p = 0; p < 16; ++p)
 		index[p] = s.map[p] >= 0 ? sampleIndex[s.map[p]] : 3;
 	if (c0 == c1)
 	{
-		// Three-colour order with index 0 or 1 naming the one colour.
-		const bool top = c0 == 0xFFFF;
-		c0 = top ? 0xFFFE : c0;
-		c1 = top ? 0xFFFF : c1 + 1;
+		// Three-colour mode, every sample's index naming c0. At white the second end wraps to 0,
+		// which decodes in the four-colour mode, where index 0 is still c0.
+		c1 = c0 + 1;
 		for (int p = 0; p < 16; ++p)
 			if (s.map[p] >= 0)
-				index[p] = top ? 1 : 0;
+				index[p] = 0;
 	}
 	else if (mode == 4 && c0 < c1)
 	{
@@ -1092,7 +1096,7 @@ int64_t UncompressedImageSize(const DxtSurfaceDesc* desc) { return int64_t(desc-
 
 bool DecompressBlocks(const DxtSurfaceDesc* input, DxtSurfaceDesc* output, void* destination)
 {
-	if (!input || !output || !destination || !input->surface || input->pixelFormat.fourCC != DXT_BLOCK_FOURCC)
+	if (!input || !output || !destination || !input->surface)
 		return false;
 	const uint32_t flags = input->pixelFormat.rgbBitCount & 0x300;
 	const int width = int(input->width), height = int(input->height);

@@ -91,7 +91,7 @@ Bytes Decompress(const Bytes& blocks, int w, int h, ImageFormat format)
 	in.height = uint32_t(h);
 	in.surface = const_cast<uint8_t*>(blocks.data());
 	in.pixelFormat.fourCC = DXT_BLOCK_FOURCC;
-	in.pixelFormat.rgbBitCount = DxtEncodeFlagsFor(format);
+	in.pixelFormat.rgbBitCount = GetBlockEncoderOptions(format);
 	Bytes bgra(size_t(w) * h * 4 + kGuard, 0xCC);
 	EXPECT_TRUE(DecompressBlocks(&in, &out, bgra.data()));
 	EXPECT_EQ(w * 4, out.pitch);
@@ -201,7 +201,7 @@ TEST(DxtCompress, RoundTripErrorStaysBounded)
 	{
 		for (const Format& fmt : formats)
 		{
-			SCOPED_TRACE(std::string(img.name) + " " + ImageFormatInfoOf(fmt.f).m_pName);
+			SCOPED_TRACE(std::string(img.name) + " " + GetPixelFormatDesc(fmt.f).m_pName);
 			const Bytes blocks = Compress(img.rgba, img.w, img.h, fmt.f);
 			const Bytes back = Decompress(blocks, img.w, img.h, fmt.f);
 			for (int c = 0; c < 3; ++c)
@@ -237,7 +237,7 @@ TEST(DxtCompress, SolidColourBlocksAreExact)
 		for (ImageFormat f : {IMAGE_FORMAT_DXT1, IMAGE_FORMAT_DXT3, IMAGE_FORMAT_DXT5})
 		{
 			SCOPED_TRACE(testing::Message()
-						 << int(c[0]) << "," << int(c[1]) << "," << int(c[2]) << " " << ImageFormatInfoOf(f).m_pName);
+						 << int(c[0]) << "," << int(c[1]) << "," << int(c[2]) << " " << GetPixelFormatDesc(f).m_pName);
 			Bytes rgba;
 			for (int i = 0; i < 16; ++i)
 				rgba.insert(rgba.end(), {c[0], c[1], c[2], 255});
@@ -260,6 +260,11 @@ TEST(DxtCompress, SolidColourBlocksAreExact)
 	for (int i = 0; i < 16; ++i)
 		red.insert(red.end(), {255, 0, 0, 255});
 	EXPECT_EQ((Bytes{0x00, 0xF8, 0x01, 0xF8, 0, 0, 0, 0}), Compress(red, 4, 4, IMAGE_FORMAT_DXT1));
+	// Pure white the same: 0xFFFF and 0xFFFF + 1, which is written as 0; four-colour mode then, index 0 white.
+	Bytes white(16 * 4, 255);
+	const Bytes whiteBlock = Compress(white, 4, 4, IMAGE_FORMAT_DXT1);
+	EXPECT_EQ((Bytes{0xFF, 0xFF, 0x00, 0x00, 0, 0, 0, 0}), whiteBlock);
+	EXPECT_EQ(white, Decompress(whiteBlock, 4, 4, IMAGE_FORMAT_DXT1));
 }
 
 TEST(DxtCompress, PartialBlocksMarkMissingPixels)
@@ -301,10 +306,13 @@ TEST(DxtCompress, InterpolatedAlphaEdgeCases)
 	blocks = Compress(rgba, 4, 4, IMAGE_FORMAT_DXT5);
 	EXPECT_EQ((Bytes{128, 129, 0, 0, 0, 0, 0, 0}), Bytes(blocks.begin(), blocks.begin() + 8));
 
-	// Constant 255 has no 256 to step to and must still decode as 255.
+	// Constant 255: its second end, 256, is written as 0, every index 0; read in the eight-value
+	// mode that gives, index 0 is still 255.
 	for (int i = 0; i < 16; ++i)
 		rgba[i * 4 + 3] = 255;
-	EXPECT_EQ(rgba, Decompress(Compress(rgba, 4, 4, IMAGE_FORMAT_DXT5), 4, 4, IMAGE_FORMAT_DXT5));
+	blocks = Compress(rgba, 4, 4, IMAGE_FORMAT_DXT5);
+	EXPECT_EQ((Bytes{255, 0, 0, 0, 0, 0, 0, 0}), Bytes(blocks.begin(), blocks.begin() + 8));
+	EXPECT_EQ(rgba, Decompress(blocks, 4, 4, IMAGE_FORMAT_DXT5));
 
 	// Eight evenly spaced levels fit the eight-value ramp exactly.
 	const uint8_t ramp[8] = {0, 36, 73, 109, 146, 182, 219, 255};

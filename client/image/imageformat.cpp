@@ -7,7 +7,7 @@
 
 namespace
 {
-const ImageFormatInfo g_ImageFormatInfo[NUM_IMAGE_FORMATS] = {
+const PixelFormatDesc g_PixelFormatDescs[NUM_IMAGE_FORMATS] = {
 	{"RGBA8888", 4, 8, 8, 8, 8, false},
 	{"ABGR8888", 4, 8, 8, 8, 8, false},
 	{"RGB888", 3, 8, 8, 8, 0, false},
@@ -304,7 +304,7 @@ bool DecodeBlocks(const uint8_t* src, ImageFormat srcFormat, uint8_t* dst, Image
 	if (srcFormat == IMAGE_FORMAT_DXT3)
 		return false;
 	// The four-channel layouts keep the block's alpha; 5551 is written with its alpha bit.
-	const uint32_t flags = DxtEncodeFlagsFor(srcFormat);
+	const uint32_t flags = GetBlockEncoderOptions(srcFormat);
 	const bool blockAlpha = (flags & 0x300) != 0;
 	const int blockBytes = dxtblock::BlockBytes(flags);
 	const int dstBpp = BytesPerPixelOf(dstFormat);
@@ -384,19 +384,19 @@ bool CompressImage(const uint8_t* src, ImageFormat srcFormat, uint8_t* dst, Imag
 	}
 	out.size = sizeof(DxtSurfaceDesc);
 	const float weights[3] = {0.3086f, 0.6094f, 0.082f};
-	return CompressBlocks(&in, nullptr, &out, dst, DxtEncodeFlagsFor(dstFormat), weights);
+	return CompressBlocks(&in, nullptr, &out, dst, GetBlockEncoderOptions(dstFormat), weights);
 }
 } // namespace
 
-const ImageFormatInfo& ImageFormatInfoOf(ImageFormat format) { return g_ImageFormatInfo[format]; }
-int BytesPerPixelOf(ImageFormat format) { return g_ImageFormatInfo[format].m_NumBytes; }
-bool IsCompressedFormat(ImageFormat format) { return g_ImageFormatInfo[format].m_IsCompressed; }
+const PixelFormatDesc& GetPixelFormatDesc(ImageFormat format) { return g_PixelFormatDescs[format]; }
+int BytesPerPixelOf(ImageFormat format) { return g_PixelFormatDescs[format].m_NumBytes; }
+bool IsCompressedFormat(ImageFormat format) { return g_PixelFormatDescs[format].m_IsCompressed; }
 bool IsBlockFormat(ImageFormat format)
 {
 	return format == IMAGE_FORMAT_DXT1 || format == IMAGE_FORMAT_DXT3 || format == IMAGE_FORMAT_DXT5;
 }
 
-uint32_t DxtEncodeFlagsFor(ImageFormat format)
+uint32_t GetBlockEncoderOptions(ImageFormat format)
 {
 	switch (format)
 	{

@@ -37,7 +37,7 @@ enum ImageFormat
 	NUM_IMAGE_FORMATS
 };
 
-struct ImageFormatInfo
+struct PixelFormatDesc
 {
 	const char* m_pName;
 	int32_t m_NumBytes;
@@ -52,12 +52,12 @@ struct ImageFormatInfo
 typedef void (*ImageRowConverterFn)(const uint8_t* src, uint8_t* dst, int count);
 
 // Rows of the format table; the format must be valid (no range check).
-const ImageFormatInfo& ImageFormatInfoOf(ImageFormat format);
+const PixelFormatDesc& GetPixelFormatDesc(ImageFormat format);
 int BytesPerPixelOf(ImageFormat format);
 bool IsCompressedFormat(ImageFormat format);
 bool IsBlockFormat(ImageFormat format); // DXT1, DXT3, DXT5
 // Encoder flags of the block compressor for a destination format.
-uint32_t DxtEncodeFlagsFor(ImageFormat format);
+uint32_t GetBlockEncoderOptions(ImageFormat format);
 
 // Levels of an image's full mipmap chain (1 for 1x1); 0 when a side is below 1.
 int CountMipLevels(int width, int height);

@@ -34,8 +34,8 @@ TEST(ImageFormat, ByteSizes)
 	EXPECT_EQ(64 + 16 + 4, UncompressedChainSize(4, 4, IMAGE_FORMAT_RGBA8888, 10));
 	EXPECT_EQ(64 + 16, UncompressedChainSize(4, 4, IMAGE_FORMAT_RGBA8888, 2));
 	EXPECT_EQ(0, UncompressedChainSize(4, 4, IMAGE_FORMAT_RGBA8888, 0));
-	EXPECT_STREQ("IMAGE_FORMAT_UVLX8888", ImageFormatInfoOf(IMAGE_FORMAT_UVLX8888).m_pName);
-	EXPECT_STREQ("BGRA5551", ImageFormatInfoOf(IMAGE_FORMAT_BGRA5551).m_pName);
+	EXPECT_STREQ("IMAGE_FORMAT_UVLX8888", GetPixelFormatDesc(IMAGE_FORMAT_UVLX8888).m_pName);
+	EXPECT_STREQ("BGRA5551", GetPixelFormatDesc(IMAGE_FORMAT_BGRA5551).m_pName);
 }
 
 TEST(ImageFormat, RowEncodersAndDecoders)
@@ -73,7 +73,7 @@ TEST(ImageFormat, RowEncodersAndDecoders)
 	};
 	for (const Case& c : cases)
 	{
-		SCOPED_TRACE(ImageFormatInfoOf(c.f).m_pName);
+		SCOPED_TRACE(GetPixelFormatDesc(c.f).m_pName);
 		ImageRowConverterFn enc = RowEncoderFor(c.f), dec = RowDecoderFor(c.f);
 		ASSERT_TRUE(enc && dec);
 		Bytes encoded(c.encoded.size());
@@ -283,6 +283,10 @@ TEST(ImageFormat, HalvingChecksSizesAndFormats)
 	EXPECT_EQ((Bytes{15, 35}), half);
 	Bytes one(1, 0);
 	ASSERT_TRUE(HalveImage(column.data(), one.data(), IMAGE_FORMAT_I8, 1, 1, 1, 1));
+	EXPECT_EQ(10, one[0]);
+	// An empty size has nothing to halve: done, nothing written.
+	EXPECT_TRUE(HalveImage(column.data(), one.data(), IMAGE_FORMAT_I8, 0, 4, 1, 2));
+	EXPECT_TRUE(HalveImage(column.data(), one.data(), IMAGE_FORMAT_I8, 1, 4, 1, -1));
 	EXPECT_EQ(10, one[0]);
 
 	// Odd sizes: 5x3 RGB888 -> 2x1 drops the last column and row.

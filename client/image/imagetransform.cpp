@@ -91,8 +91,9 @@ bool HalveImage(const uint8_t* src, uint8_t* dst, ImageFormat format, int srcWid
 		return false;
 	if (bpp == kHalvingDoesNothing)
 		return true;
+	// An empty image halves to nothing, and that is done.
 	if (srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
-		return false;
+		return true;
 	// Every read stays inside the source: a pixel past an edge (an odd size, or a destination more
 	// than half the source) repeats the edge's.
 	auto clampTo = [](int v, int size) { return v < size ? v : size - 1; };

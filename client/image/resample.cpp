@@ -84,7 +84,7 @@ enum Variant
 	VARIANT_ALPHA_TEST,
 };
 
-void Filter(const ResampleInfo& info, const Kernel& k, Variant variant, float* errorMap)
+void Filter(const ResampleRequest& info, const Kernel& k, Variant variant, float* errorMap)
 {
 	const int sw = info.sourceWidth, sh = info.sourceHeight;
 	const int rx = sw / info.destinationWidth, ry = sh / info.destinationHeight;
@@ -283,11 +283,19 @@ void ApplyGammaRemap(const uint8_t* src, uint8_t* dst, int width, int height, fl
 	}
 }
 
-bool ResampleImage(const ResampleInfo* info)
+void InitResampleRequest(ResampleRequest* request)
+{
+	request->colorScale = 1.0f;
+	request->alphaThreshold = 0.4f;
+	request->alphaErrorThreshold = 0.4f;
+	request->flags = 0;
+}
+
+bool ResampleImage(const ResampleRequest* info)
 {
 	if (!info || !info->source || !info->destination)
 		return false;
-	const ResampleInfo& r = *info;
+	const ResampleRequest& r = *info;
 	if (r.sourceWidth == r.destinationWidth && r.sourceHeight == r.destinationHeight)
 	{
 		ApplyGammaRemap(r.source, r.destination, r.sourceWidth, r.sourceHeight, r.sourceGamma, r.destinationGamma);
@@ -350,13 +358,15 @@ bool ResampleImage(const ResampleInfo* info)
 bool BuildMipChain(const uint8_t* src, uint8_t* dst, int width, int height, ImageFormat format, float sourceGamma,
 				   float destinationGamma, int levelCount)
 {
+	// The answer tells the TGA reader whether anything was written, so that it reports no image it did not read.
 	if (!src || !dst || width <= 0 || height <= 0)
 		return false;
 	std::vector<uint8_t> scratch(size_t(width) * height * 4);
 	int w = width, h = height;
 	for (int level = 0;; ++level)
 	{
-		ResampleInfo info;
+		ResampleRequest info;
+		InitResampleRequest(&info);
 		info.source = src;
 		info.destination = scratch.data();
 		info.sourceWidth = width;
@@ -365,10 +375,6 @@ bool BuildMipChain(const uint8_t* src, uint8_t* dst, int width, int height, Imag
 		info.destinationHeight = h;
 		info.sourceGamma = sourceGamma;
 		info.destinationGamma = destinationGamma;
-		info.colorScale = 1.0f;
-		info.alphaThreshold = 0.4f;
-		info.alphaErrorThreshold = 0.4f;
-		info.flags = 0;
 		if (!ResampleImage(&info))
 			ResampleArea(src, width, height, scratch.data(), w, h, sourceGamma, destinationGamma);
 		if (!ConvertPixelFormat(scratch.data(), IMAGE_FORMAT_RGBA8888, dst, format, w, h))

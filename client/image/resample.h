@@ -14,7 +14,7 @@ enum
 	RSF_CLAMP_Y = 0x10,
 };
 
-struct ResampleInfo
+struct ResampleRequest
 {
 	const uint8_t* source = nullptr;
 	uint8_t* destination = nullptr;
@@ -24,15 +24,20 @@ struct ResampleInfo
 	int32_t destinationHeight = 0;
 	float sourceGamma = 2.2f;
 	float destinationGamma = 2.2f;
-	float colorScale = 1.0f;
-	float alphaThreshold = 0.4f;      // coverage to keep a cut-out pixel; negative: 102/255
-	float alphaErrorThreshold = 0.4f; // mean alpha error that forces opaque; negative: 102/255
+	// InitResampleRequest gives these their defaults.
+	float colorScale = 0.0f;
+	float alphaThreshold = 0.0f;      // coverage to keep a cut-out pixel; negative: 102/255
+	float alphaErrorThreshold = 0.0f; // mean alpha error that forces opaque; negative: 102/255
 	uint32_t flags = 0;
 };
 
+// Colour scale 1, both alpha thresholds 0.4, no flags; the images, their sizes
+// and the two gammas are the caller's to fill.
+void InitResampleRequest(ResampleRequest* request);
+
 // Reduces by power-of-two ratios (or remaps gamma at equal sizes); false,
 // writing nothing, for other sizes and for enlargement.
-bool ResampleImage(const ResampleInfo* info);
+bool ResampleImage(const ResampleRequest* info);
 
 // Same-size gamma change of RGBA8888 pixels; source and destination may be one buffer.
 void ApplyGammaRemap(const uint8_t* src, uint8_t* dst, int width, int height, float sourceGamma,

@@ -121,6 +121,7 @@ public:
 		if (m_routine == ROUTINE_NONE)
 			return false;
 		m_in.Skip(size_t(m_header.idLength));
+		// Each image's own table: an index past this file's entries reads black, not an earlier image's colour.
 		memset(m_colorMap, 0, sizeof(m_colorMap));
 		if (m_header.colorMapLength)
 		{

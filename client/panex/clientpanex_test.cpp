@@ -45,8 +45,8 @@ TEST(ClientGui, PermanentPanelsLiveUnderTheirRootsInOrder)
 {
 	CHostGui& gui = ClientTestHost().Gui();
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_CLIENT),
-			  (std::vector<std::string>{"ViewPortBackGround", "CBaseViewport", "CTextMessagePanel", "CCenterStringLabel",
-										"CMessageCharsPanel"}));
+			  (std::vector<std::string>{"ViewPortBackGround", "CBaseViewport", "qv_overlay", "CTextMessagePanel",
+										"CCenterStringLabel", "CMessageCharsPanel"}));
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_TOOLS),
 			  (std::vector<std::string>{"CFPSPanel", "CNetGraphPanel", "CDebugOverlay"}));
 	EXPECT_EQ(ChildNames(gui, PANEX_ROOT_GAMELAYER), std::vector<std::string>{})

@@ -79,7 +79,7 @@ void ComboBox::DeclareMessages(PanelMessageMapBuilder<ComboBox>& map)
 }
 
 ComboBox::ComboBox(Panel* parent, const char* panelName, int numLines, bool allowEdit)
-	: TextEntry(parent, panelName), m_hDropDown(kInvalidHPanel), m_pButton(nullptr), m_bPreventTextChangeMessage(false),
+	: TextEntry(parent, panelName), m_pButton(nullptr), m_bPreventTextChangeMessage(false),
 	  m_iDirection(MenuButton::kOpenBelow), m_iOpenOffsetY(0)
 {
 	RegisterPanelClass<ComboBox>();
@@ -89,24 +89,20 @@ ComboBox::ComboBox(Panel* parent, const char* panelName, int numLines, bool allo
 	Menu* menu = new Menu(this, nullptr);
 	menu->SetNumberOfVisibleItems(numLines);
 	menu->AddActionSignalTarget(this);
-	m_hDropDown = GetCore()->PanelToHPanel(menu->GetPanelHandle());
+	m_pDropDown = menu;
 	m_pButton = new ComboBoxButton(this, nullptr, "u");
 	m_pButton->SetCommand("ButtonClicked");
 	m_pButton->AddActionSignalTarget(this);
 	m_pButton->SetButtonActivationType(Button::ACTIVATE_ONPRESSED);
 }
 
-Menu* ComboBox::GetMenu()
-{
-	PanelHandle menu = GetCore()->HPanelToPanel(m_hDropDown);
-	return menu ? static_cast<Menu*>(GetPanelInterface()->GetPanel(menu, GetControlsModuleName())) : nullptr;
-}
+Menu* ComboBox::GetMenu() { return m_pDropDown; }
 
 void ComboBox::SetMenu(Menu* menu)
 {
 	if (Menu* old = GetMenu())
 		old->MarkForDeletion();
-	m_hDropDown = menu ? GetCore()->PanelToHPanel(menu->GetPanelHandle()) : kInvalidHPanel;
+	m_pDropDown = menu;
 	if (menu)
 		menu->SetParent(this);
 }

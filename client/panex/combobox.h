@@ -96,7 +96,7 @@ private:
 	// Sets the row's item text, selects it all and activates the item.
 	void ChooseRow(int row);
 
-	HPanel m_hDropDown;
+	PanelPtr<Menu> m_pDropDown;
 	ComboBoxButton* m_pButton;
 	bool m_bPreventTextChangeMessage;
 	int m_iDirection;

@@ -379,15 +379,14 @@ Frame::Frame(Panel* parent, const char* panelName, bool showTaskbarIcon)
 	SetMinimumSize(kFrameMinWide, kFrameMinTall);
 	GetFocusNavGroup().SetFocusTopLevel(true);
 
-	static const struct
-	{
-		const char* name;
-		int x, y;
-	} kGrips[kGripCount] = {{"frame_topGrip", 0, -1},  {"frame_bottomGrip", 0, 1}, {"frame_leftGrip", -1, 0},
-							{"frame_rightGrip", 1, 0}, {"frame_tlGrip", -1, -1},   {"frame_trGrip", 1, -1},
-							{"frame_blGrip", -1, 1},   {"frame_brGrip", 1, 1}};
-	for (int i = 0; i < kGripCount; ++i)
-		m_pGrips[i] = new GripPanel(this, kGrips[i].name, kGrips[i].x, kGrips[i].y);
+	m_pTopGrip = new GripPanel(this, "frame_topGrip", 0, -1);
+	m_pBottomGrip = new GripPanel(this, "frame_bottomGrip", 0, 1);
+	m_pLeftGrip = new GripPanel(this, "frame_leftGrip", -1, 0);
+	m_pRightGrip = new GripPanel(this, "frame_rightGrip", 1, 0);
+	m_pTopLeftGrip = new GripPanel(this, "frame_tlGrip", -1, -1);
+	m_pTopRightGrip = new GripPanel(this, "frame_trGrip", 1, -1);
+	m_pBottomLeftGrip = new GripPanel(this, "frame_blGrip", -1, 1);
+	m_pBottomRightGrip = new GripPanel(this, "frame_brGrip", 1, 1);
 	m_pCaptionGrip = new CaptionGripPanel(this, "frame_caption");
 	m_pCaptionGrip->SetCursor(kSizeCursor);
 
@@ -414,7 +413,7 @@ Frame::Frame(Panel* parent, const char* panelName, bool showTaskbarIcon)
 Frame::~Frame()
 {
 	// The pieces are the frame's own; the editable panel deletes what is left.
-	for (GripPanel*& grip : m_pGrips)
+	for (GripPanel* grip : Grips())
 		delete grip;
 	delete m_pCaptionGrip;
 	delete m_pMinimizeButton;
@@ -580,11 +579,10 @@ void Frame::OnFlashWindow()
 void Frame::SetSizeable(bool state)
 {
 	m_bSizeable = state;
-	for (GripPanel* grip : m_pGrips)
+	for (GripPanel* grip : Grips())
 		grip->SetCursor(kSizeCursor);
-	GripPanel* corner = m_pGrips[kGripCount - 1];
-	corner->SetPaintEnabled(state);
-	corner->SetPaintBackgroundEnabled(state);
+	m_pBottomRightGrip->SetPaintEnabled(state);
+	m_pBottomRightGrip->SetPaintBackgroundEnabled(state);
 }
 
 void Frame::SetMenuButtonVisible(bool state) { m_pMenuButton->SetVisible(state); }
@@ -901,21 +899,21 @@ void Frame::PerformLayout()
 		Panel* panel;
 		int x, y, wide, tall;
 	} places[] = {
-		{m_pGrips[0], 8, 0, wide - 16, 5},
-		{m_pGrips[2], 0, 8, 5, tall - 16},
-		{m_pGrips[4], 0, 0, 8, 8},
-		{m_pGrips[5], wide - 8, 0, 8, 8},
-		{m_pGrips[6], 0, tall - 8, 8, 8},
-		{m_pGrips[1], 8, tall - 5, wide - 26, 5},
-		{m_pGrips[3], wide - 5, 8, 5, tall - 26},
-		{m_pGrips[7], wide - 18, tall - 18, 18, 18},
+		{m_pTopGrip, 8, 0, wide - 16, 5},
+		{m_pLeftGrip, 0, 8, 5, tall - 16},
+		{m_pTopLeftGrip, 0, 0, 8, 8},
+		{m_pTopRightGrip, wide - 8, 0, 8, 8},
+		{m_pBottomLeftGrip, 0, tall - 8, 8, 8},
+		{m_pBottomGrip, 8, tall - 5, wide - 26, 5},
+		{m_pRightGrip, wide - 5, 8, 5, tall - 26},
+		{m_pBottomRightGrip, wide - 18, tall - 18, 18, 18},
 	};
 	for (const Place& place : places)
 		place.panel->SetBounds(place.x, place.y, place.wide, place.tall);
 	m_pCaptionGrip->SetSize(wide - 10, 23);
 	m_pMenuButton->SetBounds(7, 8, 18, 18);
 
-	for (GripPanel* grip : m_pGrips)
+	for (GripPanel* grip : Grips())
 		grip->MoveToFront();
 	m_pMaximizeButton->MoveToFront();
 	m_pMenuButton->MoveToFront();

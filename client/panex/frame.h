@@ -4,6 +4,8 @@
 // drags it and snaps it to the workspace and to other windows, fades in and
 // out, follows the keyboard focus with its colours and keeps its placement in
 // the user configuration.
+#include <array>
+
 #include "client/panex/button.h"
 #include "client/panex/editablepanel.h"
 #include "client/panex/menubutton.h"
@@ -170,7 +172,7 @@ public:
 	FrameButton* GetMinimizeToSysTrayButton() { return m_pMinimizeToSysTrayButton; }
 	FrameSystemButton* GetMenuButton() { return m_pMenuButton; }
 	// Edges and corners: top, bottom, left, right, top-left, top-right, bottom-left, bottom-right.
-	GripPanel* GetGrip(int index) { return m_pGrips[index]; }
+	GripPanel* GetGrip(int index) { return Grips()[index]; }
 	CaptionGripPanel* GetCaptionGrip() { return m_pCaptionGrip; }
 	bool IsTitleBarVisible() const { return m_bTitleBarVisible; }
 
@@ -200,6 +202,12 @@ public:
 	};
 
 private:
+	// The eight grips in the order GetGrip numbers them.
+	std::array<GripPanel*, kGripCount> Grips() const
+	{
+		return {m_pTopGrip,		m_pBottomGrip,	  m_pLeftGrip,		  m_pRightGrip,
+				m_pTopLeftGrip, m_pTopRightGrip, m_pBottomLeftGrip, m_pBottomRightGrip};
+	}
 	// Whether the focused panel lies inside this frame.
 	bool FocusIsInside();
 	void NewTitleImage();
@@ -214,7 +222,14 @@ private:
 	Color m_InFocusBgColor;
 	Color m_OutOfFocusBgColor;
 	TextImage* m_pTitle;
-	GripPanel* m_pGrips[kGripCount];
+	GripPanel* m_pTopGrip;
+	GripPanel* m_pBottomGrip;
+	GripPanel* m_pLeftGrip;
+	GripPanel* m_pRightGrip;
+	GripPanel* m_pTopLeftGrip;
+	GripPanel* m_pTopRightGrip;
+	GripPanel* m_pBottomLeftGrip;
+	GripPanel* m_pBottomRightGrip;
 	CaptionGripPanel* m_pCaptionGrip;
 	FrameButton* m_pMinimizeButton;
 	FrameButton* m_pMaximizeButton;

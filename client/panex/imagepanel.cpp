@@ -35,7 +35,7 @@ ImagePanel::~ImagePanel() = default;
 
 void ImagePanel::SetImage(const char* imageName)
 {
-	m_ImageName = imageName ? imageName : "";
+	m_pszImageName = imageName ? imageName : "";
 	InvalidateLayout(false, true);
 }
 
@@ -68,8 +68,8 @@ void ImagePanel::OnSizeChanged(int newWide, int newTall)
 void ImagePanel::ApplySchemeSettings(ISchemeData* scheme)
 {
 	Panel::ApplySchemeSettings(scheme);
-	if (!m_ImageName.empty())
-		SetImage(GetSchemeManager()->GetImage(m_ImageName.c_str(), m_bScaleImage));
+	if (!m_pszImageName.empty())
+		SetImage(GetSchemeManager()->GetImage(m_pszImageName.c_str(), m_bScaleImage));
 }
 
 void ImagePanel::ApplySettings(KeyValues* inResourceData)
@@ -81,7 +81,7 @@ void ImagePanel::ApplySettings(KeyValues* inResourceData)
 	const char* fill = inResourceData->GetString("fillcolor", "");
 	if (*fill)
 	{
-		m_FillColorName = fill;
+		m_pszFillColorName = fill;
 		int r = 0, g = 0, b = 0, a = 255;
 		if (sscanf(fill, "%d %d %d %d", &r, &g, &b, &a) >= 3)
 			m_FillColor.SetColor(r, g, b, a);
@@ -101,8 +101,8 @@ void ImagePanel::GetSettings(KeyValues* outResourceData)
 {
 	Panel::GetSettings(outResourceData);
 	outResourceData->SetInt("scaleImage", m_bScaleImage ? 1 : 0);
-	outResourceData->SetString("image", m_ImageName.c_str());
-	outResourceData->SetString("fillcolor", m_FillColorName.c_str());
+	outResourceData->SetString("image", m_pszImageName.c_str());
+	outResourceData->SetString("fillcolor", m_pszFillColorName.c_str());
 	if (IBorder* border = GetBorder())
 		outResourceData->SetString("border", border->GetName());
 }
@@ -147,7 +147,7 @@ CBitmapImagePanel::CBitmapImagePanel(Panel* parent, const char* panelName, const
 	if (imageName && *imageName)
 	{
 		m_pImage = GetSchemeManager()->GetImage(imageName, false);
-		m_ImageName = imageName;
+		m_pszImageName = imageName;
 	}
 }
 
@@ -156,12 +156,12 @@ CBitmapImagePanel::~CBitmapImagePanel() = default;
 void CBitmapImagePanel::SetImage(const char* imageName, bool hardwareFiltered)
 {
 	m_bHardwareFiltered = hardwareFiltered;
-	m_ImageName.clear();
+	m_pszImageName.clear();
 	m_pImage = nullptr;
 	if (imageName && *imageName)
 	{
 		m_pImage = GetSchemeManager()->GetImage(imageName, m_bHardwareFiltered);
-		m_ImageName = imageName;
+		m_pszImageName = imageName;
 	}
 }
 
@@ -208,8 +208,8 @@ void CBitmapImagePanel::ComputeImagePosition(int& x, int& y, int& wide, int& tal
 void CBitmapImagePanel::ApplySchemeSettings(ISchemeData* scheme)
 {
 	Panel::ApplySchemeSettings(scheme);
-	if (!m_ColorName.empty())
-		m_ImageColor = scheme->GetColor(m_ColorName.c_str(), m_ImageColor);
+	if (!m_pszColorName.empty())
+		m_ImageColor = scheme->GetColor(m_pszColorName.c_str(), m_ImageColor);
 }
 
 void CBitmapImagePanel::ApplySettings(KeyValues* inResourceData)
@@ -220,7 +220,7 @@ void CBitmapImagePanel::ApplySettings(KeyValues* inResourceData)
 	const char* color = inResourceData->GetString("imagecolor", "");
 	if (*color)
 	{
-		m_ColorName = color;
+		m_pszColorName = color;
 		InvalidateLayout(false, true);
 	}
 	const int alignment = Label::AlignmentFromName(inResourceData->GetString("imageAlignment", ""));
@@ -240,8 +240,8 @@ void CBitmapImagePanel::GetSettings(KeyValues* outResourceData)
 	Panel::GetSettings(outResourceData);
 	// The factory's name for the class, so that a saved layout makes it again.
 	outResourceData->SetString("ControlName", "BitmapImagePanel");
-	outResourceData->SetString("image", m_ImageName.c_str());
-	outResourceData->SetString("imagecolor", m_ColorName.c_str());
+	outResourceData->SetString("image", m_pszImageName.c_str());
+	outResourceData->SetString("imagecolor", m_pszColorName.c_str());
 	const bool known = m_nImageAlignment >= 0 && m_nImageAlignment <= 8;
 	outResourceData->SetString("imageAlignment", Label::AlignmentName(known ? m_nImageAlignment : Label::a_center));
 	outResourceData->SetInt("preserveAspectRatio", m_bPreserveAspectRatio ? 1 : 0);

@@ -36,8 +36,9 @@ public:
 
 private:
 	IImage* m_pImage;
-	std::string m_ImageName;
-	std::string m_FillColorName;
+	// The settings' texts, owned; empty stands for none.
+	std::string m_pszImageName;
+	std::string m_pszFillColorName;
 	bool m_bScaleImage;
 	Color m_FillColor;
 };
@@ -75,8 +76,9 @@ private:
 	bool m_bHardwareFiltered;
 	IImage* m_pImage;
 	Color m_ImageColor;
-	std::string m_ImageName;
-	std::string m_ColorName;
+	// The settings' texts, owned; empty stands for none.
+	std::string m_pszImageName;
+	std::string m_pszColorName;
 };
 
 class AnimatingImagePanel : public Panel

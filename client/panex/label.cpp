@@ -426,8 +426,8 @@ void Label::PerformLayout()
 void Label::ApplySchemeSettings(ISchemeData* scheme)
 {
 	Panel::ApplySchemeSettings(scheme);
-	if (!m_FontName.empty())
-		SetFont(scheme->GetFont(m_FontName.c_str(), IsProportional()));
+	if (!m_pszFontName.empty())
+		SetFont(scheme->GetFont(m_pszFontName.c_str(), IsProportional()));
 	if (GetFont() == kInvalidFont)
 		SetFont(scheme->GetFont("Default", IsProportional()));
 
@@ -476,7 +476,7 @@ void Label::ApplySettings(KeyValues* inResourceData)
 		{
 			// A placeholder shows as itself until the dialog's variables rebuild it.
 			char token[256];
-			snprintf(token, sizeof(token), "%s%s", kVariablePrefix, text);
+			snprintf(token, sizeof(token), "#var_%s", text);
 			char16_t placeholder[256];
 			GetLocalize()->ConvertNarrowToWide(text, placeholder, sizeof(placeholder));
 			GetLocalize()->AddString(token + 1, placeholder, "");
@@ -490,7 +490,7 @@ void Label::ApplySettings(KeyValues* inResourceData)
 		SetContentAlignment(static_cast<Alignment>(alignment));
 	const char* associate = inResourceData->GetString("associate", "");
 	if (*associate)
-		m_AssociateName = associate;
+		m_pszAssociateName = associate;
 	if (inResourceData->GetInt("dulltext", 0) == 1)
 		SetTextColorState(1);
 	else if (inResourceData->GetInt("brighttext", 0) == 1)
@@ -500,12 +500,12 @@ void Label::ApplySettings(KeyValues* inResourceData)
 	const char* font = inResourceData->GetString("font", "");
 	if (*font)
 	{
-		m_FontName = font;
+		m_pszFontName = font;
 		SetFontByName(font);
 	}
-	else if (!m_FontName.empty())
+	else if (!m_pszFontName.empty())
 	{
-		m_FontName.clear();
+		m_pszFontName.clear();
 		SetFontByName("Default");
 	}
 	SetWrap(inResourceData->GetInt("wrap", 0) > 0);
@@ -523,12 +523,12 @@ void Label::GetSettings(KeyValues* outResourceData)
 	// An associate that was never looked up is written by the name it was given.
 	if (Panel* associate = GetAssociatedControl())
 		outResourceData->SetString("associate", associate->GetName());
-	else if (!m_AssociateName.empty())
-		outResourceData->SetString("associate", m_AssociateName.c_str());
+	else if (!m_pszAssociateName.empty())
+		outResourceData->SetString("associate", m_pszAssociateName.c_str());
 	outResourceData->SetInt("dulltext", m_nTextColorState == 1 ? 1 : 0);
 	outResourceData->SetInt("brighttext", m_nTextColorState == 2 ? 1 : 0);
-	if (!m_FontName.empty())
-		outResourceData->SetString("font", m_FontName.c_str());
+	if (!m_pszFontName.empty())
+		outResourceData->SetString("font", m_pszFontName.c_str());
 	outResourceData->SetInt("wrap", m_bWrap ? 1 : 0);
 }
 
@@ -611,10 +611,10 @@ void Label::Paint()
 {
 	int x0, y0, x1, y1;
 	ComputeAlignment(x0, y0, x1, y1);
-	if (!m_AssociateName.empty())
+	if (!m_pszAssociateName.empty())
 	{
-		SetAssociatedControl(FindSiblingByName(m_AssociateName.c_str()));
-		m_AssociateName.clear();
+		SetAssociatedControl(FindSiblingByName(m_pszAssociateName.c_str()));
+		m_pszAssociateName.clear();
 	}
 	Panel* associate = GetAssociatedControl();
 	const int y = SatAdd(y0, m_nTextInsetY);

@@ -128,9 +128,9 @@ private:
 	int32_t m_nTextColorState;
 	HPanel m_hAssociate;
 	// An associate named by the settings, found among the siblings at the next paint.
-	std::string m_AssociateName;
+	std::string m_pszAssociateName;
 	// The scheme font named by the settings; empty means "Default".
-	std::string m_FontName;
+	std::string m_pszFontName;
 	char16_t m_chHotkey;
 	bool m_bWrap;
 };

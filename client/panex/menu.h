@@ -8,6 +8,7 @@
 
 #include "client/panex/button.h"
 #include "client/panex/image.h"
+#include "client/panex/panelptr.h"
 
 namespace panex
 {
@@ -79,7 +80,7 @@ public:
 	void SetUserData(const KeyValues* userData);
 
 private:
-	HPanel m_hCascadeMenu;
+	PanelPtr<Menu> m_pCascadeMenu;
 	bool m_bCheckable;
 	bool m_bChecked;
 	TextImage* m_pCascadeArrow;

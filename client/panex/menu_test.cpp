@@ -237,6 +237,23 @@ TEST_F(MenuTest, ChoosingInASubmenuClosesTheChainAndTellsTheTopOwner)
 	EXPECT_NE(std::find(log.begin(), log.end(), "MenuItemSelected Deep"), log.end());
 }
 
+TEST_F(MenuTest, AnItemWhoseSubmenuWasDeletedElsewhereOpensNothing)
+{
+	Menu* sub = new Menu(nullptr, "sub");
+	sub->AddMenuItem("Deep", "deep", dialog);
+	Menu* menu = MakeMenu({"Top"});
+	menu->AddCascadingMenuItem("More", dialog, sub);
+	MenuItem* more = menu->GetMenuItem(menu->GetMenuID(1));
+	ASSERT_EQ(sub, more->GetMenu());
+	delete sub;
+	EXPECT_EQ(nullptr, more->GetMenu());
+	EXPECT_FALSE(more->HasMenu());
+	Open(menu);
+	HoverRow(menu, 1);
+	EXPECT_TRUE(more->IsArmed()) << "the row still highlights; there is only nothing to open";
+	delete menu;
+}
+
 TEST_F(MenuTest, ACheckableItemChosenTwiceEndsUncheckedAndShowsItsMarkOnlyWhileChecked)
 {
 	Menu* menu = MakeMenu({});

@@ -46,22 +46,18 @@ void MenuButton::DeclareMessages(PanelMessageMapBuilder<MenuButton>& map)
 }
 
 MenuButton::MenuButton(Panel* parent, const char* panelName, const char* text)
-	: Button(parent, panelName, text), m_hMenu(kInvalidHPanel), m_iDirection(kOpenBelow), m_iOpenOffsetY(0)
+	: Button(parent, panelName, text), m_iDirection(kOpenBelow), m_iOpenOffsetY(0)
 {
 	RegisterPanelClass<MenuButton>();
 	SetUseCaptureMouse(false);
 	SetButtonActivationType(ACTIVATE_ONPRESSED);
 }
 
-Menu* MenuButton::GetMenu()
-{
-	PanelHandle menu = GetCore()->HPanelToPanel(m_hMenu);
-	return menu ? static_cast<Menu*>(GetPanelInterface()->GetPanel(menu, GetControlsModuleName())) : nullptr;
-}
+Menu* MenuButton::GetMenu() { return m_pMenu; }
 
 void MenuButton::SetMenu(Menu* menu)
 {
-	m_hMenu = menu ? GetCore()->PanelToHPanel(menu->GetPanelHandle()) : kInvalidHPanel;
+	m_pMenu = menu;
 	if (!menu)
 		return;
 	menu->SetVisible(false);

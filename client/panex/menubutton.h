@@ -2,6 +2,7 @@
 // A button that opens its menu below (or above, or at the cursor) when
 // pressed, and closes it when pressed again or when the menu closes.
 #include "client/panex/button.h"
+#include "client/panex/panelptr.h"
 
 namespace panex
 {
@@ -46,7 +47,7 @@ public:
 	Menu* GetMenu();
 
 private:
-	HPanel m_hMenu;
+	PanelPtr<Menu> m_pMenu;
 	int m_iDirection;
 	int m_iOpenOffsetY;
 };

@@ -65,7 +65,7 @@ MenuItem::MenuItem(Menu* parent, const char* panelName, const char16_t* text, Me
 
 void MenuItem::Init(Menu* cascadeMenu, bool checkable)
 {
-	m_hCascadeMenu = kInvalidHPanel;
+	m_pCascadeMenu = nullptr;
 	m_bCheckable = false;
 	m_bChecked = false;
 	m_pCascadeArrow = nullptr;
@@ -75,7 +75,7 @@ void MenuItem::Init(Menu* cascadeMenu, bool checkable)
 	SetButtonActivationType(ACTIVATE_ONRELEASED);
 	if (cascadeMenu)
 	{
-		m_hCascadeMenu = GetCore()->PanelToHPanel(cascadeMenu->GetPanelHandle());
+		m_pCascadeMenu = cascadeMenu;
 		cascadeMenu->SetParent(this);
 		cascadeMenu->AddActionSignalTarget(this);
 		m_pCascadeArrow = new TextImage(" 4");
@@ -102,11 +102,7 @@ MenuItem::~MenuItem()
 		m_pUserData->deleteThis();
 }
 
-Menu* MenuItem::GetMenu()
-{
-	PanelHandle menu = GetCore()->HPanelToPanel(m_hCascadeMenu);
-	return menu ? static_cast<Menu*>(GetPanelInterface()->GetPanel(menu, GetControlsModuleName())) : nullptr;
-}
+Menu* MenuItem::GetMenu() { return m_pCascadeMenu; }
 
 Menu* MenuItem::GetParentMenu() { return dynamic_cast<Menu*>(GetParent()); }
 

@@ -7,6 +7,7 @@
 
 #include "brodel1/keyvalues/keyvalues.h"
 #include "client/panex/buildgroup.h"
+#include "client/panex/panelptr.h"
 #include "client/panex/toolkit.h"
 #include "client/panex/tooltip.h"
 #include "platform/brodel0/profile.h"
@@ -601,4 +602,12 @@ void Panel::OnMouseCaptureLost()
 	if (m_pTooltips)
 		m_pTooltips->ResetDelay();
 }
+
+Panel* PanelOfHandle(HPanel handle)
+{
+	const PanelHandle panel = handle == kInvalidHPanel ? kNoPanel : GetCore()->HPanelToPanel(handle);
+	return panel ? GetPanelInterface()->GetPanel(panel, GetControlsModuleName()) : nullptr;
+}
+
+HPanel HandleOfPanel(Panel* panel) { return panel ? GetCore()->PanelToHPanel(panel->GetPanelHandle()) : kInvalidHPanel; }
 } // namespace panex

@@ -34,7 +34,7 @@ PanelListPanel::PanelListPanel(Panel* parent, const char* panelName)
 
 PanelListPanel::~PanelListPanel() { DeleteAllItems(); }
 
-bool PanelListPanel::IsValidItem(int itemID) const { return m_Items.IsValidIndex(itemID) && m_Items[itemID].used; }
+bool PanelListPanel::IsValidItem(int itemID) const { return m_Items.IsValidIndex(itemID) && m_Items[itemID].m_bUsed; }
 
 int PanelListPanel::AddItem(Panel* labelPanel, Panel* panel)
 {
@@ -60,20 +60,20 @@ int PanelListPanel::GetItemCount() { return m_SortedItems.Count(); }
 
 Panel* PanelListPanel::GetItemLabelPanel(int itemID)
 {
-	return IsValidItem(itemID) ? m_Items[itemID].labelPanel : nullptr;
+	return IsValidItem(itemID) ? m_Items[itemID].m_pLabelPanel : nullptr;
 }
 
-Panel* PanelListPanel::GetItemPanel(int itemID) { return IsValidItem(itemID) ? m_Items[itemID].panel : nullptr; }
+Panel* PanelListPanel::GetItemPanel(int itemID) { return IsValidItem(itemID) ? m_Items[itemID].m_pPanel : nullptr; }
 
 void PanelListPanel::RemoveItem(int itemID)
 {
 	if (!IsValidItem(itemID))
 		return;
-	Item& item = m_Items[itemID];
-	if (item.panel)
-		item.panel->MarkForDeletion();
-	if (item.labelPanel)
-		item.labelPanel->MarkForDeletion();
+	PanelListItem_t& item = m_Items[itemID];
+	if (item.m_pPanel)
+		item.m_pPanel->MarkForDeletion();
+	if (item.m_pLabelPanel)
+		item.m_pLabelPanel->MarkForDeletion();
 	item = {nullptr, nullptr, false};
 	m_FreeItems.AddToTail(itemID);
 	m_SortedItems.FindAndRemove(itemID);
@@ -84,10 +84,10 @@ void PanelListPanel::DeleteAllItems()
 {
 	for (int i = 0; i < m_Items.Count(); ++i)
 	{
-		if (!m_Items[i].used)
+		if (!m_Items[i].m_bUsed)
 			continue;
-		delete m_Items[i].panel;
-		delete m_Items[i].labelPanel;
+		delete m_Items[i].m_pPanel;
+		delete m_Items[i].m_pLabelPanel;
 	}
 	m_Items.RemoveAll();
 	m_FreeItems.RemoveAll();
@@ -106,7 +106,7 @@ void PanelListPanel::RemoveAll()
 
 Panel* PanelListPanel::GetPanelAtRow(int row)
 {
-	return row >= 0 && row < m_SortedItems.Count() ? m_Items[m_SortedItems[row]].panel : nullptr;
+	return row >= 0 && row < m_SortedItems.Count() ? m_Items[m_SortedItems[row]].m_pPanel : nullptr;
 }
 
 void PanelListPanel::OnSliderMoved(int)
@@ -151,7 +151,7 @@ int PanelListPanel::ComputeContentHeight()
 {
 	long long height = m_iItemGap;
 	for (int i = 0; i < m_SortedItems.Count(); ++i)
-		if (Panel* panel = m_Items[m_SortedItems[i]].panel)
+		if (Panel* panel = m_Items[m_SortedItems[i]].m_pPanel)
 			height += static_cast<long long>(panel->GetTall()) + m_iItemGap;
 	return Saturate(height);
 }
@@ -194,16 +194,16 @@ void PanelListPanel::PerformLayout()
 	const int panelWide = Saturate(static_cast<long long>(wide) - barWide - m_iLabelColumnWidth - m_iItemGap - 12);
 	for (int i = 0; i < m_SortedItems.Count(); ++i)
 	{
-		const Item& item = m_Items[m_SortedItems[i]];
+		const PanelListItem_t& item = m_Items[m_SortedItems[i]];
 		y += m_iItemGap;
-		const int height = item.panel ? item.panel->GetTall() : 0;
+		const int height = item.m_pPanel ? item.m_pPanel->GetTall() : 0;
 		bottom += height;
 		if (bottom >= top)
 		{
-			if (item.labelPanel)
-				item.labelPanel->SetBounds(0, Saturate(y), m_iLabelColumnWidth, height);
-			if (item.panel)
-				item.panel->SetBounds(SatAdd(m_iLabelColumnWidth, m_iItemGap), Saturate(y), panelWide, height);
+			if (item.m_pLabelPanel)
+				item.m_pLabelPanel->SetBounds(0, Saturate(y), m_iLabelColumnWidth, height);
+			if (item.m_pPanel)
+				item.m_pPanel->SetBounds(SatAdd(m_iLabelColumnWidth, m_iItemGap), Saturate(y), panelWide, height);
 		}
 		y += height;
 	}

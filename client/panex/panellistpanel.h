@@ -50,15 +50,15 @@ public:
 	void PerformLayout() override;
 
 private:
-	struct Item
+	struct PanelListItem_t
 	{
-		Panel* panel;
-		Panel* labelPanel;
-		bool used;
+		Panel* m_pPanel;
+		Panel* m_pLabelPanel;
+		bool m_bUsed; // false once removed: the slot waits on the free list
 	};
 	bool IsValidItem(int itemID) const;
 
-	CUtlVector<Item> m_Items;
+	CUtlVector<PanelListItem_t> m_Items;
 	CUtlVector<int> m_FreeItems;
 	CUtlVector<int> m_SortedItems;
 	ScrollBar* m_pScrollBar;

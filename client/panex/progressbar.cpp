@@ -52,9 +52,9 @@ void ProgressBar::SetSegmentSize(int gap, int width)
 
 void ProgressBar::OnDialogVariablesChanged(KeyValues* variables)
 {
-	if (m_DialogVar.empty() || !variables)
+	if (m_pszDialogVar.empty() || !variables)
 		return;
-	const int value = variables->GetInt(m_DialogVar.c_str(), -1);
+	const int value = variables->GetInt(m_pszDialogVar.c_str(), -1);
 	if (value >= 0)
 		SetProgress(static_cast<float>(value) * 0.01f);
 }
@@ -82,7 +82,7 @@ void ProgressBar::ApplySettings(KeyValues* inResourceData)
 	m_flProgress = inResourceData->GetFloat("progress", 0.0f);
 	const char* variable = inResourceData->GetString("variable", "");
 	if (*variable)
-		m_DialogVar = variable;
+		m_pszDialogVar = variable;
 	Panel::ApplySettings(inResourceData);
 }
 
@@ -90,8 +90,8 @@ void ProgressBar::GetSettings(KeyValues* outResourceData)
 {
 	Panel::GetSettings(outResourceData);
 	outResourceData->SetFloat("progress", m_flProgress);
-	if (!m_DialogVar.empty())
-		outResourceData->SetString("variable", m_DialogVar.c_str());
+	if (!m_pszDialogVar.empty())
+		outResourceData->SetString("variable", m_pszDialogVar.c_str());
 }
 
 const char* ProgressBar::GetDescription()

@@ -40,7 +40,7 @@ private:
 	int32_t m_iSegmentGap;
 	int32_t m_iSegmentWidth;
 	int32_t m_iBarInset;
-	std::string m_DialogVar;
+	std::string m_pszDialogVar; // empty: no variable drives the bar
 };
 
 // The estimated time left, as localised text ("#panex_TimeLeft..." tokens),

@@ -74,13 +74,13 @@ TextEntry::TextEntry(Panel* parent, const char* panelName) : Panel(parent, panel
 	m_bDropOldestLines = false;
 	m_bSendNewLines = false;
 	m_nDrawWidth = GetWide();
-	m_hEditMenu = kInvalidHPanel;
+	m_pEditMenu = nullptr;
 	m_nRecalculateBreaksIndex = 0;
 	m_bNumericInputOnly = false;
 	m_bAllowNonAsciiCharacters = false;
 	m_bAutoProgressOnHittingCharLimit = false;
 	m_szComposition[0] = 0;
-	m_hIMECandidates = kInvalidHPanel;
+	m_pIMECandidates = nullptr;
 	m_hPreviousIME = GetInput()->GetCurrentIMEHandle();
 	m_bDrawLanguageIDAtLeft = false;
 	m_nLangInset = 0;
@@ -97,17 +97,8 @@ TextEntry::~TextEntry()
 		menu->MarkForDeletion();
 }
 
-namespace
-{
-Menu* MenuOf(HPanel handle)
-{
-	PanelHandle menu = GetCore()->HPanelToPanel(handle);
-	return menu ? static_cast<Menu*>(GetPanelInterface()->GetPanel(menu, GetControlsModuleName())) : nullptr;
-}
-} // namespace
-
-Menu* TextEntry::GetEditMenu() { return MenuOf(m_hEditMenu); }
-Menu* TextEntry::GetIMECandidatesMenu() { return MenuOf(m_hIMECandidates); }
+Menu* TextEntry::GetEditMenu() { return m_pEditMenu; }
+Menu* TextEntry::GetIMECandidatesMenu() { return m_pIMECandidates; }
 
 // ---- text
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "client/panex/panel.h"
+#include "client/panex/panelptr.h"
 
 namespace panex
 {
@@ -213,7 +214,7 @@ private:
 	bool m_bDropOldestLines;
 	bool m_bSendNewLines;
 	int32_t m_nDrawWidth;
-	HPanel m_hEditMenu;
+	PanelPtr<Menu> m_pEditMenu;
 	int32_t m_nRecalculateBreaksIndex;
 	// Characters went in since the lines were last computed: the rewrap starts
 	// at the first line any of them touched.
@@ -222,7 +223,7 @@ private:
 	bool m_bAllowNonAsciiCharacters;
 	bool m_bAutoProgressOnHittingCharLimit;
 	char16_t m_szComposition[256];
-	HPanel m_hIMECandidates;
+	PanelPtr<Menu> m_pIMECandidates;
 	int32_t m_hPreviousIME;
 	bool m_bDrawLanguageIDAtLeft;
 	int32_t m_nLangInset;

@@ -58,7 +58,7 @@ void TextEntry::CreateEditMenu()
 	if (Menu* old = GetEditMenu())
 		old->MarkForDeletion();
 	Menu* menu = new Menu(this, "EditMenu");
-	m_hEditMenu = GetCore()->PanelToHPanel(menu->GetPanelHandle());
+	m_pEditMenu = menu;
 	menu->AddActionSignalTarget(this);
 	if (IsEditable() && !m_bHideText)
 		menu->AddMenuItem("#TextEntry_Cut", new KeyValues("DoCutSelected"), this);
@@ -186,7 +186,7 @@ void TextEntry::ShowIMECandidates()
 	if (count <= 0 || !CandidatePage(pageStart, pageSize, selected))
 		return;
 	Menu* menu = new Menu(this, "IMECandidatesMenu");
-	m_hIMECandidates = GetCore()->PanelToHPanel(menu->GetPanelHandle());
+	m_pIMECandidates = menu;
 	menu->AddActionSignalTarget(this);
 	// The list shows beside the text; the keys stay with the entry.
 	menu->SetKeyboardInputEnabled(false);
@@ -217,7 +217,7 @@ void TextEntry::HideIMECandidates()
 		menu->SetVisible(false);
 		menu->MarkForDeletion();
 	}
-	m_hIMECandidates = kInvalidHPanel;
+	m_pIMECandidates = nullptr;
 }
 
 void TextEntry::UpdateIMECandidates()

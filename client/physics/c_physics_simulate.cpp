@@ -75,6 +75,13 @@ bool C_BaseEntity::RunOneThink(int context, BASEPTR think)
 	// Cleared first: a think that wants to run again schedules itself anew.
 	SetNextThink(context, -1.0f);
 
+	DispatchThink(think);
+	SetLastThinkTick(context, ClientCurTime());
+	return !IsMarkedForDeletion();
+}
+
+void C_BaseEntity::DispatchThink(BASEPTR think)
+{
 	const float limit = think_limit.GetFloat();
 	const bool measure = limit != 0.0f && engine;
 	const float start = measure ? engine->Time() : 0.0f;
@@ -86,8 +93,6 @@ bool C_BaseEntity::RunOneThink(int context, BASEPTR think)
 		if (elapsed > limit)
 			Msg("CLIENT:  %s(%s) thinking for %.02f ms!!!\n", GetClassname(), "C_BaseEntity*", elapsed);
 	}
-	SetLastThinkTick(context, ClientCurTime());
-	return !IsMarkedForDeletion();
 }
 
 void C_BaseEntity::UpdateWaterState()

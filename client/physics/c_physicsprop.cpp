@@ -126,7 +126,7 @@ int C_PhysicsProp::InternalDrawModel(int flags)
 		GetRagdoll()->DrawCollisionWireframe();
 	else if (CollisionWireframeWanted())
 	{
-		const vcollide_t* collide = modelinfo->GetVCollide(GetModelIndex());
+		const PhysModelCollide_t* collide = modelinfo->GetVCollide(GetModelIndex());
 		if (collide && collide->solidCount == 1)
 		{
 			Matrix3x4 placement;

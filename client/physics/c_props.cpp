@@ -10,6 +10,7 @@
 #include "client/entry/client_clock.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/entry/gamesystems.h"
+#include "client/effects/effects.h"
 #include "client/physics/physics.h"
 #include "client/physics/ragdoll.h"
 #include "client/view/clientthinklist.h"
@@ -22,6 +23,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "shared/entity/entity_consts.h"
 #include "shared/entity/map_text.h"
+#include "shared/effects/effect_data.h"
 #include "shared/physics/physics_setup.h"
 
 ConVar cl_phys_props_max("cl_phys_props_max", "300", 0, "Maximum clientside physic props");
@@ -228,7 +230,6 @@ void C_PhysPropClientside::ImpactTrace(const TraceResult& trace, int damageType,
 	IPhysicsObject* physics = VPhysicsGetObject();
 	if (!physics)
 		return;
-	RecordImpactThisTick(this);
 	Vector direction = trace.endpos - trace.startpos;
 	int damage = 0;
 	if (damageType == 64)
@@ -242,7 +243,15 @@ void C_PhysPropClientside::ImpactTrace(const TraceResult& trace, int damageType,
 		NormalizeVector(direction);
 		physics->ApplyForceOffset(direction * 4000.0f, hit);
 		damage = damageType == 2 ? 30 : 50;
-		C_BreakableProp::ImpactTrace(trace, damageType, effectName);
+		CEffectData data;
+		data.m_vOrigin = trace.endpos;
+		data.m_vStart = trace.startpos;
+		data.m_nSurfaceProp = trace.surface.surfaceProps;
+		data.m_nHitBox = trace.hitbox;
+		data.m_nDamageType = damageType;
+		data.m_nEntIndex = entindex();
+		data.m_hEntity = GetRefEHandle();
+		DispatchEffect(effectName ? effectName : "Impact", data);
 	}
 	OnTakeDamage(damage);
 }

@@ -72,16 +72,20 @@ Vector WorldCenter(C_BaseEntity* entity)
 	return center;
 }
 
+constexpr int kMaxChunkTries = 1024;
+
 void CreateChunks(C_BaseEntity* entity, IBreakableWithPropData* propData, int maxPieces,
 				  const breakpieceparams_t& params)
 {
 	const CCollisionProperty* box = entity->CollisionProp();
 	Vector size = box->m_vecMaxs - box->m_vecMins;
 	int fixed = PropSmallestAxis(size);
-	for (int i = 0; i < propData->GetBreakableCount() && (maxPieces == -1 || i < maxPieces); ++i)
+	// Every chunk is tried, a refused one too; only a count far past any prop list
+	// (a typo in the model's data) is cut, so that breaking cannot spin for minutes.
+	for (int i = 0; i < propData->GetBreakableCount() && (maxPieces == -1 || i < maxPieces) && i < kMaxChunkTries; ++i)
 	{
 		breakpiece_t chunk;
-		string_t model = g_PropDataSystem.PickChunkModel(STRING(propData->GetBreakableModel()),
+		string_t model = g_PropData.PickChunkModel(STRING(propData->GetBreakableModel()),
 														 propData->GetMaxBreakableSize());
 		Q_strncpy(chunk.modelName, STRING(model), sizeof(chunk.modelName));
 		chunk.health = 1.0f;
@@ -101,9 +105,6 @@ void CreateChunks(C_BaseEntity* entity, IBreakableWithPropData* propData, int ma
 		if (!created)
 		{
 			DevWarning("PropBreakableCreateAll: Could not create model %s\n", chunk.modelName);
-			// A full prop list refuses every later chunk too: a huge chunk count of the model's data would only spin.
-			if (C_PhysPropClientside::Count() >= cl_phys_props_max.GetInt())
-				break;
 			continue;
 		}
 		PropAlignChunk(created, entity);

@@ -14,6 +14,8 @@
 #include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/effects/c_tempentssystem.h"
+#include "client/effects/fx_impact.h"
 #include "client/physics/c_props.h"
 #include "client/physics/physics.h"
 #include "client/view/clientthinklist.h"
@@ -67,6 +69,24 @@ std::vector<C_PhysPropClientside*> PropsOf(const char* model)
 }
 
 int PropsOfModel(const char* model) { return static_cast<int>(PropsOf(model).size()); }
+
+// Stands in for the temporary-entity system: the name of each effect dispatched, and the entity
+// its record gives the impact effects, read as they read it.
+class CShotEffectKeeper final : public C_TempEntsSystem
+{
+public:
+	void DispatchEffect(IRecipientFilter&, float, const Vector&, const char* name, const CEffectData& data) override
+	{
+		Vector origin, start, direction;
+		short surfaceProp = 0;
+		int material = 0, damageType = 0, hitbox = 0;
+		names.push_back(name ? name : "");
+		entities.push_back(
+			ParseImpactData(data, &origin, &start, &direction, surfaceProp, material, damageType, hitbox));
+	}
+	std::vector<std::string> names;
+	std::vector<C_BaseEntity*> entities;
+};
 
 // A world point in a transform's own frame.
 Vector ToLocal(const Matrix3x4& m, const Vector& point)
@@ -260,7 +280,7 @@ TEST_F(ClientProps, ChunksOfASmallPropComeFromTheStartOfTheirSet)
 	std::vector<int> drawn(4, 0);
 	for (int i = 0; i < 200; ++i)
 	{
-		string_t model = g_PropDataSystem.PickChunkModel("Shards", 1);
+		string_t model = g_PropData.PickChunkModel("Shards", 1);
 		ASSERT_NE(model, STRING_NONE);
 		const char* name = STRING(model);
 		drawn[name[strlen(name) - 5] - 'a']++;
@@ -268,7 +288,7 @@ TEST_F(ClientProps, ChunksOfASmallPropComeFromTheStartOfTheirSet)
 	EXPECT_GT(drawn[0], 0);
 	EXPECT_GT(drawn[1], 0);
 	EXPECT_EQ(drawn[2] + drawn[3], 0) << "a size of 1 reaches the first two models only";
-	EXPECT_EQ(g_PropDataSystem.PickChunkModel("shards", -1), STRING_NONE) << "set names compare with case";
+	EXPECT_EQ(g_PropData.PickChunkModel("shards", -1), STRING_NONE) << "set names compare with case";
 	struct
 	{
 		float mass;
@@ -442,6 +462,26 @@ TEST_F(ClientProps, ShotsDamageAndBreak)
 	Vector velocity, spin;
 	shotAt->VPhysicsGetObject()->GetVelocity(&velocity, &spin);
 	EXPECT_GT(velocity.x, 0.0f) << "pushed along the shot";
+}
+
+TEST_F(ClientProps, AShotsEffectFindsTheClientSidePropItHit)
+{
+	C_PhysPropClientside* prop = Prop("cprop_plain"); // takes no damage, so it stays for every shot
+	ASSERT_NE(prop, nullptr);
+	ASSERT_EQ(prop->entindex(), -1) << "a client-only entity: its index names nothing";
+	CShotEffectKeeper keeper;
+	C_TempEntsSystem* saved = g_pTempEntsSystem;
+	g_pTempEntsSystem = &keeper;
+	prop->ImpactTrace(Shot(Vector(-100, 0, 204), Vector(0, 0, 204)), 2, nullptr);
+	prop->ImpactTrace(Shot(Vector(-100, 0, 204), Vector(0, 0, 204)), 2, "Blood");
+	// A blast's push dispatches no effect.
+	prop->ImpactTrace(Shot(Vector(0, -40, 204), Vector(0, 0, 204)), 64, nullptr);
+	g_pTempEntsSystem = saved;
+	EXPECT_EQ(keeper.names, (std::vector<std::string>{"Impact", "Blood"}));
+	ASSERT_EQ(keeper.entities.size(), 2u);
+	EXPECT_EQ(keeper.entities[0], prop) << "the record carries the prop itself";
+	EXPECT_EQ(keeper.entities[1], prop);
+	prop->Release();
 }
 
 TEST_F(ClientProps, TouchesReactTenTimesASecondAtMost)
@@ -648,22 +688,38 @@ TEST_F(ClientProps, BreakingIntoChunksAlongTheProp)
 	EXPECT_EQ(chunks, 4);
 }
 
-TEST_F(ClientProps, AFullListEndsTheChunksAtTheFirstRefusal)
+TEST_F(ClientProps, AFullListRefusesEachLaterChunkInTurn)
 {
-	C_PhysPropClientside* prop = Prop("cprop_flat");
-	ASSERT_NE(prop, nullptr);
-	prop->SetBreakableCount(1000000);
-	CvarValue max("cl_phys_props_max", std::to_string(C_PhysPropClientside::Count() + 2).c_str());
-	CvarValue developer("developer", "1");
-	qv::LogCapture log;
-	prop->Break();
-	EXPECT_EQ(PropsOfModel("models/tests/shard_a.mdl") + PropsOfModel("models/tests/shard_b.mdl") +
-				  PropsOfModel("models/tests/shard_c.mdl"),
-			  2) << "the breaking prop still holds its own place";
-	size_t refusals = 0;
-	for (size_t at = log.Text().find("overflow"); at != std::string::npos; at = log.Text().find("overflow", at + 1))
-		++refusals;
-	EXPECT_EQ(refusals, 1u);
+	auto count = [](const std::string& text, const char* what) {
+		size_t n = 0;
+		for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+			++n;
+		return n;
+	};
+	// A chunk count of the model's data, the chunks made, the chunks refused.
+	struct
+	{
+		int chunks;
+		int made;
+		size_t refused;
+	} cases[] = {{5, 2, 3}, {1000000, 2, 1022}};
+	for (const auto& c : cases)
+	{
+		C_PhysPropClientside* prop = Prop("cprop_flat");
+		ASSERT_NE(prop, nullptr);
+		prop->SetBreakableCount(c.chunks);
+		CvarValue max("cl_phys_props_max", std::to_string(C_PhysPropClientside::Count() + 2).c_str());
+		CvarValue developer("developer", "1");
+		qv::LogCapture log;
+		prop->Break();
+		EXPECT_EQ(PropsOfModel("models/tests/shard_a.mdl") + PropsOfModel("models/tests/shard_b.mdl") +
+					  PropsOfModel("models/tests/shard_c.mdl"),
+				  c.made)
+			<< "the breaking prop still holds its own place";
+		EXPECT_EQ(count(log.Text(), "Warning! Client physic props overflow *max"), c.refused) << c.chunks;
+		EXPECT_EQ(count(log.Text(), "PropBreakableCreateAll: Could not create model models/tests/shard_"), c.refused);
+		C_PhysPropClientside::DestroyAll();
+	}
 }
 
 namespace

@@ -28,12 +28,13 @@ _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offse
 RECV_TABLE_BEGIN(C_ServerRagdoll, DT_Ragdoll)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseAnimating)),
 	RecvPropVector(RECV_MEMBER_ARRAY(m_ragAngles)),
-	RecvPropArray(RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(QAngle)), "m_ragAngles"),
+	RecvPropArray(RAGDOLL_ELEMENT_LIMIT, static_cast<int>(sizeof(QAngle)), "m_ragAngles"),
 	RecvPropVector(RECV_MEMBER_ARRAY(m_ragPos)),
-	RecvPropArray(RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(Vector)), "m_ragPos"),
+	RecvPropArray(RAGDOLL_ELEMENT_LIMIT, static_cast<int>(sizeof(Vector)), "m_ragPos"),
 	RecvPropEHandle(RECV_MEMBER(m_hUnragdoll), RecvProxy_IntToEHandle), RecvPropFloat(RECV_MEMBER(m_flBlendWeight)),
 	RecvPropInt(RECV_MEMBER(m_nOverlaySequence)), RecvPropFloat(RECV_MEMBER(m_fadeMinDist)),
-	RecvPropFloat(RECV_MEMBER(m_fadeMaxDist)), RecvPropFloat(RECV_MEMBER(m_flFadeScale)), RECV_TABLE_END()
+	RecvPropFloat(RECV_MEMBER(m_fadeMaxDist)), RecvPropFloat(RECV_MEMBER(m_flFadeScale)),
+	RECV_TABLE_END()
 
 		QV_CLIENT_CLASS_IMPL(C_ServerRagdollAttached, DT_Ragdoll_Attached, CRagdollPropAttached);
 RECV_TABLE_BEGIN(C_ServerRagdollAttached, DT_Ragdoll_Attached)
@@ -76,7 +77,7 @@ void C_ServerRagdoll::OnNewModel()
 	const StudioHdr* header = GetModelPtr();
 	if (!header || m_elementCount != 0)
 		return;
-	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(GetModelIndex()) : nullptr;
+	PhysModelCollide_t* collide = modelinfo ? modelinfo->GetVCollide(GetModelIndex()) : nullptr;
 	if (!collide)
 	{
 		const char* name = GetModel() && modelinfo ? modelinfo->GetModelName(GetModel()) : nullptr;
@@ -145,8 +146,7 @@ void C_ServerRagdoll::BuildTransformations(const StudioHdr* header, Vector pos[]
 	for (int b = 0; b < boneCount; ++b)
 	{
 		const StudioBone* bone = StudioHeader_Bone(header, b);
-		if (!(StudioBone_Flags(bone) & boneMask) || taken[b] || ComputeProceduralBone(header, b, bones) ||
-			computed.IsSet(b))
+		if (!(StudioBone_Flags(bone) & boneMask) || taken[b] || ComputeProceduralBone(header, b, bones))
 			continue;
 		Matrix3x4 local;
 		QuaternionToMatrixWithPosition(q[b], pos[b], local);
@@ -159,7 +159,7 @@ int C_ServerRagdoll::InternalDrawModel(int flags)
 {
 	if (CollisionWireframeWanted() && modelinfo)
 	{
-		vcollide_t* collide = modelinfo->GetVCollide(GetModelIndex());
+		PhysModelCollide_t* collide = modelinfo->GetVCollide(GetModelIndex());
 		for (int i = 0; collide && i < m_elementCount && i < collide->solidCount; ++i)
 		{
 			Matrix3x4 placement;

@@ -41,8 +41,8 @@ public:
 	int ElementBone(int element) const { return m_elementBones[element]; }
 	float BlendWeightNow() const { return m_blendWeightNow; }
 
-	QAngle m_ragAngles[RAGDOLL_MAX_ELEMENTS];
-	Vector m_ragPos[RAGDOLL_MAX_ELEMENTS];
+	QAngle m_ragAngles[RAGDOLL_ELEMENT_LIMIT];
+	Vector m_ragPos[RAGDOLL_ELEMENT_LIMIT];
 	CHandleBase m_hUnragdoll;
 	float m_flBlendWeight = 0.0f;
 	int m_nOverlaySequence = -1;
@@ -54,10 +54,10 @@ protected:
 	// The overlay sequence's description, or null when the number names none of the model's.
 	const StudioSeqDesc* OverlaySequence(const StudioHdr* header) const;
 
-	CInterpolatedVarArray<Vector, RAGDOLL_MAX_ELEMENTS> m_ragPosHistory{"no debug name"};
-	CInterpolatedVarArray<QAngle, RAGDOLL_MAX_ELEMENTS> m_ragAnglesHistory{"no debug name"};
+	CInterpolatedVarArray<Vector, RAGDOLL_ELEMENT_LIMIT> m_ragPosHistory{"no debug name"};
+	CInterpolatedVarArray<QAngle, RAGDOLL_ELEMENT_LIMIT> m_ragAnglesHistory{"no debug name"};
 	int m_elementCount = 0;
-	int m_elementBones[RAGDOLL_MAX_ELEMENTS] = {};
+	int m_elementBones[RAGDOLL_ELEMENT_LIMIT] = {};
 	float m_blendWeightNow = 0.0f;
 };
 

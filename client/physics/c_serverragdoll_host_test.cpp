@@ -54,7 +54,7 @@ protected:
 	// The network's pose: element i at (10 i, 0, 100 + 20 i), turned 90 degrees about z.
 	static void NetworkPose(C_ServerRagdoll* ragdoll)
 	{
-		for (int i = 0; i < RAGDOLL_MAX_ELEMENTS; ++i)
+		for (int i = 0; i < RAGDOLL_ELEMENT_LIMIT; ++i)
 		{
 			ragdoll->m_ragPos[i] = Vector(10.0f * static_cast<float>(i), 0, 100.0f + 20.0f * static_cast<float>(i));
 			ragdoll->m_ragAngles[i] = QAngle(0, 90, 0);

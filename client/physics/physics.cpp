@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstdarg>
 #include <cstdio>
 
@@ -71,7 +72,8 @@ void PendingLine(const char* format, ...)
 {
 	va_list args;
 	va_start(args, format);
-	AppendPendingLine(PhysicsPendingLog(), "CLIENT: physics: ", format, args);
+	// Kept for the tests to read; nothing is printed.
+	PhysicsPendingLog().AppendFormatV(format, args);
 	va_end(args);
 }
 
@@ -505,10 +507,11 @@ bool BindPhysicsInterfaces(InterfaceFactoryFn physicsFactory)
 	return true;
 }
 
-void CPhysicsSystem::LevelInitPostEntity()
+namespace
 {
-	if (!g_PhysicsEngine)
-		return;
+// The level's environment, its pair set and the world's objects, in that order.
+void CreatePhysicsEnvironment()
+{
 	g_PhysicsEnvironment = g_PhysicsEngine->CreateEnvironment();
 	g_PhysicsPairHash = g_PhysicsEngine->CreateObjectPairHash();
 	g_PhysicsEnvironment->SetGravity(Vector(0, 0, -sv_gravity.GetFloat()));
@@ -520,6 +523,13 @@ void CPhysicsSystem::LevelInitPostEntity()
 												  g_PhysDefaultObjectParams);
 	if (staticpropmgr)
 		staticpropmgr->CreateStaticPropPhysics(g_PhysicsEnvironment, &g_SolidSetDefaults, nullptr);
+}
+} // namespace
+
+void CPhysicsSystem::LevelInitPostEntity()
+{
+	if (g_PhysicsEngine)
+		CreatePhysicsEnvironment();
 }
 
 void CPhysicsSystem::LevelShutdownPreEntity()
@@ -557,9 +567,12 @@ void CPhysicsSystem::PhysicsSimulate()
 		const int active = g_PhysicsEnvironment->GetActiveObjectCount();
 		if (active > 0)
 		{
-			CUtlVector<IPhysicsObject*> objects;
-			objects.SetCount(active);
-			g_PhysicsEnvironment->GetActiveObjects(objects.Base());
+			// On the stack as a rule; only a count that could overflow it takes the heap.
+			constexpr int kOnStack = 256;
+			IPhysicsObject* onStack[kOnStack];
+			std::vector<IPhysicsObject*> onHeap(active > kOnStack ? active : 0);
+			IPhysicsObject** objects = active > kOnStack ? onHeap.data() : onStack;
+			g_PhysicsEnvironment->GetActiveObjects(objects);
 			for (int i = 0; i < active; ++i)
 			{
 				if (C_BaseEntity* entity = EntityOf(objects[i]))

@@ -568,7 +568,7 @@ TEST_F(ClientPhysicsWorld, AddedVelocityGoesToAPhysicsDrivenEntitysObject)
 TEST_F(ClientPhysicsWorld, SolidsComeFromCollisionKeyTextByIndex)
 {
 	char text[] = "solid { \"index\" \"0\" \"mass\" \"5\" } solid { \"index\" \"1\" \"mass\" \"7\" \"surfaceprop\" \"metal\" }";
-	vcollide_t collide{};
+	PhysModelCollide_t collide{};
 	collide.solidCount = 2;
 	collide.pKeyValues = text;
 	CPhysBox* owner = Box();
@@ -600,7 +600,7 @@ TEST_F(ClientPhysicsWorld, WorldBlocksTakeTheirOwnContentsAndIndicesOutsideTheSe
 		boxes.push_back(g_PhysicsCollision->BBoxToCollide(Vector(0, 0, 0), Vector(8, 8, 8)));
 	char text[] = "solid { \"index\" \"0\" } solid { \"index\" \"1\" \"contents\" \"2\" } solid { \"index\" \"2\" } "
 				  "solid { \"index\" \"9\" } fluid { \"index\" \"0\" \"surfaceprop\" \"water\" }";
-	vcollide_t collide{};
+	PhysModelCollide_t collide{};
 	collide.solidCount = 3;
 	collide.solids = boxes.data();
 	collide.pKeyValues = text;

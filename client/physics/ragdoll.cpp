@@ -61,15 +61,14 @@ private:
 	int m_tick = 0;
 };
 
-// Every ragdoll made in the current tick, and every entity given a physics impact in it.
+// Every ragdoll made in the current tick.
 CTickEntityList g_NewRagdolls;
-CTickEntityList g_ImpactedEntities;
 } // namespace
 
 CRagdoll::~CRagdoll()
 {
 	// A count read from a saved game may not have been checked yet: never past the list.
-	if (m_ragdoll.listCount < 0 || m_ragdoll.listCount > RAGDOLL_MAX_ELEMENTS)
+	if (m_ragdoll.listCount < 0 || m_ragdoll.listCount > RAGDOLL_ELEMENT_LIMIT)
 		m_ragdoll.listCount = 0;
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
 	{
@@ -183,7 +182,7 @@ void CRagdoll::RefreshRagdollState(IPhysicsObject*)
 	if (m_sleeping)
 	{
 		const Vector origin = GetRootOrigin();
-		Ragdoll_ComputeBounds(m_ragdoll, origin, m_boundsMin, m_boundsMax);
+		ComputeRagdollBounds(m_ragdoll, origin, m_boundsMin, m_boundsMax);
 		m_boundsMin -= origin;
 		m_boundsMax -= origin;
 		return;
@@ -200,9 +199,9 @@ void CRagdoll::RefreshRagdollState(IPhysicsObject*)
 datadesc_t* CRagdoll::GetDataDescMap()
 {
 	constexpr int kStaticFields = 3;
-	constexpr int kFields = kStaticFields + 4 * RAGDOLL_MAX_ELEMENTS;
+	constexpr int kFields = kStaticFields + 4 * RAGDOLL_ELEMENT_LIMIT;
 	static fielddesc_t fields[kFields];
-	static char names[4 * RAGDOLL_MAX_ELEMENTS][48];
+	static char names[4 * RAGDOLL_ELEMENT_LIMIT][48];
 	static datadesc_t map = {fields, kFields, "CRagdoll", nullptr, 0, 0, 0};
 	static bool built = false;
 	if (built)
@@ -218,12 +217,12 @@ datadesc_t* CRagdoll::GetDataDescMap()
 		return entry;
 	};
 	fields[0] = field(FIELD_INTEGER, "m_ragdoll.boneIndex", body + static_cast<int>(offsetof(ragdollbody_t, boneIndex)),
-					  RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(int) * RAGDOLL_MAX_ELEMENTS), nullptr);
+					  RAGDOLL_ELEMENT_LIMIT, static_cast<int>(sizeof(int) * RAGDOLL_ELEMENT_LIMIT), nullptr);
 	fields[1] = field(FIELD_INTEGER, "m_ragdoll.listCount", body + static_cast<int>(offsetof(ragdollbody_t, listCount)),
 					  1, static_cast<int>(sizeof(int)), nullptr);
 	fields[2] = field(FIELD_CUSTOM, "m_ragdoll.pGroup", body + static_cast<int>(offsetof(ragdollbody_t, pGroup)), 1, 0,
 					  GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINTGROUP));
-	for (int n = 0; n < RAGDOLL_MAX_ELEMENTS; ++n)
+	for (int n = 0; n < RAGDOLL_ELEMENT_LIMIT; ++n)
 	{
 		const int element = body + static_cast<int>(offsetof(ragdollbody_t, list)) +
 							n * static_cast<int>(sizeof(ragdollpiece_t));
@@ -249,7 +248,7 @@ namespace
 // Whether the counts and indices a saved ragdoll brought back fit its elements and the model.
 bool SavedIndicesFit(const ragdollbody_t& body, int boneCount)
 {
-	if (body.listCount < 1 || body.listCount > RAGDOLL_MAX_ELEMENTS)
+	if (body.listCount < 1 || body.listCount > RAGDOLL_ELEMENT_LIMIT)
 		return false;
 	for (int i = 0; i < body.listCount; ++i)
 	{
@@ -302,7 +301,7 @@ bool RestoreRagdollBody(C_BaseEntity* entity, CRagdoll& ragdoll)
 	}
 	body.list[0].parentIndex = -1;
 	body.list[0].originParentSpace = vec3_origin;
-	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(entity->GetModelIndex()) : nullptr;
+	PhysModelCollide_t* collide = modelinfo ? modelinfo->GetVCollide(entity->GetModelIndex()) : nullptr;
 	// Joints (and the group) the engine's record did not bring back are made again between the elements.
 	ragdollbuildparams_t params;
 	params.pGameData = entity;
@@ -336,7 +335,3 @@ CRagdoll* NewRagdollFromBones(C_BaseEntity* entity, const StudioHdr* modelHeader
 void RecordNewRagdoll(const C_BaseEntity* entity) { g_NewRagdolls.Record(entity); }
 
 bool IsRagdollNewThisTick(const C_BaseEntity* entity) { return g_NewRagdolls.Holds(entity); }
-
-void RecordImpactThisTick(const C_BaseEntity* entity) { g_ImpactedEntities.Record(entity); }
-
-bool WasImpactedThisTick(const C_BaseEntity* entity) { return g_ImpactedEntities.Holds(entity); }

@@ -91,6 +91,3 @@ void DrawCollideWireframe(const PhysicsShape* collide, const Matrix3x4& placemen
 // Ragdolls made this tick, which impact and blast effects leave alone.
 void RecordNewRagdoll(const C_BaseEntity* entity);
 bool IsRagdollNewThisTick(const C_BaseEntity* entity);
-// Entities given a physics impact (a shot's or a blast's push) this tick: a blast leaves them be.
-void RecordImpactThisTick(const C_BaseEntity* entity);
-bool WasImpactedThisTick(const C_BaseEntity* entity);

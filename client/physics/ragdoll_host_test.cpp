@@ -309,15 +309,15 @@ TEST_F(ClientRagdoll, AnimatedFrictionIsReadAtBuildAndAgainOnRequest)
 	ASSERT_NE(ragdoll, nullptr);
 	auto settings = [](const ragdollbody_t& body)
 	{
-		return std::to_string(body.animfriction_min) + " " + std::to_string(body.animfriction_max) + " " +
-			   std::to_string(body.animfriction_timeIn) + " " + std::to_string(body.animfriction_timeOut) + " " +
-			   std::to_string(body.animfriction_timeHold);
+		return std::to_string(body.m_iAnimFrictionMin) + " " + std::to_string(body.m_iAnimFrictionMax) + " " +
+			   std::to_string(body.m_flAnimFrictionTimeIn) + " " + std::to_string(body.m_flAnimFrictionTimeOut) + " " +
+			   std::to_string(body.m_flAnimFrictionTimeHold);
 	};
 	const std::string expected = "2 40 0.500000 1.500000 3.000000";
 	EXPECT_EQ(settings(ragdoll->Body()), expected);
 	ragdollbody_t& body = ragdoll->Body();
-	body.animfriction_min = body.animfriction_max = 0;
-	body.animfriction_timeIn = body.animfriction_timeOut = body.animfriction_timeHold = 0.0f;
+	body.m_iAnimFrictionMin = body.m_iAnimFrictionMax = 0;
+	body.m_flAnimFrictionTimeIn = body.m_flAnimFrictionTimeOut = body.m_flAnimFrictionTimeHold = 0.0f;
 	ReadRagdollAnimatedFriction(g_PhysicsEnvironment, body, -1);
 	EXPECT_EQ(settings(body), "0 0 0.000000 0.000000 0.000000") << "no collide: nothing read";
 	ReadRagdollAnimatedFriction(g_PhysicsEnvironment, body, owner->GetModelIndex());

@@ -12,6 +12,7 @@ class C_BaseCombatWeapon;
 class C_BaseCombatCharacter : public C_BaseFlex
 {
 public:
+	const char* GetNetworkClassName() const override { return "C_BaseCombatCharacter"; }
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_BaseCombatCharacter);
 	QV_RECV_TABLE_ACCESS(DT_BCCLocalPlayerExclusive);
@@ -23,8 +24,8 @@ public:
 
 	static const char* ClassName() { return "C_BaseCombatCharacter"; }
 	datadesc_t* GetPredictionDescMap() override;
-	bool IsBaseCombatCharacter() const { return true; }
-	C_BaseCombatCharacter* MyCombatCharacterPointer() { return this; }
+	bool IsBaseCombatCharacter() const override { return true; }
+	C_BaseCombatCharacter* MyCombatCharacterPointer() override { return this; }
 	int BloodColor() const override { return m_bloodColor; }
 
 	virtual bool Weapon_Switch(C_BaseCombatWeapon* weapon, int viewModelIndex = 0);

@@ -121,12 +121,7 @@ bool C_BaseCombatWeapon::Init(int entityIndex, int serialNumber)
 {
 	if (!C_BaseAnimating::Init(entityIndex, serialNumber))
 		return false;
-	// Only a class the client knows by its weapon name has a script to read; the server's
-	// other weapons arrive as the base class and draw from what the network says.
-	datadesc_t* desc = GetPredictionDescMap();
-	const char* mapName = desc ? GetClassMap().Lookup(desc->dataClassName) : nullptr;
-	if (mapName && mapName[0])
-		Spawn();
+	Spawn();
 	return true;
 }
 
@@ -189,7 +184,8 @@ void C_BaseCombatWeapon::NearestPointOnLine(Vector& mins, Vector& maxs, const Ve
 
 C_BaseCombatCharacter* C_BaseCombatWeapon::GetOwner() const
 {
-	return dynamic_cast<C_BaseCombatCharacter*>(ClientEntityFromHandle(m_hOwner));
+	C_BaseEntity* owner = ClientEntityFromHandle(m_hOwner);
+	return owner ? owner->MyCombatCharacterPointer() : nullptr;
 }
 
 void C_BaseCombatWeapon::SetOwner(C_BaseCombatCharacter* owner)
@@ -474,7 +470,6 @@ void C_BaseCombatWeapon::WeaponSound(int soundType, float soundTime)
 	}
 	C_BaseEntity* source = owner ? static_cast<C_BaseEntity*>(owner) : this;
 	CPASAttenuationFilter filter(source, params.soundlevel);
-	filter.UsePredictionRules();
 	EmitSound(filter, source->entindex(), name, &source->GetAbsOrigin(), soundTime);
 }
 

@@ -19,6 +19,7 @@ struct BulletFireInfo_t;
 class C_BaseCombatWeapon : public C_BaseAnimating
 {
 public:
+	const char* GetNetworkClassName() const override { return "C_BaseCombatWeapon"; }
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_BaseCombatWeapon);
 	QV_RECV_TABLE_ACCESS(DT_LocalWeaponData);

@@ -113,8 +113,7 @@ ShadowKind C_BaseCombatWeapon::GetShadowCastType()
 bool C_BaseCombatWeapon::GetShootPosition(Vector& origin, QAngle& angles)
 {
 	C_BaseEntity* owner = ClientEntityFromHandle(m_hOwner);
-	auto* character = dynamic_cast<C_BaseCombatCharacter*>(owner);
-	if (!character)
+	if (!owner || !owner->IsBaseCombatCharacter())
 		owner = nullptr;
 	if (!owner)
 		angles.Init();

@@ -42,6 +42,10 @@ TraceResult TraceLine(const Vector& start, const Vector& end, unsigned int mask,
 	return trace;
 }
 
+// The client's screen-shake request: shakes are ordered by the server's "Shake" message, so a
+// request made here does nothing.
+void RequestScreenShake(const Vector&, float, float, float, float) {}
+
 void RecvProxy_Velocity(const RecvProxyInput* data, void* object, void*)
 {
 	auto* grenade = static_cast<C_BaseGrenade*>(object);
@@ -118,7 +122,8 @@ void C_BaseGrenade::Detonate()
 	TraceResult trace = TraceLine(origin + Vector(0.0f, 0.0f, 8.0f), origin + Vector(0.0f, 0.0f, -24.0f),
 								  kDetonateMask, this);
 	Explode(&trace, kDamageBlast);
-	// A shake of GetShakeAmplitude() would be asked for here; the client's screen-shake request does nothing.
+	if (GetShakeAmplitude() != 0.0f)
+		RequestScreenShake(origin, GetShakeAmplitude(), 150.0f, 1.0f, GetShakeRadius());
 }
 
 void C_BaseGrenade::DetonateUse()

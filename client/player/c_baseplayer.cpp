@@ -99,7 +99,8 @@ void C_BasePlayer::MsgFunc_QVReplaceItemData(CBitBufferReader& message)
 
 void C_BasePlayer::PickUpItem(C_BaseEntity* target)
 {
-	auto* item = dynamic_cast<CQVItem*>(target);
+	// The kind the server gives the target decides; the class only gives access to its fields.
+	auto* item = target && target->cqvType == 1 ? dynamic_cast<CQVItem*>(target) : nullptr;
 	if (!item)
 		return;
 	m_Items.AddWorldItem(item->ToRecord());
@@ -108,9 +109,9 @@ void C_BasePlayer::PickUpItem(C_BaseEntity* target)
 
 bool C_BasePlayer::UseItemOn(C_BaseEntity* target, const char* heldItem)
 {
-	if (!heldItem)
+	if (!heldItem || !target)
 		return false;
-	if (auto* trig = dynamic_cast<CQVItemTrig*>(target))
+	if (auto* trig = target->cqvType == 2 ? dynamic_cast<CQVItemTrig*>(target) : nullptr)
 	{
 		for (int k = 1; k <= 3; ++k)
 		{
@@ -122,7 +123,7 @@ bool C_BasePlayer::UseItemOn(C_BaseEntity* target, const char* heldItem)
 		}
 		return false;
 	}
-	if (auto* npc = dynamic_cast<CQVNpc*>(target))
+	if (auto* npc = target->cqvType == 3 ? dynamic_cast<CQVNpc*>(target) : nullptr)
 	{
 		if (strcasecmp(npc->GetProperName(), "Vusk") == 0 && strcasecmp(heldItem, "CoffeeCupFull") == 0)
 		{
@@ -135,7 +136,7 @@ bool C_BasePlayer::UseItemOn(C_BaseEntity* target, const char* heldItem)
 
 bool C_BasePlayer::ItemFitsTarget(C_BaseEntity* target, const char* heldItem) const
 {
-	auto* trig = dynamic_cast<CQVItemTrig*>(target);
+	auto* trig = target && target->cqvType == 2 ? dynamic_cast<CQVItemTrig*>(target) : nullptr;
 	if (!trig || !heldItem)
 		return false;
 	for (int k = 1; k <= 3; ++k)
@@ -146,7 +147,7 @@ bool C_BasePlayer::ItemFitsTarget(C_BaseEntity* target, const char* heldItem) co
 
 bool C_BasePlayer::UseTrigger(C_BaseEntity* target)
 {
-	auto* trigger = dynamic_cast<CQVTrigger*>(target);
+	auto* trigger = target && target->cqvType == 4 ? dynamic_cast<CQVTrigger*>(target) : nullptr;
 	if (!trigger)
 		return false;
 	FireNamed("QV_trigger", "myName", trigger->GetTriggerName());

@@ -30,7 +30,6 @@ public:
 	C_BasePlayer();
 	~C_BasePlayer() override;
 	static const char* ClassName() { return "C_BasePlayer"; }
-	virtual const char* GetClassname() const { return ClassName(); }
 
 	// --- the operations a player adds, in slot order ---
 	// The state every player starts a life with, as the server's player does.
@@ -188,6 +187,12 @@ public:
 
 	// --- movement (the movement code reads and writes these directly, as on the server) ---
 	bool IsPlayer() const override { return true; }
+	const char* GetNetworkClassName() const override { return "C_BasePlayer"; }
+	// The active weapon draws the player's tracers.
+	void MakeTracer(const Vector& start, const TraceResult& trace, int tracerType) override;
+	// Players collide with player clips too, and cast no shadow.
+	unsigned int PhysicsSolidMaskForEntity() const override { return 0x201400B; }
+	ShadowKind GetShadowCastType() override { return SHADOW_CAST_NONE; }
 	// Out of a vehicle, or in one whose seat lets its rider use the standard weapons.
 	bool UsingStandardWeaponsInVehicle() override;
 	int GetHealth() const override { return m_iHealth; }
@@ -262,6 +267,8 @@ public:
 	bool ShouldInterpolate() override;
 	Vector EyePosition() override { return GetAbsOrigin() + GetViewOffset(); }
 	const QAngle& EyeAngles() override { return m_angEyeAngles; }
+	// The view's angles are the player's own, whatever it rides.
+	const QAngle& LocalEyeAngles() override { return m_angEyeAngles; }
 	// The local player's particles seen under water.
 	bool Simulate() override;
 	void UpdateFlashlight();

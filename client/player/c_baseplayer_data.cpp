@@ -185,11 +185,14 @@ float C_BasePlayer::GetFOV() const
 	if (fov != static_cast<float>(m_Local.m_iFOVStart) && m_Local.m_flFOVRate > 0.0f && g_engineGlobals)
 	{
 		const float t = (g_engineGlobals->curtime - m_Local.m_flFOVTime) / m_Local.m_flFOVRate;
-		if (t < 1.0f)
+		if (t >= 1.0f)
 		{
-			const float start = static_cast<float>(m_Local.m_iFOVStart);
-			return start + (3.0f * t * t - 2.0f * t * t * t) * (fov - start);
+			// The change is over: a clock that later falls back before its end blends no more.
+			m_Local.m_iFOVStart = static_cast<int>(fov);
+			return fov;
 		}
+		const float start = static_cast<float>(m_Local.m_iFOVStart);
+		return start + (3.0f * t * t - 2.0f * t * t * t) * (fov - start);
 	}
 	return fov;
 }
@@ -280,8 +283,7 @@ void C_BasePlayer::PostDataUpdate(DataUpdateKind updateType)
 		s_pLocalPlayer = this;
 		SetPredictionEligible(true);
 		UpdatePredictionState("PostDataUpdate");
-		if (m_Local.m_iDefaultFOV > 0)
-			default_fov.SetValueInt(m_Local.m_iDefaultFOV);
+		default_fov.SetValueInt(m_Local.m_iDefaultFOV);
 		UpdateMouseSensitivity();
 		// The first update starts the eyes where the engine looks and the stairs smoothing at the feet.
 		if (updateType == UPDATE_KIND_CREATED)

@@ -15,6 +15,7 @@
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/player/c_baseplayer.h"
 #include "client/view/cliententitylist.h"
+#include "shared/entity/datadesc.h"
 #include "platform/host/host_clients.h"
 #include "platform/host/host_gameevents.h"
 #include "platform/host/qvhost.h"
@@ -274,4 +275,59 @@ TEST(ClientPlayerLocalData, TheLocalPlayersEstimatedVelocityIsItsOwn)
 		EXPECT_EQ(estimate, player->GetAbsVelocity()) << tick;
 	}
 	EXPECT_GT(player->GetAbsVelocity().x, 10.0f) << "the player sets off";
+}
+
+TEST_F(ClientPlayerItemsTest, EachClickableAnswersItsOwnNameAndDescriptionThroughTheEntityBase)
+{
+	struct Case
+	{
+		C_BaseEntity* entity;
+		const char* name;
+		const char* baseDescription;
+	};
+	C_BaseEntity* npc = new CQVNpc;
+	const Case cases[] = {
+		{npc, "CQVNpc", nullptr},
+		{new CQVGuard, "CQVGuard", "CQVNpc"},
+		{new CQVItem, "CQVItem", nullptr},
+		{new CQVItemTrig, "CQVItemTrig", nullptr},
+		{new CQVTrigger, "CQVTrigger", nullptr},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		ASSERT_TRUE(c.entity->InitializeAsClientEntity(nullptr, 0));
+		EXPECT_STREQ(c.entity->GetClassname(), c.name);
+		datadesc_t* description = c.entity->GetDataDescMap();
+		ASSERT_NE(description, nullptr);
+		EXPECT_STREQ(description->dataClassName, c.name);
+		ASSERT_NE(description->baseMap, nullptr) << "the chain goes on to the base's";
+		if (c.baseDescription)
+			EXPECT_STREQ(description->baseMap->dataClassName, c.baseDescription);
+		c.entity->Release();
+	}
+	// The entity base's own answer is unchanged for a class that gives none.
+	C_BaseEntity* plain = new C_BaseEntity;
+	ASSERT_TRUE(plain->InitializeAsClientEntity(nullptr, 0));
+	EXPECT_STREQ(plain->GetClassname(), "C_BaseEntity");
+	plain->Release();
+}
+
+TEST_F(ClientPlayerItemsTest, ThePlayersLocalEyeAnglesAreItsViewAnglesAnEntitysItsLocalAngles)
+{
+	LocalPlayer player;
+	ASSERT_NE(player.Get(), nullptr);
+	player->SetEyeAngles(QAngle(10, 20, 0));
+	C_BaseEntity* asEntity = player.Get();
+	const QAngle& eye = asEntity->LocalEyeAngles();
+	EXPECT_FLOAT_EQ(eye.x, 10);
+	EXPECT_FLOAT_EQ(eye.y, 20);
+
+	C_BaseEntity* plain = new C_BaseEntity;
+	ASSERT_TRUE(plain->InitializeAsClientEntity(nullptr, 0));
+	plain->SetLocalAngles(QAngle(0, 30, 5));
+	const QAngle& local = plain->LocalEyeAngles();
+	EXPECT_FLOAT_EQ(local.y, 30);
+	EXPECT_FLOAT_EQ(local.z, 5);
+	plain->Release();
 }

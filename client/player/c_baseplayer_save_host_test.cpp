@@ -152,8 +152,8 @@ TEST(ClientPlayerRestore, TheLoadingKeyFiresNothingAndTheAmmunitionIsNoPickup)
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
 	ASSERT_NE(player, nullptr);
 	ASSERT_NE(input, nullptr);
-	kbutton_t* attack = input->FindKey("in_attack");
-	kbutton_t* attack2 = input->FindKey("in_attack2");
+	kbutton* attack = input->FindKey("in_attack");
+	kbutton* attack2 = input->FindKey("in_attack2");
 	ASSERT_TRUE(attack && attack2);
 	attack->state |= 3;
 	attack2->state |= 3;

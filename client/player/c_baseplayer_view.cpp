@@ -514,8 +514,8 @@ bool C_BasePlayer::Weapon_Switch(C_BaseCombatWeapon* weapon, int viewModelIndex)
 	C_BaseCombatWeapon* previous = GetActiveWeapon();
 	if (!C_BaseCombatCharacter::Weapon_Switch(weapon, viewModelIndex))
 		return false;
-	if (previous && previous != weapon && Weapon_ShouldSetLast(previous, weapon))
-		SetLastWeapon(previous);
+	if (previous && Weapon_ShouldSetLast(previous, weapon))
+		SetLastWeapon(previous->GetLastWeapon());
 	if (C_BaseEntity* viewModel = GetViewModel(viewModelIndex))
 	{
 		viewModel->RemoveEffects(EFFECTF_NODRAW);
@@ -755,7 +755,13 @@ void C_BasePlayer::CalcInEyeCamView(Vector& eyeOrigin, QAngle& eyeAngles, float&
 	fov = GetFOV();
 	m_flObserverChaseDistance = 0.0f;
 	eyeAngles = target->EyeAngles();
-	eyeOrigin = target->GetAbsOrigin() + target->GetViewOffset();
+	// A relay recording carries no one's view offset but the viewer's: the rules' eye heights stand in.
+	const C_GameRules* rules = GameRules();
+	if (engine && engine->IsPlayingDemo() && engine->IsBroadcastRelay() && rules)
+		eyeOrigin = target->GetAbsOrigin() + ((target->GetFlags() & kFlagDucking) ? rules->GetViewVectors()->m_vDuckView
+																				 : rules->GetViewVectors()->m_vView);
+	else
+		eyeOrigin = target->GetAbsOrigin() + target->GetViewOffset();
 	if (target->IsPlayer())
 	{
 		const QAngle& punch = static_cast<C_BasePlayer*>(target)->m_Local.m_vecPunchAngle;

@@ -11,6 +11,7 @@
 #include "client/player/c_baseviewmodel.h"
 #include "client/player/iclientvehicle.h"
 #include "client/player/input.h"
+#include "shared/movement/player_consts.h"
 #include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
 #include "platform/quenlib/qstrings.h"
@@ -63,8 +64,20 @@ void C_BasePlayer::SharedSpawn()
 		SetCycle(0.0f);
 		ResetSequenceInfo();
 	}
-	m_Collision.m_vecMins = GetPlayerMins();
-	m_Collision.m_vecMaxs = GetPlayerMaxs();
+	// The ducked or the standing hull, observing or not.
+	const C_GameRules* rules = GameRules();
+	const bool ducked = (GetFlags() & FL_DUCKING) != 0;
+	if (rules)
+	{
+		const PlayerViewVectors* vectors = rules->GetViewVectors();
+		m_Collision.m_vecMins = ducked ? vectors->m_vDuckHullMin : vectors->m_vHullMin;
+		m_Collision.m_vecMaxs = ducked ? vectors->m_vDuckHullMax : vectors->m_vHullMax;
+	}
+	else
+	{
+		m_Collision.m_vecMins = Vector(-16, -16, 0);
+		m_Collision.m_vecMaxs = ducked ? Vector(16, 16, 36) : Vector(16, 16, 72);
+	}
 	m_Local.m_flFallVelocity = 0.0f;
 	m_bloodColor = kBloodColourRed;
 }
@@ -183,4 +196,12 @@ void C_BasePlayer::CalcVehicleView(IClientVehicle* vehicle, Vector& eyeOrigin, Q
 	fov = GetFOV();
 	vehicle->GetClipPlanes(nearPlane, farPlane);
 	AddRollPunchAndShake(eyeOrigin, eyeAngles);
+}
+
+void C_BasePlayer::MakeTracer(const Vector& start, const TraceResult& trace, int tracerType)
+{
+	if (C_BaseCombatWeapon* weapon = GetActiveWeapon())
+		weapon->MakeTracer(start, trace, tracerType);
+	else
+		C_BaseCombatCharacter::MakeTracer(start, trace, tracerType);
 }

@@ -234,13 +234,6 @@ void C_BaseViewModel::PlaceViewModel(C_BasePlayer*, const Vector& eyePosition, c
 	}
 	if (!predicting && vieweffects)
 		vieweffects->ApplyShake(origin, angles, 0.1f);
-	// Adding zero turns a negative zero positive: a saved game then holds the same bytes
-	// however the place was reached.
-	for (int i = 0; i < 3; ++i)
-	{
-		origin[i] += 0.0f;
-		angles[i] += 0.0f;
-	}
 	SetLocalOrigin(origin);
 	SetLocalAngles(angles);
 }
@@ -258,10 +251,9 @@ void C_BaseViewModel::RestartOnParityChange()
 
 float C_BaseViewModel::CycleAfter(float elapsed, float cycleRate, bool looping)
 {
-	// Not below 0, and never a negative zero (a saved game keeps the cycle's bytes).
 	if (!(elapsed > 0.0f))
 		elapsed = 0.0f;
-	float cycle = cycleRate * elapsed + 0.0f;
+	float cycle = cycleRate * elapsed;
 	if (cycle >= 1.0f)
 		cycle = looping ? std::fmod(cycle, 1.0f) : 0.999f;
 	return cycle;

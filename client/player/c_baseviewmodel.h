@@ -15,6 +15,8 @@ class C_BasePlayer;
 class C_BaseViewModel : public C_BaseAnimating
 {
 public:
+	const char* GetNetworkClassName() const override { return "C_BaseViewModel"; }
+	bool NetworkClassDeclared() const override { return false; }
 	QV_CLIENT_CLASS();
 	QV_RECV_TABLE_ACCESS(DT_BaseViewModel);
 

@@ -54,7 +54,8 @@ public:
 	int m_iHideHUD = 0;
 	int m_iFOV = 0;           // 0 asks for the default
 	float m_flFOVRate = 0.0f; // seconds to reach a new field of view; 0 at once
-	int m_iFOVStart = 0;
+	// Mutable: the field-of-view query ends a finished zoom by moving its start to where it went.
+	mutable int m_iFOVStart = 0;
 	float m_flFOVTime = 0.0f;
 	int m_iDefaultFOV = 0;
 	bool m_bDucked = false;

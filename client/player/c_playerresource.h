@@ -9,6 +9,7 @@
 class C_PlayerResource : public C_BaseEntity, public IGameResources
 {
 public:
+	const char* GetNetworkClassName() const override { return "C_PlayerResource"; }
 	QV_CLIENT_CLASS();
 	static constexpr int kSlots = 33; // slot 0 holds no player
 	static constexpr int kTeamColors = 32;

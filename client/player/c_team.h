@@ -9,6 +9,7 @@
 class C_Team : public C_BaseEntity
 {
 public:
+	const char* GetNetworkClassName() const override { return "C_Team"; }
 	QV_CLIENT_CLASS();
 	static constexpr int kMaxMembers = 32;
 

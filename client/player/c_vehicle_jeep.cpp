@@ -139,13 +139,21 @@ void WheelDustCallback(const CEffectData& data)
 	if (engine)
 		engine->GetLightForPoint(centre, true, light);
 	const PMaterialHandle look = emitter->GetPMaterial("particle/particle_smokegrenade");
-	SimpleParticle* p = static_cast<SimpleParticle*>(emitter->AddParticle(
-		sizeof(SimpleParticle), look, centre + FX_RandomVector(-16.0f * scale, 16.0f * scale)));
+	// Every draw of the puff comes from the engine's stream, one at a time in this order.
+	Vector offset;
+	offset.x = Helper_RandomFloat(-16.0f * scale, 16.0f * scale);
+	offset.y = Helper_RandomFloat(-16.0f * scale, 16.0f * scale);
+	offset.z = Helper_RandomFloat(-16.0f * scale, 16.0f * scale);
+	SimpleParticle* p =
+		static_cast<SimpleParticle*>(emitter->AddParticle(sizeof(SimpleParticle), look, centre + offset));
 	if (!p)
 		return;
 	p->m_flLifetime = 0.0f;
 	p->m_flDieTime = Helper_RandomFloat(0.25f, 0.5f);
-	Vector velocity = FX_RandomVector(-1.0f, 1.0f);
+	Vector velocity;
+	velocity.x = Helper_RandomFloat(-1.0f, 1.0f);
+	velocity.y = Helper_RandomFloat(-1.0f, 1.0f);
+	velocity.z = Helper_RandomFloat(-1.0f, 1.0f);
 	NormalizeVector(velocity);
 	velocity.z += Helper_RandomFloat(16.0f, 32.0f) * (scale * 2.0f);
 	p->m_vecVelocity = velocity;

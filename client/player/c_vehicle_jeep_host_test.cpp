@@ -4,20 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/effects.h"
 #include "client/effects/particles_test_util.h"
 #include "client/entry/client_host_test_util.h"
+#include "client/entry/engine_interfaces.h"
 #include "client/player/c_vehicle_jeep.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientshadowmgr.h"
 #include "client/view/flashlighteffect.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/random.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_shadowmgr.h"
 #include "platform/host/qvhost.h"
+#include "platform/quenlib/random.h"
 #include "shared/effects/effect_data.h"
 #include "shared/entry/usercmd.h"
 
@@ -319,5 +323,35 @@ TEST(JeepWheelDust, OnePuffRisesFromAboveTheWheel)
 		EXPECT_LE(puff->m_uchEndSize, 48.0f * scale);
 		EXPECT_EQ(puff->m_uchEndAlpha, 0);
 	}
+	ClearParticles();
+
+	// Every draw is the engine stream's: the library's own stream changes nothing, and the offset is
+	// the stream's first three draws.
+	ASSERT_NE(enginerandom, nullptr);
+	std::vector<Vector> positions, velocities;
+	for (int librarySeed : {1, 99})
+	{
+		ClearParticles();
+		RandomSeed(librarySeed);
+		enginerandom->SetSeed(7);
+		CEffectData data;
+		data.m_vOrigin = Vector(100.0f, 50.0f, 0.0f);
+		data.m_vNormal = Vector(0.0f, 0.0f, 1.0f);
+		data.m_flScale = 1.0f;
+		DispatchEffect("WheelDust", data);
+		const Found dust = EffectParticles("dust");
+		ASSERT_EQ(dust.particles.size(), 1u);
+		const auto* puff = static_cast<const SimpleParticle*>(dust.particles[0]);
+		positions.push_back(puff->m_Pos);
+		velocities.push_back(puff->m_vecVelocity);
+	}
+	EXPECT_EQ(positions[0], positions[1]);
+	EXPECT_EQ(velocities[0], velocities[1]);
+	enginerandom->SetSeed(7);
+	Vector offset;
+	offset.x = enginerandom->RandomFloat(-16.0f, 16.0f);
+	offset.y = enginerandom->RandomFloat(-16.0f, 16.0f);
+	offset.z = enginerandom->RandomFloat(-16.0f, 16.0f);
+	EXPECT_EQ(positions[0], Vector(100.0f, 50.0f, 1.0f) + offset);
 	ClearParticles();
 }

@@ -16,7 +16,7 @@
 uint8_t in_impulse = 0;
 int in_cancel = 0;
 
-kbutton_t in_speed, in_walk, in_jlook, in_strafe, in_commandermousemove, in_campitchup, in_campitchdown,
+kbutton in_speed, in_walk, in_jlook, in_strafe, in_commandermousemove, in_campitchup, in_campitchdown,
 	in_camyawleft, in_camyawright, in_camin, in_camout, in_break, in_left, in_right, in_lookup, in_lookdown,
 	in_moveleft, in_moveright, in_forward, in_back, in_moveup, in_movedown, in_klook, in_score, in_graph,
 	in_attack, in_attack2, in_use, in_jump, in_duck, in_reload, in_alt1, in_zoom, in_spacebar;
@@ -36,7 +36,7 @@ int CommandKey(bool& typed)
 	return typed ? -1 : atoi(argument);
 }
 
-void KeyDown(kbutton_t* b)
+void KeyDown(kbutton* b)
 {
 	bool typed = false;
 	int k = CommandKey(typed);
@@ -57,7 +57,7 @@ void KeyDown(kbutton_t* b)
 	b->state |= 1 + 2;
 }
 
-void KeyUp(kbutton_t* b)
+void KeyUp(kbutton* b)
 {
 	bool typed = false;
 	int k = CommandKey(typed);
@@ -93,8 +93,8 @@ void ShowScores(bool show)
 
 void IN_Impulse()
 {
-	if (engine && engine->Cmd_Argc() > 1)
-		in_impulse = static_cast<uint8_t>(atoi(engine->Cmd_Argv(1)));
+	if (engine)
+		in_impulse = static_cast<uint8_t>(engine->Cmd_Argc() > 1 ? atoi(engine->Cmd_Argv(1)) : 0);
 }
 
 void IN_ScoreDown()
@@ -189,7 +189,7 @@ QV_EMPTY_BUTTON(zoom)
 // The buttons a command's bits come from.
 struct ButtonBit
 {
-	kbutton_t* button;
+	kbutton* button;
 	int bit;
 };
 const ButtonBit kButtonBits[] = {
@@ -201,7 +201,7 @@ const ButtonBit kButtonBits[] = {
 } // namespace
 
 
-float CInput::KeyState(kbutton_t* key)
+float CInput::KeyState(kbutton* key)
 {
 	const bool impulseDown = (key->state & 2) != 0;
 	const bool impulseUp = (key->state & 4) != 0;
@@ -246,7 +246,7 @@ int CInput::GetButtonBits(bool reset)
 
 void CInput::ClearInputButton(int bits) { in_cancel |= bits; }
 
-kbutton_t* CInput::FindKey(const char* name)
+kbutton* CInput::FindKey(const char* name)
 {
 	for (ButtonName* entry = m_pButtonNames; entry && name; entry = entry->next)
 	{
@@ -256,7 +256,7 @@ kbutton_t* CInput::FindKey(const char* name)
 	return nullptr;
 }
 
-void CInput::AddButtonName(const char* name, kbutton_t* button)
+void CInput::AddButtonName(const char* name, kbutton* button)
 {
 	if (FindKey(name))
 		return;

@@ -20,35 +20,6 @@ constexpr float kPickLength = 10000.0f;
 constexpr float kTalkReach = 200.0f;
 constexpr float kTouchReach = 150.0f;
 constexpr float kReachMessageSeconds = 3.0f;
-
-bool IsClickable(const C_BaseEntity* entity) { return entity->cqvType >= 1 && entity->cqvType <= 4; }
-
-// The host's client traces see the world and the server's entities; the
-// game layer's clickable entities are the client's own, found by their
-// collision boxes. The nearest hit before the engine's wins.
-C_BaseEntity* NearestClickable(const Ray& ray, float& fraction, Vector& hitPoint, const C_BaseEntity* skip)
-{
-	C_BaseEntity* best = nullptr;
-	const auto& entities = ClientEntityList().BaseEntities();
-	for (unsigned short i = entities.Head(); i != entities.InvalidIndex(); i = entities.Next(i))
-	{
-		C_BaseEntity* entity = entities[i];
-		if (entity == skip || !IsClickable(entity))
-			continue;
-		const CCollisionProperty* collision = entity->CollisionProp();
-		const Vector& origin = entity->GetAbsOrigin();
-		TraceResult trace;
-		if (!TraceRayAgainstBox(ray, origin + collision->m_vecMins, origin + collision->m_vecMaxs, 0.0f, trace))
-			continue;
-		if (trace.fraction < fraction)
-		{
-			fraction = trace.fraction;
-			hitPoint = trace.endpos;
-			best = entity;
-		}
-	}
-	return best;
-}
 } // namespace
 
 C_BaseEntity* CInput::GetLocalPlayer() const
@@ -105,11 +76,9 @@ C_BaseEntity* CInput::PickEntityUnderCursor(int x, int y)
 	{
 		trace.endpos = start + direction;
 	}
-	Vector hitPoint = trace.endpos;
-	float fraction = trace.fraction;
-	C_BaseEntity* picked = NearestClickable(ray, fraction, hitPoint, player);
+	C_BaseEntity* picked = nullptr;
 	bool hitWorld = false;
-	if (!picked && trace.fraction < 1.0f && trace.m_pEnt)
+	if (trace.fraction < 1.0f && trace.m_pEnt)
 	{
 		// The engine names what it hit by handle; index 0 is the world.
 		CHandleBase handle = trace.m_pEnt->GetRefHandle();
@@ -118,7 +87,7 @@ C_BaseEntity* CInput::PickEntityUnderCursor(int x, int y)
 		else
 			picked = ClientEntityList().GetBaseEntity(handle.GetEntryIndex());
 	}
-	else if (!picked && trace.fraction < 1.0f)
+	else if (trace.fraction < 1.0f)
 	{
 		hitWorld = true;
 	}
@@ -126,7 +95,7 @@ C_BaseEntity* CInput::PickEntityUnderCursor(int x, int y)
 	if (picked)
 	{
 		m_hPickedEntity = picked->GetRefEHandle();
-		m_vecPickPoint = hitPoint;
+		m_vecPickPoint = trace.endpos;
 	}
 	else
 	{

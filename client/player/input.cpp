@@ -147,6 +147,8 @@ void CInput::CreateMove(int sequenceNumber, float inputSampleFrameTime, bool act
 		controller->AddMoveFromKeys(cmd, viewAngles);
 		// The stick's turn is turn input of the command (the mouse turns nothing here): the
 		// command keeps what the joystick turned the engine's view by, on top of the scheme's.
+		// Read only before the stick, a frame that sends a command would lose it, and with one
+		// client frame a tick (the host's default) the stick would never turn the view.
 		QAngle before, after;
 		if (engine)
 			engine->GetViewAngles(before);
@@ -352,7 +354,7 @@ void CInput::CAM_EndDistance()
 
 // --- keyboard look ------------------------------------------------------------------
 
-extern kbutton_t in_speed, in_klook, in_forward, in_back, in_lookup, in_lookdown;
+extern kbutton in_speed, in_klook, in_forward, in_back, in_lookup, in_lookdown;
 
 float CInput::GetAngleSpeed(float frameTime)
 {

@@ -19,7 +19,7 @@ class C_BaseEntity;
 // A button's state word: bit 0 held, bit 1 went down since last sampled, bit 2
 // went up since last sampled. down[] holds the two keys holding it (0 free, -1
 // typed at the console).
-struct kbutton_t
+struct kbutton
 {
 	int down[2];
 	int state;
@@ -29,6 +29,13 @@ struct kbutton_t
 class IInput
 {
 public:
+	enum class ClickResult
+	{
+		None,    // no local player or nothing picked (or it is gone): the input state's click
+		Refused, // out of reach; the message is shown
+		Entity,  // within reach; the view turned to it
+	};
+
 	virtual ~IInput() = default;
 	virtual void Init_All() = 0;
 	virtual void Shutdown_All() = 0;
@@ -40,9 +47,9 @@ public:
 	virtual void DecodeUserCmdFromBuffer(CBitBufferReader& buffer, int sequenceNumber) = 0;
 	virtual CUserCmd* GetUserCmd(int sequenceNumber) = 0;
 	virtual void MakeWeaponSelection(C_BaseEntity* weapon) = 0;
-	virtual float KeyState(kbutton_t* key) = 0;
+	virtual float KeyState(kbutton* key) = 0;
 	virtual int KeyEvent(int down, int keyNumber, const char* currentBinding) = 0;
-	virtual kbutton_t* FindKey(const char* name) = 0;
+	virtual kbutton* FindKey(const char* name) = 0;
 	virtual void ControllerCommands() = 0;
 	virtual void Joystick_Advanced() = 0;
 	virtual void AccumulateMouse() = 0;
@@ -68,6 +75,11 @@ public:
 	virtual bool IsThirdPerson() = 0;
 	virtual void LoadCameraFile(const char* mapName) = 0;
 	virtual bool SaveCameraFile() = 0;
+	// Acts on the last picked entity; out gets it for an Entity answer.
+	virtual ClickResult ClickPickedEntity(C_BaseEntity** out) = 0;
+	// The entity under the screen point, null for none. Also keeps the point where
+	// the ray hit it and, when the ray hit the world, the world point under the cursor.
+	virtual C_BaseEntity* PickEntityUnderCursor(int x, int y) = 0;
 	virtual QVCameraRecord GetCurrentCamera() = 0;
 	virtual void ReplaceCamera(const QVCameraRecord& record) = 0;
 	virtual QVCameraRecord GetCamera(int32_t id) = 0;
@@ -84,6 +96,8 @@ public:
 	virtual void AdjustPitch(float speed, QAngle& viewAngles) = 0;
 	virtual void AdjustYaw(float speed, QAngle& viewAngles) = 0;
 	virtual float GetAngleSpeed(float frameTime) = 0;
+	// The last world point under the cursor.
+	virtual const Vector& GetCursorWorldPoint() const = 0;
 	virtual void AddIKGroundContactInfo(int entityIndex, float minHeight, float maxHeight) = 0;
 	virtual void ClearInputButton(int bits) = 0;
 };
@@ -108,11 +122,11 @@ public:
 	// The command of that number while its slot still holds it, else null.
 	CUserCmd* GetUserCmd(int sequenceNumber) override;
 	void MakeWeaponSelection(C_BaseEntity* weapon) override;
-	float KeyState(kbutton_t* key) override;
+	float KeyState(kbutton* key) override;
 	// 0 when the key was consumed, 1 when the engine should run its binding.
 	int KeyEvent(int down, int keyNumber, const char* currentBinding) override;
 	// Null for a name not registered.
-	kbutton_t* FindKey(const char* name) override;
+	kbutton* FindKey(const char* name) override;
 	void ControllerCommands() override;
 	void Joystick_Advanced() override;
 	void AccumulateMouse() override;
@@ -165,19 +179,9 @@ public:
 	// --- pointing at things, from the current fixed camera ---
 	// The client's entity of the engine's local player, null without one.
 	C_BaseEntity* GetLocalPlayer() const;
-	// The entity under the screen point, null for none. Also keeps the point where
-	// the ray hit it and, when the ray hit the world, the world point under the cursor.
-	C_BaseEntity* PickEntityUnderCursor(int x, int y);
-	enum class ClickResult
-	{
-		None,    // no local player or nothing picked (or it is gone): the input state's click
-		Refused, // out of reach; the message is shown
-		Entity,  // within reach; the view turned to it
-	};
-	// Acts on the last picked entity; out gets it for an Entity answer.
-	ClickResult ClickPickedEntity(C_BaseEntity** out);
-	// The last world point under the cursor.
-	const Vector& GetCursorWorldPoint() const { return m_vecCursorWorldPoint; }
+	C_BaseEntity* PickEntityUnderCursor(int x, int y) override;
+	ClickResult ClickPickedEntity(C_BaseEntity** out) override;
+	const Vector& GetCursorWorldPoint() const override { return m_vecCursorWorldPoint; }
 	// The pick ray through screen point (x, y) of a wide x tall viewport, 10000 units
 	// long. False, and no ray, for an empty viewport or a field of view outside (0, 180).
 	static bool PickRay(const QAngle& cameraAngles, float fov, int wide, int tall, int x, int y, Vector& direction);
@@ -221,7 +225,7 @@ private:
 	void ControllerMove(float frameTime, CUserCmd* cmd);
 	void InitButtonNames();
 	void ClearButtonNames();
-	void AddButtonName(const char* name, kbutton_t* button);
+	void AddButtonName(const char* name, kbutton* button);
 
 	void Init_Mouse();
 	void Init_Joystick();
@@ -235,7 +239,7 @@ private:
 	struct ButtonName
 	{
 		char name[32];
-		kbutton_t* button;
+		kbutton* button;
 		ButtonName* next;
 	};
 

@@ -143,7 +143,7 @@ protected:
 
 TEST_F(InputTest, AThirdKeyIsRefusedAndTheButtonWaitsForBothKeys)
 {
-	kbutton_t* forward = input->FindKey("IN_Forward");
+	kbutton* forward = input->FindKey("IN_Forward");
 	ASSERT_NE(forward, nullptr);
 	EXPECT_EQ(input->FindKey("in_nosuchbutton"), nullptr);
 	bool down = false;
@@ -188,13 +188,13 @@ TEST_F(InputTest, KeyStateReadsTheFrameAndConsumesTheTransitions)
 				{4, 0.0f},     {1, 1.0f}, {0, 0.0f}};
 	for (const auto& row : rows)
 	{
-		kbutton_t key = {{0, 0}, row.state};
+		kbutton key = {{0, 0}, row.state};
 		EXPECT_EQ(input->KeyState(&key), row.value) << "state " << row.state;
 		EXPECT_EQ(key.state, row.state & 1);
 	}
 
 	// Pressed and released within one frame.
-	kbutton_t* back = input->FindKey("in_back");
+	kbutton* back = input->FindKey("in_back");
 	Console("+back 83");
 	Console("-back 83");
 	EXPECT_EQ(input->KeyState(back), 0.25f);

@@ -410,11 +410,24 @@ void CPrediction::RemoveStalePredictedEntities(int lastAcknowledgedCommand)
 	}
 }
 
+namespace
+{
+// Absolute transform, velocity and angular velocity out of date, down the move hierarchy: the next
+// reads recompute them from the local values.
+void MarkAbsoluteStateDirty(C_BaseEntity* entity)
+{
+	constexpr int kDirtyAbsoluteState = 0x800 | 0x1000 | 0x2000;
+	entity->AddEFlags(kDirtyAbsoluteState);
+	for (C_BaseEntity* child = entity->FirstMoveChild(); child; child = child->NextMovePeer())
+		MarkAbsoluteStateDirty(child);
+}
+} // namespace
+
 void CPrediction::StorePredictionResults(int slot)
 {
 	QV_PROFILE_BUDGET("CPrediction::StorePredictionResults", QV_BUDGET_OTHER);
 	ForEachPredictable([slot](C_BaseEntity* entity) {
-		entity->InvalidatePhysicsRecursive(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
+		MarkAbsoluteStateDirty(entity);
 		entity->SaveData("StorePredictionResults", slot, PC_EVERYTHING);
 	});
 }
@@ -510,7 +523,7 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 	if (newWorldUpdate)
 		m_nCommandsRunAtLastUpdate = 0;
 	int i = kept + 1;
-	for (; i <= kMaxPredictedCommands; ++i)
+	for (; i < kMaxPredictedCommands; ++i)
 	{
 		const int number = acknowledged + i;
 		if (number > outgoing)
@@ -546,7 +559,7 @@ bool CPrediction::PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, i
 	// its own result.
 	if (m_nCommandsPredicted < kept)
 		m_nCommandsPredicted = kept;
-	return i <= kMaxPredictedCommands + 1;
+	return i <= kMaxPredictedCommands;
 }
 
 void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd* cmd, C_BasePlayer* player)
@@ -566,7 +579,7 @@ void CPrediction::RunSimulation(int currentCommand, float currentTime, CUserCmd*
 			continue;
 		g_engineGlobals->curtime = currentTime;
 		g_engineGlobals->frametime = g_engineGlobals->interval_per_tick;
-		if (QueueDataChangedEvent(entity, UPDATE_KIND_CHANGED, &entity->m_DataChangeEventRef))
+		if (QueueDataChangedEvent(entity, UPDATE_KIND_CHANGED, &entity->m_nDataChangeEventIndex))
 			entity->OnPreDataChanged(UPDATE_KIND_CHANGED);
 		// What the client made itself runs only on a command's first prediction.
 		if (entity->IsClientCreated() && !m_bFirstTimePredicted)

@@ -35,9 +35,9 @@ public:
 	// The angles last set, with or without a local player.
 	const QAngle& GetLocalViewAngles() const { return m_LocalViewAngles; }
 
-	bool InPrediction() const { return m_bInPrediction; }
-	bool IsFirstTimePredicted() const { return m_bFirstTimePredicted; }
-	int GetIncomingPacketNumber() const { return m_nIncomingPacketNumber; }
+	virtual bool InPrediction() const { return m_bInPrediction; }
+	virtual bool IsFirstTimePredicted() const { return m_bFirstTimePredicted; }
+	virtual int GetIncomingPacketNumber() const { return m_nIncomingPacketNumber; }
 	float GetIdealPitch() const { return m_flIdealPitch; }
 
 	// Runs one command on the player through the shared movement.
@@ -71,7 +71,7 @@ public:
 	static int ShowErrorLevel();
 
 protected:
-	void _Update(bool newWorldUpdate, bool validFrame, int incomingAcknowledged, int outgoingCommand);
+	virtual void _Update(bool newWorldUpdate, bool validFrame, int incomingAcknowledged, int outgoingCommand);
 	bool PerformPrediction(bool newWorldUpdate, C_BasePlayer* player, int incomingAcknowledged,
 						   int outgoingCommand);
 	void RunSimulation(int currentCommand, float currentTime, CUserCmd* cmd, C_BasePlayer* player);

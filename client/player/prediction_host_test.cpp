@@ -375,6 +375,10 @@ TEST(PlayerViewAndSounds, ZoomStairsChaseAndPunch)
 		g_engineGlobals->curtime = t[0];
 		EXPECT_FLOAT_EQ(player->GetFOV(), t[1]) << t[0];
 	}
+	// The finished zoom moved its start: a clock that falls back before its end blends no more.
+	EXPECT_EQ(player->m_Local.m_iFOVStart, 25);
+	g_engineGlobals->curtime = 10.25f;
+	EXPECT_FLOAT_EQ(player->GetFOV(), 25.0f);
 
 	// Stairs: the eye rises at most 150 units/s and never lags more than 18.
 	player->m_fFlags = 0x1;

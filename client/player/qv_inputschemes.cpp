@@ -33,8 +33,8 @@ Vector Flattened(Vector v)
 
 // --- services ---------------------------------------------------------------------
 
-kbutton_t* CQVSchemeServices::FindKey(const char* name) { return input->FindKey(name); }
-float CQVSchemeServices::KeyState(kbutton_t* key) { return key ? input->KeyState(key) : 0.0f; }
+kbutton* CQVSchemeServices::FindKey(const char* name) { return input->FindKey(name); }
+float CQVSchemeServices::KeyState(kbutton* key) { return key ? input->KeyState(key) : 0.0f; }
 float CQVSchemeServices::GetAngleSpeed(float frameTime) { return input->GetAngleSpeed(frameTime); }
 void CQVSchemeServices::AdjustPitch(float speed, QAngle& viewAngles) { input->AdjustPitch(speed, viewAngles); }
 void CQVSchemeServices::ClampAngles(QAngle& viewAngles) { input->ClampAngles(viewAngles); }
@@ -168,10 +168,6 @@ void CQVAnalogInput::AdjustView(float frameTime)
 int CQVCardinalInput::ClosestAxis(const Vector& forward)
 {
 	static const Vector kAxes[4] = {Vector(1, 0, 0), Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, -1, 0)};
-	// A camera looking straight down has no horizontal forward (only rounding
-	// left): every axis ties and the first wins.
-	if (forward.Length2D() < 1e-4f)
-		return 0;
 	int best = 0;
 	float bestAngle = 0.0f;
 	for (int i = 0; i < 4; ++i)

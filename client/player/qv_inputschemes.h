@@ -7,15 +7,15 @@
 #include "brodel1/math/vector.h"
 #include "client/game_layer/qv_inputstate.h"
 
-struct kbutton_t;
+struct kbutton;
 
 class CQVSchemeServices
 {
 public:
 	virtual ~CQVSchemeServices() = default;
-	virtual kbutton_t* FindKey(const char* name);
+	virtual kbutton* FindKey(const char* name);
 	// Consumes the button's transition bits (0.5 in the frame it went down, then 1.0).
-	virtual float KeyState(kbutton_t* key);
+	virtual float KeyState(kbutton* key);
 	virtual float GetAngleSpeed(float frameTime);
 	virtual void AdjustPitch(float speed, QAngle& viewAngles);
 	virtual void ClampAngles(QAngle& viewAngles);
@@ -71,7 +71,7 @@ protected:
 	// The engine's view with key pitch only.
 	static void PitchOnly(float frameTime);
 
-	kbutton_t* m_pKeys[kKeyCount];
+	kbutton* m_pKeys[kKeyCount];
 	bool m_bLatched[kKeyCount] = {};
 	Vector m_Directions[kKeyCount];
 };

@@ -41,7 +41,7 @@ const char* const kSpeeds[][2] = {{"cl_forwardspeed", "400"}, {"cl_backspeed", "
 class FakeServices final : public CQVSchemeServices
 {
 public:
-	kbutton_t* FindKey(const char* name) override
+	kbutton* FindKey(const char* name) override
 	{
 		static const char* const kNames[] = {"in_forward", "in_back", "in_moveright", "in_moveleft"};
 		for (int i = 0; i < 4; ++i)
@@ -49,7 +49,7 @@ public:
 				return &keys[i];
 		return nullptr;
 	}
-	float KeyState(kbutton_t* key) override { return input->KeyState(key); }
+	float KeyState(kbutton* key) override { return input->KeyState(key); }
 	float GetAngleSpeed(float frameTime) override { return frameTime; }
 	void AdjustPitch(float, QAngle&) override {}
 	void ClampAngles(QAngle&) override {}
@@ -64,7 +64,7 @@ public:
 	}
 	Vector GetCursorWorldPoint() override { return worldPoint; }
 
-	kbutton_t keys[4] = {};
+	kbutton keys[4] = {};
 	QAngle camera;
 	QAngle view;
 	float frameTime = 0.01f;
@@ -173,10 +173,11 @@ TEST_F(SchemeTest, KeysTurnAndMoveAsEachSchemeSays)
 		  {R, U, U, U, 100.0f, 90.0f, 0.0f},
 		  {U, U, H, U, 100.0f, 0.0f, 400.0f},
 		  {U, U, U, H, 100.0f, 180.0f, 400.0f}}},
-		{"cardinal with the camera looking straight down keeps +X",
+		{"cardinal with the camera looking straight down: the axis nearest what rounding leaves of its "
+		 "forward (a hair behind the camera's yaw)",
 		 Make<CQVCardinalInput>(),
 		 200.0f,
-		 {{H, U, U, U, 0.0f, 0.0f, 400.0f, 90.0f}, {H, U, U, U, 77.0f, 0.0f, 400.0f, 90.0f}}},
+		 {{H, U, U, U, 0.0f, 180.0f, 400.0f, 90.0f}, {H, U, U, U, 77.0f, 180.0f, 400.0f, 90.0f}}},
 		{"analog: a key pressed and released at once never latches, but moves once",
 		 Make<CQVAnalogInput>(),
 		 30.0f,
@@ -322,6 +323,8 @@ TEST(CardinalAxis, TheClosestAxisWinsAndAnOutOfRangeDotIsClamped)
 		{Vector(1, 0, 0), 0},  {Vector(0, 1, 0), 1},  {Vector(-1, 0, 0), 2}, {Vector(0, -1, 0), 3},
 		{Vector(1, 1, 0), 0},  // a tie: the earlier axis
 		{Vector(0, 0, 0), 0},  // no horizontal forward: everything ties
+		{Vector(0, -4e-8f, 0), 3}, // a camera straight down: what rounding leaves still points
+		{Vector(-3e-8f, 1e-8f, 0), 2},
 		{Vector(3, 0.5f, 0), 0}, // longer than a unit: the dot leaves [-1, 1]
 		{Vector(-5, -0.1f, 0), 2},
 	};

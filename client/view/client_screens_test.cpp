@@ -128,7 +128,7 @@ TEST(ClientNetGraph, TheModeThePlaceAndTheScale)
 	{
 		ScopedVars vars{{"net_graph", "0"}};
 		EXPECT_EQ(graph->GraphMode(), 0);
-		kbutton_t* button = input->FindKey("in_graph");
+		kbutton* button = input->FindKey("in_graph");
 		ASSERT_NE(button, nullptr);
 		button->state |= 1;
 		EXPECT_EQ(graph->GraphMode(), 2) << "the graph button held draws mode 2";

@@ -19,27 +19,17 @@ protected:
 class CClientEffectPrecacheSystem final : public CBaseGameSystem
 {
 public:
-	void Register(IClientEffect* effect, const char* groupName)
-	{
-		m_Effects.AddToTail(effect);
-		m_Names.AddToTail(groupName);
-	}
+	void Register(IClientEffect* effect) { m_Effects.AddToTail(effect); }
 	int EffectCount() const { return m_Effects.Count(); }
-	// The name of the group that made registration i.
-	const char* EffectName(int i) const { return m_Names[i]; }
+	IClientEffect* Effect(int i) const { return m_Effects[i]; }
 
-	void Shutdown() override
-	{
-		m_Effects.Purge();
-		m_Names.Purge();
-	}
+	void Shutdown() override { m_Effects.Purge(); }
 	// Every registration in order, then the material system loads what is in use.
 	void LevelInitPreEntity() override;
 	void LevelShutdownPostEntity() override;
 
 private:
 	CUtlVector<IClientEffect*> m_Effects;
-	CUtlVector<const char*> m_Names;
 };
 
 // Made on first use, so registrations made before it by static initialisers find it.
@@ -49,7 +39,12 @@ CClientEffectPrecacheSystem* ClientEffectPrecacheSystem();
 class CClientEffect : public IClientEffect
 {
 public:
-	explicit CClientEffect(const char* groupName) { ClientEffectPrecacheSystem()->Register(this, groupName); }
+	explicit CClientEffect(const char* groupName) : m_groupName(groupName) { ClientEffectPrecacheSystem()->Register(this); }
+	// The name the group was declared with.
+	const char* GroupName() const { return m_groupName; }
+
+private:
+	const char* m_groupName;
 };
 
 // A group's fixed list of materials in "ClientEffect textures". A material that

@@ -203,7 +203,8 @@ void ClientModeShared::OverrideView(viewsetup_t* view)
 	if (C_BasePlayer* player = C_BasePlayer::GetLocalPlayer())
 		player->OverrideView(view);
 	// Without a camera of the level's camera file and without the fixed camera, the input's camera
-	// only trails the player's eyes by a frame (it moves after the view is taken): the view stays.
+	// holds no view of its own: a cut to no camera leaves it the empty record's (field of view 0,
+	// which the 0..200 rule lets through), a view no wider than a line. The view stays the player's.
 	if (!input || (!input->GetCameraInfo().IsOverridden() && input->GetCameraInfo().Cameras().empty()))
 		return;
 	view->origin = input->GetCameraOrigin();

@@ -88,7 +88,7 @@ public:
 	virtual void MarkShadowDirty(ShadowId id, bool force) = 0;
 	virtual void AttachShadowToReceiver(ShadowId id, IClientRenderable* receiver, int type) = 0;
 	virtual void DetachShadowsFromReceiver(IClientRenderable* receiver, int type) = 0;
-	virtual void ComputeShadowTextures(const viewsetup_t& view, int leafCount, const uint16_t* leaves) = 0;
+	virtual void ComputeShadowTextures(int leafCount, const uint16_t* leaves) = 0;
 	virtual void DrawShadowTexturePage(int width, int height) = 0;
 	virtual void SetShadowDirection(const Vector& direction) = 0;
 	virtual const Vector& GetShadowDirection() const = 0;
@@ -122,7 +122,7 @@ public:
 	void MarkShadowDirty(ShadowId id, bool force) override;
 	void AttachShadowToReceiver(ShadowId id, IClientRenderable* receiver, int type) override;
 	void DetachShadowsFromReceiver(IClientRenderable* receiver, int type) override;
-	void ComputeShadowTextures(const viewsetup_t& view, int leafCount, const uint16_t* leaves) override;
+	void ComputeShadowTextures(int leafCount, const uint16_t* leaves) override;
 	void DrawShadowTexturePage(int width, int height) override;
 	void SetShadowDirection(const Vector& direction) override;
 	const Vector& GetShadowDirection() const override;

@@ -448,8 +448,7 @@ protected:
 		ClientTestHost().ClientGlobalsRecord().framecount = frame;
 		Shadows().PreRender();
 		ClientTestHost().ModelRender().m_shadowDraws.clear();
-		viewsetup_t view;
-		Shadows().ComputeShadowTextures(view, static_cast<int>(m_leaves.size()), m_leaves.data());
+		Shadows().ComputeShadowTextures(static_cast<int>(m_leaves.size()), m_leaves.data());
 		return ClientTestHost().ModelRender().m_shadowDraws;
 	}
 	static bool UsingSimple(C_BaseEntity* caster) { return (Record(caster).m_Flags & SHADOW_FLAG_USING_SIMPLE) != 0; }
@@ -534,9 +533,8 @@ TEST_F(ShadowTexturePass, AnAnimatingCasterIsRedrawnEveryFrameAndAShadowIsListed
 		EXPECT_EQ(drawn[0], moving);
 	}
 	// A second view in the same frame lists nothing again.
-	viewsetup_t view;
 	ClientTestHost().ModelRender().m_shadowDraws.clear();
-	Shadows().ComputeShadowTextures(view, static_cast<int>(m_leaves.size()), m_leaves.data());
+	Shadows().ComputeShadowTextures(static_cast<int>(m_leaves.size()), m_leaves.data());
 	EXPECT_TRUE(ClientTestHost().ModelRender().m_shadowDraws.empty());
 	EXPECT_EQ(Record(still).m_nLastListedFrame, 6003);
 

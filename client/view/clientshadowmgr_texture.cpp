@@ -207,7 +207,7 @@ void CClientShadowMgr::RestoreRenderState()
 
 // --- the pass ------------------------------------------------------------------------------
 
-void CClientShadowMgr::ComputeShadowTextures(const viewsetup_t&, int leafCount, const uint16_t* leaves)
+void CClientShadowMgr::ComputeShadowTextures(int leafCount, const uint16_t* leaves)
 {
 	QV_PROFILE_BUDGET("CClientShadowMgr::ComputeShadowTextures", "Shadow Rendering");
 	if (!m_bRenderToTextureActive || r_shadows.GetInt() == 0 || !materials)

@@ -443,7 +443,7 @@ int CDetailObjectSystem::CountSpritesInLeafList(int leafCount, const int* leaves
 	return total;
 }
 
-void CDetailObjectSystem::DrawSprites(const std::vector<SortInfo>& sorted, size_t from, size_t to)
+void CDetailObjectSystem::DrawSprites(const std::vector<SortInfo>& sorted, size_t from, size_t to, size_t planned)
 {
 	IMaterial* material = SpriteMaterial();
 	if (!materials || !material || from >= to)
@@ -451,11 +451,15 @@ void CDetailObjectSystem::DrawSprites(const std::vector<SortInfo>& sorted, size_
 	IMesh* mesh = materials->DynamicMeshFor(true, nullptr, nullptr, material);
 	if (!mesh)
 		return;
+	if (planned == 0)
+		planned = to - from;
 	while (from < to)
 	{
 		const size_t batch = std::min<size_t>(to - from, kMaxQuadsPerBatch);
+		const size_t begun = std::max(batch, std::min<size_t>(planned, kMaxQuadsPerBatch));
+		planned = planned > batch ? planned - batch : 0;
 		CMeshBuilder builder;
-		builder.Begin(mesh, MATERIAL_QUADS, static_cast<int>(batch));
+		builder.Begin(mesh, MATERIAL_QUADS, static_cast<int>(begun));
 		for (size_t i = from; i < from + batch; ++i)
 			AddSpriteQuad(builder, sorted[i].index);
 		builder.End(false, true);
@@ -468,7 +472,9 @@ void CDetailObjectSystem::RenderTranslucentDetailObjects(const Vector& viewOrigi
 														 const int* leaves)
 {
 	QV_PROFILE("CDetailObjectSystem::RenderTranslucentDetailObjects");
-	if (CountSpritesInLeafList(leafCount, leaves) == 0 || !materials)
+	// Batches are begun for every detail object of the leaves, models and faded sprites included.
+	const int planned = CountSpritesInLeafList(leafCount, leaves);
+	if (planned == 0 || !materials)
 		return;
 	materials->MatrixMode(MATERIAL_MODEL);
 	materials->PushMatrix();
@@ -480,7 +486,7 @@ void CDetailObjectSystem::RenderTranslucentDetailObjects(const Vector& viewOrigi
 		SortSpritesBackToFront(leaves[i], viewOrigin, sorted);
 		all.insert(all.end(), sorted.begin(), sorted.end());
 	}
-	DrawSprites(all, 0, all.size());
+	DrawSprites(all, 0, all.size(), static_cast<size_t>(planned));
 	materials->MatrixMode(MATERIAL_MODEL);
 	materials->PopMatrix();
 }

@@ -168,7 +168,9 @@ private:
 	int CountSpritesInLeafList(int leafCount, const int* leaves) const;
 	void AddSpriteQuad(CMeshBuilder& builder, int index) const;
 	IMaterial* SpriteMaterial() const;
-	void DrawSprites(const std::vector<SortInfo>& sorted, size_t from, size_t to);
+	// Draws sorted[from..to) in batches of at most 4096 quads; each batch is begun for the
+	// lesser of 4096 and what is still planned (planned 0: the sprites themselves).
+	void DrawSprites(const std::vector<SortInfo>& sorted, size_t from, size_t to, size_t planned = 0);
 
 	std::vector<const model_t*> m_DetailObjectDict;
 	std::vector<CDetailModel> m_DetailObjects;

@@ -43,10 +43,8 @@ public:
 	virtual IMaterial* GetScreenOverlayMaterial() = 0;
 	// The small picture a saved game keeps, through the file system under "//MOD/".
 	virtual void WriteSaveGameScreenshot(const char* fileName) = 0;
+	virtual ~IViewRender() = default;
 	virtual void DrawVoiceHeadLabels() = 0;
-
-protected:
-	~IViewRender() = default;
 };
 
 extern IViewRender* view;

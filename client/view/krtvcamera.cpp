@@ -201,13 +201,12 @@ void C_KRTVCamera::ComputeInEye(Vector& origin, QAngle& angles, float& fov)
 	C_BasePlayer* player = PlayerAt(m_iPrimaryTarget);
 	if (!player)
 		return;
+	// Only the angles are kept: a later fixed view keeps its own origin and field of view.
 	m_angCameraAngles = player->EyeAngles();
-	m_vecCameraOrigin = player->GetAbsOrigin();
-	m_vecCameraOrigin.z += EyeHeight(player);
-	m_flFieldOfView = player->GetFOV();
-	origin = m_vecCameraOrigin;
+	origin = player->GetAbsOrigin();
+	origin.z += EyeHeight(player);
 	angles = m_angCameraAngles;
-	fov = m_flFieldOfView;
+	fov = player->GetFOV();
 }
 
 void C_KRTVCamera::ComputeRoaming(Vector& origin, QAngle& angles, float& fov)
@@ -279,7 +278,8 @@ void C_KRTVCamera::ComputeChase(Vector& origin, QAngle& angles)
 	Vector point = pivot - forward * m_flCurrentDistance;
 
 	// Something behind the followed entity: climb over it a few times, then stop at it.
-	C_BaseEntity::EnableAbsRecomputations(false);
+	const bool queriesValid = C_BaseEntity::IsAbsQueriesValid();
+	C_BaseEntity::SetAbsQueriesValid(false);
 	int sweepsLeft = freeLook ? 1 : 3;
 	while (sweepsLeft-- > 0)
 	{
@@ -297,7 +297,7 @@ void C_KRTVCamera::ComputeChase(Vector& origin, QAngle& angles)
 		m_flCurrentDistance = distance;
 		break;
 	}
-	C_BaseEntity::EnableAbsRecomputations(true);
+	C_BaseEntity::SetAbsQueriesValid(queriesValid);
 
 	if (secondary)
 	{

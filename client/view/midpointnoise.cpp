@@ -12,9 +12,10 @@ void FillMidpointNoise(float* values, int count, float scale)
 		const int mid = count >> 1;
 		const float r = enginerandom ? enginerandom->RandomFloat(-1.0f, 1.0f) : 0.0f;
 		values[mid] = r * scale + (values[0] + values[count]) * 0.5f;
+		if (mid <= 1)
+			return;
 		scale *= 0.5f;
-		if (count - mid >= 2)
-			FillMidpointNoise(values + mid, count - mid, scale);
+		FillMidpointNoise(values + mid, mid, scale);
 		count = mid;
 	}
 }

@@ -106,7 +106,7 @@ int CNetGraphPanel::GraphMode()
 {
 	if (net_graph.GetInt() != 0)
 		return net_graph.GetInt();
-	kbutton_t* graphButton = input ? input->FindKey("in_graph") : nullptr;
+	kbutton* graphButton = input ? input->FindKey("in_graph") : nullptr;
 	return graphButton && (graphButton->state & 1) ? 2 : 0;
 }
 
@@ -216,14 +216,16 @@ void CNetGraphPanel::Paint()
 	if (mode == 1 || mode == 2)
 	{
 		PaintLineArt(x, y, wide, mode);
-		DrawLargePacketSizes(x, wide, mode);
 		DrawCommandRow(x, wide);
+		// One mesh a frame, after the command row's lines are queued with the graph's; the
+		// labels and rate texts are drawn after it so that they lie over the bars and ticks.
+		DrawQueuedLines();
+		DrawLargePacketSizes(x, wide, mode);
+		DrawCommandRate(x, wide);
 		char text[32];
 		snprintf(text, sizeof(text), "%i/s", RateOf(m_pUpdateRate));
 		const int textX = x + wide - 25 > 0 ? x + wide - 25 : 1;
 		Text(textX, std::max(1, y - net_graphheight.GetInt() - 1), text);
-		// One mesh a frame, after the command row: its lines are queued once the graph's are.
-		DrawQueuedLines();
 	}
 	DrawTextFields(mode, x, y);
 }
@@ -341,6 +343,11 @@ void CNetGraphPanel::DrawCommandRow(int x, int wide)
 		const uint8_t* mark = command.sent ? m_SendColor : m_HoldColor;
 		DrawLine(column, bottom - 3, 1, 1, mark[0], mark[1], mark[2], command.sent ? 255 : 200);
 	}
+}
+
+void CNetGraphPanel::DrawCommandRate(int x, int wide)
+{
+	const int bottom = ScreenHeight();
 	char text[32];
 	snprintf(text, sizeof(text), "%i/s", RateOf(m_pCmdRate));
 	Text(std::max(1, x + wide - 26), std::max(1, bottom - 27), text);

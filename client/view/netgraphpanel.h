@@ -82,6 +82,8 @@ private:
 	void DrawHatches(int x, int y);
 	void DrawStreamProgress(int x, int y, int wide);
 	void DrawCommandRow(int x, int wide);
+	// The command row's "%i/s" text, drawn once the queued lines are.
+	void DrawCommandRate(int x, int wide);
 	void DrawTextFields(int mode, int x, int y);
 	void DrawQueuedLines();
 	void Text(int x, int y, const char* text, uint8_t r = 229, uint8_t g = 229, uint8_t b = 178);

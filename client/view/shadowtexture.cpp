@@ -26,7 +26,7 @@ void ShadowTextureAllocator::Reset()
 		const int cells = (BLOCK_SIZE / size) * (BLOCK_SIZE / size);
 		for (int i = 0; i < cells; ++i)
 		{
-			Fragment fragment;
+			ShadowTextureFragment fragment;
 			fragment.block = static_cast<uint16_t>(block);
 			fragment.index = static_cast<uint16_t>(i);
 			fragment.list = m_BlockPower[block];
@@ -39,7 +39,7 @@ void ShadowTextureAllocator::Reset()
 
 void ShadowTextureAllocator::FreeAll()
 {
-	std::vector<Fragment>().swap(m_Fragments);
+	std::vector<ShadowTextureFragment>().swap(m_Fragments);
 	std::vector<Handle>().swap(m_Handles);
 	std::vector<ShadowTextureRef>().swap(m_FreeHandles);
 	std::fill(std::begin(m_Head), std::end(m_Head), NONE);
@@ -48,7 +48,7 @@ void ShadowTextureAllocator::FreeAll()
 
 void ShadowTextureAllocator::Unlink(uint16_t f)
 {
-	Fragment& fragment = m_Fragments[f];
+	ShadowTextureFragment& fragment = m_Fragments[f];
 	if (fragment.prev != NONE)
 		m_Fragments[fragment.prev].next = fragment.next;
 	else
@@ -62,7 +62,7 @@ void ShadowTextureAllocator::Unlink(uint16_t f)
 
 void ShadowTextureAllocator::LinkTail(uint16_t f)
 {
-	Fragment& fragment = m_Fragments[f];
+	ShadowTextureFragment& fragment = m_Fragments[f];
 	fragment.prev = m_Tail[fragment.list];
 	fragment.next = NONE;
 	if (fragment.prev != NONE)
@@ -74,7 +74,7 @@ void ShadowTextureAllocator::LinkTail(uint16_t f)
 
 void ShadowTextureAllocator::LinkHead(uint16_t f)
 {
-	Fragment& fragment = m_Fragments[f];
+	ShadowTextureFragment& fragment = m_Fragments[f];
 	fragment.next = m_Head[fragment.list];
 	fragment.prev = NONE;
 	if (fragment.next != NONE)
@@ -173,7 +173,7 @@ bool ShadowTextureAllocator::UseTexture(ShadowTextureRef id, bool willRedraw, fl
 		handle.fragment = NONE;
 	}
 	const uint16_t cell = m_Head[found];
-	Fragment& fragment = m_Fragments[cell];
+	ShadowTextureFragment& fragment = m_Fragments[cell];
 	if (fragment.owner != INVALID_SHADOW_TEXTURE_HANDLE && IsLive(fragment.owner))
 		m_Handles[fragment.owner].fragment = NONE;
 	fragment.owner = id;
@@ -191,7 +191,7 @@ bool ShadowTextureAllocator::GetCellRect(ShadowTextureRef id, int& x, int& y, in
 {
 	if (!HasValidTexture(id))
 		return false;
-	const Fragment& fragment = m_Fragments[m_Handles[id].fragment];
+	const ShadowTextureFragment& fragment = m_Fragments[m_Handles[id].fragment];
 	const int size = 1 << fragment.list;
 	const int perRow = BLOCK_SIZE / size;
 	x = (fragment.block % 4) * BLOCK_SIZE + size * (fragment.index % perRow);
@@ -204,7 +204,7 @@ std::vector<ShadowTextureAllocator::Cell> ShadowTextureAllocator::Cells() const
 {
 	std::vector<Cell> cells;
 	cells.reserve(m_Fragments.size());
-	for (const Fragment& fragment : m_Fragments)
+	for (const ShadowTextureFragment& fragment : m_Fragments)
 	{
 		const int size = 1 << fragment.list;
 		const int perRow = BLOCK_SIZE / size;

@@ -50,7 +50,7 @@ public:
 	int LiveHandles() const { return static_cast<int>(m_Handles.size() - m_FreeHandles.size()); }
 
 private:
-	struct Fragment
+	struct ShadowTextureFragment
 	{
 		uint16_t block = 0;
 		uint16_t index = 0;
@@ -72,7 +72,7 @@ private:
 	void MarkUsed(uint16_t fragment);
 	bool IsLive(ShadowTextureRef handle) const { return handle < m_Handles.size() && m_Handles[handle].live; }
 
-	std::vector<Fragment> m_Fragments;
+	std::vector<ShadowTextureFragment> m_Fragments;
 	std::vector<Handle> m_Handles;
 	std::vector<ShadowTextureRef> m_FreeHandles;
 	uint16_t m_Head[LIST_COUNT] = {};

@@ -147,7 +147,6 @@ CMessageCharsPanel::CMessageCharsPanel(panex::PanelHandle parent) : panex::Panel
 	SetKeyboardInputEnabled(false);
 	SetMouseInputEnabled(false);
 	SetPaintBackgroundEnabled(false);
-	UseClientScheme(this);
 	Clear();
 	RequestTicks(this, 100);
 }

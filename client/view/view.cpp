@@ -156,12 +156,12 @@ void ScreenOverlay()
 		return;
 	}
 	IMaterial* current = renderer.GetScreenOverlayMaterial();
-	Warning("r_screenoverlay: %s\n", current ? current->GetName() : "off");
+	Msg("r_screenoverlay: %s\n", current ? current->GetName() : "off");
 }
 ConCommand r_screenoverlay("r_screenoverlay", ScreenOverlay);
 } // namespace
 
-extern kbutton_t in_forward, in_back, in_moveleft, in_moveright;
+extern kbutton in_forward, in_back, in_moveleft, in_moveright;
 
 IViewRender* view = nullptr;
 
@@ -628,6 +628,9 @@ void CViewRender::DriftPitch()
 			StartPitchDrift();
 		return;
 	}
+	// Running means a velocity too: a finished drift (or none started) leaves the pitch alone.
+	if (m_PitchVel == 0.0f)
+		return;
 	QAngle angles = player->GetLocalAngles();
 	const float delta = (prediction ? prediction->GetIdealPitch() : 0.0f) - angles.x;
 	if (delta == 0.0f)

@@ -54,8 +54,6 @@ constexpr float kFadeTimeUnit = 1.0f / 512.0f;
 constexpr int16_t kBlockVersion = 2;
 // A saved element is at least its block header.
 constexpr int kMinSavedElementBytes = 4;
-constexpr float kMaxShakeFrequency = 1000.0f;
-constexpr float kMaxShakeDuration = 86400.0f;
 
 float Random(float low, float high) { return enginerandom ? enginerandom->RandomFloat(low, high) : 0.0f; }
 
@@ -85,12 +83,9 @@ void MsgFunc_Shake(CBitBufferReader& message)
 	// A refused value orders nothing: the running shakes keep what they have.
 	if (shake.command != SHAKE_STOP && !(amplitude && frequency && duration))
 		return;
-	// Beyond these no shake means more, and the frame's sums and sines stay finite:
-	// offsets within the world's reach, far more new offsets a second than frames,
-	// and a day at most.
+	// No offset reaches beyond the world, so that 32 shakes' sums stay finite (the server sends
+	// 16 at most; frequency and duration stay as sent, the sine's argument is guarded instead).
 	shake.amplitude = std::min(shake.amplitude, kMaxCoordMagnitude);
-	shake.frequency = std::min(shake.frequency, kMaxShakeFrequency);
-	shake.duration = std::min(shake.duration, kMaxShakeDuration);
 	g_ViewEffects.Shake(shake);
 }
 
@@ -229,7 +224,7 @@ void CViewEffects::CalcShake()
 		if (shake_show.GetInt() && engine)
 		{
 			con_nprint_t line;
-			line.index = i + 1;
+			line.index = i + 2; // the shake's number (from 1) plus one
 			line.time_to_live = 2.0f;
 			line.color[0] = 1.0f;
 			line.color[1] = 0.8f;
@@ -246,7 +241,9 @@ void CViewEffects::CalcShake()
 			shake.angle = Random(-shake.amplitude * 0.25f, shake.amplitude * 0.25f);
 		}
 		const float fraction = (shake.endtime - now) / shake.duration;
-		const float f = fraction != 0.0f ? fraction * fraction * std::sin(now * shake.frequency / fraction) : 0.0f;
+		// A phase too large for a float (a huge frequency) would make the sine NaN: no offset then.
+		const float phase = fraction != 0.0f ? now * shake.frequency / fraction : 0.0f;
+		const float f = fraction != 0.0f && std::isfinite(phase) ? fraction * fraction * std::sin(phase) : 0.0f;
 		m_vecShakeAppliedOffset += shake.offset * f;
 		m_flShakeAppliedAngle += shake.angle * f;
 		// Two tiny positive values may multiply to 0: such a shake has no life left.
@@ -349,7 +346,7 @@ void CViewEffects::FadeCalculate()
 
 void CViewEffects::GetFadeParams(int, uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a, bool* modulate)
 {
-	if (g_pScriptIntroData && g_pScriptIntroData->m_flCurrentFadeAlpha > 0.0f)
+	if (g_pScriptIntroData && g_pScriptIntroData->m_flCurrentFadeAlpha != 0.0f)
 	{
 		auto toByte = [](float value)
 		{ return static_cast<uint8_t>(!(value > 0.0f) ? 0 : (value >= 255.0f ? 255 : static_cast<int>(value))); };

@@ -324,15 +324,22 @@ TEST_F(EffectsTest, AShakeMessageOfNoNumberOrdersNothingAndHugeOnesStayInTheirRa
 	EXPECT_EQ(effects.ShakeAt(0).amplitude, 4.0f) << "the running shake keeps its amplitude";
 	EXPECT_TRUE(log.Contains("Shake: amplitude is not a finite number; ignored")) << log.Text();
 
-	// The largest floats: a shake no wider than the world, changing at most a
-	// thousand times a second, for a day; 32 of them still sum to numbers.
+	// A map's fast, long shake keeps its frequency and duration as sent.
+	effects.LevelInit();
+	send(SHAKE_START, 0x40800000u, 0x44BB8000u, 0x47A8C000u); // 4, 1500, 86400 s
+	ASSERT_EQ(effects.GetShakeCount(), 1);
+	EXPECT_EQ(effects.ShakeAt(0).frequency, 1500.0f);
+	EXPECT_EQ(effects.ShakeAt(0).duration, 86400.0f);
+
+	// The largest floats: a shake no wider than the world, the rest as sent; 32 of them still
+	// sum to numbers.
 	effects.LevelInit();
 	for (int i = 0; i < CViewEffects::kMaxShakes; ++i)
 		send(SHAKE_START, largest, largest, largest);
 	ASSERT_EQ(effects.GetShakeCount(), CViewEffects::kMaxShakes);
 	EXPECT_EQ(effects.ShakeAt(0).amplitude, 16384.0f);
-	EXPECT_EQ(effects.ShakeAt(0).frequency, 1000.0f);
-	EXPECT_EQ(effects.ShakeAt(0).duration, 86400.0f);
+	EXPECT_EQ(effects.ShakeAt(0).frequency, 3.40282347e38f);
+	EXPECT_EQ(effects.ShakeAt(0).duration, 3.40282347e38f);
 	for (float at : {10.0f, 13.2f, 500.0f, 86409.9f})
 	{
 		At(at);

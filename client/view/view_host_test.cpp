@@ -217,6 +217,20 @@ TEST_F(ViewFrameTest, PassesDrawOnlyWhatTheirFlagsAsk)
 	EXPECT_EQ(renderer.LastRenderDistanceLimit(), 0.0f) << "no view, no limit";
 }
 
+// A monitor's scene is asked for under its own identifier, but the scene's passes draw as the
+// main view's: the monitor's identifier lasts only until the first pass.
+TEST_F(ViewFrameTest, AMonitorsSceneDrawsItsPassesAsTheMainView)
+{
+	CViewRender& renderer = ViewRender();
+	Host().RunTicks(1);
+	viewsetup_t view = *renderer.GetViewSetup();
+	Record().BeginFrame();
+	renderer.ViewDrawScene(false, true, view, VIEW_ID_MONITOR, 0);
+	ASSERT_FALSE(Record().views.empty());
+	for (const HostViewRecord& pass : Record().views)
+		EXPECT_EQ(pass.id, VIEW_ID_MAIN) << std::hex << pass.flags;
+}
+
 TEST_F(ViewFrameTest, ACameraInsideTheDeskClearsTheScreen)
 {
 	CViewRender& renderer = ViewRender();
@@ -400,6 +414,15 @@ TEST_F(ViewFrameTest, OverviewPitchDriftOverlayAndVisOrigins)
 	EXPECT_GT(pitches[1] - pitches[2], pitches[0] - pitches[1] - 1e-3f) << "the drift speeds up";
 	EXPECT_NEAR(pitches.back(), 0.0f, 1e-3f) << "and stops at level";
 	EXPECT_EQ(renderer.PitchDriftVelocity(), 0.0f);
+	// A finished drift is not running: the frame's drift step leaves a later tilt alone until
+	// something starts the drift again.
+	player->SetLocalAngles(QAngle(20, 0, 0));
+	ASSERT_GT(g_engineGlobals->frametime, 0.0f);
+	for (int frame = 0; frame < 3; ++frame)
+		renderer.DriftPitch();
+	EXPECT_FLOAT_EQ(player->GetLocalAngles().x, 20.0f) << "no drift without a start";
+	EXPECT_EQ(renderer.PitchDriftVelocity(), 0.0f);
+	player->SetLocalAngles(QAngle(0, 0, 0));
 
 	// "r_screenoverlay OFF" clears the overlay however it is written.
 	HostConsole().ExecuteLine("r_screenoverlay debug/yuv");

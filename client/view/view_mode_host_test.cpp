@@ -522,6 +522,70 @@ TEST_F(ModeTest, TheChaseCameraClimbsOverAWallBehindAndRegainsItsDistance)
 	camera.ResetState();
 }
 
+// The in-eye view is the watched player's, but it leaves the fixed camera's origin and field of
+// view as they were: switching back to the fixed view shows them, not the player's.
+TEST_F(ModeTest, AnInEyeViewLeavesTheFixedCamerasOriginAndFieldOfView)
+{
+	C_KRTVCamera& camera = *KRTVCamera();
+	camera.ResetState();
+	const int savedFov = m_player->m_Local.m_iFOV;
+	m_player->m_Local.m_iFOV = 50;
+	m_player->m_Local.m_iFOVStart = 50;
+	camera.ChangeMode(KRTV_CAM_IN_EYE);
+	camera.m_iPrimaryTarget = m_player->entindex();
+	Vector origin;
+	QAngle angles;
+	float fov = 1.0f;
+	camera.ComputeView(origin, angles, fov);
+	EXPECT_FLOAT_EQ(fov, 50.0f);
+	EXPECT_NEAR(origin.z, m_player->GetAbsOrigin().z + 64.0f, 0.01f);
+	EXPECT_EQ(camera.m_angCameraAngles, m_player->EyeAngles());
+
+	camera.m_iPrimaryTarget = 0;
+	camera.ChangeMode(KRTV_CAM_FIXED);
+	camera.ComputeView(origin, angles, fov);
+	EXPECT_EQ(origin, Vector(0, 0, 0)) << "the fixed camera's own origin";
+	EXPECT_FLOAT_EQ(fov, 90.0f) << "the fixed camera's own field of view";
+	EXPECT_EQ(angles, m_player->EyeAngles()) << "the angles are the last in-eye view's";
+	m_player->m_Local.m_iFOV = savedFov;
+	m_player->m_Local.m_iFOVStart = savedFov;
+	camera.ResetState();
+}
+
+// Watching a relay recording in eye, the eye stands at the rules' eye height above the target:
+// a recording carries no view offset for anyone but the viewer.
+TEST_F(ModeTest, ARelayRecordingsInEyeViewStandsAtTheRulesEyeHeight)
+{
+	C_KRTVCamera& camera = *KRTVCamera();
+	camera.ResetState();
+	camera.ChangeMode(KRTV_CAM_IN_EYE);
+	camera.m_iPrimaryTarget = m_player->entindex();
+	const Vector offset = m_player->GetViewOffset();
+	m_player->SetViewOffset(Vector(0, 0, 0)); // as a remote player's, never received
+	Vector origin;
+	QAngle angles;
+	float fov = 90.0f;
+	for (bool recording : {false, true})
+	{
+		Engine().m_broadcastRelay = true;
+		Engine().m_playingDemo = recording;
+		ASSERT_EQ(m_player->GetObserverMode(), KRTV_CAM_IN_EYE);
+		ASSERT_EQ(m_player->GetObserverTarget(), m_player);
+		m_player->CalcObserverView(origin, angles, fov);
+		EXPECT_NEAR(origin.z - m_player->GetAbsOrigin().z, recording ? 64.0f : 0.0f, 0.01f) << recording;
+	}
+	m_player->SetViewOffset(offset);
+	camera.ResetState();
+}
+
+// The player's own rules as an entity: no shadow of its own, and player clips block it.
+TEST_F(ModeTest, ThePlayerCastsNoShadowAndMeetsPlayerClips)
+{
+	EXPECT_EQ(m_player->GetShadowCastType(), SHADOW_CAST_NONE);
+	EXPECT_EQ(m_player->PhysicsSolidMaskForEntity(), 0x201400Bu);
+	EXPECT_NE(m_player->PhysicsSolidMaskForEntity() & 0x10000u, 0u) << "player clip";
+}
+
 TEST_F(ModeTest, CyclingAndNamingTargets)
 {
 	C_KRTVCamera& camera = *KRTVCamera();

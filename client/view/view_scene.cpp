@@ -231,7 +231,6 @@ void CViewRender::RenderView(const viewsetup_t& viewIn, bool drawViewModel)
 			DrawSmokeFogOverlay();
 		g_SmokeFogOverlay.m_flFogAmount = 0.0f;
 	}
-	EndCurrentView();
 }
 
 void CViewRender::TestMotion(const viewsetup_t& view)
@@ -255,7 +254,6 @@ void CViewRender::ViewDrawScene(bool, bool drawSkybox, const viewsetup_t& view, 
 	SetupVis(view);
 	g_ParticleMgr.IncrementFrameCode();
 
-	m_SceneViewId = viewId;
 	DrawScene(drawSkybox, view);
 	// Once a view, when its world and entities are drawn, whatever its water passes.
 	g_ParticleMgr.DrawAfterWorldEffects();
@@ -389,7 +387,7 @@ void CViewRender::BuildWorldRenderLists(const viewsetup_t& view, WorldLeafList& 
 		render->BuildWorldLists(&info, updateLightmaps, forcedViewLeaf);
 	if (buildRenderables)
 	{
-		ClientShadowMgr()->ComputeShadowTextures(view, info.m_LeafCount, info.m_pLeafList);
+		ClientShadowMgr()->ComputeShadowTextures(info.m_LeafCount, info.m_pLeafList);
 		// The level overview shows every prop; otherwise a zoom sees them as much nearer.
 		if (staticpropmgr)
 		{

@@ -231,6 +231,7 @@ float WaterHeightForEye(float eyeZ, float waterHeight, bool userClipPlanes, floa
 
 void CViewRender::DrawScene(bool drawSkybox, const viewsetup_t& view)
 {
+	QV_PROFILE("CViewRender::DrawScene");
 	if (engineCache)
 		engineCache->Lock();
 	m_pSavedMainRenderTarget = materials ? materials->GetRenderTarget() : nullptr;
@@ -310,12 +311,12 @@ void CViewRender::ViewDrawScene_EyeAboveWater(bool drawSkybox, const viewsetup_t
 		flags |= DF_RENDER_WATER;
 	if (!waterInfo.m_bRefract && !waterInfo.m_bOpaqueWater)
 		flags |= DF_RENDER_UNDERWATER;
-	DrawSceneWithFlags(view, info, RenderList(), waterZ, flags, m_SceneViewId, offset, -1);
+	DrawSceneWithFlags(view, info, RenderList(), waterZ, flags, VIEW_ID_MAIN, offset, -1);
 
 	if (offset != 0.0f && userClip && waterInfo.m_bRefract)
 	{
 		// The gap between the moved clip plane and the water.
-		DrawSceneWithFlags(view, info, RenderList(), waterHeight, DF_RENDER_UNDERWATER, m_SceneViewId, 0.0f, -1);
+		DrawSceneWithFlags(view, info, RenderList(), waterHeight, DF_RENDER_UNDERWATER, VIEW_ID_MAIN, 0.0f, -1);
 	}
 	else if (nearPlaneInWater)
 	{
@@ -354,10 +355,10 @@ void CViewRender::ViewDrawScene_EyeUnderWater(bool, const viewsetup_t& view, con
 		flags |= DF_RENDER_ABOVEWATER;
 	if (render)
 		render->SetFogVolumeState(fogInfo.m_nVisibleFogVolume, false);
-	DrawSceneWithFlags(view, info, RenderList(), waterZ, flags, m_SceneViewId, offset,
+	DrawSceneWithFlags(view, info, RenderList(), waterZ, flags, VIEW_ID_MAIN, offset,
 					   fogInfo.m_nVisibleFogVolumeLeaf);
 	if (offset != 0.0f && userClip && waterInfo.m_bRefract)
-		DrawSceneWithFlags(view, info, RenderList(), fogInfo.m_flWaterHeight, DF_RENDER_ABOVEWATER, m_SceneViewId,
+		DrawSceneWithFlags(view, info, RenderList(), fogInfo.m_flWaterHeight, DF_RENDER_ABOVEWATER, VIEW_ID_MAIN,
 						   0.0f, -1);
 	ClearColorToBlack();
 }
@@ -388,7 +389,7 @@ void CViewRender::ViewDrawScene_NoWater(bool drawSkybox, const viewsetup_t& view
 			flags |= DF_DRAWSKYBOX;
 	}
 	WorldLeafList info;
-	DrawSceneWithFlags(view, info, RenderList(), 0.0f, flags, m_SceneViewId, 0.0f, -1);
+	DrawSceneWithFlags(view, info, RenderList(), 0.0f, flags, VIEW_ID_MAIN, 0.0f, -1);
 	ClearColorToBlack();
 }
 
@@ -501,7 +502,6 @@ bool CViewRender::Draw3dSkyboxworld(const viewsetup_t& view)
 	{
 		const float scale = 1.0f / static_cast<float>(sky.scale);
 		skyView.origin *= scale;
-		skyView.m_vUnreflectedOrigin *= scale;
 	}
 	ApplySkyboxFog();
 	skyView.origin += sky.origin;
@@ -525,7 +525,7 @@ bool CViewRender::Draw3dSkyboxworld(const viewsetup_t& view)
 	CGlowOverlay::UpdateSkyOverlays(skyView.zFar);
 
 	DisableFog();
-	CGlowOverlay::DrawOverlays();
+	CGlowOverlay::DrawSkyboxOverlays(sky.area);
 	PixelVis_EndView();
 
 	render->SetAreaBits(savedAreaBits, sizeof(savedAreaBits));

@@ -11,6 +11,7 @@
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "client/effects/c_lights.h"
+#include "client/effects/glow_overlay.h"
 #include "client/effects/particles_simple.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -514,6 +515,43 @@ TEST_F(PoolTest, TheSkyBoxViewWorksOutHowMuchOfASunInTheSkyShows)
 		EXPECT_EQ(overhead.m_flSkyObstructionScale, 0.5f);
 		overhead.Deactivate();
 	}
+}
+
+namespace
+{
+// A lamp's glow that counts the times it is drawn.
+class CCountedGlow final : public CGlowOverlay
+{
+public:
+	void Draw() override { ++draws; }
+	int draws = 0;
+};
+} // namespace
+
+// The sky box view draws only the glows that stand in the sky box's area; a lamp of the level
+// is drawn with the scene alone. (The host puts every point in area 0.)
+TEST_F(PoolTest, TheSkyBoxViewDrawsOnlyTheGlowsInTheSkyBox)
+{
+	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
+	ASSERT_NE(player, nullptr);
+	sky3dparams_t& sky = player->m_Local.m_skybox3d;
+	const int area = sky.area;
+	CViewRender& renderer = ViewRender();
+	viewsetup_t view = *renderer.GetViewSetup();
+	view.origin = Vector(160, -320, 48);
+	CCountedGlow lamp;
+	lamp.m_vPos = Vector(160, -300, 64);
+	lamp.Activate();
+	sky.area = 7;
+	ASSERT_TRUE(renderer.Draw3dSkyboxworld(view));
+	EXPECT_EQ(lamp.draws, 0) << "a lamp outside the sky box";
+	sky.area = 0;
+	ASSERT_TRUE(renderer.Draw3dSkyboxworld(view));
+	EXPECT_EQ(lamp.draws, 1) << "a glow in the sky box's area";
+	lamp.Deactivate();
+	ASSERT_TRUE(renderer.Draw3dSkyboxworld(view));
+	EXPECT_EQ(lamp.draws, 1) << "switched off";
+	sky.area = area;
 }
 
 TEST_F(PoolTest, WorldFogTakesThePlayersValuesUnlessOverridden)

@@ -84,7 +84,7 @@ class CViewRender final : public IViewRender
 {
 public:
 	CViewRender();
-	~CViewRender();
+	~CViewRender() override;
 	CViewRender(const CViewRender&) = delete;
 	CViewRender& operator=(const CViewRender&) = delete;
 
@@ -220,8 +220,6 @@ private:
 	const WorldLeafList* m_pWorldList = nullptr;
 	// The render target of the scene being drawn, which passes outside the water go back to.
 	ITexture* m_pSavedMainRenderTarget = nullptr;
-	// The id the scene's own passes draw with (the main view's, a monitor's).
-	int m_SceneViewId = 0;
 	WaterDrawPlan m_LastWaterRenderInfo;
 };
 

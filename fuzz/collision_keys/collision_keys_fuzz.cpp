@@ -46,9 +46,9 @@ void BuildRagdoll(const std::string& text)
 		started = true;
 	}
 	const int modelIndex = CBaseEntity::PrecacheModel("models/characters/mannequin.mdl");
-	vcollide_t* model = modelinfo->GetVCollide(modelIndex);
+	PhysModelCollide_t* model = modelinfo->GetVCollide(modelIndex);
 	QV_FUZZ_CHECK(model && model->solidCount == 4);
-	vcollide_t collide = *model;
+	PhysModelCollide_t collide = *model;
 	collide.pKeyValues = text.c_str();
 	static Matrix3x4 bones[STUDIO_MAX_BONES];
 	for (Matrix3x4& bone : bones)
@@ -63,7 +63,7 @@ void BuildRagdoll(const std::string& text)
 	params.forceVector = Vector(0, 0, 100);
 	ragdollbody_t ragdoll;
 	Ragdoll_Build(ragdoll, params, physenv);
-	QV_FUZZ_CHECK(ragdoll.listCount >= 0 && ragdoll.listCount <= RAGDOLL_MAX_ELEMENTS);
+	QV_FUZZ_CHECK(ragdoll.listCount >= 0 && ragdoll.listCount <= RAGDOLL_ELEMENT_LIMIT);
 	for (int i = 0; i < ragdoll.listCount; ++i)
 	{
 		QV_FUZZ_CHECK(ragdoll.list[i].pObject && ragdoll.boneIndex[i] >= 0 && ragdoll.boneIndex[i] < 4);
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		}
 		else if (!strcmp(name, "fluid"))
 		{
-			fluid_t fluid;
+			PhysFluid_t fluid;
 			parser->ParseFluid(&fluid, &handler);
 			QV_FUZZ_CHECK(memchr(fluid.surfaceprop, 0, sizeof(fluid.surfaceprop)));
 		}

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	in.height = uint32_t(height);
 	in.surface = blocks.get();
 	in.pixelFormat.fourCC = DXT_BLOCK_FOURCC;
-	in.pixelFormat.rgbBitCount = DxtEncodeFlagsFor(source);
+	in.pixelFormat.rgbBitCount = GetBlockEncoderOptions(source);
 	DxtSurfaceDesc out;
 	std::memset(&out, 0, sizeof(out));
 	const size_t pixelBytes = static_cast<size_t>(UncompressedImageSize(&in));

@@ -86,9 +86,11 @@ TEST(Brodel0Platform, CpuTickCounterScaleAndRecorderCanBeSet)
 	EXPECT_EQ(Plat_CPUTicks(), int64_t(1) << 40);
 	Plat_SetMSPerCPUTick(true, 0.0);
 	EXPECT_EQ(Plat_MSPerCPUTick(), 0.0);
+	EXPECT_EQ(g_ClockSpeedMillisecondsMultiplier, 0.0) << "the multiplier is the scale";
 	Plat_SetMSPerCPUTick(false, 0.0);
 	Plat_SetCPUTicksOverride(false, 0);
 	EXPECT_GT(Plat_MSPerCPUTick(), 0.0);
+	EXPECT_EQ(g_ClockSpeedMillisecondsMultiplier, Plat_MSPerCPUTick());
 
 	Plat_SetRecordPlaybackMode(RECPLAY_PLAYBACK);
 	EXPECT_EQ(g_pVCR->GetMode(), RECPLAY_PLAYBACK);

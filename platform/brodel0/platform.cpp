@@ -13,8 +13,8 @@ double g_clockValue = 0.0;
 
 bool g_ticksOverride = false;
 int64_t g_ticksValue = 0;
-bool g_scaleOverride = false;
-double g_msPerTick = 0.0;
+// The steady clock counts nanoseconds.
+constexpr double kRealMSPerTick = 1e-6;
 
 class CRecordPlaybackOff final : public IRecordPlayback
 {
@@ -116,7 +116,9 @@ int64_t Plat_CPUTicks()
 	return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - g_start).count();
 }
 
-double Plat_MSPerCPUTick() { return g_scaleOverride ? g_msPerTick : 1e-6; }
+double g_ClockSpeedMillisecondsMultiplier = kRealMSPerTick;
+
+double Plat_MSPerCPUTick() { return g_ClockSpeedMillisecondsMultiplier; }
 
 void Plat_SetCPUTicksOverride(bool enabled, int64_t ticks)
 {
@@ -126,8 +128,7 @@ void Plat_SetCPUTicksOverride(bool enabled, int64_t ticks)
 
 void Plat_SetMSPerCPUTick(bool enabled, double ms)
 {
-	g_scaleOverride = enabled;
-	g_msPerTick = ms;
+	g_ClockSpeedMillisecondsMultiplier = enabled ? ms : kRealMSPerTick;
 }
 
 void Plat_SetRecordPlaybackMode(RecordPlaybackMode mode) { g_vcr.m_mode = mode; }

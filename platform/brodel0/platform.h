@@ -13,6 +13,8 @@ BRODEL0_API void Plat_SetClockOverride(bool enabled, double seconds);
 // engine's CPU clock: steady-clock nanoseconds unless a test sets the counter or the scale.
 BRODEL0_API int64_t Plat_CPUTicks();
 BRODEL0_API double Plat_MSPerCPUTick();
+// Milliseconds per tick of that counter, the same as Plat_MSPerCPUTick().
+BRODEL0_API extern double g_ClockSpeedMillisecondsMultiplier;
 BRODEL0_API void Plat_SetCPUTicksOverride(bool enabled, int64_t ticks);
 // Without enabled the real scale comes back; a set scale may be zero or negative.
 BRODEL0_API void Plat_SetMSPerCPUTick(bool enabled, double ms);

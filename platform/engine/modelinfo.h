@@ -7,7 +7,7 @@ struct model_t;
 struct Vector;
 struct QAngle;
 struct StudioHdr;
-struct vcollide_t;
+struct PhysModelCollide_t;
 struct combinedmodel_t;
 class IMaterial;
 
@@ -25,7 +25,7 @@ public:
 	// The model's bounds in its own space; zero for none.
 	virtual void GetModelBounds(const model_t* model, Vector& mins, Vector& maxs) const = 0;
 	// The model's collision (pieces and collision key text); null when it has none.
-	virtual vcollide_t* GetVCollide(int modelIndex) = 0;
+	virtual PhysModelCollide_t* GetVCollide(int modelIndex) = 0;
 	// The model's own key text ("" for none).
 	virtual const char* GetModelKeyValueText(const model_t* model) = 0;
 	// A brush model's contents; 0 for other models.

@@ -167,7 +167,7 @@ struct solid_t
 };
 
 // A water volume of the world's collision key text.
-struct fluid_t
+struct PhysFluid_t
 {
 	int index = 0;
 	char surfaceprop[512] = {};
@@ -175,7 +175,7 @@ struct fluid_t
 };
 
 // A model's collision: its pieces and the key text that describes them.
-struct vcollide_t
+struct PhysModelCollide_t
 {
 	unsigned short solidCount = 0;
 	PhysicsShape** solids = nullptr;
@@ -316,7 +316,7 @@ public:
 	virtual const char* GetCurrentBlockName() = 0;
 	virtual bool Finished() = 0;
 	virtual void ParseSolid(solid_t* solid, IVPhysicsKeyHandler* handler) = 0;
-	virtual void ParseFluid(fluid_t* fluid, IVPhysicsKeyHandler* handler) = 0;
+	virtual void ParseFluid(PhysFluid_t* fluid, IVPhysicsKeyHandler* handler) = 0;
 	// Fills up to 128 world material numbers' surface indices, by surface name.
 	virtual void ParseSurfaceTable(int* table, IVPhysicsKeyHandler* handler) = 0;
 	// Every key of the block goes to the handler, in text order; a nested

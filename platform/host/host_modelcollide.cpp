@@ -44,7 +44,7 @@ void CHostModelInfo::ReleaseCollision(Collision& collision)
 			m_physics->DestroyCollide(solid);
 	collision.solids.clear();
 	collision.keyText.clear();
-	collision.record = vcollide_t();
+	collision.record = PhysModelCollide_t();
 }
 
 CHostModelInfo::Collision* CHostModelInfo::BuildBrushCollision(int modelIndex, const std::string& name)
@@ -168,7 +168,7 @@ CHostModelInfo::Collision* CHostModelInfo::BuildStudioCollision(int modelIndex, 
 	return &collision;
 }
 
-vcollide_t* CHostModelInfo::GetVCollide(int modelIndex)
+PhysModelCollide_t* CHostModelInfo::GetVCollide(int modelIndex)
 {
 	const model_t* model = GetModel(modelIndex);
 	int type = model ? GetModelType(model) : 0;

@@ -608,7 +608,7 @@ public:
 	void GetModelBounds(const model_t* model, Vector& mins, Vector& maxs) const override;
 	// The world model ("maps/NAME.bsp") collides as the world's solid boxes (piece 0) and
 	// its water boxes (one fluid piece each); a brush model "*N" as its boxes.
-	vcollide_t* GetVCollide(int modelIndex) override;
+	PhysModelCollide_t* GetVCollide(int modelIndex) override;
 	const char* GetModelKeyValueText(const model_t* model) override;
 	int GetModelContents(int modelIndex) override;
 	// Sprites: from their material file (platform/host/host_spritedesc.h), else 1.
@@ -650,7 +650,7 @@ private:
 	{
 		std::vector<PhysicsShape*> solids;
 		std::string keyText;
-		vcollide_t record;
+		PhysModelCollide_t record;
 		int generation = -1; // of the world it was built from
 	};
 	Collision* BuildBrushCollision(int modelIndex, const std::string& name);

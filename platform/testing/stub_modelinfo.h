@@ -13,7 +13,7 @@ public:
 	int GetModelType(const model_t*) const override { return 0; }
 	const StudioHdr* GetStudiomodel(const model_t*) override { return nullptr; }
 	void GetModelBounds(const model_t*, Vector& mins, Vector& maxs) const override { mins = maxs = Vector(); }
-	vcollide_t* GetVCollide(int) override { return nullptr; }
+	PhysModelCollide_t* GetVCollide(int) override { return nullptr; }
 	const char* GetModelKeyValueText(const model_t*) override { return ""; }
 	int GetModelContents(int) override { return 0; }
 	int GetModelFrameCount(const model_t*) const override { return 1; }

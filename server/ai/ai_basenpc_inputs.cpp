@@ -148,8 +148,8 @@ void CAI_BaseNPC::SetCommandGoal(const Vector& goal)
 	m_CommandMoveMonitor.ClearMark();
 }
 
-// "No goal" is the invalid vector the tasks and the squad orders test for; the zero vector would order the NPC
-// to the world's origin.
+// "No goal" is the invalid vector, as the schedule task that clears the goal and the player squad's orders give
+// it and test for it; the zero vector, which the orders' own description gives, would send the NPC to the origin.
 void CAI_BaseNPC::ClearCommandGoal() { SetCommandGoal(AI_InvalidCommandGoal()); }
 
 CBasePlayer* CAI_BaseNPC::FindPlayerWithinRadius2D(const Vector& point, float radius)

@@ -267,7 +267,10 @@ bool CAI_BaseNPC::ReportOverThinkLimit(float milliseconds)
 	return true;
 }
 
-float AI_PhaseMilliseconds(int64_t ticks) { return static_cast<float>(static_cast<double>(ticks) * Plat_MSPerCPUTick()); }
+float AI_PhaseMilliseconds(int64_t ticks)
+{
+	return static_cast<float>(static_cast<double>(ticks) * g_ClockSpeedMillisecondsMultiplier);
+}
 
 const char* AI_SlowestPhase(const AI_PhaseTimes& t, float* milliseconds)
 {

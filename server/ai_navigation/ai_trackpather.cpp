@@ -721,6 +721,22 @@ void CAI_TrackPather::AdvanceOnReach()
 
 void CAI_TrackPather::NextPatrolLeg()
 {
+	if (m_bPatrolling && ShouldPatrolCornerByCorner())
+	{
+		// One track on, so a track closed while flying turns the patrol at the next corner.
+		CPathTrack* start = GetDestPathTarget();
+		if (!start)
+			return;
+		CPathTrack* next = NextInTravelDirection(start);
+		if (!next)
+		{
+			m_bMovingForward = !m_bMovingForward;
+			next = NextInTravelDirection(start);
+		}
+		if (next)
+			m_pDestPathTarget = next;
+		return;
+	}
 	// Two turns without a new destination: no track either way; the destination stays.
 	for (int turns = 0; m_bPatrolling && turns < 2; ++turns)
 	{

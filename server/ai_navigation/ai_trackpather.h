@@ -9,7 +9,8 @@
 //  - call SetupTrackPathing once when it spawns, UpdateTrackFollowing every think;
 //  - fly toward m_vecDesiredPosition (GetDesiredPosition);
 //  - answer GetPatherTargetPoint/GetPatherTargetEntity with what it chases
-//    (usually its enemy), and AllowsLoopPatrol when it may patrol round a loop;
+//    (usually its enemy), and AllowsLoopPatrol when it may patrol round a loop,
+//    or ShouldPatrolCornerByCorner when its patrol moves one track at a time;
 //  - may replace FindTrackBlocker (what stands between a track and the target).
 // Walks along the chain use the tracks' walk marks, so a loop is walked once.
 #include "server/ai/ai_basenpc.h"
@@ -43,6 +44,9 @@ public:
 	// What stops a small box from start to end with the shot mask; null when nothing does.
 	virtual CBaseEntity* FindTrackBlocker(const Vector& start, const Vector& end);
 	virtual bool AllowsLoopPatrol() { return false; }
+	// True: a patrol reverses at the first disabled track ahead (or the chain's end)
+	// and moves its destination one track at a time.
+	virtual bool ShouldPatrolCornerByCorner() { return false; }
 
 	// Called by the derived classes.
 	void SetupTrackPathing(float trackTolerance, float targetDistanceThreshold, float avoidDistance);

@@ -65,5 +65,5 @@ inline CMoveEntity* ReservePlayerSpot(CMovePlayer* owner, const Vector& goal, co
 }
 inline void RemoveReservedSpot(CMoveEntity* spot) { UTIL_Remove(spot); }
 
-constexpr MovementLibraryRules kMovementRules = {"server", 1,     0,     303.0f, 526.5f, true,
-												 true,     false, false, true,   false,  36.0f};
+constexpr MovementLibraryRules kMovementRules = {"server", 1,     0,     303.0f, 526.5f, true,  true,
+												 false,    false, true,  false,  36.0f, false, true};

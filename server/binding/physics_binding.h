@@ -67,8 +67,12 @@ inline void SharedSwitchOnRagdollElement(IPhysicsObject* object) { object->Enabl
 inline bool SharedRagdollGroupWakesElements() { return true; }
 // A static model object is made from the piece its solid block names.
 inline int SharedStaticModelPiece(int solidIndex) { return solidIndex; }
+// Its brush contents are set without a second look at its collision filter.
+inline bool SharedStaticContentsRecheckFilter() { return false; }
 // The world's object is the one made from its first piece, or none.
 inline bool SharedWorldFallsBackToFirstSolid() { return false; }
+// Creating a kind sets its bit first, even for a kind without an instantiator (nothing is made).
+inline bool SharedDataObjectBitWithoutInstantiator() { return true; }
 // The server's touch and ground link pools hold 512 and 2048 links and never grow.
 inline int SharedLinkPoolGrowth() { return CMemoryPool::GROW_NONE; }
 

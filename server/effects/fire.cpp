@@ -65,9 +65,10 @@ public:
 	IterationReply EnumElement(IHandleEntity* handle) override
 	{
 		CBaseEntity* entity = UTIL_EntityFromHandle(handle);
-		if (!entity || !entity->ClassMatches("env_fire"))
+		// A map's "classname" key renames any entity, so the name alone does not make a fire.
+		auto* fire = entity && entity->ClassMatches("env_fire") ? dynamic_cast<CFire*>(entity) : nullptr;
+		if (!fire)
 			return ITERATION_CONTINUE;
-		auto* fire = static_cast<CFire*>(entity);
 		if (m_onlyBurning && !fire->IsBurning())
 			return ITERATION_CONTINUE;
 		if ((fire->GetAbsOrigin() - m_centre).LengthSqr() >= m_radiusSqr)
@@ -571,8 +572,10 @@ void CFire::Update(float simTime)
 			continue;
 		if (other->ClassMatches("env_fire"))
 		{
-			if (neighbourCount < kMaxNeighbourFires)
-				neighbours[neighbourCount++] = static_cast<CFire*>(other);
+			// Something a map renamed env_fire is passed over, neither a neighbour nor burnt.
+			auto* neighbour = dynamic_cast<CFire*>(other);
+			if (neighbour && neighbourCount < kMaxNeighbourFires)
+				neighbours[neighbourCount++] = neighbour;
 			continue;
 		}
 		if (other->GetTakeDamage() == 0 || !damagePass || damage == 0)

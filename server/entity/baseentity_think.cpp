@@ -179,7 +179,7 @@ void CBaseEntity::SUB_Remove()
 	{
 		NotifyHealthChange();
 		m_iHealth = 0;
-		DevMsg("SUB_Remove called on entity with health > 0\n");
+		DevWarning(2, "SUB_Remove called on entity with health > 0\n");
 	}
 	UTIL_Remove(this);
 }
@@ -195,7 +195,7 @@ constexpr float kVanishNearDistance = 256.0f;
 constexpr float kVanishSeenDistance = 1500.0f;
 // How often a body waiting to vanish looks again for players.
 constexpr float kVanishRetry = 0.1f;
-constexpr int kRenderFxNone = 0;
+constexpr int kDrawNormal = 0;
 constexpr int kDrawTransTexture = 2;
 // The physics object's held-by-the-player bit, and the entity flag of a body a barnacle lifts.
 constexpr unsigned kPhysicsHeldByPlayer = 0x4;
@@ -211,7 +211,7 @@ void CBaseEntity::SUB_StartFadeOut(float delay, bool notSolid)
 	SetThink(&CBaseEntity::SUB_FadeOut);
 	SetNextThink(g_engineGlobals->curtime + delay);
 	NetworkSet(m_clrRender.a, 255);
-	NetworkSet(m_nRenderFX, kRenderFxNone);
+	NetworkSet(m_nRenderMode, kDrawNormal);
 	if (notSolid)
 	{
 		AddSolidFlags(SOLIDF_NOT_SOLID);

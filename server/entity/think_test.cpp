@@ -170,33 +170,41 @@ TEST_F(ThinkTest, ShadowDistanceBlendsThroughItsContext)
 	EXPECT_EQ(e->m_aThinkFunctions[0].m_pfnThink, nullptr);
 }
 
-TEST_F(ThinkTest, AStartedFadeIsOpaqueWithoutARenderEffect)
+TEST_F(ThinkTest, AStartedFadeIsOpaqueAndDrawnNormally)
 {
 	CTestEntity* e = CreateTestEntity("e");
 	e->KeyValue("renderfx", "5");
+	e->KeyValue("rendermode", "2");
 	e->KeyValue("renderamt", "100");
 	e->SetThink(&CBaseEntity::SUB_StartFadeOut);
 	e->SetNextThink(Now() + Tick());
 	RunTicks(1);
-	EXPECT_EQ(e->m_nRenderFX, 0) << "the render effect none";
+	EXPECT_EQ(e->m_nRenderMode, 0) << "drawn normally until the fade itself begins";
+	EXPECT_EQ(e->m_nRenderFX, 5) << "the render effect is the entity's own";
 	EXPECT_EQ(e->m_clrRender.a, 255);
 	EXPECT_EQ(e->GetThink(), static_cast<BASEPTR>(&CBaseEntity::SUB_FadeOut));
 	EXPECT_NEAR(e->GetNextThink(), Now() + 10.0f, Tick());
 }
 
-TEST_F(ThinkTest, RemovingALivingEntityIsADeveloperMessageAndANeverThinkIsMinusATick)
+TEST_F(ThinkTest, RemovingALivingEntityIsALevelTwoDeveloperWarningAndANeverThinkIsMinusATick)
 {
 	CTestEntity* e = CreateTestEntity("e");
-	e->SetHealth(10);
 	e->SetLastThink(-1, -1.0f);
 	EXPECT_FLOAT_EQ(e->GetLastThink(), -Tick()) << "tick -1 times the interval";
-	qv::LogCapture log;
-	SetDeveloperLevel(1);
-	e->SetThink(&CBaseEntity::SUB_Remove);
-	e->SetNextThink(Now() + Tick());
-	const EHANDLE handle = e;
-	RunTicks(1);
-	SetDeveloperLevel(0);
-	EXPECT_TRUE(log.Contains("SUB_Remove called on entity with health > 0\n")) << log.Text();
-	EXPECT_EQ(handle.Get(), nullptr);
+	// The warning is said from developer level 2 up, never below.
+	for (int level : {1, 2})
+	{
+		SCOPED_TRACE(level);
+		CTestEntity* living = CreateTestEntity("living");
+		living->SetHealth(10);
+		qv::LogCapture log;
+		SetDeveloperLevel(level);
+		living->SetThink(&CBaseEntity::SUB_Remove);
+		living->SetNextThink(Now() + Tick());
+		const EHANDLE handle = living;
+		RunTicks(1);
+		SetDeveloperLevel(0);
+		EXPECT_EQ(log.Contains("SUB_Remove called on entity with health > 0\n"), level >= 2) << log.Text();
+		EXPECT_EQ(handle.Get(), nullptr);
+	}
 }

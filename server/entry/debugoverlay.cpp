@@ -119,11 +119,8 @@ void DebugOverlay_Line(const Vector& start, const Vector& end, int r, int g, int
 void DebugOverlay_RaisedLine(const Vector& start, const Vector& end, int r, int g, int b, bool noDepthTest,
 							 float duration)
 {
-	// Not culled as the composites are: drawn whenever there is an overlay.
 	const Vector raise(0.0f, 0.0f, 0.1f);
-	const Vector from = start + raise, to = end + raise;
-	if (debugoverlay)
-		debugoverlay->OverlayLine(&from.x, &to.x, r, g, b, noDepthTest, duration);
+	DebugOverlay_Line(start + raise, end + raise, r, g, b, noDepthTest, duration);
 }
 
 void DebugOverlay_Triangle(const Vector& p1, const Vector& p2, const Vector& p3, int r, int g, int b, int a,

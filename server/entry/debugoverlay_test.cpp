@@ -88,6 +88,11 @@ TEST_F(DebugOverlayTest, LinesTrianglesAndTextsOutOfTheHostsSightAreNotSent)
 			EXPECT_EQ(drawn[1].rfind("triangle ", 0), 0u) << c.what;
 		}
 	}
+	// A traced shot's raised line is that line 0.1 up, sent or culled as the line is.
+	DebugOverlay_RaisedLine(Vector(10, 0, 0), Vector(20, 0, 0), 255, 0, 0, true, -1.0f);
+	EXPECT_EQ(Taken(), (std::vector<std::string>{"line (10 0 0.1) (20 0 0.1) rgb 255 0 0 nodepth -1"}));
+	DebugOverlay_RaisedLine(Vector(-10, 0, 0), Vector(-200, 50, 0), 255, 0, 0, true, -1.0f);
+	EXPECT_TRUE(Taken().empty());
 	// A triangle is kept while any corner is near, a line while either end is.
 	DebugOverlay_Triangle(Vector(9500, 0, 0), Vector(9600, 0, 0), Vector(100, 0, 0), 1, 2, 3, 4, false, 1.0f);
 	EXPECT_EQ(Taken().size(), 1u);
@@ -143,12 +148,11 @@ TEST_F(DebugOverlayTest, WithoutTheServiceNothingIsDrawnAndWithoutAHostNothingCu
 	DebugOverlay_Triangle(Vector(10, 0, 0), Vector(20, 0, 0), Vector(10, 10, 0), 1, 2, 3, 4, true, 0.0f);
 	DebugOverlay_Text(Vector(20, 0, 0), "near", false, 0.0f);
 	DebugOverlay_Box(Vector(20, 0, 0), Vector(-1, -1, -1), Vector(1, 1, 1), 1, 2, 3, 4, 0.0f);
-	// A raised line (a traced shot's) goes through the overlay whenever there is one.
+	// A raised line (a traced shot's) is a line like the others: culled too.
 	DebugOverlay_RaisedLine(Vector(10, 0, 0), Vector(20, 0, 0), 255, 0, 0, true, -1.0f);
 	std::vector<std::string> unhosted = Taken();
-	ASSERT_EQ(unhosted.size(), 2u);
+	ASSERT_EQ(unhosted.size(), 1u);
 	EXPECT_EQ(unhosted[0].rfind("box ", 0), 0u);
-	EXPECT_EQ(unhosted[1].rfind("line ", 0), 0u) << unhosted[1];
 	ASSERT_TRUE(TestHost().Clients().Connect(1, "Viewer"));
 }
 

@@ -138,7 +138,8 @@ void QVNpc::CopyNamesForClient()
 	NetworkStateChanged();
 }
 
-// Every send asks the state anew: marked once at spawn, the character would fall back to being sent by view.
+// The state is asked again when a model is set, at a wake and when the effects or sky flags change: marked
+// once at spawn, the character would then fall back to being sent by view.
 int QVNpc::UpdateTransmitState() { return SetTransmitState(FL_EDICT_ALWAYS); }
 
 void QVNpc::HandleAnimEvent(animevent_t* event)

@@ -456,7 +456,7 @@ void CNavArea::FindApproachAreas()
 					break;
 				if (g_forbidden.size() >= 256)
 				{
-					Msg("Overflow computing approach areas for area #%u.\n", m_areaId);
+					Msg("Overflow computing approach areas for area #%d.\n", static_cast<int>(m_areaId));
 					return;
 				}
 				const size_t d = route[k] == far ? k - 1 : k;

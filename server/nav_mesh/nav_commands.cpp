@@ -529,7 +529,7 @@ void RunBlockingCheck(bool floor, const char* label)
 			char where[96];
 			snprintf(where, sizeof(where), "(%f, %f, %f)", static_cast<double>(c.x), static_cast<double>(c.y),
 					 static_cast<double>(c.z));
-			DevMsg("Area #%u %s is blocked\n", area->m_areaId, where);
+			DevMsg("Area #%d %s is blocked\n", static_cast<int>(area->m_areaId), where);
 		}
 	};
 	if (CNavArea* marked = Mesh()->MarkedArea())

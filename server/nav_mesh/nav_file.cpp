@@ -323,12 +323,12 @@ bool CNavLadderSpan::Load(NavReader& in, uint32_t version)
 	m_behindTopArea = mesh->FindAreaById(ids[3]);
 	m_footArea = mesh->FindAreaById(ids[4]);
 	if (!m_footArea)
-		DevMsg("ERROR: Unconnected ladder #%u bottom at ( %g, %g, %g )\n", m_ladderId,
+		DevMsg("ERROR: Unconnected ladder #%d bottom at ( %g, %g, %g )\n", static_cast<int>(m_ladderId),
 			   static_cast<double>(m_bottomPoint.x), static_cast<double>(m_bottomPoint.y),
 			   static_cast<double>(m_bottomPoint.z));
 	if (!m_aheadTopArea && !m_leftTopArea && !m_rightTopArea)
-		DevMsg("ERROR: Unconnected ladder #%u top at ( %g, %g, %g )\n", m_ladderId, static_cast<double>(m_topPoint.x),
-			   static_cast<double>(m_topPoint.y), static_cast<double>(m_topPoint.z));
+		DevMsg("ERROR: Unconnected ladder #%d top at ( %g, %g, %g )\n", static_cast<int>(m_ladderId),
+			   static_cast<double>(m_topPoint.x), static_cast<double>(m_topPoint.y), static_cast<double>(m_topPoint.z));
 	return true;
 }
 
@@ -436,7 +436,7 @@ void CNavArea::Save(NavWriter& out) const
 	size_t spots = m_spotsInArea.size();
 	if (spots > 255)
 	{
-		Warning("Warning: NavArea #%u: Truncated hiding spot list to 255\n", m_areaId);
+		Warning("Warning: NavArea #%d: Truncated hiding spot list to 255\n", static_cast<int>(m_areaId));
 		spots = 255;
 	}
 	out.U8(static_cast<uint8_t>(spots));
@@ -462,7 +462,7 @@ void CNavArea::Save(NavWriter& out) const
 		size_t count = path->sightings.size();
 		if (count > 255)
 		{
-			Warning("Warning: NavArea #%u: Truncated encounter spot list to 255\n", m_areaId);
+			Warning("Warning: NavArea #%d: Truncated encounter spot list to 255\n", static_cast<int>(m_areaId));
 			count = 255;
 		}
 		out.U8(static_cast<uint8_t>(count));
@@ -598,7 +598,7 @@ NavResult CNavMesh::LoadFromBytes(const uint8_t* data, size_t size, const char* 
 		if (area->m_areaId == 0)
 			return corrupt("an area has the id 0");
 		if (area->IsDegenerate())
-			Warning("WARNING: Degenerate Navigation Area #%u at ( %g, %g, %g )\n", area->m_areaId,
+			Warning("WARNING: Degenerate Navigation Area #%d at ( %g, %g, %g )\n", static_cast<int>(area->m_areaId),
 					static_cast<double>(area->m_midpoint.x), static_cast<double>(area->m_midpoint.y),
 					static_cast<double>(area->m_midpoint.z));
 		minX = std::min(minX, area->Lo().x);

@@ -232,14 +232,11 @@ bool CNPC_Combine::EnsureClassRegistered()
 	{
 		namedAtLoad = g_AI_SchedulesManager.LoadCount();
 		RegisterCombineNames();
-	}
-	const bool loaded = CombineSchedules().EnsureLoaded();
-	// Taken with the class's ids and kept: interaction ids are never given back.
-	if (!g_interactionCombineKick)
+		// A new kick id with every registration, before the texts are read. The still-standing id
+		// the soldier answers is the floor turret's, taken when that class registers.
 		g_interactionCombineKick = NewInteractionId();
-	if (!g_interactionTurretStillStanding)
-		g_interactionTurretStillStanding = NewInteractionId();
-	return loaded;
+	}
+	return CombineSchedules().EnsureLoaded();
 }
 
 const char* CNPC_Combine::SquadSlotName(int slot) const

@@ -777,6 +777,11 @@ TEST_F(SoldierSquadTest, AKickedTurretStillStandingGetsAGrenadeDroppedOnIt)
 	auto* other = static_cast<CKickedTurretStandIn*>(CreateEntityByName("test_kicked_turret"));
 	other->SetAbsOrigin(Vector(0, 200, 0));
 	DispatchSpawn(other);
+	// The still-standing id is the floor turret class's: the level's first real turret takes it.
+	CBaseEntity* real = CreateEntityByName("npc_turret_floor");
+	ASSERT_NE(real, nullptr);
+	UTIL_Remove(real);
+	ASSERT_NE(g_interactionTurretStillStanding, 0);
 	EXPECT_TRUE(soldier->HandleInteraction(g_interactionTurretStillStanding, nullptr, other));
 	EXPECT_FALSE(soldier->HasCondition(CNPC_Combine::COND_COMBINE_DROP_GRENADE));
 
@@ -910,3 +915,31 @@ TEST_F(SoldierSquadTest, TurningToThrowOrToFireTheBallTakesOneYawStepAThink)
 	}
 }
 } // namespace
+
+// A new level starts the AI's names afresh, and the soldier's kick id with them: the first soldier of each level
+// takes one new id; the second takes none, and no soldier takes the floor turret's still-standing id.
+TEST(SoldierLevels, EachLevelsFirstSoldierTakesOneNewKickId)
+{
+	int lastOfLevelBefore = 0;
+	for (int level = 0; level < 2; ++level)
+	{
+		{
+			qv::LogCapture quiet;
+			ASSERT_TRUE(TestHost().StartLevel("office1")) << TestHost().LastError();
+		}
+		const int stillStandingBefore = g_interactionTurretStillStanding;
+		CBaseEntity* soldier = CreateEntityByName("npc_combine_s");
+		ASSERT_NE(soldier, nullptr);
+		CBaseEntity* second = CreateEntityByName("npc_combine_s");
+		ASSERT_NE(second, nullptr);
+		const int kick = CNPC_Combine::g_interactionCombineKick;
+		EXPECT_GT(kick, lastOfLevelBefore) << "level " << level << ": the new level's kick id is new";
+		EXPECT_EQ(CBaseCombatCharacter::NewInteractionId(), kick + 1)
+			<< "level " << level << ": the second soldier took none";
+		EXPECT_EQ(g_interactionTurretStillStanding, stillStandingBefore) << "level " << level;
+		lastOfLevelBefore = kick;
+		UTIL_Remove(soldier);
+		UTIL_Remove(second);
+		TestHost().EndLevel();
+	}
+}

@@ -185,13 +185,9 @@ void RegisterPoliceNames()
 		if (CAI_BaseNPC::GetActivityID(name) < 0)
 			CAI_BaseNPC::AddActivityToNameTable(name, id);
 	}
-	// Interaction ids are never given back: taken once, kept for every later level.
-	if (!g_interactionStitch)
-	{
-		g_interactionStitch = CBaseCombatCharacter::NewInteractionId();
-		g_interactionIdleChatter = CBaseCombatCharacter::NewInteractionId();
-		g_interactionSentence = CBaseCombatCharacter::NewInteractionId();
-	}
+	g_interactionStitch = CBaseCombatCharacter::NewInteractionId();
+	g_interactionIdleChatter = CBaseCombatCharacter::NewInteractionId();
+	g_interactionSentence = CBaseCombatCharacter::NewInteractionId();
 }
 
 CAI_ClassScheduleIdSpace g_policeSpace;

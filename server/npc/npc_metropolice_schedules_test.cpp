@@ -8,6 +8,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai/ai_squad.h"
 #include "server/entity/damage_test_util.h"
+#include "server/entry/entityfactory.h"
 #include "server/player/kr2_classes.h"
 #include "shared/animation/activities.h"
 
@@ -315,4 +316,35 @@ TEST_F(MetroPoliceScheduleTest, OnlyTwoOfficersOfASquadOpenFireTheThirdFacesTheE
 	EXPECT_EQ(schedules[0], SCHED_RANGE_ATTACK1);
 	EXPECT_EQ(schedules[1], SCHED_RANGE_ATTACK1);
 	EXPECT_EQ(schedules[2], SCHED_COMBAT_FACE);
+}
+
+// A new level starts the AI's names afresh, and the officer's three interaction ids with them: the first officer of
+// each level takes three new ones, one after the other (stitch, idle chatter, sentence); the second takes none.
+TEST(MetroPoliceLevels, EachLevelsFirstOfficerTakesThreeNewInteractionIds)
+{
+	int lastOfLevelBefore = 0;
+	for (int level = 0; level < 2; ++level)
+	{
+		{
+			qv::LogCapture quiet;
+			ASSERT_TRUE(TestHost().StartLevel("office1")) << TestHost().LastError();
+		}
+		CBaseEntity* cop = CreateEntityByName("npc_metropolice");
+		ASSERT_NE(cop, nullptr);
+		CBaseEntity* second = CreateEntityByName("npc_metropolice");
+		ASSERT_NE(second, nullptr);
+		const int first = CNPC_MetroPolice::InteractionStitch();
+		EXPECT_EQ(CNPC_MetroPolice::InteractionIdleChatter(), first + 1) << "level " << level;
+		EXPECT_EQ(CNPC_MetroPolice::InteractionSentence(), first + 2) << "level " << level;
+		if (level > 0)
+		{
+			EXPECT_GT(first, lastOfLevelBefore) << "the new level's ids are new";
+		}
+		lastOfLevelBefore = CNPC_MetroPolice::InteractionSentence();
+		EXPECT_EQ(CBaseCombatCharacter::NewInteractionId(), lastOfLevelBefore + 1)
+			<< "the second officer of the level took none";
+		UTIL_Remove(cop);
+		UTIL_Remove(second);
+		TestHost().EndLevel();
+	}
 }

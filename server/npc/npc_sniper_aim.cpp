@@ -636,12 +636,12 @@ DATA_FIELD(m_AmmoType, FIELD_INTEGER)
 DATA_FIELD(m_PenetratedAmmoType, FIELD_INTEGER)
 DATA_FIELD(m_fActive, FIELD_BOOLEAN)
 DATA_FIELD(m_iImpacts, FIELD_INTEGER)
-// World points: carried across a level change they move with the landmark, or the bullet would fly off its line.
+// The origin is a world point: across a level change it moves with the landmark, or the bullet flies off its line.
 DATA_FIELD(m_vecOrigin, FIELD_POSITION_VECTOR)
 DATA_FIELD(m_vecDir, FIELD_VECTOR)
 DATA_FIELD(m_flLastThink, FIELD_TIME)
-DATA_FIELD(m_vecStart, FIELD_POSITION_VECTOR)
-DATA_FIELD(m_vecEnd, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_vecStart, FIELD_VECTOR)
+DATA_FIELD(m_vecEnd, FIELD_VECTOR)
 DATA_THINKFUNC(BulletThink)
 DATA_END()
 

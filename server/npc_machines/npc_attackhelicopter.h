@@ -92,8 +92,8 @@ public:
 	void PrescheduleThink() override;
 	bool CreateVPhysics() override { return false; }
 	CBaseEntity* FindTrackBlocker(const Vector& start, const Vector& end) override;
-	// A patrol that meets a loop runs round it, turning where the chain ends.
-	bool AllowsLoopPatrol() override { return true; }
+	// Its own patrol form, one track at a time, comes before the pather's loop rule, so it needs no loop answer.
+	bool ShouldPatrolCornerByCorner() override { return true; }
 
 	// --- helicopter hooks ---
 	void Startup() override;

@@ -180,7 +180,7 @@ void CNPC_AttackHelicopter::CreateDamageExplosion(const Vector& position)
 	{
 		for (int i = 0; i < 2; ++i)
 		{
-			const string_t chunk = g_PropDataSystem.PickChunkModel("MetalChunks", -1);
+			const string_t chunk = g_PropData.PickChunkModel("MetalChunks", -1);
 			CreateHelicopterGib(position, randomAngles(), chunk != STRING_NONE ? STRING(chunk) : kDebrisModels[0],
 								true);
 		}

@@ -771,31 +771,70 @@ TEST_F(AttackHelicopterTest, TheDronesStrikeOnAnEnemyOnFootHasNoHitboxEffect)
 	EXPECT_EQ(onHim, 0);
 }
 
-// The chopper's patrol takes the loop rule: it runs to the last open track and back, never one track at a time.
-TEST_F(AttackHelicopterTest, PatrolsToTheLastOpenTrackAndBackTurningAtADisabledTrack)
+// A line of tracks p1..p4 with p4 closed, a chopper patrolling it from p1, and the destinations it takes in turn.
+class AttackHelicopterPatrolTest : public AttackHelicopterTest
 {
-	// The far end first, so each track links to the next.
-	Make("path_track", "p4", {{"origin", "1200 0 600"}, {"spawnflags", "1"}});
-	Make("path_track", "p3", {{"origin", "600 0 600"}, {"target", "p4"}});
-	Make("path_track", "p2", {{"origin", "0 0 600"}, {"target", "p3"}});
-	Make("path_track", "p1", {{"origin", "-600 0 600"}, {"target", "p2"}});
-	CTestAttackHelicopter* chopper = MakeChopper(Vector(-600, 0, 600), 0, {{"PatrolSpeed", "600"}});
-	ASSERT_NE(chopper, nullptr);
-	Send(chopper, "SetTrack", "p1");
-	Send(chopper, "StartPatrol");
-	std::vector<std::string> destinations;
-	for (int i = 0; i < 200; ++i)
+protected:
+	void SetUp() override
+	{
+		AttackHelicopterTest::SetUp();
+		// The far end first, so each track links to the next.
+		Make("path_track", "p4", {{"origin", "1200 0 600"}, {"spawnflags", "1"}});
+		m_p3 = Make("path_track", "p3", {{"origin", "600 0 600"}, {"target", "p4"}});
+		Make("path_track", "p2", {{"origin", "0 0 600"}, {"target", "p3"}});
+		Make("path_track", "p1", {{"origin", "-600 0 600"}, {"target", "p2"}});
+		m_chopper = MakeChopper(Vector(-600, 0, 600), 0, {{"PatrolSpeed", "600"}});
+		ASSERT_NE(m_chopper, nullptr);
+		Send(m_chopper, "SetTrack", "p1");
+		Send(m_chopper, "StartPatrol");
+	}
+	// Runs a tenth of a second and notes a new destination.
+	void Step()
 	{
 		RunFor(0.1f);
-		CPathTrack* destination = chopper->GetDestPathTarget();
+		CPathTrack* destination = m_chopper->GetDestPathTarget();
 		const std::string name = destination ? STRING(destination->GetEntityName()) : "-";
-		if (destinations.empty() || destinations.back() != name)
-			destinations.push_back(name);
+		if (m_destinations.empty() || m_destinations.back() != name)
+			m_destinations.push_back(name);
 	}
-	EXPECT_EQ(std::count(destinations.begin(), destinations.end(), "p4"), 0) << "never toward the disabled track";
-	std::string joined;
-	for (const std::string& name : destinations)
-		joined += name + " ";
-	EXPECT_NE(joined.find("p1 p3 p1 "), std::string::npos) << "from end to end: " << joined;
-	EXPECT_EQ(std::count(destinations.begin(), destinations.end(), "p2"), 0) << "never one track at a time: " << joined;
+	std::string Destinations(size_t from = 0) const
+	{
+		std::string text;
+		for (size_t i = from; i < m_destinations.size(); ++i)
+			text += m_destinations[i] + " ";
+		return text;
+	}
+	size_t Count(const char* name, size_t from = 0) const
+	{
+		return std::count(m_destinations.begin() + from, m_destinations.end(), name);
+	}
+
+	CBaseEntity* m_p3 = nullptr;
+	CTestAttackHelicopter* m_chopper = nullptr;
+	std::vector<std::string> m_destinations;
+};
+
+// The chopper patrols one track at a time and turns at the track before a closed one.
+TEST_F(AttackHelicopterPatrolTest, PatrolsCornerByCornerTurningAtADisabledTrack)
+{
+	for (int i = 0; i < 200 && Destinations().find("p1 p2 p3 p2 p1 ") == std::string::npos; ++i)
+		Step();
+	EXPECT_EQ(Destinations().find("p1 p2 p3 p2 p1 "), 0u) << "one track at a time: " << Destinations();
+	EXPECT_EQ(Count("p4"), 0u) << "never toward the disabled track";
+}
+
+// A track closed while the chopper flies for the one before it turns the patrol there; a destination taken at the far
+// end would leave it hovering short of the closed track.
+TEST_F(AttackHelicopterPatrolTest, ATrackClosedAheadDuringAPatrolTurnsItAtTheTrackBefore)
+{
+	for (int i = 0; i < 100 && Destinations() != "p1 p2 "; ++i)
+		Step();
+	ASSERT_EQ(Destinations(), "p1 p2 ");
+	ASSERT_LT(m_chopper->GetAbsOrigin().x, -300.0f) << "still on its way to p2";
+	Send(m_p3, "DisablePath");
+	const size_t closed = m_destinations.size();
+	for (int i = 0; i < 100 && Count("p1", closed) == 0; ++i)
+		Step();
+	EXPECT_EQ(Destinations(closed), "p1 ") << "turned at p2";
+	EXPECT_GT(m_chopper->GetAbsOrigin().x, -300.0f) << "having flown on to p2";
 }

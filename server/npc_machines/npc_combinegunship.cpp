@@ -106,14 +106,14 @@ DATA_FIELD(m_bIsFiring, FIELD_BOOLEAN)
 DATA_FIELD(m_iBurstHits, FIELD_INTEGER)
 DATA_FIELD(m_flTimeNextPing, FIELD_TIME)
 DATA_FIELD(m_flPenetrationDepth, FIELD_FLOAT)
-// World points: carried across a level change they move with the landmark, or the aim would be off by its offset.
+// A world point: carried across a level change it moves with the landmark, or the aim would be off by its offset.
 DATA_FIELD(m_vecAttackPosition, FIELD_POSITION_VECTOR)
 DATA_FIELD(m_vecAttackVelocity, FIELD_VECTOR)
 DATA_CUSTOM_FIELD(m_pCrashingController, GetPhysObjSaveRestoreOps(PIID_IPHYSICSMOTIONCONTROLLER))
 DATA_EMBEDDED(m_crashCallback)
 DATA_FIELD(m_hRagdoll, FIELD_EHANDLE)
 DATA_FIELD(m_hCrashTarget, FIELD_EHANDLE)
-DATA_FIELD(m_vecHitPos, FIELD_POSITION_VECTOR) // a world point too, moved with the landmark
+DATA_FIELD(m_vecHitPos, FIELD_VECTOR)
 DATA_FIELD(m_fPatrolLoopPlaying, FIELD_BOOLEAN)
 DATA_FIELD(m_bPreFire, FIELD_BOOLEAN)
 DATA_FIELD(m_bInvulnerable, FIELD_BOOLEAN)

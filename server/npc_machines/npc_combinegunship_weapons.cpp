@@ -77,7 +77,7 @@ void MetalChunks(const Vector& origin, const Vector& velocity, int count)
 {
 	if (!g_pTempEntsSystem)
 		return;
-	const string_t model = g_PropDataSystem.PickChunkModel("MetalChunks", -1);
+	const string_t model = g_PropData.PickChunkModel("MetalChunks", -1);
 	if (model == STRING_NONE)
 		return;
 	const int index = CBaseEntity::PrecacheModel(STRING(model));

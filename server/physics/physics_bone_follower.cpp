@@ -133,7 +133,7 @@ void CBoneFollower::SetTraceData(int physicsBone, int hitGroup)
 bool CBoneFollower::TestCollision(const Ray& ray, unsigned int, TraceResult& trace)
 {
 	UTIL_ClearTrace(trace);
-	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(m_modelIndex) : nullptr;
+	PhysModelCollide_t* collide = modelinfo ? modelinfo->GetVCollide(m_modelIndex) : nullptr;
 	if (!collide || !physcollision || m_solidIndex < 0 || m_solidIndex >= collide->solidCount)
 		return false;
 	physcollision->TraceBox(ray, collide->solids[m_solidIndex], GetAbsOrigin(), GetAbsAngles(), &trace);

@@ -108,7 +108,8 @@ private:
 		float flLastUpdateTime = 0.0f;
 		float flLastEffectTime = 0.0f;
 	};
-	// Holds handles: one record's touch may hurt, and so remove at once, another record's entity.
+	// Holds handles: "physics_budget" leaves its steps' records for the next physics frame, and before
+	// it the frame's delete-list cleanups free what was removed (a leaving client's player at once).
 	struct touchevent_t
 	{
 		EHANDLE hEntity0;

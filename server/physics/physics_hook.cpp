@@ -502,7 +502,7 @@ void PhysicsImpactSound(CBaseEntity* entity, IPhysicsObject* object, int channel
 
 void PhysAddMassCenterOverride(const masscenteroverride_t& record) { g_PhysicsHook.AddMassCenterOverride(record); }
 
-void PhysCheckMassCenterOverride(CBaseEntity* entity, vcollide_t* collide, solid_t& solid)
+void PhysCheckMassCenterOverride(CBaseEntity* entity, PhysModelCollide_t* collide, solid_t& solid)
 {
 	masscenteroverride_t record;
 	if (!entity || !g_PhysicsHook.TakeMassCenterOverride(entity, record))

@@ -18,7 +18,7 @@ class CBaseEntity;
 struct QAngle;
 struct objectparams_t;
 struct solid_t;
-struct vcollide_t;
+struct PhysModelCollide_t;
 
 extern IPhysics* physics;
 extern IPhysicsShapes* physcollision;
@@ -90,7 +90,7 @@ void PhysicsImpactSound(CBaseEntity* entity, IPhysicsObject* object, int channel
 						float volume, float impactSpeed);
 // Mass-centre overrides, kept until the named entity creates its physics.
 void PhysAddMassCenterOverride(const masscenteroverride_t& record);
-void PhysCheckMassCenterOverride(CBaseEntity* entity, vcollide_t* collide, solid_t& solid);
+void PhysCheckMassCenterOverride(CBaseEntity* entity, PhysModelCollide_t* collide, solid_t& solid);
 
 // The physics object of the first entity of that name that has one (a second
 // such entity is reported at developer level); null for an empty name.

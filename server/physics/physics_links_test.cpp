@@ -131,3 +131,26 @@ TEST_F(PhysicsLinksTest, GroundLinks)
 	EXPECT_FALSE(floor->HasDataObjectType(GROUNDLINK));
 	EXPECT_EQ(GroundLinksInUse(), before);
 }
+
+TEST_F(PhysicsLinksTest, CreatingAKindWithoutAnInstantiatorMarksItAndMakesNothing)
+{
+	CTouchRecorder* box = Recorder("box", SHAPE_BBOX, 0);
+	void* first = box->CreateDataObject(STEPSIMULATION);
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(box->CreateDataObject(STEPSIMULATION), first) << "made once";
+	// Kind 31 has no instantiator: its bit is set first and nothing is made or found.
+	EXPECT_EQ(box->CreateDataObject(31), nullptr);
+	EXPECT_TRUE(box->HasDataObjectType(31));
+	EXPECT_EQ(box->GetDataObject(31), nullptr);
+	box->DestroyDataObject(31);
+	EXPECT_FALSE(box->HasDataObjectType(31));
+	// Kinds outside the mask have no bit to set.
+	for (int kind : {-1, 32})
+	{
+		EXPECT_EQ(box->CreateDataObject(kind), nullptr) << kind;
+		EXPECT_FALSE(box->HasDataObjectType(kind)) << kind;
+	}
+	EXPECT_EQ(box->GetDataObject(STEPSIMULATION), first);
+	box->DestroyDataObject(STEPSIMULATION);
+	EXPECT_FALSE(box->HasDataObjectType(STEPSIMULATION));
+}

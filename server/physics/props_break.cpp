@@ -208,7 +208,7 @@ void CreateChunks(CBaseEntity* entity, IBreakableWithPropData* propData, int cap
 	int smallest = PropSmallestAxis(size);
 	for (int j = 0; (cap == -1 || j < cap) && j < propData->GetBreakableCount(); ++j)
 	{
-		string_t model = g_PropDataSystem.PickChunkModel(STRING(propData->GetBreakableModel()),
+		string_t model = g_PropData.PickChunkModel(STRING(propData->GetBreakableModel()),
 														 propData->GetMaxBreakableSize());
 		if (model == STRING_NONE)
 			continue;

@@ -297,9 +297,9 @@ TEST_F(PropsTest, ABreakKeepsSixtyFourEntitySlotsFree)
 
 TEST_F(PropsTest, ChunkGroupsArePickedByPrefix)
 {
-	EXPECT_STREQ(STRING(g_PropDataSystem.PickChunkModel("Wood", -1)), "models/tests/chunk.mdl");
-	EXPECT_EQ(g_PropDataSystem.PickChunkModel("wood", -1), STRING_NONE) << "the prefix is case-sensitive";
-	EXPECT_EQ(g_PropDataSystem.PickChunkModel("Empty", -1), STRING_NONE) << "an empty group has nothing to draw";
+	EXPECT_STREQ(STRING(g_PropData.PickChunkModel("Wood", -1)), "models/tests/chunk.mdl");
+	EXPECT_EQ(g_PropData.PickChunkModel("wood", -1), STRING_NONE) << "the prefix is case-sensitive";
+	EXPECT_EQ(g_PropData.PickChunkModel("Empty", -1), STRING_NONE) << "an empty group has nothing to draw";
 	CBreakableProp* prop = Spawn("prop_physics", "chunked");
 	ASSERT_NE(prop, nullptr);
 	EXPECT_EQ(prop->m_iNumBreakableChunks, 3);

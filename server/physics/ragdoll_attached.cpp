@@ -119,7 +119,7 @@ void CRagdollPropAttached::Attach(const Vector& forceVector, int forceBone, int 
 
 	SetParent(follow);
 	SetOwnerEntity(follow);
-	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(GetModelIndex()) : nullptr;
+	PhysModelCollide_t* collide = modelinfo ? modelinfo->GetVCollide(GetModelIndex()) : nullptr;
 	Ragdoll_Enable(m_ragdoll, collide, GetModelIndex(), true);
 	ScaleDamping(m_ragdoll, 50.0f);
 

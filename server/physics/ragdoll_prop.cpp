@@ -88,7 +88,7 @@ DATA_FIELD(m_flFadeOutStartTime, FIELD_TIME)
 DATA_FIELD(m_flFadeTime, FIELD_FLOAT)
 DATA_FIELD(m_ragdoll.listCount, FIELD_INTEGER)
 DATA_CUSTOM_FIELD(m_ragdoll.pGroup, GetPhysObjSaveRestoreOps(PIID_IPHYSICSCONSTRAINTGROUP))
-DATA_ARRAY(m_ragdoll.boneIndex, FIELD_INTEGER, RAGDOLL_MAX_ELEMENTS)
+DATA_ARRAY(m_ragdoll.boneIndex, FIELD_INTEGER, RAGDOLL_ELEMENT_LIMIT)
 RAGDOLL_PIECE_FIELDS(1)
 RAGDOLL_PIECE_FIELDS(2)
 RAGDOLL_PIECE_FIELDS(3)
@@ -112,15 +112,15 @@ RAGDOLL_PIECE_FIELDS(20)
 RAGDOLL_PIECE_FIELDS(21)
 RAGDOLL_PIECE_FIELDS(22)
 RAGDOLL_PIECE_FIELDS(23)
-DATA_ARRAY(m_ragPos, FIELD_POSITION_VECTOR, RAGDOLL_MAX_ELEMENTS)
-DATA_ARRAY(m_ragAngles, FIELD_VECTOR, RAGDOLL_MAX_ELEMENTS)
+DATA_ARRAY(m_ragPos, FIELD_POSITION_VECTOR, RAGDOLL_ELEMENT_LIMIT)
+DATA_ARRAY(m_ragAngles, FIELD_VECTOR, RAGDOLL_ELEMENT_LIMIT)
 DATA_FIELD(m_lastUpdateTickCount, FIELD_INTEGER)
 DATA_FIELD(m_bFirstCollisionAfterLaunch, FIELD_BOOLEAN)
 DATA_FIELD(m_hPhysicsAttacker, FIELD_EHANDLE)
 DATA_FIELD(m_flLastPhysicsInfluenceTime, FIELD_TIME)
 DATA_FIELD(m_bHasBeenPhysgunned, FIELD_BOOLEAN)
-DATA_ARRAY(m_ragdollMins, FIELD_VECTOR, RAGDOLL_MAX_ELEMENTS)
-DATA_ARRAY(m_ragdollMaxs, FIELD_VECTOR, RAGDOLL_MAX_ELEMENTS)
+DATA_ARRAY(m_ragdollMins, FIELD_VECTOR, RAGDOLL_ELEMENT_LIMIT)
+DATA_ARRAY(m_ragdollMaxs, FIELD_VECTOR, RAGDOLL_ELEMENT_LIMIT)
 DATA_THINKFUNC(FadeOutThink)
 DATA_THINKFUNC(ClearFlagsThink)
 DATA_THINKFUNC(SetDebrisThink)
@@ -132,17 +132,17 @@ QV_SERVER_CLASS_IMPL(CRagdollProp, DT_Ragdoll)
 SEND_TABLE_BEGIN(CRagdollProp, DT_Ragdoll)
 SendPropDataTable("baseclass", 0, &REFERENCE_SEND_TABLE(DT_BaseAnimating)),
 	SendPropQAngles(SEND_MEMBER_ARRAY(m_ragAngles), 13, 0),
-	SendPropArray(RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(QAngle)), "m_ragAngles"),
+	SendPropArray(RAGDOLL_ELEMENT_LIMIT, static_cast<int>(sizeof(QAngle)), "m_ragAngles"),
 	SendPropVector(SEND_MEMBER_ARRAY(m_ragPos), -1, PROPF_COORD),
-	SendPropArray(RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(Vector)), "m_ragPos"),
+	SendPropArray(RAGDOLL_ELEMENT_LIMIT, static_cast<int>(sizeof(Vector)), "m_ragPos"),
 	SendPropEHandle(SEND_MEMBER(m_hUnragdoll)),
 	SendPropFloat(SEND_MEMBER(m_flBlendWeight), 8, PROPF_ROUNDDOWN, 0.0f, 1.0f),
 	SendPropInt(SEND_MEMBER(m_nOverlaySequence), 11), SendPropFloat(SEND_MEMBER(m_fadeMinDist), 0, PROPF_NOSCALE),
 	SendPropFloat(SEND_MEMBER(m_fadeMaxDist), 0, PROPF_NOSCALE),
 	SendPropFloat(SEND_MEMBER(m_flFadeScale), 0, PROPF_NOSCALE),
-SEND_TABLE_END()
+	SEND_TABLE_END()
 
-QV_ENTITY_FACTORY(prop_ragdoll, CRagdollProp);
+		QV_ENTITY_FACTORY(prop_ragdoll, CRagdollProp);
 
 namespace
 {
@@ -353,7 +353,7 @@ void CRagdollProp::Teleport(const Vector* newPosition, const QAngle* newAngles, 
 	AnglesToMatrixWithPosition(angles, origin, after);
 	MatrixInvertRigid(EntityToWorldTransform(), inverse);
 	ConcatTransforms(after, inverse, delta);
-	Matrix3x4 pieces[RAGDOLL_MAX_ELEMENTS];
+	Matrix3x4 pieces[RAGDOLL_ELEMENT_LIMIT];
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
 		m_ragdoll.list[i].pObject->GetPositionMatrix(&pieces[i]);
 	BaseClass::Teleport(newPosition, newAngles, newVelocity);
@@ -519,7 +519,7 @@ void CRagdollProp::OnPhysGunDrop(CBasePlayer* player, int reason)
 		return;
 	if (ModelPhysgunInteractionIs(this, "onlaunch", "spin_zaxis"))
 	{
-		Vector positions[RAGDOLL_MAX_ELEMENTS];
+		Vector positions[RAGDOLL_ELEMENT_LIMIT];
 		Vector mean;
 		for (int i = 0; i < m_ragdoll.listCount; ++i)
 		{

@@ -104,16 +104,16 @@ public:
 	bool m_bFirstCollisionAfterLaunch = false;
 
 	// Networked: each piece's place, for the client's copy.
-	Vector m_ragPos[RAGDOLL_MAX_ELEMENTS];
-	QAngle m_ragAngles[RAGDOLL_MAX_ELEMENTS];
+	Vector m_ragPos[RAGDOLL_ELEMENT_LIMIT];
+	QAngle m_ragAngles[RAGDOLL_ELEMENT_LIMIT];
 
 	// The paint or blood a launched ragdoll leaves on what it first strikes, as its model asks.
 	void SplatOnFirstImpact(const Vector& position, const Vector& velocity);
 
 protected:
 	ragdollbody_t m_ragdoll;
-	Vector m_ragdollMins[RAGDOLL_MAX_ELEMENTS];
-	Vector m_ragdollMaxs[RAGDOLL_MAX_ELEMENTS];
+	Vector m_ragdollMins[RAGDOLL_ELEMENT_LIMIT];
+	Vector m_ragdollMaxs[RAGDOLL_ELEMENT_LIMIT];
 	int m_lastUpdateTickCount = -1;
 	bool m_allAsleep = false;
 	float m_flFadeOutStartTime = 0.0f;

@@ -197,9 +197,9 @@ TEST_F(RagdollTest, FourPiecesStartAtTheirBonesJoinedToTheirParents)
 	}
 	EXPECT_EQ(body.list[2].pObject->GetMaterialIndex(), physprops->GetSurfaceIndex("default"))
 		<< "an unknown surface falls back to the default";
-	EXPECT_EQ(body.animfriction_min, 2);
-	EXPECT_EQ(body.animfriction_max, 40);
-	EXPECT_FLOAT_EQ(body.animfriction_timeIn, 0.5f);
+	EXPECT_EQ(body.m_iAnimFrictionMin, 2);
+	EXPECT_EQ(body.m_iAnimFrictionMax, 40);
+	EXPECT_FLOAT_EQ(body.m_flAnimFrictionTimeIn, 0.5f);
 	EXPECT_EQ(ragdoll->VPhysicsGetObject(), body.list[0].pObject) << "piece 0 is the entity's object";
 	ExpectNear(ragdoll->GetAbsOrigin(), Vector(0, 0, 100), 0.01f, "the entity sits on piece 0");
 	EXPECT_EQ(ragdoll->GetMoveType(), MOVETYPE_VPHYSICS);

@@ -319,6 +319,7 @@ void CBasePlayer::CheatImpulseCommands(int impulse)
 	case 108:
 		if (CAI_BaseNPC* npc = NPCLookedAt(this))
 		{
+			// The address is printed in full: on 64 bits it does not fit a plain hexadecimal int.
 			Msg("Debugging %s (0x%" PRIxPTR ")\n", npc->GetClassname(), reinterpret_cast<uintptr_t>(npc));
 			AIDebugNPC = npc;
 		}

@@ -57,7 +57,9 @@ public:
 	string_t m_sMaster;
 
 private:
-	// A speed that is not positive and finite cannot reach a goal: the mover stands.
+	// A speed that is not positive and finite cannot reach a goal: the mover stands, as at speed 0. A
+	// negative speed would drive it away from its goal without end, out of the world; an infinite one
+	// or NaN would give it a velocity no position survives.
 	static bool UsableSpeed(float speed);
 };
 

@@ -227,7 +227,7 @@ void CBreakable::ParsePropData()
 	const char* base = STRING(m_iszPropData);
 	if (!base || !base[0] || Q_strncasecmp(base, "None", 4) == 0)
 		return;
-	g_PropDataSystem.ApplyPropDataBase(this, base);
+	g_PropData.ApplyPropDataBase(this, base);
 }
 
 void CBreakable::Precache()
@@ -572,7 +572,7 @@ void CBreakable::Die()
 	int pieces = std::min(PieceCount(size), std::max(func_break_max_pieces.GetInt(), 0));
 	for (int i = 0; i < pieces; ++i)
 	{
-		string_t model = m_iszModelName != STRING_NONE ? g_PropDataSystem.PickChunkModel(STRING(m_iszModelName), -1)
+		string_t model = m_iszModelName != STRING_NONE ? g_PropData.PickChunkModel(STRING(m_iszModelName), -1)
 													   : STRING_NONE;
 		TE_BreakModel(0.0f, centre, GetAbsAngles(), size, velocity, model, 100, 1, 2.5f, row.pieceFlag);
 	}

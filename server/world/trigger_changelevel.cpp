@@ -109,7 +109,7 @@ bool StartsInside(CBaseEntity* volume, const Vector& mins, const Vector& maxs)
 // The first solid of a model's collision, or none.
 const PhysicsShape* ModelShape(int modelIndex)
 {
-	const vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
+	const PhysModelCollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
 	return collide && collide->solidCount > 0 ? collide->solids[0] : nullptr;
 }
 } // namespace

@@ -71,6 +71,7 @@ private:
 
 // A setting record is named by its index in its image (-1 for none): the image is read field by
 // field, never through a record's address.
+// A file may place a record at any byte, where a read through its address is unaligned; an index is checked.
 // The first setting of that name, ignoring case; -1 when none.
 int FindFlexSetting(const CFlexSettingsImage& image, const char* name);
 // Draws the choice of a random setting from the engine's random stream and keeps it in the image.

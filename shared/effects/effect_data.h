@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "brodel1/math/vector.h"
+#include "platform/engine/handle_base.h"
 
 class CEffectData
 {
@@ -29,4 +30,7 @@ public:
 	unsigned char m_nColor = 0;
 	// Where the effect's name stands in the "EffectDispatch" string table; the dispatch fills it.
 	int32_t m_iEffectName = 0;
+	// The entity a client sender means when its index names none (a client-only
+	// entity, index -1); never sent.
+	CHandleBase m_hEntity;
 };

@@ -11,7 +11,7 @@ constexpr int kMaxHashedName = 511;
 constexpr int kMaxCountedHashes = 256;
 
 // How many entities each creation place made in the current command.
-struct InstanceCounters
+struct PredictableIdCounters
 {
 	int commandNumber = -1;
 	int used = 0;
@@ -47,7 +47,7 @@ struct InstanceCounters
 	}
 };
 
-InstanceCounters g_Counters;
+PredictableIdCounters g_Counters;
 
 void CrcLowerCased(CrcValue* crc, const char* text)
 {

@@ -25,8 +25,6 @@ public:
 
 	// The name given to the last pre-entity level start; null outside a level.
 	static const char* MapName();
-	// The client's name for the same stored name.
-	static const char* CurrentMapName() { return MapName(); }
 
 	static void Add(IGameSystem* system);
 	// The first occurrence; the others keep their order.

@@ -240,13 +240,17 @@ void CGameMovement::StepMove(const Vector& dest, const TraceResult& firstTrace)
 
 	const float step = player->m_Local.m_bAllowAutoMovement ? player->m_Local.m_flStepSize : 0.0f;
 	TraceResult trace;
+	auto outOfSolid = [](const TraceResult& t)
+	{ return !kMovementRules.stepRefusesSolidTraces || (!t.startsolid && !t.allsolid); };
 	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin + Vector(0, 0, step), PlayerSolidMask(),
 					COLGROUP_PLAYER_MOVEMENT, trace);
-	mv->m_vecAbsOrigin = trace.endpos;
+	if (outOfSolid(trace))
+		mv->m_vecAbsOrigin = trace.endpos;
 	TryPlayerMove();
 	TracePlayerBBox(mv->m_vecAbsOrigin, mv->m_vecAbsOrigin - Vector(0, 0, step), PlayerSolidMask(),
 					COLGROUP_PLAYER_MOVEMENT, trace);
-	mv->m_vecAbsOrigin = trace.endpos;
+	if (outOfSolid(trace))
+		mv->m_vecAbsOrigin = trace.endpos;
 
 	if (trace.plane.normal.z < 0.7f)
 	{

@@ -421,7 +421,7 @@ bool CGameMovement::LadderMove()
 		const float into = DotProduct(velocity, normal);
 		const Vector lateral = velocity - normal * into;
 		velocity = lateral - CrossProduct(normal, perpendicular) * into;
-		if (onFloor && into > 0.0f)
+		if (onFloor && (kMovementRules.ladderFloorPushAlongNormal ? into > 0.0f : into < 0.0f))
 			velocity += normal * 200.0f;
 		mv->m_vecVelocity = velocity;
 	}

@@ -22,4 +22,9 @@ struct MovementLibraryRules
 	bool landingNeedsHealth;
 	// Squared distance from the ladder's line beyond which a climbing player falls off.
 	float ladderFallOffDistSqr;
+	// A step's up and down traces that start or end in solid leave the origin where it was.
+	bool stepRefusesSolidTraces;
+	// On the floor a ladder climb pushes off the ladder when moving along its normal (the server's
+	// sense) or against it, into the ladder.
+	bool ladderFloorPushAlongNormal;
 };

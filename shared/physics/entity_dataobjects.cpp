@@ -27,14 +27,13 @@ class IEntityDataInstantiator
 {
 public:
 	virtual ~IEntityDataInstantiator() = default;
-	virtual void* GetDataObject(const CSharedEntity* entity) = 0;
-	virtual void* CreateDataObject(const CSharedEntity* entity) = 0;
-	virtual void DestroyDataObject(const CSharedEntity* entity) = 0;
+	virtual void* FindRecord(const CSharedEntity* entity) = 0;
+	virtual void* MakeRecord(const CSharedEntity* entity) = 0;
+	virtual void FreeRecord(const CSharedEntity* entity) = 0;
 };
 
-// 64 buckets of {entity, object} pairs in insertion order. Entities are
-// allocated on 16-byte boundaries, so the low address bits alone would fill
-// only four buckets: the address is mixed before it picks one.
+// 64 buckets of {entity, object} pairs in insertion order; the entity's address
+// masked with 63 picks the bucket.
 template <class T> class CEntityDataInstantiator final : public IEntityDataInstantiator
 {
 public:
@@ -48,19 +47,21 @@ public:
 		}
 	}
 
-	void* GetDataObject(const CSharedEntity* entity) override
+	void* FindRecord(const CSharedEntity* entity) override
 	{
 		CUtlVector<Pair>& bucket = Bucket(entity);
 		int i = Find(bucket, entity);
 		return i >= 0 ? bucket[i].object : nullptr;
 	}
 
-	void* CreateDataObject(const CSharedEntity* entity) override
+	void* MakeRecord(const CSharedEntity* entity) override
 	{
 		CUtlVector<Pair>& bucket = Bucket(entity);
 		int i = Find(bucket, entity);
 		if (i >= 0)
 			return bucket[i].object;
+		// Value-initialised rather than zero bytes: a record may hold a list of its own, and a
+		// handle starts as none, not as slot 0.
 		T* object = new (std::nothrow) T();
 		if (!object)
 			return nullptr;
@@ -68,7 +69,7 @@ public:
 		return object;
 	}
 
-	void DestroyDataObject(const CSharedEntity* entity) override
+	void FreeRecord(const CSharedEntity* entity) override
 	{
 		CUtlVector<Pair>& bucket = Bucket(entity);
 		int i = Find(bucket, entity);
@@ -87,8 +88,7 @@ private:
 
 	CUtlVector<Pair>& Bucket(const CSharedEntity* entity)
 	{
-		uint64_t key = reinterpret_cast<uintptr_t>(entity);
-		return m_buckets[(key * 0x9E3779B97F4A7C15ull) >> 58];
+		return m_buckets[reinterpret_cast<uintptr_t>(entity) & 63];
 	}
 
 	static int Find(const CUtlVector<Pair>& bucket, const CSharedEntity* entity)
@@ -164,17 +164,18 @@ void* CSharedEntity::GetDataObject(int type) const
 	if (!HasDataObjectType(type))
 		return nullptr;
 	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
-	return instantiator ? instantiator->GetDataObject(this) : nullptr;
+	return instantiator ? instantiator->FindRecord(this) : nullptr;
 }
 
 void* CSharedEntity::CreateDataObject(int type)
 {
-	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
-	// A type without an instantiator is no kind: the call is a no-op, its bit stays clear.
-	if (!instantiator)
+	if (type < 0 || type >= NUM_DATAOBJECT_TYPES)
 		return nullptr;
-	m_nDataObjectMask |= 1u << type;
-	return instantiator->CreateDataObject(this);
+	IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type);
+	if (instantiator || SharedDataObjectBitWithoutInstantiator())
+		AddDataKind(type);
+	// Nothing is made through a missing instantiator.
+	return instantiator ? instantiator->MakeRecord(this) : nullptr;
 }
 
 void CSharedEntity::DestroyDataObject(int type)
@@ -182,8 +183,8 @@ void CSharedEntity::DestroyDataObject(int type)
 	if (!HasDataObjectType(type))
 		return;
 	if (IEntityDataInstantiator* instantiator = g_DataObjectAccessSystem.Get(type))
-		instantiator->DestroyDataObject(this);
-	m_nDataObjectMask &= ~(1u << type);
+		instantiator->FreeRecord(this);
+	RemoveDataKind(type);
 }
 
 void CSharedEntity::DestroyAllDataObjects()

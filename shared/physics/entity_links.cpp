@@ -15,10 +15,10 @@ namespace
 // 512 touch links and 2048 ground links; whether a full pool takes as many again is the library's say.
 CMemoryPool g_EdictTouchLinks(sizeof(touchlink_t), 512, SharedLinkPoolGrowth(), "g_EdictTouchLinks");
 CMemoryPool g_EntityGroundLinks(sizeof(groundlink_t), 2048, SharedLinkPoolGrowth(), "g_EntityGroundLinks");
-int g_TouchLinksInUse = 0;
-int g_GroundLinksInUse = 0;
+int g_nTouchLinks = 0;
+int g_nGroundLinks = 0;
 // Off while a list is being walked, so that another entity's emptied list survives the walk.
-bool g_bCleanupDatObject = true;
+bool g_bCleanupTouchHead = true;
 bool g_bTouchCallbacks = true;
 TraceResult g_TouchTrace;
 
@@ -93,22 +93,22 @@ template <class Link> void FreeLink(CMemoryPool& pool, int& inUse, Link* link)
 
 touchlink_t* AllocTouchLink()
 {
-	return AllocLink<touchlink_t>(g_EdictTouchLinks, g_TouchLinksInUse,
+	return AllocLink<touchlink_t>(g_EdictTouchLinks, g_nTouchLinks,
 								  "AllocTouchLink: failed to allocate touchlink_t.\n");
 }
 
-void FreeTouchLink(touchlink_t* link) { FreeLink(g_EdictTouchLinks, g_TouchLinksInUse, link); }
+void FreeTouchLink(touchlink_t* link) { FreeLink(g_EdictTouchLinks, g_nTouchLinks, link); }
 
 groundlink_t* AllocGroundLink()
 {
-	return AllocLink<groundlink_t>(g_EntityGroundLinks, g_GroundLinksInUse,
+	return AllocLink<groundlink_t>(g_EntityGroundLinks, g_nGroundLinks,
 								   "AllocGroundLink: failed to allocate groundlink_t.!!!\n");
 }
 
-void FreeGroundLink(groundlink_t* link) { FreeLink(g_EntityGroundLinks, g_GroundLinksInUse, link); }
+void FreeGroundLink(groundlink_t* link) { FreeLink(g_EntityGroundLinks, g_nGroundLinks, link); }
 
-int TouchLinksInUse() { return g_TouchLinksInUse; }
-int GroundLinksInUse() { return g_GroundLinksInUse; }
+int TouchLinksInUse() { return g_nTouchLinks; }
+int GroundLinksInUse() { return g_nGroundLinks; }
 
 CTouchCallbackSuppressor::CTouchCallbackSuppressor() : m_saved(g_bTouchCallbacks) { g_bTouchCallbacks = false; }
 CTouchCallbackSuppressor::~CTouchCallbackSuppressor() { g_bTouchCallbacks = m_saved; }
@@ -219,7 +219,7 @@ void PhysicsNotifyUntouch(CSharedEntity* entity, CSharedEntity* other)
 			break;
 		}
 	}
-	if (g_bCleanupDatObject && head->nextLink == head)
+	if (g_bCleanupTouchHead && head->nextLink == head)
 		other->DestroyDataObject(TOUCHLINK);
 }
 
@@ -227,8 +227,8 @@ void CSharedEntity::PhysicsCheckUntouch()
 {
 	if (touchlink_t* head = TouchListHead(this))
 	{
-		bool saved = g_bCleanupDatObject;
-		g_bCleanupDatObject = false;
+		bool saved = g_bCleanupTouchHead;
+		g_bCleanupTouchHead = false;
 		for (touchlink_t* link = head->nextLink; link != head;)
 		{
 			touchlink_t* next = link->nextLink;
@@ -245,7 +245,7 @@ void CSharedEntity::PhysicsCheckUntouch()
 			}
 			link = next;
 		}
-		g_bCleanupDatObject = saved;
+		g_bCleanupTouchHead = saved;
 		if (head->nextLink == head)
 			DestroyDataObject(TOUCHLINK);
 	}
@@ -258,8 +258,8 @@ void CSharedEntity::PhysicsRemoveAllTouchLinks(CSharedEntity* entity)
 		return;
 	if (touchlink_t* head = TouchListHead(entity))
 	{
-		bool saved = g_bCleanupDatObject;
-		g_bCleanupDatObject = false;
+		bool saved = g_bCleanupTouchHead;
+		g_bCleanupTouchHead = false;
 		for (touchlink_t* link = head->nextLink; link != head;)
 		{
 			touchlink_t* next = link->nextLink;
@@ -267,7 +267,7 @@ void CSharedEntity::PhysicsRemoveAllTouchLinks(CSharedEntity* entity)
 			FreeTouchLink(link);
 			link = next;
 		}
-		g_bCleanupDatObject = saved;
+		g_bCleanupTouchHead = saved;
 		entity->DestroyDataObject(TOUCHLINK);
 	}
 	entity->touchStamp = 0;

@@ -37,6 +37,16 @@
 	{                                                                                                              \
 		return type >= 0 && type < 32 && (m_nDataObjectMask & (1u << type)) != 0;                                 \
 	}                                                                                                              \
+	void AddDataKind(int type)                                                                                     \
+	{                                                                                                              \
+		if (type >= 0 && type < 32)                                                                                \
+			m_nDataObjectMask |= 1u << type;                                                                       \
+	}                                                                                                              \
+	void RemoveDataKind(int type)                                                                                  \
+	{                                                                                                              \
+		if (type >= 0 && type < 32)                                                                                \
+			m_nDataObjectMask &= ~(1u << type);                                                                    \
+	}                                                                                                              \
 	void* CreateDataObject(int type);                                                                              \
 	void DestroyDataObject(int type);                                                                              \
 	void DestroyAllDataObjects();

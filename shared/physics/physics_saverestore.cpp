@@ -91,7 +91,7 @@ struct BoxRecord
 };
 
 // One physics item of one entity's field: its header and the field (an array of item pointers).
-struct QueuedItem
+struct QueuedPhysItem_t
 {
 	PhysObjectHeader_t header;
 	void** field = nullptr;
@@ -153,7 +153,7 @@ public:
 	{
 		if (!entity)
 			return;
-		QueuedItem item;
+		QueuedPhysItem_t item;
 		PhysObjectHeader_t& header = item.header;
 		header.type = type;
 		header.hEntity = SaveHandleOfEntity(entity);
@@ -182,7 +182,7 @@ public:
 					  environment ? environment->GetSaveToken(PhysSaveWorldObject()) : kNoWorldObject);
 		// Objects before springs, groups, constraints and controllers; lower entity indices first.
 		std::stable_sort(m_saveQueue.begin(), m_saveQueue.end(),
-						 [](const QueuedItem& a, const QueuedItem& b)
+						 [](const QueuedPhysItem_t& a, const QueuedPhysItem_t& b)
 						 {
 							 if (a.header.type != b.header.type)
 								 return a.header.type < b.header.type;
@@ -190,7 +190,7 @@ public:
 						 });
 		m_blockHeader.nSaved = static_cast<int32_t>(m_saveQueue.size());
 		CSaveStream stream(save);
-		for (QueuedItem& item : m_saveQueue)
+		for (QueuedPhysItem_t& item : m_saveQueue)
 		{
 			// An item whose entity is gone still gets its record, empty, so the count holds.
 			SaveEntity* entity = OwnerOf(item.header.hEntity);
@@ -225,7 +225,7 @@ public:
 	// --- restoring ---------------------------------------------------------------------------------------------
 	void QueueRestore(SaveEntity* entity, const SaveRestoreFieldInfo_t& fieldInfo, int type)
 	{
-		QueuedItem item;
+		QueuedPhysItem_t item;
 		item.header.type = type;
 		item.header.hEntity = SaveHandleOfEntity(entity);
 		item.header.fieldName = SavePooledString(fieldInfo.pTypeDesc->fieldName);
@@ -307,7 +307,7 @@ private:
 		if (modelRecord)
 		{
 			header.modelName = SavePooledString(modelinfo->GetModelName(modelRecord));
-			vcollide_t* collide = modelinfo->GetVCollide(model->second);
+			PhysModelCollide_t* collide = modelinfo->GetVCollide(model->second);
 			for (int i = 0; collide && i < collide->solidCount; ++i)
 				if (collide->solids[i] == object->GetCollide())
 					header.iCollide = i;
@@ -342,7 +342,7 @@ private:
 			return;
 		}
 		auto item = std::find_if(pending->second.begin(), pending->second.end(),
-								 [&](const QueuedItem& p) { return p.header.fieldName == header.fieldName; });
+								 [&](const QueuedPhysItem_t& p) { return p.header.fieldName == header.fieldName; });
 		if (item == pending->second.end())
 			return;
 		int count = std::min(header.nObjects, item->fieldCount);
@@ -407,7 +407,7 @@ private:
 		if (header.modelName != STRING_NONE)
 		{
 			modelIndex = PhysSaveModelIndex(entity, STRING(header.modelName));
-			vcollide_t* model = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
+			PhysModelCollide_t* model = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
 			if (model && model->solidCount >= 1 && model->solids && header.iCollide >= 0 &&
 				header.iCollide < model->solidCount)
 				collide = model->solids[header.iCollide];
@@ -452,8 +452,8 @@ private:
 			AssociateModel(object, modelIndex);
 	}
 
-	std::vector<QueuedItem> m_saveQueue;
-	std::map<uint32_t, std::vector<QueuedItem>> m_pending;
+	std::vector<QueuedPhysItem_t> m_saveQueue;
+	std::map<uint32_t, std::vector<QueuedPhysItem_t>> m_pending;
 	std::map<IPhysicsObject*, int> m_modelIndices;
 	std::map<IPhysicsObject*, PhysicsShape*> m_customModels;
 	std::map<PhysicsShape*, BoxRecord> m_boxes;

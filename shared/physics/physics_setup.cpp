@@ -37,7 +37,7 @@ void OutsideCollisionModels(const char* block, int index, int count, const CShar
 	DevMsg("%s %d is outside the %d collision models of %s\n", block, index, count, name[0] ? name : "the world");
 }
 
-vcollide_t* ModelCollide(int modelIndex) { return modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr; }
+PhysModelCollide_t* ModelCollide(int modelIndex) { return modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr; }
 
 objectparams_t MakeDefaultParams()
 {
@@ -137,7 +137,7 @@ void surfaceprops::Init(IPhysicsSurfaceTable* props, IFileSystem* fileSystem)
 	manifest->deleteThis();
 }
 
-bool PhysModelParseSolidByIndex(solid_t& solid, CSharedEntity* entity, vcollide_t* collide, int solidIndex)
+bool PhysModelParseSolidByIndex(solid_t& solid, CSharedEntity* entity, PhysModelCollide_t* collide, int solidIndex)
 {
 	if (!collide || !SharedPhysicsCollision())
 		return false;
@@ -188,7 +188,7 @@ void PhysGetDefaultSolid(solid_t& solid)
 	Q_strncpy(solid.surfaceprop, "default", sizeof(solid.surfaceprop));
 }
 
-IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, vcollide_t* worldCollide,
+IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, PhysModelCollide_t* worldCollide,
 									   const objectparams_t& defaultParams)
 {
 	if (!SharedPhysicsEnvironment() || !worldCollide)
@@ -229,9 +229,10 @@ IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, vcollide_t* worldCo
 		}
 		else if (!strcasecmp(block, "fluid"))
 		{
-			fluid_t fluid;
+			PhysFluid_t fluid;
 			parser->ParseFluid(&fluid, nullptr);
-			if (fluid.index < 0 || fluid.index >= worldCollide->solidCount)
+			// An index of 0 or less names no fluid and is passed over in silence.
+			if (fluid.index >= worldCollide->solidCount)
 				OutsideCollisionModels("fluid", fluid.index, worldCollide->solidCount, world);
 			if (fluid.index > 0 && fluid.index < worldCollide->solidCount)
 			{
@@ -267,7 +268,7 @@ IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, vcollide_t* worldCo
 IPhysicsObject* PhysModelCreate(CSharedEntity* entity, int modelIndex, const Vector& origin, const QAngle& angles,
 								solid_t* solid)
 {
-	vcollide_t* collide = ModelCollide(modelIndex);
+	PhysModelCollide_t* collide = ModelCollide(modelIndex);
 	if (!SharedPhysicsEnvironment() || !collide || collide->solidCount < 1)
 		return nullptr;
 	solid_t parsed;
@@ -305,7 +306,7 @@ IPhysicsObject* PhysModelCreate(CSharedEntity* entity, int modelIndex, const Vec
 IPhysicsObject* PhysModelCreateUnmoveable(CSharedEntity* entity, int modelIndex, const Vector& origin,
 										  const QAngle& angles)
 {
-	vcollide_t* collide = ModelCollide(modelIndex);
+	PhysModelCollide_t* collide = ModelCollide(modelIndex);
 	if (!SharedPhysicsEnvironment() || !collide || collide->solidCount < 1)
 		return nullptr;
 	solid_t solid;
@@ -325,7 +326,11 @@ IPhysicsObject* PhysModelCreateUnmoveable(CSharedEntity* entity, int modelIndex,
 	{
 		unsigned int contents = static_cast<unsigned int>(modelinfo->GetModelContents(modelIndex));
 		if (contents && contents != object->GetContents())
+		{
 			object->SetContents(contents);
+			if (SharedStaticContentsRecheckFilter())
+				object->RecheckCollisionFilter();
+		}
 	}
 	g_pPhysSaveRestoreManager->AssociateModel(object, modelIndex);
 	return object;

@@ -34,7 +34,7 @@ void Init(IPhysicsSurfaceTable* props, IFileSystem* fileSystem);
 // Fills solid from the model's collision key text: the first "solid" block, or the one with that index.
 bool PhysModelParseSolid(solid_t& solid, CSharedEntity* entity, int modelIndex);
 bool PhysModelParseSolidByIndex(solid_t& solid, CSharedEntity* entity, int modelIndex, int solidIndex);
-bool PhysModelParseSolidByIndex(solid_t& solid, CSharedEntity* entity, vcollide_t* collide, int solidIndex);
+bool PhysModelParseSolidByIndex(solid_t& solid, CSharedEntity* entity, PhysModelCollide_t* collide, int solidIndex);
 // The default solid of custom objects: default parameters, mass 85, inertia 1e24, surface "default".
 void PhysGetDefaultSolid(solid_t& solid);
 
@@ -63,7 +63,7 @@ bool PhysHasContactWithOtherInDirection(IPhysicsObject* object, const Vector& di
 void PhysForceClearVelocity(IPhysicsObject* object);
 // The world's static object from its first collision model, then its other solids, water and
 // material table from its collision key text; null without collision data.
-IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, vcollide_t* worldCollide,
+IPhysicsObject* PhysCreateWorld_Shared(CSharedEntity* world, PhysModelCollide_t* worldCollide,
 									   const objectparams_t& defaultParams);
 
 // The game's traces the engine's vehicle controllers call back into (and that a restore hands

@@ -20,7 +20,7 @@ ConVar props_break_max_pieces("props_break_max_pieces", "-1", 0,
 							  "Maximum prop breakable piece count (-1 = model default)");
 ConVar sv_pushaway_clientside_size("sv_pushaway_clientside_size", "15", 0x2000, "Minimum size of pushback objects");
 
-CPropData g_PropDataSystem;
+CPropData g_PropData;
 
 namespace
 {
@@ -52,14 +52,6 @@ KeyValues* TopSection(KeyValues* tree, const char* name)
 }
 
 IBreakableWithPropData* PropDataOf(CSharedEntity* entity) { return dynamic_cast<IBreakableWithPropData*>(entity); }
-
-class CPropDataSystem final : public CAutoGameSystem
-{
-public:
-	void LevelInitPreEntity() override { g_PropDataSystem.LevelInit(); }
-	void Shutdown() override { g_PropDataSystem.Shutdown(); }
-};
-CPropDataSystem g_PropDataGameSystem;
 
 class CBreakParser final : public IVPhysicsKeyHandler
 {
@@ -142,9 +134,14 @@ private:
 
 // --- the prop-data file -------------------------------------------------------------------------------
 
-void CPropData::LevelInit()
+void CPropData::LevelInitPreEntity()
 {
 	m_chunkGroups.clear();
+	LoadPropDataFile();
+}
+
+void CPropData::LoadPropDataFile()
+{
 	// The previous level's tree goes before the new one is read.
 	Shutdown();
 	KeyValues* tree = new KeyValues("PropDatafile");
@@ -293,7 +290,7 @@ int LoadModelPropData(CSharedEntity* entity)
 	int result = PROPDATA_NONE;
 	if (tree->LoadFromBuffer(SharedModelName(entity), text))
 		if (KeyValues* section = TopSection(tree, "prop_data"))
-			result = g_PropDataSystem.ApplyPropDataSection(entity, section, tree, true);
+			result = g_PropData.ApplyPropDataSection(entity, section, tree, true);
 	tree->deleteThis();
 	return result;
 }
@@ -323,7 +320,7 @@ const char* MassName(float mass)
 void BuildBreakPieceList(std::vector<breakpiece_t>& list, int modelIndex, float defaultBurstScale,
 						 int defaultCollisionGroup)
 {
-	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
+	PhysModelCollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
 	IPhysicsShapes* physcollision = SharedPhysicsCollision();
 	if (!collide || !physcollision)
 		return;

@@ -6,6 +6,7 @@
 #include "brodel1/math/vector.h"
 #include "physics_types_binding.h"
 #include "shared/entity/string_t.h"
+#include "shared/entry/gamesystem.h"
 
 class IPhysicsObject;
 class KeyValues;
@@ -151,11 +152,14 @@ struct propdata_chunkgroup_t
 };
 
 // Loads "scripts/propdata.txt" at every level start and applies prop data.
-class CPropData
+// The prop-type script and its chunk sets, loaded again at each level's start.
+class CPropData final : public CAutoGameSystem
 {
 public:
-	void LevelInit();
-	void Shutdown();
+	void LevelInitPreEntity() override;
+	void Shutdown() override;
+	// Reads "scripts/propdata.txt" again, the earlier tree freed first.
+	void LoadPropDataFile();
 	bool IsLoaded() const { return m_loaded; }
 	// A loaded text's top-level blocks are a chain of peers, so whether the interactions are looked
 	// up among them (a model's whole tree) or inside the root (a base section) is said apart.
@@ -171,7 +175,7 @@ private:
 	int m_depth = 0; // of nested base sections being applied
 	std::vector<propdata_chunkgroup_t> m_chunkGroups;
 };
-extern CPropData g_PropDataSystem;
+extern CPropData g_PropData;
 
 // Applies the prop data of the entity's model; a PROPDATA_ value.
 int LoadModelPropData(CSharedEntity* entity);

@@ -23,15 +23,15 @@ namespace
 class CRagdollCollisionRules final : public IVPhysicsKeyHandler
 {
 public:
-	CRagdollCollisionRules(IPhysicsCollisionSet* set, int pieceCount) : m_set(set), m_pieceCount(pieceCount) {}
+	CRagdollCollisionRules(IPhysicsCollisionSet* set, int pieceCount) : m_ruleSet(set), m_pieceCount(pieceCount) {}
 	void ParseKeyValue(void*, const char* key, const char* value) override
 	{
 		if (!Q_strcasecmp(key, "selfcollisions"))
 		{
-			m_bSelfCollisions = false;
+			m_selfCollisionsOn = false;
 			return;
 		}
-		if (Q_strcasecmp(key, "collisionpair") || !m_bSelfCollisions || !m_set)
+		if (Q_strcasecmp(key, "collisionpair") || !m_selfCollisionsOn || !m_ruleSet)
 			return;
 		// The text before the first comma, then the text after it up to the next;
 		// a missing or empty number reads as 0.
@@ -52,31 +52,31 @@ public:
 			DevWarning("ragdoll collision pair %d,%d names a piece outside 0..%d\n", a, b, m_pieceCount - 1);
 			return;
 		}
-		m_set->EnableCollisions(a, b);
+		m_ruleSet->EnableCollisions(a, b);
 	}
 	void SetDefaults(void*) override {}
 
-	IPhysicsCollisionSet* m_set;
+	IPhysicsCollisionSet* m_ruleSet;
 	int m_pieceCount;
-	bool m_bSelfCollisions = true;
+	bool m_selfCollisionsOn = true;
 };
 
 class CRagdollAnimatedFriction final : public IVPhysicsKeyHandler
 {
 public:
-	explicit CRagdollAnimatedFriction(ragdollbody_t* ragdoll) : m_ragdoll(ragdoll) {}
+	explicit CRagdollAnimatedFriction(ragdollbody_t* ragdoll) : m_body(ragdoll) {}
 	void ParseKeyValue(void*, const char* key, const char* value) override
 	{
 		if (!Q_strcasecmp(key, "animfrictionmin"))
-			m_ragdoll->animfriction_min = atoi(value);
+			m_body->m_iAnimFrictionMin = atoi(value);
 		else if (!Q_strcasecmp(key, "animfrictionmax"))
-			m_ragdoll->animfriction_max = atoi(value);
+			m_body->m_iAnimFrictionMax = atoi(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimein"))
-			m_ragdoll->animfriction_timeIn = Seconds(value);
+			m_body->m_flAnimFrictionTimeIn = Seconds(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimeout"))
-			m_ragdoll->animfriction_timeOut = Seconds(value);
+			m_body->m_flAnimFrictionTimeOut = Seconds(value);
 		else if (!Q_strcasecmp(key, "animfrictiontimehold"))
-			m_ragdoll->animfriction_timeHold = Seconds(value);
+			m_body->m_flAnimFrictionTimeHold = Seconds(value);
 	}
 	void SetDefaults(void*) override {}
 
@@ -87,7 +87,7 @@ public:
 		return std::isfinite(seconds) ? seconds : 0.0f;
 	}
 
-	ragdollbody_t* m_ragdoll;
+	ragdollbody_t* m_body;
 };
 
 const char* ModelName(const StudioHdr* header)
@@ -141,9 +141,9 @@ void ParseSolidPiece(IPhysicsKeyParser* parser, ragdollbody_t& ragdoll, const ra
 {
 	solid_t solid;
 	parser->ParseSolid(&solid, &g_SolidSetDefaults);
-	const vcollide_t* collide = params.pCollide;
+	const PhysModelCollide_t* collide = params.pCollide;
 	// More blocks than the list holds (the solid count is checked, not the blocks) stop here.
-	if (solid.index < 0 || solid.index >= collide->solidCount || ragdoll.listCount >= RAGDOLL_MAX_ELEMENTS)
+	if (solid.index < 0 || solid.index >= collide->solidCount || ragdoll.listCount >= RAGDOLL_ELEMENT_LIMIT)
 		return;
 	const int piece = ragdoll.listCount;
 	const int bone = StudioHdr_FindBone(params.pStudioHdr, solid.name);
@@ -188,7 +188,7 @@ IPhysicsConstraintGroup* CreateRagdollGroup(IPhysicsEnvironment* environment)
 
 void Ragdoll_RestoreJoints(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment)
 {
-	const vcollide_t* collide = params.pCollide;
+	const PhysModelCollide_t* collide = params.pCollide;
 	if (!environment || !collide || ragdoll.listCount < 1 || !SharedPhysicsCollision())
 		return;
 	if (!ragdoll.pGroup)
@@ -204,11 +204,14 @@ void Ragdoll_RestoreJoints(ragdollbody_t& ragdoll, const ragdollbuildparams_t& p
 	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
 }
 
-void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params)
+void CreateRagdollObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params)
 {
+	// Cleared whole: every element zero, its parent index too; building fills the ones in use.
 	ragdoll = ragdollbody_t();
-	vcollide_t* collide = params.pCollide;
-	if (!environment || !collide || collide->solidCount > RAGDOLL_MAX_ELEMENTS || !SharedPhysicsCollision())
+	for (ragdollpiece_t& element : ragdoll.list)
+		element.parentIndex = 0;
+	PhysModelCollide_t* collide = params.pCollide;
+	if (!environment || !collide || collide->solidCount > RAGDOLL_ELEMENT_LIMIT || !SharedPhysicsCollision())
 		return;
 	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);
 	ragdoll.pGroup = CreateRagdollGroup(environment);
@@ -242,7 +245,7 @@ void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragd
 
 bool Ragdoll_Build(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment)
 {
-	Ragdoll_CreateObjects(environment, ragdoll, params);
+	CreateRagdollObjects(environment, ragdoll, params);
 	if (ragdoll.listCount == 0)
 		return false;
 	float totalMass = 0.0f;
@@ -295,7 +298,7 @@ void Ragdoll_AddAnimationMotion(ragdollbody_t& ragdoll, const Matrix3x4* prevBon
 	}
 }
 
-void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex)
+void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, PhysModelCollide_t* collide, int modelIndex)
 {
 	if (!collide || !SharedPhysicsEngine() || !SharedPhysicsCollision())
 		return;
@@ -333,7 +336,7 @@ void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, in
 	}
 }
 
-void Ragdoll_Enable(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex, bool forceWake)
+void Ragdoll_Enable(ragdollbody_t& ragdoll, PhysModelCollide_t* collide, int modelIndex, bool forceWake)
 {
 	Ragdoll_SetupSelfCollisions(ragdoll, collide, modelIndex);
 	for (int i = 0; i < ragdoll.listCount; ++i)
@@ -382,7 +385,7 @@ bool Ragdoll_AllAsleep(const ragdollbody_t& ragdoll)
 	return true;
 }
 
-void Ragdoll_ComputeBounds(const ragdollbody_t& ragdoll, const Vector& origin, Vector& mins, Vector& maxs)
+void ComputeRagdollBounds(const ragdollbody_t& ragdoll, const Vector& origin, Vector& mins, Vector& maxs)
 {
 	mins = origin;
 	maxs = origin;
@@ -441,7 +444,7 @@ void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* own
 	DevMsg(2, "Ragdoll separation flags: %04lx (%d)\n", flags, RagdollTickCount());
 }
 
-int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vcollide_t* collide)
+int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const PhysModelCollide_t* collide)
 {
 	if (!collide || !SharedPhysicsCollision())
 		return 0;
@@ -456,7 +459,7 @@ int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vc
 		}
 		solid_t solid;
 		parser->ParseSolid(&solid, nullptr);
-		if (solid.index >= 0 && solid.index < collide->solidCount && count < RAGDOLL_MAX_ELEMENTS)
+		if (solid.index >= 0 && solid.index < collide->solidCount && count < RAGDOLL_ELEMENT_LIMIT)
 			boneIndices[count++] = StudioHdr_FindBone(header, solid.name);
 	}
 	SharedPhysicsCollision()->VPhysicsKeyParserDestroy(parser);
@@ -465,7 +468,7 @@ int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vc
 
 void ReadRagdollAnimatedFriction(IPhysicsEnvironment*, ragdollbody_t& ragdoll, int modelIndex)
 {
-	vcollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
+	PhysModelCollide_t* collide = modelinfo ? modelinfo->GetVCollide(modelIndex) : nullptr;
 	if (!collide || !SharedPhysicsCollision())
 		return;
 	IPhysicsKeyParser* parser = SharedPhysicsCollision()->VPhysicsKeyParserCreate(collide->pKeyValues);

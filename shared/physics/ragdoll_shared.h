@@ -12,9 +12,9 @@ class IPhysicsEnvironment;
 class IPhysicsObject;
 struct Matrix3x4;
 struct StudioHdr;
-struct vcollide_t;
+struct PhysModelCollide_t;
 
-constexpr int RAGDOLL_MAX_ELEMENTS = 24;
+constexpr int RAGDOLL_ELEMENT_LIMIT = 24;
 
 struct ragdollpiece_t
 {
@@ -28,20 +28,20 @@ struct ragdollbody_t
 {
 	int listCount = 0;
 	IPhysicsConstraintGroup* pGroup = nullptr;
-	ragdollpiece_t list[RAGDOLL_MAX_ELEMENTS];
-	int boneIndex[RAGDOLL_MAX_ELEMENTS] = {};
+	ragdollpiece_t list[RAGDOLL_ELEMENT_LIMIT];
+	int boneIndex[RAGDOLL_ELEMENT_LIMIT] = {};
 	// From "animatedfriction"; read by the client alone.
-	float animfriction_timeIn = 0.0f;
-	float animfriction_timeOut = 0.0f;
-	float animfriction_timeHold = 0.0f;
-	int animfriction_min = 0;
-	int animfriction_max = 0;
+	float m_flAnimFrictionTimeIn = 0.0f;
+	float m_flAnimFrictionTimeOut = 0.0f;
+	float m_flAnimFrictionTimeHold = 0.0f;
+	int m_iAnimFrictionMin = 0;
+	int m_iAnimFrictionMax = 0;
 };
 
 struct ragdollbuildparams_t
 {
 	void* pGameData = nullptr; // the entity that owns the objects
-	vcollide_t* pCollide = nullptr;
+	PhysModelCollide_t* pCollide = nullptr;
 	const StudioHdr* pStudioHdr = nullptr;
 	int modelIndex = 0;
 	Vector forcePosition;
@@ -55,28 +55,27 @@ struct ragdollbuildparams_t
 
 // Objects and joints only: nothing pushed, nothing moving, nothing switched on. One builder for both
 // libraries, so a free function, not a member of the server's ragdoll prop (its messages keep that name).
-void Ragdoll_CreateObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll,
-						   const ragdollbuildparams_t& params);
+void CreateRagdollObjects(IPhysicsEnvironment* environment, ragdollbody_t& ragdoll, const ragdollbuildparams_t& params);
 // Objects and joints, the push and the animation's motion; false when no piece was built.
 bool Ragdoll_Build(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment);
 // Joins the elements of a ragdoll read back from a saved game again where the save did not, from
 // the model's collision text: a group when it has none, a joint for every element that has none.
 void Ragdoll_RestoreJoints(ragdollbody_t& ragdoll, const ragdollbuildparams_t& params, IPhysicsEnvironment* environment);
-void Ragdoll_Enable(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex, bool forceWake);
-void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, vcollide_t* collide, int modelIndex);
+void Ragdoll_Enable(ragdollbody_t& ragdoll, PhysModelCollide_t* collide, int modelIndex, bool forceWake);
+void Ragdoll_SetupSelfCollisions(ragdollbody_t& ragdoll, PhysModelCollide_t* collide, int modelIndex);
 void Ragdoll_AddAnimationMotion(ragdollbody_t& ragdoll, const Matrix3x4* prevBones, const Matrix3x4* currentBones,
 								float dt);
 // Writes the bone matrix of the piece's bone into bones; false for a piece without a bone.
 bool Ragdoll_PieceBoneMatrix(const ragdollbody_t& ragdoll, Matrix3x4* bones, int piece);
 bool Ragdoll_AllAsleep(const ragdollbody_t& ragdoll);
 // Widens mins and maxs, which start at origin, over every piece's world bounds.
-void Ragdoll_ComputeBounds(const ragdollbody_t& ragdoll, const Vector& origin, Vector& mins, Vector& maxs);
+void ComputeRagdollBounds(const ragdollbody_t& ragdoll, const Vector& origin, Vector& mins, Vector& maxs);
 // Puts back pieces pulled off their parents through another entity's object.
 void Ragdoll_FixSeparatedPieces(ragdollbody_t& ragdoll, const IHandleEntity* owner);
 void Ragdoll_Release(ragdollbody_t& ragdoll);
 // The bone of each "solid" block of the collision text whose index fits the set, in order, at most
-// RAGDOLL_MAX_ELEMENTS (-1 for a name that is no bone); the number written.
-int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const vcollide_t* collide);
+// RAGDOLL_ELEMENT_LIMIT (-1 for a name that is no bone); the number written.
+int CollectRagdollSolidBones(int* boneIndices, const StudioHdr* header, const PhysModelCollide_t* collide);
 // The five "animatedfriction" settings again, for a ragdoll restored without them; nothing
 // without a collide.
 // The "animatedfriction" settings of the model's collision text again (they are not saved).

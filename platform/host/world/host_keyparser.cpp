@@ -233,7 +233,7 @@ public:
 			});
 	}
 
-	void ParseFluid(fluid_t* fluid, IVPhysicsKeyHandler* handler) override
+	void ParseFluid(PhysFluid_t* fluid, IVPhysicsKeyHandler* handler) override
 	{
 		if (handler && fluid)
 			handler->SetDefaults(fluid);
