@@ -152,13 +152,21 @@ void ResetStandingLevel(bool afterFatalReport)
 	host.Clients().Messages().clear();
 	host.GameEvents().m_firedLog.clear();
 	g_EventQueue.Clear();
-	std::vector<CBaseEntity*> made;
-	for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
-		if (std::find(standing.entities.begin(), standing.entities.end(), EHANDLE(entity)) == standing.entities.end())
-			made.push_back(entity);
-	for (CBaseEntity* entity : made)
-		UTIL_Remove(entity);
-	gEntList.CleanupDeleteList();
+	// A removal can make an entity again: an actor taken out of its scenes asks for the scene
+	// manager, which is made when it is first asked for. What it made goes in the next pass.
+	for (int pass = 0; pass < 4; ++pass)
+	{
+		std::vector<CBaseEntity*> made;
+		for (CBaseEntity* entity = gEntList.FirstEnt(); entity; entity = gEntList.NextEnt(entity))
+			if (std::find(standing.entities.begin(), standing.entities.end(), EHANDLE(entity)) ==
+				standing.entities.end())
+				made.push_back(entity);
+		if (made.empty())
+			break;
+		for (CBaseEntity* entity : made)
+			UTIL_Remove(entity);
+		gEntList.CleanupDeleteList();
+	}
 	// What the removals fired goes too.
 	g_EventQueue.Clear();
 	if (!SameEntities(standing.entities) || ++standing.inputs >= kInputsOfAStandingLevel)

@@ -1,10 +1,13 @@
 #include "fuzz/fuzz_support.h"
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/brodel0/dbg.h"
 
@@ -42,6 +45,23 @@ std::string ScratchFolder(const char* tag, std::initializer_list<const char*> su
 			Broken("a scratch folder under /tmp", __FILE__, __LINE__);
 	}
 	return folder;
+}
+
+void LinkFolder(const std::string& from, const std::string& to, std::initializer_list<const char*> leftOut)
+{
+	DIR* folder = opendir(from.c_str());
+	if (!folder)
+		Broken(from.c_str(), __FILE__, __LINE__);
+	while (dirent* entry = readdir(folder))
+	{
+		const char* name = entry->d_name;
+		bool keep = std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+		for (const char* out : leftOut)
+			keep = keep && std::strcmp(name, out) != 0;
+		if (keep && symlink((from + "/" + name).c_str(), (to + "/" + name).c_str()) != 0)
+			Broken("a link in a scratch folder", __FILE__, __LINE__);
+	}
+	closedir(folder);
 }
 
 std::string SourceDir()

@@ -27,6 +27,10 @@ std::string SourceDir();
 // given subfolders made inside it.
 std::string ScratchFolder(const char* tag, std::initializer_list<const char*> subfolders = {});
 
+// Links what the folder `from` holds into `to`, but for the names left out: a game folder of
+// a target's own, made of the sample game's files and its own.
+void LinkFolder(const std::string& from, const std::string& to, std::initializer_list<const char*> leftOut = {});
+
 inline std::string Text(const uint8_t* data, size_t size)
 {
 	return std::string(reinterpret_cast<const char*>(data), size);

@@ -88,7 +88,8 @@ qv_progress() {
 # of the script's own, build/run.log or build/test.log, so one script's build does
 # not overwrite the other's; a failed build shows the end of that log.
 qv_build() {
-  local log="$BUILD/$(basename "$0").log" start=$SECONDS targets=() status
+  local log="$BUILD/$(basename "$0").log" start=$SECONDS began targets=() status warnings
+  began=$(date +%s.%N)
   [ $# -gt 0 ] && targets=(--target "$@")
   echo "Building ${*:-everything} (the full log goes to ${log#"$ROOT"/})"
   set +e
@@ -100,5 +101,14 @@ qv_build() {
     echo "The build failed; the whole log is $log" >&2
     exit 1
   fi
-  echo "Built in $((SECONDS - start)) s"
+  # Tenths of a second, so a build with nothing to do does not read as a second's work.
+  local took
+  took=$(awk -v a="$began" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+  # The compiler's warnings stay in the log; the count says whether to look.
+  warnings=$(grep -c ': warning: ' "$log" || true)
+  if [ "$warnings" -gt 0 ]; then
+    echo "Built in $took s ($warnings compiler warning$([ "$warnings" = 1 ] || echo s) in ${log#"$ROOT"/}: grep ': warning: ' ${log#"$ROOT"/})"
+  else
+    echo "Built in $took s"
+  fi
 }

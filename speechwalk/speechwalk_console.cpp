@@ -78,6 +78,18 @@ int LineOfReport(const std::string& report, const char* path)
 	}
 	return line;
 }
+// What the reader's complaint about the first character leaves unsaid of a file with
+// nothing in it: "; the file is empty", or nothing.
+std::string Emptiness(const char* path)
+{
+	std::ifstream file(path, std::ios::binary);
+	std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	if (text.empty())
+		return "; the file is empty";
+	if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+		return "; the file holds only blank space";
+	return {};
+}
 } // namespace
 
 std::string SpeechwalkPrintable(const std::string& text)
@@ -215,6 +227,10 @@ int SpeechwalkConsole::Run(int argc, const char* const* argv)
 		// A script that runs the tester learns from the status that nothing was walked.
 		return 2;
 	}
+	// One file is walked and the rest are not read; a second name is more likely a slip than
+	// meant to be dropped, so it is named.
+	for (int i = 2; i < argc; ++i)
+		Complain(std::string("\"") + argv[i] + "\" is ignored: one dialogue file is walked, " + argv[1]);
 	Install(tree);
 	m_bLoading = true;
 	const bool loaded = tree.Load(argv[1]);
@@ -254,7 +270,7 @@ int SpeechwalkConsole::Run(int argc, const char* const* argv)
 			where += (where.empty() ? "" : "; ") + std::to_string(more) + " more report" + (more == 1 ? "" : "s") +
 					 " of the reader after it, not shown";
 		Complain(std::string(argv[1]) + " cannot be parsed as a dialogue file" + (why.empty() ? "" : ": " + why) +
-				 (where.empty() ? "" : " (" + where + ")"));
+				 (where.empty() ? "" : " (" + where + ")") + Emptiness(argv[1]));
 		return 1;
 	}
 	for (const std::string& message : m_loadMessages)

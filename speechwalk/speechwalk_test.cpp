@@ -206,13 +206,14 @@ TEST(Speechwalk, Errors)
 		 {"TEXTFILE:  Found end of text in parse string, you are likely missing a quotation mark\n",
 		  "ERROR: Error Digesting string for response\n",
 		  "speechwalk: case.txt cannot be parsed as a dialogue file: TEXTFILE:  Found end of text in parse string"}},
-		{"empty file",
+		{"file of blank space",
 		 "\n",
 		 "-1",
 		 1,
 		 {},
 		 {"Speaker"},
-		 {"speechwalk: case.txt cannot be parsed as a dialogue file: ", "Failed parsing name of speaker"}},
+		 {"speechwalk: case.txt cannot be parsed as a dialogue file: ", "Failed parsing name of speaker",
+		  "(at line 2); the file holds only blank space\n"}},
 		{"answer cut after its text",
 		 "\"Clerk\" 0. \"Hello.\" a) \"Bye\" <",
 		 "0 -1",
@@ -394,6 +395,21 @@ TEST(Speechwalk, AFileOfJunkGivesItsFirstFaultNotHundredsOfLines)
 	rmdir(dir.c_str());
 }
 
+// The reader's words for a file with nothing in it speak of a quote; the tester says what the file is.
+TEST(Speechwalk, AnEmptyFileIsCalledEmpty)
+{
+	std::string dir = TempDir();
+	std::ofstream(dir + "/empty.txt", std::ios::binary);
+	qv::ProgramResult r = RunSpeechwalk({"empty.txt"}, dir, "-1");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err.substr(r.err.rfind("speechwalk: ")),
+			  "speechwalk: empty.txt cannot be parsed as a dialogue file: PARSER:  Attempting to digest string "
+			  "starting at non \" (at line 1); the file is empty\n");
+	unlink((dir + "/empty.txt").c_str());
+	rmdir(dir.c_str());
+}
+
 // The first argument is the dialogue file whatever it looks like; the rest are not read.
 TEST(Speechwalk, TheFirstArgumentIsTheFile)
 {
@@ -409,6 +425,9 @@ TEST(Speechwalk, TheFirstArgumentIsTheFile)
 	qv::ProgramResult r = RunSpeechwalk({"--help", "--version", "more"}, dir, "-1");
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, "Speaker: Clerk\nHello.\n");
+	// Each name after the first is said to be ignored, on standard error beside the transcript.
+	EXPECT_EQ(r.err, "speechwalk: \"--version\" is ignored: one dialogue file is walked, --help\n"
+					 "speechwalk: \"more\" is ignored: one dialogue file is walked, --help\n");
 	unlink((dir + "/--help").c_str());
 	rmdir(dir.c_str());
 }

@@ -1,10 +1,16 @@
 // The built game libraries, seen from outside as the engine sees them.
 #include <dlfcn.h>
+#include <elf.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +68,31 @@ std::set<std::string> DefinedDynamicSymbols(const char* path)
 		names.insert(name);
 	}
 	return names;
+}
+// The kinds of the library's program headers, read from its ELF file.
+std::vector<uint32_t> ProgramHeaderKinds(const char* path)
+{
+	std::vector<uint32_t> kinds;
+	std::ifstream file(path, std::ios::binary);
+	Elf64_Ehdr header{};
+	if (!file.read(reinterpret_cast<char*>(&header), sizeof(header)) || memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+		header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_phentsize != sizeof(Elf64_Phdr))
+	{
+		ADD_FAILURE() << path << " is not a 64-bit ELF file";
+		return kinds;
+	}
+	file.seekg(static_cast<std::streamoff>(header.e_phoff));
+	for (int i = 0; i < header.e_phnum; ++i)
+	{
+		Elf64_Phdr program{};
+		if (!file.read(reinterpret_cast<char*>(&program), sizeof(program)))
+		{
+			ADD_FAILURE() << path << " ends inside its program headers";
+			break;
+		}
+		kinds.push_back(program.p_type);
+	}
+	return kinds;
 }
 } // namespace
 
@@ -122,4 +153,17 @@ TEST(GameLibraryExports, TheGrenadesDetonateResolvesByItsDecoratedName)
 	// Its neighbours stay hidden.
 	EXPECT_EQ(dlsym(server, "_ZN11CGrenadeAR25SpawnEv"), nullptr);
 	dlclose(server);
+}
+
+// The game runs on one thread. A thread-local of a library the engine loads at run time lives in
+// dynamic TLS, whose blocks the sanitizer build's leak check sizes from the bytes before them:
+// where those happened to read as a size it scanned gigabytes and crashed at the program's end.
+TEST(GameLibraryExports, NeitherLibraryHoldsThreadLocalData)
+{
+	for (const Library* lib : {&kServer, &kClient})
+	{
+		const std::vector<uint32_t> kinds = ProgramHeaderKinds(lib->path);
+		EXPECT_FALSE(kinds.empty()) << lib->path;
+		EXPECT_EQ(std::count(kinds.begin(), kinds.end(), static_cast<uint32_t>(PT_TLS)), 0) << lib->path;
+	}
 }

@@ -28,8 +28,12 @@ std::vector<std::string>& ActiveLoads()
 constexpr unsigned int kMaxFileSize = 256u * 1024u * 1024u;
 
 // Where the last load's top level ran out of text with no error of its own (between
-// blocks), or null: a zero byte met there would end the file without a word.
-thread_local const char* t_quietEnd = nullptr;
+// blocks), or null: a zero byte met there would end the file without a word. Per process,
+// as the loads under way and the error stack are: the game reads its files on one thread,
+// and a thread-local would give each game library a block of dynamic TLS, whose size the
+// sanitizer build's leak check guesses from the bytes before it (it once scanned 32 GB of
+// nothing and crashed).
+const char* g_quietEnd = nullptr;
 
 // The last node of the sibling chain that starts at node.
 KeyValues* ChainTail(KeyValues* node)
@@ -607,7 +611,7 @@ bool KeyValues::LoadFromBuffer(const char* resourceName, const char* buffer, IFi
 	active.pop_back();
 	errors.SetResourceName("");
 	errors.ResetDeepest();
-	t_quietEnd = quietEnd;
+	g_quietEnd = quietEnd;
 	return true;
 }
 
@@ -669,7 +673,7 @@ bool KeyValues::LoadFromFile(IFileSystem* fileSystem, const char* resourceName, 
 	// A zero byte inside a block or a quoted text is already reported by the reader as an early
 	// end; one between blocks would end the file in silence and lose what follows it.
 	const char* zero = static_cast<const char*>(memchr(text, 0, static_cast<size_t>(got)));
-	if (zero && t_quietEnd == zero)
+	if (zero && g_quietEnd == zero)
 		Warning("KeyValues::LoadFromFile: %s holds a zero byte at offset %d; the text ends there\n", resourceName,
 				static_cast<int>(zero - text));
 	MemFreeScratch();

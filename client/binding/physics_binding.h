@@ -16,7 +16,6 @@
 #include "platform/engine/modelinfo.h"
 #include "platform/engine/physics_engine.h"
 #include "shared/entity/string_t.h"
-#include "shared/physics/physics_saverestore.h"
 
 // Where fly moves read a surface's friction and elasticity.
 inline IPhysicsSurfaceTable* SharedSurfaceProps() { return g_SurfaceProps; }
@@ -59,20 +58,6 @@ inline const char* SharedModelName(const C_BaseEntity* entity)
 {
 	return entity && entity->GetModelName() ? entity->GetModelName() : "";
 }
-// What save/restore must know of the models and boxes objects are made from.
-inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex)
-{
-	g_pPhysSaveRestoreManager->AssociateModel(object, modelIndex);
-}
-inline void SharedAssociateCollide(IPhysicsObject* object, PhysicsShape* collide)
-{
-	g_pPhysSaveRestoreManager->AssociateModel(object, collide);
-}
-inline void SharedNoteBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
-{
-	g_pPhysSaveRestoreManager->NoteBBox(mins, maxs, collide);
-}
-inline void SharedForgetModel(IPhysicsObject* object) { g_pPhysSaveRestoreManager->ForgetModel(object); }
 inline IPhysicsPairSet* SharedPairHash() { return g_PhysicsPairHash; }
 // Starting a ragdoll frees each element to move; only a forced start wakes them, the group's activation does not.
 inline void SharedSwitchOnRagdollElement(IPhysicsObject* object) { object->EnableMotion(true); }

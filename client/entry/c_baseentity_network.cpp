@@ -25,14 +25,19 @@ float LastPacketTime() { return engine ? engine->GetLastTimeStamp() : 0.0f; }
 
 // The server sends a time as its tick's offset from its tick count rounded down
 // to a hundred, in 8 bits; the nearest tick to ours with those bits is meant.
+// Stepping by 256 up to within 127 of our tick and then down again ends at the one tick
+// of [ours - 128, ours + 127] with the value's low bits (ours - 128 when the step up
+// overshoots to ours + 128): taken in one step. A server's table may send the value wider
+// than 8 bits, and a value far out then took millions of steps (and overflowed near the
+// ends of an int).
 float TickTimeFromWire(int value, int tickCount, float tickInterval)
 {
-	int tick = value + (tickCount / 100) * 100;
-	while (tick < tickCount - 127)
-		tick += 256;
-	while (tick > tickCount + 127)
-		tick -= 256;
-	return static_cast<float>(tick) * tickInterval;
+	const int64_t tick = int64_t(value) + int64_t(tickCount / 100) * 100;
+	const int64_t lowest = int64_t(tickCount) - 128;
+	int64_t above = (tick - lowest) % 256;
+	if (above < 0)
+		above += 256;
+	return static_cast<float>(lowest + above) * tickInterval;
 }
 
 void RecvProxy_LocalVelocity(const RecvProxyInput* data, void* object, void*)

@@ -1,6 +1,7 @@
 // Receive tables: the builders' defaults, the proxies' stores and the arrays.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -195,6 +196,14 @@ TEST(RecvTables, TickTimesComeBackNearTheClientsTick)
 	EXPECT_FLOAT_EQ(TickTimeFromWire(3, 1003, 1.0f), 1003.0f);
 	EXPECT_FLOAT_EQ(TickTimeFromWire(90, 1010, 0.5f), 545.0f); // 1090 lies within 1010 +/- 127
 	EXPECT_FLOAT_EQ(TickTimeFromWire(10, 1095, 1.0f), 1010.0f);
+	// 1228 is 128 above: a step down gives 972, below the window, and there it stays.
+	EXPECT_FLOAT_EQ(TickTimeFromWire(128, 1100, 1.0f), 972.0f);
+	EXPECT_FLOAT_EQ(TickTimeFromWire(127, 1100, 1.0f), 1227.0f);
+	// A value sent wider than 8 bits, as far out as an int goes: the same low bits near our tick.
+	EXPECT_FLOAT_EQ(TickTimeFromWire(INT_MAX, 1003, 1.0f), 999.0f);   // 2^31 + 999 - 2^31
+	EXPECT_FLOAT_EQ(TickTimeFromWire(INT_MIN, 0, 1.0f), 0.0f);        // -2^31 is a multiple of 256
+	EXPECT_FLOAT_EQ(TickTimeFromWire(-1, 0, 1.0f), -1.0f);
+	EXPECT_FLOAT_EQ(TickTimeFromWire(INT_MIN + 5, 200000, 1.0f), 200005.0f);
 }
 
 TEST(RecvTables, AnArrayTakesTheEntryBeforeItAsItsElement)

@@ -256,6 +256,9 @@ void CBaseViewport::ReloadScheme(const char* fromFile)
 		SetProportional(kProportional);
 		m_pAnimController->SetScheme(scheme);
 	}
+	// Kept so the script's sizes read in the 640 x 480 units they are written in: a viewport given
+	// a parent takes its proportional mode, and read then they came out a third too small.
+	SetProportional(kProportional);
 	m_pAnimController->LoadScript(kAnimationScript);
 	SetProportional(kProportional);
 	LoadHudLayout();

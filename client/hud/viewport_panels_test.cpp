@@ -515,7 +515,9 @@ TEST_F(PlayersDemo, TheViewportMakesEveryPanelByItsExactName)
 		EXPECT_STREQ(panel->GetName(), name);
 		// The viewport's windows have no title bar: their layout files say so.
 		if (auto* frame = dynamic_cast<panex::Frame*>(panel))
+		{
 			EXPECT_FALSE(frame->IsTitleBarVisible()) << name;
+		}
 		if (auto* made = dynamic_cast<panex::Panel*>(panel))
 			made->MarkForDeletion();
 	}

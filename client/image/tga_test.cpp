@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "brodel1/buffer/bytebuffer.h"
@@ -47,6 +48,14 @@ Bytes Expected(Kind kind)
 			out.insert(out.end(), {kRgb[i][0], kRgb[i][1], kRgb[i][2], kind == KIND_RGBA ? kAlpha[i] : uint8_t(255)});
 	}
 	return out;
+}
+
+// The most memory this process has held so far.
+long PeakResidentKb()
+{
+	rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return usage.ru_maxrss;
 }
 
 Bytes LoadFixture(const std::string& name)
@@ -284,6 +293,14 @@ TEST(TgaReader, MissingBytesReadAsZeros)
 		{"16-bit palette entries leave the pixel unwritten", MakeTga(1, 1, 1, 8, 0, {7, 7, 0}, 1, 16),
 		 {0, 0, 0, 0}},
 		{"a 16-bit grey reads one byte a pixel", MakeTga(3, 2, 1, 16, 0, {1, 1}), {1, 1, 1, 255, 1, 1, 1, 255}},
+		// Whole rows past the end, top-down and bottom-up: every one reads as zero bytes give it.
+		{"grey rows past the end", MakeTga(3, 3, 4, 8, 0x20, {5, 5, 5, 6}),
+		 {5, 5, 5, 255, 5, 5, 5, 255, 5, 5, 5, 255, 6, 6, 6, 255, 0, 0, 0, 255, 0, 0, 0, 255,
+		  0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}},
+		{"32-bit rows past the end", MakeTga(2, 2, 3, 32, 0, {1, 2, 3, 4}),
+		 {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 2, 1, 4, 0, 0, 0, 0}},
+		{"16-bit palette rows past the end stay unwritten", MakeTga(1, 2, 3, 8, 0, {7, 7, 0}, 1, 16),
+		 Bytes(24, 0)},
 	};
 	cases[0].expected = Bytes{};
 	for (int i = 0; i < 2; ++i) // top row: two pixels of ones, one of (0, 1, 1), one black
@@ -342,7 +359,7 @@ TEST(TgaReader, TheCallersBlockGrowsButIsNeverOverrun)
 	}
 }
 
-TEST(TgaReader, CallerLimitIsCheckedInBytes)
+TEST(TgaReader, CallerLimitIsCheckedInPixelsAndBytes)
 {
 	// 128 x 32 has the pixel count of 64 x 64 and fits its storage.
 	Bytes file = MakeTga(3, 128, 32, 8, 0, Bytes(128 * 32, 77));
@@ -366,6 +383,22 @@ TEST(TgaReader, CallerLimitIsCheckedInBytes)
 	Bytes chain(size_t(ImageByteSize(16, 16, IMAGE_FORMAT_I8, true)), 0xCD);
 	CByteBuffer wideBuf(wide.data(), int(wide.size()), false, int(wide.size()));
 	EXPECT_FALSE(ReadTgaFromBuffer(chain.data(), wideBuf, 16, 16, IMAGE_FORMAT_I8, 2.2f, true));
+
+	// A format of no whole bytes a pixel sizes any image at 0 bytes: the pixel count still
+	// refuses an image larger than the caller's, before its pixels are decoded (a header of
+	// 32896 x 32896 in a few bytes once took gigabytes here).
+	for (const int side : {64, 32896})
+	{
+		Bytes huge = MakeTga(3, side, side, 8, 0, Bytes(16, 1));
+		Bytes room(64, 0xCD);
+		CByteBuffer hugeBuf(huge.data(), int(huge.size()), false, int(huge.size()));
+		const long peakBefore = PeakResidentKb();
+		EXPECT_FALSE(ReadTgaFromBuffer(room.data(), hugeBuf, 12, 8, IMAGE_FORMAT_DXT1_ONEBITALPHA, 2.2f, false))
+			<< side;
+		EXPECT_LT(PeakResidentKb() - peakBefore, 256 * 1024) << side;
+		EXPECT_EQ(Bytes(64, 0xCD), room) << side;
+		EXPECT_EQ(0, hugeBuf.TellGet()) << side;
+	}
 }
 
 TEST(TgaReader, BuildsMipChainInTheRequestedFormat)

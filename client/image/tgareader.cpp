@@ -157,6 +157,10 @@ public:
 			scratch.resize(rowBytes + 1);
 		m_packetLeft = 0;
 		const bool topDown = (m_header.descriptor & 0x20) != 0;
+		// A row that starts past the end of the data decodes wholly from zero bytes, and every row
+		// after it the same: copied, a file of a few bytes that declares 4096 x 4096 costs a fill
+		// of its pixels, not sixteen million reads of nothing.
+		const uint8_t* fromZeros = nullptr;
 		for (int y = 0; y < h; ++y)
 		{
 			uint8_t* out = pixels + size_t(topDown ? y : h - 1 - y) * size_t(w) * 4;
@@ -167,8 +171,15 @@ public:
 				CTgaBytes row(scratch.data(), rowBytes);
 				DecodeRow(row, out, w);
 			}
+			else if (fromZeros)
+				memcpy(out, fromZeros, size_t(w) * 4);
 			else
+			{
+				const bool pastTheEnd = m_in.AtEnd();
 				DecodeRow(m_in, out, w);
+				if (pastTheEnd)
+					fromZeros = out;
+			}
 		}
 		return true;
 	}
@@ -281,9 +292,10 @@ bool DecodeFromMemory(uint8_t* destination, const uint8_t* data, size_t size, in
 	if (!decoder.ReadHeader())
 		return false;
 	const TgaHeader& h = decoder.Header();
-	// Compared in bytes, not pixels: a mipmap chain or a block format can need
-	// more room than an image of the same pixel count at the caller's size.
-	if (maxWidth <= 0 || maxHeight <= 0 ||
+	// Compared in pixels and then in bytes as well: a mipmap chain or a block format can need
+	// more room than an image of the same pixel count at the caller's size. Bytes alone
+	// are not enough, since a format of no whole bytes a pixel sizes every image at 0.
+	if (maxWidth <= 0 || maxHeight <= 0 || decoder.PixelCount() > uint64_t(maxWidth) * uint64_t(maxHeight) ||
 		ImageByteSize(h.width, h.height, format, withMipmaps) > ImageByteSize(maxWidth, maxHeight, format, withMipmaps))
 		return false;
 	std::vector<uint8_t> pixels(size_t(decoder.PixelCount()) * 4);
@@ -406,12 +418,28 @@ bool ReadTgaPixels(CByteBuffer& buffer, CUtlMemory<uint8_t>& pixels, int* width,
 	// A block the caller lent cannot grow, and one too small for the image is refused.
 	if (pixels.IsExternallyAllocated() && pixels.NumAllocated() < bytes)
 		return false;
-	std::vector<uint8_t> decoded(static_cast<size_t>(bytes));
-	if (!decoder.DecodePixels(decoded.data()))
-		return false;
-	pixels.GrowToAtLeast(bytes);
-	if (bytes)
-		memcpy(pixels.Base(), decoded.data(), size_t(bytes));
+	if (decoder.Header().imageType >= 9)
+	{
+		// Run-length data can end in a packet that is not there: decoded aside, so that a
+		// refused file leaves the caller's block as it was.
+		std::vector<uint8_t> decoded(static_cast<size_t>(bytes));
+		if (!decoder.DecodePixels(decoded.data()))
+			return false;
+		pixels.GrowToAtLeast(bytes);
+		if (bytes)
+			memcpy(pixels.Base(), decoded.data(), size_t(bytes));
+	}
+	else
+	{
+		// Uncompressed rows always decode (missing bytes read as zeros), so straight into
+		// the block: an image at the size limit takes its 64 MB once, not twice.
+		pixels.GrowToAtLeast(bytes);
+		if (bytes)
+		{
+			memset(pixels.Base(), 0, size_t(bytes));
+			decoder.DecodePixels(pixels.Base());
+		}
+	}
 	buffer.SeekGet(CByteBuffer::SEEK_CURRENT, int(decoder.Consumed()));
 	if (width)
 		*width = decoder.Header().width;

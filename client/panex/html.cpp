@@ -113,7 +113,8 @@ void HTML::OpenURL(const char* url, bool forceOnline)
 	}
 	else
 		snprintf(localPath, sizeof(localPath), "%s", page);
-	char address[260];
+	// Room for the scheme beside the longest local path, so the path is never cut.
+	char address[sizeof("file://") + sizeof(localPath)];
 	snprintf(address, sizeof(address), "file://%s", localPath);
 	m_pHTMLWindow->OpenURL(address);
 }

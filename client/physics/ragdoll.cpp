@@ -12,6 +12,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/physics.h"
 #include "physics_binding.h"
+#include "shared/physics/physics_saverestore.h"
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/debug_overlay.h"
 #include "platform/engine/engine_client.h"
@@ -72,7 +73,7 @@ CRagdoll::~CRagdoll()
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
 	{
 		if (m_ragdoll.list[i].pObject)
-			SharedForgetModel(m_ragdoll.list[i].pObject);
+			g_pPhysSaveRestoreManager->ForgetModel(m_ragdoll.list[i].pObject);
 	}
 	// Also lets go of the constraint group a build without elements leaves behind.
 	Ragdoll_Release(m_ragdoll);
@@ -101,7 +102,7 @@ void CRagdoll::Build(C_BaseEntity* entity, const StudioHdr* modelHeader, const V
 	entity->VPhysicsSetObject(m_ragdoll.list[0].pObject);
 	ComputeRadius(entity);
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
-		SharedAssociateModel(m_ragdoll.list[i].pObject, params.modelIndex);
+		g_pPhysSaveRestoreManager->AssociateModel(m_ragdoll.list[i].pObject, params.modelIndex);
 }
 
 void CRagdoll::PlaceElements(const Matrix3x4* boneSet)
@@ -274,7 +275,7 @@ void ReleaseRestoredSlots(ragdollbody_t& body)
 	{
 		if (piece.pObject)
 		{
-			SharedForgetModel(piece.pObject);
+			g_pPhysSaveRestoreManager->ForgetModel(piece.pObject);
 			if (environment)
 				environment->DestroyObject(piece.pObject);
 		}

@@ -2,8 +2,7 @@
 // it starts, with the server in-process under the host. What it keeps names
 // sounds the sound emitter knows; what it then writes reads back whole at the
 // next start, without being discarded.
-#include <dirent.h>
-#include <unistd.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "platform/engine/soundscripts.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_studiomodel.h"
+#include "platform/host/host_writeroot.h"
 #include "platform/host/qvhost.h"
 #include "server/entity/modelsoundscache.h"
 #include "server/entry/engine_interfaces.h"
@@ -24,23 +24,20 @@ namespace
 std::string g_log;
 void KeepSpew(LogKind, int, const char* text) { g_log += text; }
 
-// A game folder of its own (the sample one's files linked in) with one model, door.mdl.
+// A game folder of its own (the sample one's files linked in) with one model, door.mdl. It has
+// no sound manifest, so the sounds and the checksum of the scripts stay the four the seeds name
+// and the one they carry.
 std::string Repository()
 {
 	static const std::string path = []
 	{
-		const std::string root = qvfuzz::ScratchFolder("modelsounds", {"game", "game/models", "bin", "bin/mod"});
+		const std::string root = qvfuzz::ScratchFolder("modelsounds", {"game", "game/models", "game/scripts", "bin"});
 		const std::string game = qvfuzz::SourceDir() + "/game";
-		// Everything of the sample game but its models.
-		DIR* folder = opendir(game.c_str());
-		QV_FUZZ_CHECK(folder != nullptr);
-		while (dirent* entry = readdir(folder))
-		{
-			const std::string name = entry->d_name;
-			if (name != "." && name != ".." && name != "models")
-				QV_FUZZ_CHECK(symlink((game + "/" + name).c_str(), (root + "/game/" + name).c_str()) == 0);
-		}
-		closedir(folder);
+		qvfuzz::LinkFolder(game, root + "/game", {"models", "scripts"});
+		qvfuzz::LinkFolder(game + "/scripts", root + "/game/scripts", {"game_sounds_manifest.txt"});
+		// The host keeps its caches in a game folder outside the checkout itself, in its mod/.
+		const std::string writeRoot = HostWriteRoot(root + "/game", root + "/bin");
+		QV_FUZZ_CHECK(mkdir((writeRoot + "/mod").c_str(), 0755) == 0);
 
 		// Never destroyed: the process ends with the game still loaded, as in a fuzzing run.
 		CQvHost& host = *new CQvHost;
@@ -60,7 +57,7 @@ std::string Repository()
 		utimbuf times{1000, 1000};
 		utime((root + "/game/models/door.mdl").c_str(), &times);
 		QV_FUZZ_CHECK(host.StartGame());
-		return root + "/bin/mod/modelsounds.cache";
+		return writeRoot + "/mod/modelsounds.cache";
 	}();
 	return path;
 }

@@ -2,8 +2,7 @@
 // starts, with the server in-process under the host. What it keeps is a
 // length and sounds the sound emitter knows; what it then writes reads back
 // whole at the next start, without being discarded.
-#include <dirent.h>
-#include <unistd.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "platform/brodel0/dbg.h"
 #include "platform/engine/soundscripts.h"
 #include "platform/host/host_services.h"
+#include "platform/host/host_writeroot.h"
 #include "platform/host/qvhost.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/scenes/scenecache.h"
@@ -32,22 +32,20 @@ void WriteScene(const std::string& path, const char* text)
 }
 
 // A game folder of its own (the sample one's files linked in) with the two
-// scenes the seeds were written from.
+// scenes the seeds were written from. It has no sound manifest, so the sounds and
+// the checksum of the scripts stay the three the seeds name and the one they carry:
+// with the sample game's, every seed was discarded for its checksum before its records.
 std::string Repository()
 {
 	static const std::string path = []
 	{
-		const std::string root = qvfuzz::ScratchFolder("scene_cache", {"game", "game/scenes", "bin", "bin/mod"});
+		const std::string root = qvfuzz::ScratchFolder("scene_cache", {"game", "game/scenes", "game/scripts", "bin"});
 		const std::string game = qvfuzz::SourceDir() + "/game";
-		DIR* folder = opendir(game.c_str());
-		QV_FUZZ_CHECK(folder != nullptr);
-		while (dirent* entry = readdir(folder))
-		{
-			const std::string name = entry->d_name;
-			if (name != "." && name != ".." && name != "scenes")
-				QV_FUZZ_CHECK(symlink((game + "/" + name).c_str(), (root + "/game/" + name).c_str()) == 0);
-		}
-		closedir(folder);
+		qvfuzz::LinkFolder(game, root + "/game", {"scenes", "scripts"});
+		qvfuzz::LinkFolder(game + "/scripts", root + "/game/scripts", {"game_sounds_manifest.txt"});
+		// The host keeps its caches in a game folder outside the checkout itself, in its mod/.
+		const std::string writeRoot = HostWriteRoot(root + "/game", root + "/bin");
+		QV_FUZZ_CHECK(mkdir((writeRoot + "/mod").c_str(), 0755) == 0);
 		WriteScene(root + "/game/scenes/clerk.vcd",
 				   "actor \"clerk\" { channel \"audio\" {\n"
 				   "event speak \"hello\" { time 0.5 2.0 param \"Clerk.Hello\" cctype \"cc_master\" cctoken "
@@ -67,7 +65,7 @@ std::string Repository()
 		host.SoundEmitter().m_names = {"Clerk.Hello", "Clerk.Again", "Clerk.Bye"};
 		host.SoundEmitter().m_checksum = 0xC0FFEE;
 		QV_FUZZ_CHECK(host.StartGame());
-		return root + "/bin/mod/scene.cache";
+		return writeRoot + "/mod/scene.cache";
 	}();
 	return path;
 }

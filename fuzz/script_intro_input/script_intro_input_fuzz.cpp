@@ -7,32 +7,10 @@
 
 #include "fuzz/fuzz_host.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/host/qvhost.h"
 #include "server/entity/variant.h"
 #include "server/entry/createentity.h"
 #include "server/entry/gamestringpool.h"
 #include "server/world/script_intro.h"
-
-namespace
-{
-CScriptIntro* Intro()
-{
-	static EHANDLE intro;
-	static bool started = false;
-	if (!started)
-	{
-		QV_FUZZ_CHECK(qvfuzz::Host().StartLevel("office1"));
-		started = true;
-	}
-	if (!intro.Get())
-	{
-		intro = CreateEntityByName("script_intro");
-		QV_FUZZ_CHECK(intro.Get());
-		DispatchSpawn(intro.Get());
-	}
-	return static_cast<CScriptIntro*>(intro.Get());
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -51,7 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		QV_FUZZ_CHECK(ReadIntroNumbers((head + "9 9 9").c_str(), cut, 3) == count);
 	}
 
-	CScriptIntro* intro = Intro();
+	// The intro is the input's own, in the level every input shares: the reset removes it and
+	// what its names pooled goes when the level starts afresh.
+	qvfuzz::StandingLevel("office1");
+	CBaseEntity* made = CreateEntityByName("script_intro");
+	QV_FUZZ_CHECK(made);
+	DispatchSpawn(made);
+	CScriptIntro* intro = static_cast<CScriptIntro*>(made);
 	const float alpha = intro->GetFadeAlpha();
 	variant_t value;
 	value.SetString(AllocPooledString(text.c_str()));
@@ -67,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	intro->AcceptInput("SetFadeColor", nullptr, nullptr, value, 0);
 	if (count < 3)
 		QV_FUZZ_CHECK(std::memcmp(colour, intro->GetFadeColor(), sizeof(colour)) == 0);
+	qvfuzz::ResetStandingLevel(false);
 	return 0;
 }

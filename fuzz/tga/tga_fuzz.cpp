@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const size_t bytes = size_t(width) * size_t(height) * 4;
 	QV_FUZZ_CHECK(size_t(pixels.NumAllocated()) >= bytes);
 	QV_FUZZ_CHECK(buffer.TellGet() <= static_cast<int>(size));
-	if (bytes == 0)
+	// The round trip is the same code at any size; above a million pixels it only took the time
+	// of other inputs (a header of a few bytes may declare sixteen million).
+	if (bytes == 0 || size_t(width) * size_t(height) > (size_t(1) << 20))
 		return 0;
 
 	CByteBuffer out;

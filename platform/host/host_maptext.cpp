@@ -22,6 +22,8 @@ struct Token
 {
 	std::string text;
 	int line = 0;
+	int endLine = 0; // where it ends: a quoted text may run over line ends
+	bool quoted = false;
 };
 
 class Reader
@@ -48,7 +50,18 @@ public:
 			return false;
 		token.line = m_line;
 		token.text.clear();
-		if (*m_p == '"')
+		token.quoted = *m_p == '"';
+		ReadToken(token);
+		token.endLine = m_line;
+		return true;
+	}
+
+	int Line() const { return m_line; }
+
+private:
+	void ReadToken(Token& token)
+	{
+		if (token.quoted)
 		{
 			++m_p;
 			while (*m_p && *m_p != '"' && token.text.size() < kLongestToken)
@@ -56,26 +69,22 @@ public:
 			if (*m_p == '"')
 			{
 				++m_p;
-				return true;
+				return;
 			}
 			// The server cuts an over-long quoted text there and drops the word it is in.
 			while (*m_p && !IsWhite(*m_p) && !IsBreak(*m_p))
 				Advance();
-			return true;
+			return;
 		}
 		if (IsBreak(*m_p))
 		{
 			token.text = Advance();
-			return true;
+			return;
 		}
 		while (*m_p && !IsWhite(*m_p) && !IsBreak(*m_p))
 			token.text += Advance();
-		return true;
 	}
 
-	int Line() const { return m_line; }
-
-private:
 	char Advance()
 	{
 		if (*m_p == '\n')
@@ -166,6 +175,25 @@ bool HasLettersAmongNumbers(const std::string& value)
 		   std::any_of(first.begin() + static_cast<std::ptrdiff_t>(length), first.end(),
 					   [](char c) { return isalpha(static_cast<unsigned char>(c)) != 0; });
 }
+// Why the line of a key does not read as one key and one value ("KEY" "VALUE"), or empty
+// when it does. The server takes the pair all the same, so the level changes in silence: a
+// stray quote makes a name of "relay\"", a key without its value takes the next line's key.
+std::string PairFault(const Token& key, const std::string& name, const Token& value)
+{
+	const std::string reads = "; the game reads the key " + Shown(name) + " with the value " + Shown(value.text);
+	for (const Token* token : {&key, &value})
+	{
+		if (token->quoted && token->endLine != token->line)
+			return "the quote that opens " + Shown(token->text) + " closes on line " + std::to_string(token->endLine) +
+				   reads;
+		if (!token->quoted && token->text.find('"') != std::string::npos)
+			return "a quote stands inside " + Shown(token->text) + reads;
+	}
+	if (value.line != key.line)
+		return "the key " + Shown(name) + " has no value on its line; the game takes " + Shown(value.text) +
+			   ", from line " + std::to_string(value.line) + ", as its value";
+	return {};
+}
 } // namespace
 
 HostMapTextFault HostMapText_Check(const char* text)
@@ -182,6 +210,9 @@ HostMapTextFault HostMapText_Check(const char* text)
 			return {"found " + Shown(token.text) + " where an entity should start", token.line, {}};
 		const int opened = token.line;
 		bool hasClass = false;
+		// One note an entity: after a line that does not read, the pairs after it are shifted too.
+		bool lineNoted = false;
+		int lastLine = opened;
 		for (;;)
 		{
 			Token key, value;
@@ -189,14 +220,32 @@ HostMapTextFault HostMapText_Check(const char* text)
 				return {"the text ends inside the entity starting", opened, {}};
 			if (key.text == "}")
 				break;
+			// Another entity's start where a key should be: this one's "}" is missing, after its last
+			// line (the server reads on and stops further down, at a key of the next one).
+			if (key.text == "{" && !key.quoted)
+				return {"the entity starting at line " + std::to_string(opened) +
+							" has no \"}\" before the next entity's \"{\" (line " + std::to_string(key.line) +
+							"); it is missing",
+						std::min(lastLine + 1, key.line),
+						{}};
 			if (!reader.Next(value))
 				return {"the text ends inside the entity starting", opened, {}};
 			if (value.text == "}")
 				return {"the key " + Shown(key.text) + " has no value", key.line, {}};
+			lastLine = value.endLine;
 			// The server drops a key's trailing blanks and matches it exactly.
 			std::string name = key.text;
 			while (!name.empty() && name.back() == ' ')
 				name.pop_back();
+			if (!lineNoted)
+			{
+				const std::string why = PairFault(key, name, value);
+				if (!why.empty())
+				{
+					lineNoted = true;
+					result.notes.push_back({key.line, "the line does not read as one key and one value: " + why});
+				}
+			}
 			if (name == "classname")
 			{
 				hasClass = true;

@@ -7,6 +7,7 @@
 
 #include "brodel1/checksum/checksum_crc.h"
 #include "platform/engine/saverestoredata.h"
+#include "platform/host/host_filewarning.h"
 #include "platform/host/host_materialfile.h"
 
 namespace
@@ -61,7 +62,7 @@ public:
 	bool U32(uint32_t& value, const char* what)
 	{
 		if (Left() < 4)
-			return Fail(std::string(what) + " cut short");
+			return RanOut(std::string(what) + " cut short");
 		value = 0;
 		for (int i = 0; i < 4; ++i)
 			value |= static_cast<uint32_t>(m_bytes[m_pos + i]) << (8 * i);
@@ -71,7 +72,7 @@ public:
 	bool U16(uint16_t& value, const char* what)
 	{
 		if (Left() < 2)
-			return Fail(std::string(what) + " cut short");
+			return RanOut(std::string(what) + " cut short");
 		value = static_cast<uint16_t>(m_bytes[m_pos] | (m_bytes[m_pos + 1] << 8));
 		m_pos += 2;
 		return true;
@@ -97,7 +98,7 @@ public:
 		size_t start = m_pos;
 		const void* end = memchr(m_bytes.data() + m_pos, 0, Left());
 		if (!end)
-			return Fail(std::string(what) + " has no terminating zero");
+			return RanOut(std::string(what) + " has no terminating zero");
 		size_t length = static_cast<const uint8_t*>(end) - (m_bytes.data() + m_pos);
 		if (length > maxLength)
 			return Fail(std::string(what) + " is longer than " + std::to_string(maxLength) + " characters");
@@ -124,13 +125,27 @@ public:
 		m_at = m_pos;
 		return false;
 	}
+	// A failure because the bytes end before what the file holds, as they do in a file cut short.
+	bool RanOut(const std::string& what)
+	{
+		m_ranOut = true;
+		return Fail(what);
+	}
+	bool RanOutAt(size_t position, const std::string& what)
+	{
+		m_pos = position;
+		return RanOut(what);
+	}
+	bool RanOut() const { return m_ranOut; }
 	size_t Position() const { return m_pos; }
+	void Skip(size_t bytes) { m_pos = std::min(m_pos + bytes, m_bytes.size()); }
 
 private:
 	const std::vector<uint8_t>& m_bytes;
 	std::string& m_what;
 	size_t& m_at;
 	size_t m_pos = 0;
+	bool m_ranOut = false;
 };
 
 // A level's clock starts at 0 and runs for less than a year; the game turns it into ticks.
@@ -193,7 +208,7 @@ bool ReadSymbols(CSaveFileReader& in, std::vector<std::pair<uint16_t, std::strin
 		return false;
 	// Each symbol takes at least its slot and a terminating zero.
 	if (symbolCount > static_cast<uint32_t>(SAVE_SYMBOL_SLOTS) || symbolCount * 3ull > in.Left())
-		return in.FailAt(countAt, std::to_string(symbolCount) + " symbols do not fit in the file");
+		return in.RanOutAt(countAt, std::to_string(symbolCount) + " symbols do not fit in the file");
 	std::vector<bool> used(SAVE_SYMBOL_SLOTS, false);
 	for (uint32_t i = 0; i < symbolCount; ++i)
 	{
@@ -227,7 +242,7 @@ bool ReadModels(CSaveFileReader& in, std::vector<std::string>& models)
 		return false;
 	// Each name takes at least its terminating zero.
 	if (count > kMaxModels || count > in.Left())
-		return in.FailAt(countAt, std::to_string(count) + " models do not fit in the file");
+		return in.RanOutAt(countAt, std::to_string(count) + " models do not fit in the file");
 	for (uint32_t i = 0; i < count; ++i)
 	{
 		std::string name;
@@ -235,7 +250,7 @@ bool ReadModels(CSaveFileReader& in, std::vector<std::string>& models)
 		if (!in.Text(name, kMaxModelName, "a model's name"))
 			return false;
 		if (!IsGameModelName(name))
-			return in.FailAt(nameAt, "the model name \"" + name + "\" lies outside the game folder");
+			return in.FailAt(nameAt, "the model name \"" + HostPrintable(name) + "\" lies outside the game folder");
 		models.push_back(std::move(name));
 	}
 	return true;
@@ -249,8 +264,10 @@ bool ReadBuffer(CSaveFileReader& in, std::vector<char>& buffer, size_t* bufferAt
 	size_t lengthAt = in.Position();
 	if (!in.U32(length, (std::string(whose) + " length").c_str()))
 		return false;
-	if (length > in.Left() || length > static_cast<uint32_t>(INT32_MAX))
-		return in.FailAt(lengthAt, "a buffer of " + CountOfBytes(length) + " does not fit in the " +
+	if (length > static_cast<uint32_t>(INT32_MAX))
+		return in.FailAt(lengthAt, "a buffer of " + CountOfBytes(length) + " is larger than a save holds");
+	if (length > in.Left())
+		return in.RanOutAt(lengthAt, "a buffer of " + CountOfBytes(length) + " does not fit in the " +
 									   CountOfBytes(in.Left()) + " left");
 	for (int32_t offset : offsets)
 	{
@@ -331,6 +348,12 @@ void SealHostSaveFile(std::vector<uint8_t>& bytes)
 		bytes[HOST_SAVE_CHECKSUM_AT + i] = static_cast<uint8_t>(crc >> (8 * i));
 }
 
+namespace
+{
+// What follows the checksum, read into save.
+bool ReadHostSaveBody(CSaveFileReader& in, uint32_t version, HostSaveFile& save);
+} // namespace
+
 bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std::string& what, size_t& at)
 {
 	CSaveFileReader in(bytes, what, at);
@@ -354,16 +377,34 @@ bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std
 			return false;
 		if (checksum != HostSaveChecksum(bytes))
 		{
+			// Read on as though it matched, to say whether the file looks cut short: its bytes then
+			// end before what it says it holds (a changed length can say the same).
+			HostSaveFile partial;
+			std::string partWhat;
+			size_t partAt = 0;
+			CSaveFileReader rest(bytes, partWhat, partAt);
+			rest.Skip(in.Position());
 			what = "its checksum does not match";
+			if (!ReadHostSaveBody(rest, version, partial) && rest.RanOut())
+				what = "it ends before what it holds, as a file cut short does (it ends after " +
+					   CountOfBytes(bytes.size()) + ", and " + partWhat + " at byte " + std::to_string(partAt) + "); " +
+					   what;
 			at = HOST_SAVE_NO_BYTE;
 			return false;
 		}
 	}
+	return ReadHostSaveBody(in, version, save);
+}
+
+namespace
+{
+bool ReadHostSaveBody(CSaveFileReader& in, uint32_t version, HostSaveFile& save)
+{
 	size_t mapAt = in.Position();
 	if (!in.Text(save.map, kMaxMapName, "the map name"))
 		return false;
 	if (!IsValidMapName(save.map))
-		return in.FailAt(mapAt, "the map name \"" + save.map + "\" is not a map of the game folder");
+		return in.FailAt(mapAt, "the map name \"" + HostPrintable(save.map) + "\" is not a map of the game folder");
 	const size_t tickAt = in.Position() + 4;
 	if (!ReadClock(in, save.time, "the time") || !in.I32(save.tick, "the tick"))
 		return false;
@@ -401,3 +442,4 @@ bool ReadHostSaveFile(const std::vector<uint8_t>& bytes, HostSaveFile& save, std
 		return in.Fail("the file goes on for " + CountOfBytes(in.Left()) + " after the buffer");
 	return true;
 }
+} // namespace

@@ -124,6 +124,9 @@ TEST(HostSaveFile, DamageIsNamedWithItsByte)
 		{"version", [](std::vector<uint8_t>& b) { b[4] = 5; }, "version 5 (this host reads version 4)", 4},
 		{"map path", [](std::vector<uint8_t>& b) { b[12] = '/'; }, "the map name \"/\" is not a map of the game folder",
 		 12},
+		// Bytes of a damaged name are shown, not written out raw.
+		{"map bytes", [](std::vector<uint8_t>& b) { b[12] = 0xC3; },
+		 "the map name \"\\xC3\" is not a map of the game folder", 12},
 		{"time not a number", [](std::vector<uint8_t>& b) { b[16] = 0xC0, b[17] = 0x7F; },
 		 "the time nan lies outside a level's clock (0 to 3.1536e+07 s)", 14},
 		{"tick below 0", [](std::vector<uint8_t>& b) { b[21] = 0x80; }, "the tick -2147483548 is below 0", 18},
@@ -176,8 +179,37 @@ TEST(HostSaveFile, DamageIsNamedWithItsByte)
 		std::string what;
 		size_t at = 0;
 		EXPECT_FALSE(ReadHostSaveFile(bytes, read, what, at)) << i;
-		EXPECT_EQ(what, "its checksum does not match") << i;
+		// A changed count or length can say the file holds more than its bytes, as a cut one does.
+		const std::string mismatch = "its checksum does not match";
+		EXPECT_EQ(what.substr(what.size() - std::min(what.size(), mismatch.size())), mismatch) << i;
 		EXPECT_EQ(at, HOST_SAVE_NO_BYTE) << i;
+	}
+
+	// A file cut short, as a copy that stopped part way leaves one: the checksum does not match, and
+	// the file ends before the buffer its length gives.
+	for (const size_t keep : {size_t(51), size_t(55), size_t(70), good.size() - 1})
+	{
+		std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(keep));
+		HostSaveFile read;
+		std::string what;
+		size_t at = 0;
+		EXPECT_FALSE(ReadHostSaveFile(bytes, read, what, at)) << keep;
+		EXPECT_EQ(what.rfind("it ends before what it holds, as a file cut short does (it ends after " +
+								 std::to_string(keep) + " bytes, and ",
+							 0),
+				  0u)
+			<< keep << ": " << what;
+		EXPECT_NE(what.find("); its checksum does not match"), std::string::npos) << keep << ": " << what;
+		EXPECT_EQ(at, HOST_SAVE_NO_BYTE) << keep;
+	}
+	{
+		std::vector<uint8_t> bytes(good.begin(), good.begin() + 51);
+		HostSaveFile read;
+		std::string what;
+		size_t at = 0;
+		EXPECT_FALSE(ReadHostSaveFile(bytes, read, what, at));
+		EXPECT_EQ(what, "it ends before what it holds, as a file cut short does (it ends after 51 bytes, and the "
+						"buffer's length cut short at byte 49); its checksum does not match");
 	}
 
 	HostSaveFile twice = Sample();

@@ -447,7 +447,7 @@ void CHostEngineSound::EmitSound(IRecipientFilter& filter, int entityIndex, int 
 		KeepInRecord(m_log, std::to_string(entityIndex) + " " + std::to_string(channel) + " " + wave +
 								(entry[0] ? std::string(" ") + entry : std::string()));
 		Play play{m_tick ? *m_tick : 0, entityIndex, channel, wave, volume, soundLevel, flags, pitch, soundTime,
-				  speakerEntity, {}};
+				  speakerEntity, {}, false, {}, false};
 		for (int i = 0; i < filter.GetRecipientCount(); ++i)
 			play.recipients.push_back(filter.GetRecipientIndex(i));
 		if (origin)

@@ -521,8 +521,10 @@ bool CQvHost::StartGame()
 			m_lastError = "the client library failed to initialise";
 			return false;
 		}
-		// The video mode is set once the client is up: the HUD's elements take their icons.
+		// The video mode is set once the client is up: the HUD's elements take their icons, and the
+		// panels hear of the screen's size (the viewport then reads its scheme, animations and layout).
 		m_client->HudVidInit();
+		m_services->gui.AnnounceScreenSize();
 		m_services->entityUpdates.Attach(m_client, m_clientEntityList);
 		m_services->clients.SetEntityUpdates(&m_services->entityUpdates);
 		m_services->input.Attach(m_client, &m_services->gui);
@@ -851,7 +853,7 @@ void CQvHost::RunTicks(int count)
 
 void CQvHost::QueueUserMessage(int index, const std::vector<uint8_t>& payload)
 {
-	m_pendingMessages.push_back(PendingMessage{index, payload});
+	m_pendingMessages.push_back(PendingMessage{index, payload, 0, {}});
 }
 
 void CQvHost::QueueServerMessages()
@@ -866,7 +868,7 @@ void CQvHost::QueueServerMessages()
 			m_pendingMessages.push_back(PendingMessage{message.type, message.bytes, 0, message.name});
 		// An entity message goes to client 1's entity of that index.
 		else if (message.type < 0 && message.name.rfind("entity ", 0) == 0)
-			m_pendingMessages.push_back(PendingMessage{-1, message.bytes, atoi(message.name.c_str() + 7)});
+			m_pendingMessages.push_back(PendingMessage{-1, message.bytes, atoi(message.name.c_str() + 7), {}});
 	}
 	// Tests read the record's recent end; the older half of what was handed over goes,
 	// so a long run's memory stays flat. Without records nothing is kept once handed over.

@@ -152,8 +152,9 @@ public:
 	bool SaveGame(const std::string& name);
 	// Ends the running level, if any, and starts the level of saves/NAME.sav from its saved state.
 	bool LoadGame(const std::string& name);
-	// The same from the bytes of a save file (name is for messages).
-	bool LoadGameFrom(const std::vector<uint8_t>& bytes, const std::string& name);
+	// The same from the bytes of a save file (name, and the file's path when it came from one,
+	// are for messages).
+	bool LoadGameFrom(const std::vector<uint8_t>& bytes, const std::string& name, const std::string& file = {});
 	// Where saves/NAME.sav lives.
 	std::string SavePath(const std::string& name) const;
 	// The engine's "reload": loads the newest save of the running level, else

@@ -151,12 +151,14 @@ const HostOption kOptions[] = {
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 { return ParseCount("--ticks", value, 0, INT_MAX, line.options.ticks, error); }},
 	{"--tickrate", nullptr, "N",
-	 "ticks a second asked of the game, a whole number; without\n"
-	 "it or for 10 or less the game ticks 66.7 a second",
+	 "ticks a second asked of the game, a whole number from 1 to\n"
+	 "1000; without it or for 10 or less\nthe game ticks 66.7 a second",
 	 [](HostCommandLine& line, const std::string& value, std::string& error)
 	 {
 		 int rate = 0;
-		 if (!ParseCount("--tickrate", value, 1, INT_MAX, rate, error))
+		 // The host's clock, the GUI's message delays among it, runs in whole milliseconds: a
+		 // shorter tick would leave it standing.
+		 if (!ParseCount("--tickrate", value, 1, 1000, rate, error))
 			 return false;
 		 // The game decides its tick interval from the engine's command line.
 		 line.engineArgs.push_back("-tickrate");

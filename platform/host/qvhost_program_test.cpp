@@ -55,7 +55,8 @@ TEST(QvhostProgram, UsageErrorsNameTheArgument)
 		{{"--ticks", "+5"}, "--ticks takes a whole number from 0 to 2147483647, not \"+5\""},
 		{{"--ticks=2147483648"}, "--ticks takes a whole number from 0 to 2147483647, not \"2147483648\""},
 		{{"--ticks", "5x"}, "--ticks takes a whole number from 0 to 2147483647, not \"5x\""},
-		{{"--tickrate", "0"}, "--tickrate takes a whole number from 1 to 2147483647, not \"0\""},
+		{{"--tickrate", "0"}, "--tickrate takes a whole number from 1 to 1000, not \"0\""},
+		{{"--tickrate", "100000"}, "--tickrate takes a whole number from 1 to 1000, not \"100000\""},
 		{{"--ticks"}, "option --ticks needs a value: --ticks N"},
 		{{"--game", "--map", "x"}, "option --game needs a value: --game DIR"},
 		{{"--version=2"}, "option --version takes no value"},
@@ -112,7 +113,8 @@ TEST(QvhostProgram, HelpAndVersion)
 		EXPECT_NE(help.find(line), std::string::npos) << line;
 	// What --tickrate takes is what the help shows: a whole number, the game's own rate without it.
 	const size_t rate = help.find("  --tickrate N ");
-	EXPECT_NE(help.find("ticks a second asked of the game, a whole number;", rate), std::string::npos) << help;
+	EXPECT_NE(help.find("ticks a second asked of the game, a whole number from 1 to\n", rate), std::string::npos)
+		<< help;
 	EXPECT_NE(help.find("the game ticks 66.7 a second\n"), std::string::npos) << help;
 	for (const char* fallback : {"(default: game)", "(default: office1)", "(default: 200)"})
 		EXPECT_NE(help.find(fallback), std::string::npos) << fallback;
@@ -269,7 +271,7 @@ TEST(QvhostProgram, TickRateIsTheGamesAnswer)
 	{
 		const char* rate;
 		double interval;
-	} cases[] = {{"5", 0.015}, {"10", 0.015}, {"20", 0.05}, {"66", 1.0 / 66}, {"100", 0.01}};
+	} cases[] = {{"5", 0.015}, {"10", 0.015}, {"20", 0.05}, {"66", 1.0 / 66}, {"100", 0.01}, {"1000", 0.001}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.rate);
@@ -339,6 +341,10 @@ TEST(QvhostProgram, DamagedMapTextIsNamed)
 		 "the key \"origin\" has no value at line 6", "closing brace without data"},
 		{"noclass", world + "{\n\"targetname\" \"x\"\n}\n", "an entity without a classname at line 4",
 		 "classname missing from entity!"},
+		// The brace is missing after the entity's last line, not where the server's reader gives up.
+		{"nobrace", world + "{\n\"classname\" \"info_target\"\n\"origin\" \"0 0 0\"\n\n{\n\"classname\" \"info_target\"\n}\n",
+		 "the entity starting at line 4 has no \"}\" before the next entity's \"{\" (line 8); it is missing at line 7",
+		 "closing brace without data"},
 	};
 	qv::ScratchGame game;
 	for (const Case& c : cases)
@@ -432,7 +438,7 @@ TEST(QvhostProgram, NumbersTheGameCannotReadAreNamedWithFileAndLine)
 										"\"speed\" \"\"\n\"targetname\" \"2nd\"\n}\n"
 										"{\n\"classname\" \"func_movelinear\"\n\"speed\" \"fast\"\n"
 										"\"spawnflags\" \"99999999999\"\n\"movedistance\" \"-12.5\"\n}\n");
-	for (const std::string& said :
+	for (const char* said :
 		 {":9: the value of \"wait\" (\"1e999\") is not a finite number; the game reads an infinite one\n",
 		  ":10: the value of \"lip\" (\"lots\") is not a number; the game reads 0\n",
 		  ":16: the value of \"speed\" (\"fast\") is not a number; the game reads 0\n",
@@ -442,6 +448,37 @@ TEST(QvhostProgram, NumbersTheGameCannotReadAreNamedWithFileAndLine)
 	// An empty value and a plain negative number are what they say.
 	EXPECT_EQ(err.find(":11:"), std::string::npos) << err;
 	EXPECT_EQ(err.find("movedistance"), std::string::npos) << err;
+}
+
+// A line of a map that the game takes other than as one key and one value, and an entity of a
+// class the game does not have, change the level in silence: each is named with the map's file
+// and line, and the level still runs with what the game read.
+TEST(QvhostProgram, LinesThatDoNotReadAsOnePairAndUnknownClassesAreNamed)
+{
+	qv::ScratchGame game;
+	game.Write("maps/typos.ent", "{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n}\n"
+								 "{\n\"classname\" \"logic_relay\"\n\"targetname \"relay\"\n\"spawnflags\" \"1\"\n}\n"
+								 "{\n\"classname\" \"info_target\"\n\"targetname\"\n\"x\" \"origin\" \"1 2 3\"\n}\n"
+								 "{\n\"classname\" \"info_target\"\n\"targetname\" \"a\nb\"\n}\n"
+								 "{\n\"classname\" \"no_such_class\"\n}\n"
+								 "{\n\"classname\" \"info_target\"\n\"targetname\" \"fine\" \"origin\" \"0 0 0\"\n}\n");
+	qv::ProgramResult r = RunHost({"--game", game.Path(), "--map", "typos", "--ticks", "1", "--server-only"});
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.out.find("qvhost: ran 1 tick"), std::string::npos) << r.out;
+	const std::string file = game.Path() + "/maps/typos.ent";
+	const std::string lead = ": the line does not read as one key and one value: ";
+	EXPECT_EQ(r.err, file + ":9" + lead +
+						 "a quote stands inside \"relay\\x22\"; the game reads the key \"targetname\" with the value "
+						 "\"relay\\x22\"\n" +
+						 file + ":14" + lead +
+						 "the key \"targetname\" has no value on its line; the game takes \"x\", from line 15, as its "
+						 "value\n" +
+						 file + ":19" + lead +
+						 "the quote that opens \"a\\x0Ab\" closes on line 20; the game reads the key \"targetname\" "
+						 "with the value \"a\\x0Ab\"\n"
+						 "Attempted to create unknown entity type no_such_class!\n"
+						 "Can't init no_such_class\n" +
+						 file + ":22: the game has no entity class \"no_such_class\"; the entity starting here is not made\n");
 }
 
 TEST(QvhostProgram, NulBytesInMapFilesAreNamed)

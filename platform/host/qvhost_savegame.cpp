@@ -343,20 +343,22 @@ bool CQvHost::LoadGame(const std::string& name)
 		m_lastError = "no save " + name + ": cannot read " + path;
 		return false;
 	}
-	if (!LoadGameFrom(bytes, name))
+	if (!LoadGameFrom(bytes, name, path))
 		return false;
 	Msg("qvhost: loaded %s: %s at tick %d\n", name.c_str(), m_mapName.c_str(), m_globals.tickcount);
 	return true;
 }
 
-bool CQvHost::LoadGameFrom(const std::vector<uint8_t>& bytes, const std::string& name)
+bool CQvHost::LoadGameFrom(const std::vector<uint8_t>& bytes, const std::string& name, const std::string& file)
 {
 	HostSaveFile save;
 	std::string what;
 	size_t at = 0;
+	// Named by the save and by the file a person would open to look at it.
+	const std::string damaged = "save " + name + (file.empty() ? "" : " (" + file + ")") + " is damaged: ";
 	if (!ReadHostSaveFile(bytes, save, what, at))
 	{
-		m_lastError = "save " + name + " is damaged: " + what;
+		m_lastError = damaged + what;
 		if (at != HOST_SAVE_NO_BYTE)
 			m_lastError += " at byte " + std::to_string(at);
 		return false;
@@ -366,7 +368,7 @@ bool CQvHost::LoadGameFrom(const std::vector<uint8_t>& bytes, const std::string&
 	if (StartLevelFrom(save.map, &save))
 		return true;
 	if (!m_loadDamage.empty())
-		m_lastError = "save " + name + " is damaged: " + m_loadDamage;
+		m_lastError = damaged + m_loadDamage;
 	return false;
 }
 

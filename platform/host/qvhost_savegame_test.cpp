@@ -125,9 +125,13 @@ TEST(QvhostSaveGame, ASaveLoadedAndSavedAgainIsAFixedPoint)
 		for (size_t i = 1; i <= loads; ++i)
 			EXPECT_EQ(SavedEntities(files[i]), SavedEntities(files[0])) << row.map << ": a load makes no entity of its own";
 		if (row.movesOn)
+		{
 			EXPECT_FALSE(files[0] == files[2]) << row.map << ": " << row.movesOn << " no longer";
+		}
 		if (std::string(row.map) != "citizens_demo")
+		{
 			EXPECT_TRUE(files[1] == files[3]) << row.map << ": the loaded level, loaded twice more, saves other bytes";
+		}
 	}
 }
 
@@ -309,7 +313,8 @@ TEST(QvhostSaveGame, DamagedMissingAndMisnamedSaves)
 	}
 	qv::ProgramResult damaged = RunHostOnSampleGame({"--load", bad});
 	EXPECT_EQ(damaged.status, 1);
-	EXPECT_EQ(damaged.err, "qvhost: save " + bad + " is damaged: the version cut short at byte 4\n");
+	EXPECT_EQ(damaged.err,
+			  "qvhost: save " + bad + " (" + SavePath(bad) + ") is damaged: the version cut short at byte 4\n");
 
 	qv::ProgramResult missing = RunHostOnSampleGame({"--load", "qvtest_never_saved"});
 	EXPECT_EQ(missing.status, 1);
@@ -444,7 +449,7 @@ TEST(QvhostSaveGame, ASaveDamagedInsideTheGamesDataIsRefusedWithWhatAndWhere)
 		}
 		qv::ProgramResult r = RunHostOnSampleGame({"--load", bad, "--ticks", "5"});
 		EXPECT_EQ(r.status, 1) << c.name;
-		const std::string prefix = "qvhost: save " + bad + " is damaged: ";
+		const std::string prefix = "qvhost: save " + bad + " (" + SavePath(bad) + ") is damaged: ";
 		const size_t said = r.err.find(prefix);
 		ASSERT_NE(said, std::string::npos) << c.name << ": " << r.err;
 		const std::string message = r.err.substr(said + prefix.size());
@@ -452,7 +457,9 @@ TEST(QvhostSaveGame, ASaveDamagedInsideTheGamesDataIsRefusedWithWhatAndWhere)
 		// One place for the damage: the file's byte the loader names, no other "byte" before it.
 		EXPECT_EQ(r.err.find(" byte "), said + prefix.size() + message.find(" byte ")) << c.name << ": " << r.err;
 		if (!c.damage.empty())
+		{
 			EXPECT_EQ(message, c.damage + "\n") << c.name;
+		}
 		EXPECT_EQ(r.out.find("ran 5 ticks"), std::string::npos) << c.name << ": the level does not run";
 	}
 }
@@ -478,7 +485,19 @@ TEST(QvhostSaveGame, ASaveWhoseBytesChangedIsRefusedAndAnEarlierVersionStillLoad
 	write(bad, changed);
 	qv::ProgramResult refused = RunHostOnSampleGame({"--load", bad, "--ticks", "5"});
 	EXPECT_EQ(refused.status, 1);
-	EXPECT_EQ(refused.err, "qvhost: save " + bad + " is damaged: its checksum does not match\n");
+	EXPECT_EQ(refused.err, "qvhost: save " + bad + " (" + SavePath(bad) + ") is damaged: its checksum does not match\n");
+
+	// Cut to half, as a copy that stopped part way leaves it: the file says so.
+	write(bad, file.substr(0, file.size() / 2));
+	qv::ProgramResult cut = RunHostOnSampleGame({"--load", bad, "--ticks", "5"});
+	EXPECT_EQ(cut.status, 1);
+	EXPECT_EQ(cut.err.rfind("qvhost: save " + bad + " (" + SavePath(bad) + ") is damaged: it ends before what it "
+							"holds, as a file cut short does (it ends after " + std::to_string(file.size() / 2) +
+							" bytes, and a buffer of ",
+							0),
+			  0u)
+		<< cut.err;
+	EXPECT_NE(cut.err.find("); its checksum does not match\n"), std::string::npos) << cut.err;
 	EXPECT_EQ(refused.out.find("ran 5 ticks"), std::string::npos) << "the level does not run";
 
 	// The same file as the version before, which had no checksum: it loads.
@@ -532,7 +551,8 @@ TEST(QvhostSaveGame, APhysicsItemOfNoKnownTypeRefusesTheLoad)
 		}
 		qv::ProgramResult r = RunHostOnSampleGame({"--load", bad, "--ticks", "5"});
 		EXPECT_EQ(r.status, 1) << unknown;
-		EXPECT_NE(r.err.find("qvhost: save " + bad + " is damaged: a physics item of no known type at byte "),
+		EXPECT_NE(r.err.find("qvhost: save " + bad + " (" + SavePath(bad) + ") is damaged: a physics item of no known "
+							 "type at byte "),
 				  std::string::npos)
 			<< unknown << ": " << r.err;
 		EXPECT_EQ(r.out.find("ran 5 ticks"), std::string::npos) << unknown << ": the level does not run";

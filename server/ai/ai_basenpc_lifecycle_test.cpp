@@ -372,7 +372,9 @@ TEST_F(NPCLifeTest, TheThinkSpreadLeavesSleepersWhereTheyAre)
 		RunSeconds(3.5f);
 		EXPECT_EQ(log.Contains("Rebalance "), !asleep) << (asleep ? "asleep" : "awake") << "\n" << log.Text();
 		if (asleep)
+		{
 			EXPECT_TRUE(log.Contains("   Ignoring ")) << log.Text();
+		}
 		for (CAI_BaseNPC* npc : npcs)
 			UTIL_Remove(npc);
 		RunTicks(1);

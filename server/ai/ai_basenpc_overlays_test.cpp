@@ -355,5 +355,7 @@ TEST_F(NPCOverlayTest, AnNPCWhoseAIRunsPastTheToleranceGetsARedFork)
 	snprintf(start, sizeof(start), "line (%g %g %g)", base.x, base.y, base.z);
 	for (const std::string& line : Log())
 		if (line.find(" rgb 215 0 0 ") != std::string::npos)
+		{
 			EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+		}
 }

@@ -569,7 +569,9 @@ TEST_F(TaskTest, TheHintActivityIsPlayedAsTheClassSeesItOrAsASequence)
 		npc->Start(TASK_PLAY_HINT_ACTIVITY);
 		EXPECT_EQ(npc->GetIdealActivity(), c.ideal) << c.name;
 		if (c.sequence)
+		{
 			EXPECT_EQ(npc->GetSequence(), npc->LookupSequence(c.sequence)) << c.name;
+		}
 		npc->ClearHintNode();
 		UTIL_Remove(hint);
 	}
@@ -660,7 +662,9 @@ TEST_F(TaskTest, AWeaponOutOfReachIsFetchedFromTheNodeBesideIt)
 		const std::string where = std::to_string(c.at.x) + "," + std::to_string(c.at.z);
 		EXPECT_EQ(npc->Failed(), c.failure != nullptr) << where << " code " << npc->FailCode();
 		if (c.failure)
+		{
 			EXPECT_EQ(npc->FailText(), c.failure) << where;
+		}
 		ASSERT_TRUE(npc->GetNavigator()->IsGoalActive()) << "the route is set whatever was said: " << where;
 		EXPECT_EQ(npc->GetNavigator()->GetGoalTarget(), weapon) << where;
 		const Vector goal = npc->GetNavigator()->GetGoalPos();

@@ -60,21 +60,7 @@ inline IPhysics* SharedPhysicsEngine() { return physics; }
 inline IPhysicsEnvironment* SharedPhysicsEnvironment() { return physenv; }
 inline IPhysicsShapes* SharedPhysicsCollision() { return physcollision; }
 inline const char* SharedModelName(const CBaseEntity* entity) { return entity ? STRING(entity->GetModelName()) : ""; }
-// What save/restore must know of the models and boxes objects are made from, and the set of
-// pairs that never collide.
-inline void SharedAssociateModel(IPhysicsObject* object, int modelIndex)
-{
-	g_pPhysSaveRestoreManager->AssociateModel(object, modelIndex);
-}
-inline void SharedAssociateCollide(IPhysicsObject* object, PhysicsShape* collide)
-{
-	g_pPhysSaveRestoreManager->AssociateModel(object, collide);
-}
-inline void SharedNoteBox(const Vector& mins, const Vector& maxs, PhysicsShape* collide)
-{
-	g_pPhysSaveRestoreManager->NoteBBox(mins, maxs, collide);
-}
-inline void SharedForgetModel(IPhysicsObject* object) { g_pPhysSaveRestoreManager->ForgetModel(object); }
+// The set of pairs that never collide.
 inline IPhysicsPairSet* SharedPairHash() { return g_EntityCollisionHash; }
 // Starting a ragdoll switches each element's collisions on; activating its group wakes them all.
 inline void SharedSwitchOnRagdollElement(IPhysicsObject* object) { object->EnableCollisions(true); }

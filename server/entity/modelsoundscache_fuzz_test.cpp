@@ -15,6 +15,7 @@
 #include "platform/engine/soundscripts.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_studiomodel.h"
+#include "platform/host/host_writeroot.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_mutation_fuzz.h"
 #include "platform/testing/qv_testing.h"
@@ -45,8 +46,10 @@ void Entry(std::string& out, const std::string& name, uint32_t time, const std::
 TEST(ModelSoundCacheFuzz, MutatedRepositoriesAreUsedOrDiscardedAndRewrittenWhole)
 {
 	const std::string root = qv::BinaryDir() + "/modelsounds_fuzz_" + std::to_string(getpid());
-	ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/game/models' '" + root + "/bin/mod'").c_str()),
-			  0);
+	ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/game/models' '" + root + "/bin'").c_str()), 0);
+	// Where the host writes for this game folder: beside the build's bin while it lies in the checkout.
+	const std::string writeRoot = HostWriteRoot(root + "/game", root + "/bin");
+	ASSERT_EQ(system(("mkdir -p '" + writeRoot + "/mod'").c_str()), 0);
 	for (const char* entry : {"cfg", "maps", "resource", "motd.txt"})
 		ASSERT_EQ(
 			system(("ln -s '" + qv::SourceDir() + "/game/" + entry + "' '" + root + "/game/" + entry + "'").c_str()),
@@ -85,7 +88,7 @@ TEST(ModelSoundCacheFuzz, MutatedRepositoriesAreUsedOrDiscardedAndRewrittenWhole
 		Le32(seeds[1], v);
 	Entry(seeds[1], "models/door.mdl", 1000, {"NPC_CombineS.FootstepLeft"});
 
-	const std::string repository = root + "/bin/mod/modelsounds.cache";
+	const std::string repository = writeRoot + "/mod/modelsounds.cache";
 	auto write = [&](const std::string& bytes)
 	{ std::ofstream(repository, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size()); };
 	const char* names[] = {"models/door.mdl", "models/gone.mdl", "MODELS/DOOR.MDL", "models/none.mdl"};

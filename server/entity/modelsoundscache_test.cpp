@@ -18,6 +18,7 @@
 #include "platform/engine/soundscripts.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_studiomodel.h"
+#include "platform/host/host_writeroot.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/baseentity.h"
@@ -98,15 +99,18 @@ protected:
 
 	std::vector<unsigned char> Repository() const
 	{
-		std::ifstream in(m_root + "/bin/mod/modelsounds.cache", std::ios::binary);
+		std::ifstream in(WriteRoot() + "/mod/modelsounds.cache", std::ios::binary);
 		return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	}
 	void WriteRepository(const std::vector<unsigned char>& bytes)
 	{
-		std::ofstream(m_root + "/bin/mod/modelsounds.cache", std::ios::binary)
+		std::ofstream(WriteRoot() + "/mod/modelsounds.cache", std::ios::binary)
 			.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 	}
 
+	// Where the host writes for this game folder: beside the build's bin while the game folder
+	// lies in the checkout, else into the game folder itself.
+	std::string WriteRoot() const { return HostWriteRoot(m_root + "/game", m_root + "/bin"); }
 	std::string m_root;
 	std::unique_ptr<CQvHost> m_host;
 	std::vector<std::string> m_sounds;

@@ -203,14 +203,23 @@ CLevelEntityText::~CLevelEntityText() { g_levelText = {}; }
 
 void MapEntity_NoteKeyPosition(const char* position) { g_levelText.key = position; }
 
+namespace
+{
+// The line of the map's text that `at` points into; 0 when it is not the map's text.
+long LevelTextLine(const char* at)
+{
+	if (!g_levelText.start || !at || at < g_levelText.start || at > g_levelText.end)
+		return 0;
+	return 1 + static_cast<long>(std::count(g_levelText.start, at, '\n'));
+}
+} // namespace
+
 void MapEntity_WarnUnreadableNumber(const char* key, const char* value, const char* problem, const char* reads)
 {
-	const char* at = g_levelText.key;
-	if (!g_levelText.start || !at || at < g_levelText.start || at > g_levelText.end)
-		return; // a key set at run time, or from a template's copy: the map's own read said it
-	const long line = 1 + static_cast<long>(std::count(g_levelText.start, at, '\n'));
-	Warning("%s:%ld: the value of \"%s\" (\"%s\") %s; the game reads %s\n", g_levelText.file.c_str(), line, key, value,
-			problem, reads);
+	// A key set at run time, or from a template's copy, is no line of the map: the map's own read said it.
+	if (const long line = LevelTextLine(g_levelText.key))
+		Warning("%s:%ld: the value of \"%s\" (\"%s\") %s; the game reads %s\n", g_levelText.file.c_str(), line, key,
+				value, problem, reads);
 }
 
 // --- entities -----------------------------------------------------------------------------
@@ -243,6 +252,11 @@ const char* MapEntity_ParseEntity(CBaseEntity*& entity, const char* entData, IMa
 		return reader.CurrentBufferPosition();
 	}
 	Warning("Can't init %s\n", className);
+	// The factory's warning names only the class: the map's file and line say which entity it was.
+	if (const long line = LevelTextLine(entData))
+		if (!EntityFactoryDictionary()->FindFactory(className))
+			Warning("%s:%ld: the game has no entity class \"%s\"; the entity starting here is not made\n",
+					g_levelText.file.c_str(), line, className);
 	return entData;
 }
 

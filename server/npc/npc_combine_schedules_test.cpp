@@ -882,7 +882,8 @@ TEST_F(SoldierSquadTest, TurningToThrowOrToFireTheBallTakesOneYawStepAThink)
 	int made = 0;
 	for (const auto& c : cases)
 	{
-		CSquadSoldier* soldier = MakeSoldier(made++ ? "gunner" : "thrower", Vector(made * 400.0f, 0, 0));
+		const int index = made++;
+		CSquadSoldier* soldier = MakeSoldier(index ? "gunner" : "thrower", Vector(index * 400.0f, 0, 0));
 		soldier->SetAbsAngles(QAngle(0, 0, 0));
 		// Both aims lie behind it.
 		soldier->SetTossVelocity(Vector(-400, 10, 200));

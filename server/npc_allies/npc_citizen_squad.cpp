@@ -350,7 +350,8 @@ bool CNPC_Citizen::SpeakSquadCommandResponse(const char* concept, const char* ex
 	char extraText[256] = "";
 	if (extra)
 		std::snprintf(extraText, sizeof(extraText), ",%s", extra);
-	char modifiers[256];
+	// Room for the two counts beside the longest extra text, so the extra is never cut.
+	char modifiers[sizeof(extraText) + 64];
 	std::snprintf(modifiers, sizeof(modifiers), "numselected:%d,useradio:%d%s", selected, radio ? 1 : 0, extraText);
 	return SpeakWhenPermitted(concept, modifiers);
 }

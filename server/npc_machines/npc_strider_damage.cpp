@@ -219,7 +219,7 @@ void CNPC_Strider::VPhysicsShadowCollision(int index, gamevcollisionevent_t* eve
 	info.SetDamagePosition(contact);
 	info.SetDamageForce(Vector(0, 0, 0));
 	NetworkSet(m_nForceBone, 0);
-	PhysCallbackDamage(this, info);
+	PhysCallbackDamage(this, info, *event, index);
 }
 
 void CNPC_Strider::BeginSmokeTrail()

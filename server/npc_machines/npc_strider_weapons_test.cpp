@@ -13,6 +13,7 @@
 #include "platform/testing/qv_testing.h"
 #include "server/ai/ai_memory.h"
 #include "server/energy/combine_ball.h"
+#include "server/physics/physics_collision.h"
 #include "server/physics/ragdoll_prop.h"
 #include "server/entry/util.h"
 #include "server/player/gamerules.h"
@@ -416,6 +417,31 @@ TEST_F(StriderWeaponsTest, EnergyBallsHurtByTheirOwnRulesAndABallKillBlowsItApar
 	EXPECT_EQ(handle.Get(), nullptr) << "blown apart and gone";
 	EXPECT_EQ(CountEntitiesOfClass("prop_ragdoll"), ragdollsBefore) << "no ragdoll";
 	EXPECT_EQ(TempEntLines("effect StriderBlood").size(), 1u);
+}
+
+// An energy ball that strikes the strider's shadow queues its impact with the collision it came
+// from: the ball's object and its velocity before the hit go with the damage, which arrives after
+// the physics step, and no "no recovery info" warning is given.
+TEST_F(StriderWeaponsTest, AnEnergyBallsStrikeIsQueuedWithItsCollision)
+{
+	CNPC_Strider* strider = MakeStrider(Vector(0, 0, 0));
+	auto* ball = static_cast<CPropCombineBall*>(CreateEntityByName("prop_combine_ball"));
+	ball->SetCollisionGroup(21);
+	strider->SetHealth(strider->GetMaxHealth());
+	gamevcollisionevent_t event;
+	event.pEntities[0] = strider;
+	event.pEntities[1] = ball;
+	event.pObjects[0] = strider->VPhysicsGetObject();
+	event.preVelocity[1] = Vector(400, 0, 0);
+	qv::LogCapture log;
+	const int pending = g_Collisions.PendingDamageEvents();
+	strider->VPhysicsShadowCollision(0, &event);
+	EXPECT_EQ(g_Collisions.PendingDamageEvents(), pending + 1);
+	EXPECT_EQ(strider->GetHealth(), strider->GetMaxHealth()) << "not before the physics step";
+	g_Collisions.FrameUpdate();
+	EXPECT_EQ(strider->GetHealth(), strider->GetMaxHealth() - (strider->GetMaxHealth() / 3 + 1));
+	EXPECT_EQ(log.Text().find("no recovery info"), std::string::npos) << log.Text();
+	UTIL_Remove(ball);
 }
 
 // A picture from above: build/bin/shots/strider_sweep.png. The walker (white)

@@ -48,8 +48,48 @@ public:
 		}
 	}
 };
+
+// A holder whose think lets go of what it carries and hands it to the physics engine, as an
+// officer throws the manhack on his belt.
+class CReleasingHolder : public CTestEntity
+{
+public:
+	QV_CLASS(CReleasingHolder, CTestEntity);
+	void ReleaseThink()
+	{
+		if (CBaseEntity* carried = m_carried.Get())
+		{
+			carried->SetParent(nullptr);
+			carried->SetMoveType(MOVETYPE_VPHYSICS);
+		}
+	}
+	EHANDLE m_carried;
+};
 } // namespace
 QV_ENTITY_FACTORY(test_slow_thinker, CSlowThinker);
+QV_ENTITY_FACTORY(test_releasing_holder, CReleasingHolder);
+
+// What the physics engine moves only thinks here, also when its move type changed while its
+// parent moved first in the same tick.
+TEST_F(HeartbeatTest, AChildLetGoToThePhysicsEngineByItsParentOnlyThinks)
+{
+	CMoverEntity* child = CreateMover("carried", Vector(10, 0, 0));
+	child->SetMoveType(MOVETYPE_FLY);
+	child->SetThink(&CTestEntity::ThinkA);
+	child->SetNextThink(Now() + Tick());
+	auto* holder = static_cast<CReleasingHolder*>(CreateEntityByName("test_releasing_holder"));
+	DispatchSpawn(holder);
+	holder->m_carried = child;
+	child->SetParent(holder);
+	holder->SetThink(&CReleasingHolder::ReleaseThink);
+	holder->SetNextThink(Now() + Tick());
+	qv::LogCapture log;
+	RunTicks(1);
+	EXPECT_EQ(log.Text().find("bad movetype"), std::string::npos) << log.Text();
+	EXPECT_EQ(child->GetMoveType(), MOVETYPE_VPHYSICS);
+	EXPECT_EQ(child->m_thinks, 1);
+	UTIL_Remove(holder);
+}
 
 TEST_F(HeartbeatTest, AMoveParentMovesFirstAndNobodyMovesTwice)
 {

@@ -821,9 +821,13 @@ TEST_F(RagdollTest, ClientsReceiveTheseUnderTheirTables)
 		const int firstOwn = c.baseTable ? 1 : 0;
 		ASSERT_GE(table->GetNumProps(), firstOwn + (c.firstOwnProp ? 1 : 0));
 		if (c.baseTable)
+		{
 			EXPECT_STREQ(table->GetProp(0)->GetName(), "baseclass");
+		}
 		if (c.firstOwnProp)
+		{
 			EXPECT_STREQ(table->GetProp(firstOwn)->GetName(), c.firstOwnProp);
+		}
 		UTIL_RemoveImmediate(entity);
 	}
 }
@@ -1184,7 +1188,9 @@ TEST_F(RagdollTest, ARestoredRagdollHasItsPiecesWhereTheyWereSaved)
 		ExpectNear(PieceVelocity(restored, i), motions[i], 0.05f, "moving as it was");
 		EXPECT_EQ(restored->Ragdoll().list[i].parentIndex, parents[i]);
 		if (i > 0)
+		{
 			EXPECT_NE(restored->Ragdoll().list[i].pConstraint, nullptr) << "joined to its parent";
+		}
 	}
 	EXPECT_EQ(restored->Ragdoll().list[0].parentIndex, -1);
 	EXPECT_EQ(restored->VPhysicsGetObject(), restored->Ragdoll().list[0].pObject);

@@ -20,6 +20,7 @@
 #include "platform/engine/soundscripts.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_services.h"
+#include "platform/host/host_writeroot.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "server/entity/baseentity.h"
@@ -53,7 +54,8 @@ protected:
 	void SetUp() override
 	{
 		m_root = qv::BinaryDir() + "/scenecache_test/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-		Shell("rm -rf '" + m_root + "' && mkdir -p '" + m_root + "/game/scenes' '" + m_root + "/bin/mod'");
+		Shell("rm -rf '" + m_root + "' && mkdir -p '" + m_root + "/game/scenes' '" + m_root + "/bin'");
+		Shell("mkdir -p '" + WriteRoot() + "/mod'");
 		for (const char* entry : {"cfg", "maps", "resource", "motd.txt"})
 			Shell("ln -s '" + qv::SourceDir() + "/game/" + entry + "' '" + m_root + "/game/" + entry + "'");
 		qv::WriteGameManifests(m_root + "/game");
@@ -103,7 +105,7 @@ protected:
 		return names;
 	}
 
-	std::string RepositoryPath() const { return m_root + "/bin/mod/scene.cache"; }
+	std::string RepositoryPath() const { return WriteRoot() + "/mod/scene.cache"; }
 	std::vector<unsigned char> Repository() const
 	{
 		std::ifstream in(RepositoryPath(), std::ios::binary);
@@ -120,6 +122,9 @@ protected:
 		return stat(RepositoryPath().c_str(), &info) == 0;
 	}
 
+	// Where the host writes for this game folder: beside the build's bin while the game folder
+	// lies in the checkout, else into the game folder itself.
+	std::string WriteRoot() const { return HostWriteRoot(m_root + "/game", m_root + "/bin"); }
 	std::string m_root;
 	std::unique_ptr<CQvHost> m_host;
 	std::vector<std::string> m_sounds{"Clerk.Hello", "Clerk.Again", "Clerk.Bye"};
@@ -226,8 +231,8 @@ TEST_F(SceneCacheTest, RepositoryCarriesRecordsBetweenRuns)
 // A scene file is timed wherever the file system finds it, as it is read.
 TEST_F(SceneCacheTest, AFileOutsideTheGameFolderIsTimedAndRead)
 {
-	Shell("mkdir -p '" + m_root + "/bin/mod/scenes'");
-	std::ofstream(m_root + "/bin/mod/scenes/written.vcd") << kShortScene;
+	Shell("mkdir -p '" + WriteRoot() + "/mod/scenes'");
+	std::ofstream(WriteRoot() + "/mod/scenes/written.vcd") << kShortScene;
 	StartHost();
 	EXPECT_FLOAT_EQ(GetSceneDuration("scenes/written.vcd"), 1.5f);
 	StopHost();

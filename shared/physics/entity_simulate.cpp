@@ -91,6 +91,11 @@ void CSharedEntity::PhysicsSimulate()
 		PhysicsCustom();
 		break;
 	}
+	case MOVETYPE_VPHYSICS:
+		// Handed to the physics engine while its move parent moved first (a manhack thrown
+		// from an officer's belt): the engine moves it, its thinks run here.
+		PhysicsNone();
+		break;
 	default:
 		Warning("PhysicsSimulate: %s bad movetype %d", GetClassname(), m_MoveType);
 		break;

@@ -19,6 +19,7 @@
 #include "platform/quenlib/qstrings.h"
 #include "physics_binding.h"
 #include "shared/physics/physics_flags.h"
+#include "shared/physics/physics_saverestore.h"
 
 namespace
 {
@@ -298,7 +299,7 @@ IPhysicsObject* PhysModelCreate(CSharedEntity* entity, int modelIndex, const Vec
 			object->RecheckCollisionFilter();
 		}
 	}
-	SharedAssociateModel(object, modelIndex);
+	g_pPhysSaveRestoreManager->AssociateModel(object, modelIndex);
 	return object;
 }
 
@@ -331,7 +332,7 @@ IPhysicsObject* PhysModelCreateUnmoveable(CSharedEntity* entity, int modelIndex,
 				object->RecheckCollisionFilter();
 		}
 	}
-	SharedAssociateModel(object, modelIndex);
+	g_pPhysSaveRestoreManager->AssociateModel(object, modelIndex);
 	return object;
 }
 
@@ -352,7 +353,7 @@ IPhysicsObject* PhysModelCreateCustom(CSharedEntity* entity, const PhysicsShape*
 	IPhysicsObject* object = isStatic ? SharedPhysicsEnvironment()->CreatePolyObjectStatic(collide, surface, origin, angles, &solid->params)
 									  : SharedPhysicsEnvironment()->CreatePolyObject(collide, surface, origin, angles, &solid->params);
 	if (object)
-		SharedAssociateCollide(object, const_cast<PhysicsShape*>(collide));
+		g_pPhysSaveRestoreManager->AssociateModel(object, const_cast<PhysicsShape*>(collide));
 	return object;
 }
 
@@ -411,7 +412,7 @@ IPhysicsObject* PhysSphereCreate(CSharedEntity* entity, float radius, const Vect
 PhysicsShape* PhysCreateBbox(const Vector& mins, const Vector& maxs)
 {
 	PhysicsShape* collide = SharedPhysicsCollision() ? SharedPhysicsCollision()->BBoxToCollide(mins, maxs) : nullptr;
-	SharedNoteBox(mins, maxs, collide);
+	g_pPhysSaveRestoreManager->NoteBBox(mins, maxs, collide);
 	return collide;
 }
 
@@ -419,7 +420,7 @@ void PhysDestroyObject(IPhysicsObject* object, CSharedEntity* entity)
 {
 	if (!object)
 		return;
-	SharedForgetModel(object);
+	g_pPhysSaveRestoreManager->ForgetModel(object);
 	object->SetGameData(nullptr);
 	// The pair hash must not keep pointers to what is going away.
 	if (SharedPairHash())

@@ -94,6 +94,23 @@ void CHostGui::SetScreenSize(int wide, int tall)
 	GetScreenSize(wide, tall);
 	if (wide == oldWide && tall == oldTall)
 		return;
+	NotifyScreenSize(oldWide, oldTall);
+}
+
+void CHostGui::AnnounceScreenSize()
+{
+	int wide, tall;
+	GetScreenSize(wide, tall);
+	NotifyScreenSize(wide, tall);
+	// Heard now, as the mode is set before the first frame: the HUD then lays its elements out
+	// before it first decides which it shows, and none paints once before it is hidden.
+	m_core->DeliverDueMessages();
+}
+
+void CHostGui::NotifyScreenSize(int oldWide, int oldTall)
+{
+	int wide, tall;
+	GetScreenSize(wide, tall);
 	// The roots follow the screen; the panels on them hear of it and follow in turn.
 	PanelHandle embedded = m_surface->GetEmbeddedPanel();
 	std::vector<PanelHandle> hostPanels{embedded};

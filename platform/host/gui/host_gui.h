@@ -65,6 +65,10 @@ public:
 	int64_t TimeMillis() const;
 
 	void SetScreenSize(int wide, int tall);
+	// The video mode set at start-up, at the size the screen already has: the panels on the roots
+	// hear of the screen's size as they do of a change (the client's viewport reads its scheme,
+	// its HUD animations and its layout then).
+	void AnnounceScreenSize();
 	void GetScreenSize(int& wide, int& tall) const;
 
 	// The roots the engine hands out by type (1, 2, 3), full-screen children of the embedded panel.
@@ -96,6 +100,8 @@ public:
 	CGuiLocalize& Localize() { return *m_localize; }
 
 private:
+	// Posts "OnScreenSizeChanged" from the old size to the panels on the roots, which follow the screen.
+	void NotifyScreenSize(int oldWide, int oldTall);
 	void ThinkAndScheme();
 
 	std::unique_ptr<CGuiPanelTree> m_tree;
