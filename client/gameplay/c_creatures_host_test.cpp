@@ -310,13 +310,17 @@ TEST_F(CreaturesTest, StriderCannonHidesTheMuzzleOnlyWhenOccluded)
 			// Each beam is as wide as its track says, side to side (vertices 2 and 3 of the fading line).
 			const EnvelopeSample<15> tracks = SampleEnvelope(StriderEnvelope, fx.m_flTime);
 			if (d.thinBeam && ++measured[0])
+			{
 				EXPECT_NEAR(QuadWidth("sprites/bluelaser1", 2, 3), 2.0f * tracks[7], 1e-3f) << fx.m_flTime;
+			}
 			// (Its near end slides to the target on track 11, where no side is left to measure.)
 			const Vector nearEnd = tracks.valid[11] ? fx.m_vecTargetPosition * (1.0f - tracks[11]) +
 														  fx.m_vecBeamStart * tracks[11]
 													: fx.m_vecBeamStart;
 			if (d.largeBeam && (fx.m_vecTargetPosition - nearEnd).Length() > 1.0f && ++measured[1])
+			{
 				EXPECT_NEAR(QuadWidth("effects/blueblacklargebeam", 2, 3), 16.0f * tracks[9], 1e-3f) << fx.m_flTime;
+			}
 			EXPECT_FALSE(d.pinch && d.bulge) << "pinch and bulge never share a frame";
 			EXPECT_LE(d.frameBufferCopies, 1);
 			EXPECT_EQ(ClientTestHost().Materials().m_flushes - flushes, d.frameBufferCopies)

@@ -303,7 +303,9 @@ TEST_F(ClientPlayerItemsTest, EachClickableAnswersItsOwnNameAndDescriptionThroug
 		EXPECT_STREQ(description->dataClassName, c.name);
 		ASSERT_NE(description->baseMap, nullptr) << "the chain goes on to the base's";
 		if (c.baseDescription)
+		{
 			EXPECT_STREQ(description->baseMap->dataClassName, c.baseDescription);
+		}
 		c.entity->Release();
 	}
 	// The entity base's own answer is unchanged for a class that gives none.
