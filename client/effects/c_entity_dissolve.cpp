@@ -170,11 +170,13 @@ void C_EntityDissolve::ClientThink()
 	animating->m_nRenderMode = kRenderTransColor;
 	const auto grey = static_cast<uint8_t>(static_cast<int>((1.0f - FadeInFraction()) * 255.0f));
 	const auto alpha = static_cast<uint8_t>(static_cast<int>(ModelFadeFraction() * 255.0f));
-	animating->SetRenderColor(grey, grey, grey, alpha);
+	const color32& colour = animating->GetRenderColor();
+	if (colour.r != grey || colour.g != grey || colour.b != grey || colour.a != alpha)
+		animating->SetRenderColor(grey, grey, grey, alpha);
 	if (FadeOutFraction() > 0.0f)
 		return;
 	m_bFinished = true;
-	SetNextClientThink(CLIENT_THINK_NEVER);
+	SetNextClientThink(CLIENT_THINK_REMOVE);
 	if (partition && CollisionProp()->m_hPartitionHandle != SPATIAL_INVALID_HANDLE)
 		partition->Remove(CollisionProp()->m_hPartitionHandle);
 	RemoveFromLeafSystem();

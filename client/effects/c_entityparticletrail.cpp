@@ -99,13 +99,15 @@ void C_EntityParticleTrail::Update(float timeDelta)
 			}
 		}
 	}
-	RunEmissionTimer(timeDelta, m_flTimeToNextParticle, m_flEmitInterval,
-					 // A point outside the constraint is skipped and the clock goes on;
-					 // a full pool ends the frame's emission.
-					 [&](float remaining) { return AddParticle(remaining, mins, maxs, frame); });
+	// A point outside the constraint or a refused particle is skipped and the clock goes on.
+	RunEmissionTimer(timeDelta, m_flTimeToNextParticle, m_flEmitInterval, [&](float remaining)
+					 {
+						 AddParticle(remaining, mins, maxs, frame);
+						 return true;
+					 });
 }
 
-bool C_EntityParticleTrail::AddParticle(float lifetime, const Vector& mins, const Vector& maxs,
+void C_EntityParticleTrail::AddParticle(float lifetime, const Vector& mins, const Vector& maxs,
 										const Matrix3x4& frame)
 {
 	const Vector local{mins.x + (maxs.x - mins.x) * Helper_RandomFloat(0.0f, 1.0f),
@@ -117,12 +119,12 @@ bool C_EntityParticleTrail::AddParticle(float lifetime, const Vector& mins, cons
 	{
 		C_BaseEntity* constraint = static_cast<C_BaseEntity*>(m_hConstraintEntity.Get());
 		if (constraint && !InsideEntity(point, constraint))
-			return true;
+			return;
 	}
 	SimpleParticle* p =
 		static_cast<SimpleParticle*>(m_ParticleEffect.AddParticle(sizeof(SimpleParticle), m_hMaterial));
 	if (!p)
-		return false;
+		return;
 	p->m_Pos = point;
 	p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 	p->m_flRollDelta = Helper_RandomFloat(-2.0f, 2.0f);
@@ -137,7 +139,6 @@ bool C_EntityParticleTrail::AddParticle(float lifetime, const Vector& mins, cons
 	p->m_uchEndSize = ParticleByte(m_Info.m_flEndSize);
 	p->m_iFlags = 0;
 	p->m_vecVelocity = Vector(0.0f, 0.0f, 0.0f);
-	return true;
 }
 
 void C_EntityParticleTrail::SimulateParticles(CParticleSimulateIterator* iterator)

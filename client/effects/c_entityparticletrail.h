@@ -25,8 +25,8 @@ public:
 	float TimeToNextParticle() const { return m_flTimeToNextParticle; }
 
 private:
-	// False when the pool refused the particle.
-	bool AddParticle(float lifetime, const Vector& mins, const Vector& maxs, const Matrix3x4& frame);
+	// One particle at a random point of the box: none outside the constraint or when the pool refuses.
+	void AddParticle(float lifetime, const Vector& mins, const Vector& maxs, const Matrix3x4& frame);
 
 	PMaterialHandle m_hMaterial = nullptr;
 	float m_flEmitInterval = -1.0f;

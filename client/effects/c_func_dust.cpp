@@ -47,8 +47,9 @@ void C_Func_Dust::OnDataChanged(DataUpdateKind updateType)
 				SpawnMote();
 	}
 	m_flSpawnTimer = 0.0f;
-	// A rate of nothing (or less) spawns nothing rather than dividing by it.
-	m_flSpawnInterval = m_SpawnRate > 0 ? 1.0f / static_cast<float>(m_SpawnRate) : -1.0f;
+	// A rate of 0 gives an endless interval: one mote after each update. A negative rate
+	// spawns nothing, as its negative interval would never let the loop end.
+	m_flSpawnInterval = m_SpawnRate >= 0 ? 1.0f / static_cast<float>(m_SpawnRate) : -1.0f;
 }
 
 void C_Func_Dust::ClientThink()

@@ -1,6 +1,6 @@
 // Dust volumes under the host: a frozen volume's motes all at once and still, a
 // rate's motes a second, a long frame holding back to a tenth of a second, and a
-// volume with no rate at all.
+// volume with a rate of 0 or less.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -179,12 +179,19 @@ TEST_F(DustVolumeTest, AVolumeWithoutASolidPointInItsModelShowsNoMoteAfterTenTri
 	EXPECT_EQ(hollow.asked, 30) << "ten points tried for each of the three motes";
 }
 
-TEST_F(DustVolumeTest, NoRateOrSwitchedOffMakesNoMotes)
+TEST_F(DustVolumeTest, RateZeroMakesOneMoteAfterEachUpdateANegativeOneOrSwitchedOffNone)
 {
+	// The endless interval of a rate of 0 lets the emptied timer spawn once, then never.
 	Volume(0, DUSTFLAGS_ON);
+	EXPECT_EQ(Think(0.1f), 1);
 	EXPECT_EQ(Think(0.1f), 0);
+	EXPECT_EQ(Think(0.1f), 0);
+	m_dust->OnDataChanged(UPDATE_KIND_CHANGED);
+	EXPECT_EQ(Think(0.1f), 1) << "each update empties the timer again";
 	Volume(-5, DUSTFLAGS_ON | DUSTFLAGS_FROZEN);
 	EXPECT_EQ(m_dust->MoteCount(), 0);
+	Volume(-5, DUSTFLAGS_ON);
+	EXPECT_EQ(Think(0.1f), 0);
 	Volume(10, 0);
 	EXPECT_EQ(Think(0.1f), 0);
 }

@@ -9,6 +9,7 @@
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/cliententitylist.h"
+#include "client/view/clientleafsystem.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "shared/effects/decal_emitter.h"
@@ -93,9 +94,9 @@ void C_Plasma::StartPlasma()
 	m_GlowSprite.SetRenderColor(255, 255, 255, 255);
 	m_GlowSprite.SetBrightness(255);
 	m_flGlowPrevScale = m_flStartScale;
-	m_GlowSprite.AddToLeafSystem();
+	m_GlowSprite.AddToLeafSystem(RENDER_GROUP_TRANSLUCENT);
 	for (C_PlasmaSprite& flame : m_FlameSprites)
-		flame.AddToLeafSystem();
+		flame.AddToLeafSystem(RENDER_GROUP_TRANSLUCENT);
 }
 
 float C_Plasma::Flicker()

@@ -46,7 +46,7 @@ void C_EnvScreenOverlay::PostDataUpdate(DataUpdateKind updateType)
 		StartOverlays();
 	if (m_flStartTime == -1.0f)
 	{
-		SetNextClientThink(CLIENT_THINK_NEVER);
+		SetNextClientThink(CLIENT_THINK_REMOVE);
 		if (m_bWasActive && !m_bIsActive && view)
 			view->SetScreenOverlayMaterial(nullptr);
 	}
@@ -79,7 +79,7 @@ void C_EnvScreenOverlay::StartOverlays()
 
 void C_EnvScreenOverlay::StopOverlays()
 {
-	SetNextClientThink(CLIENT_THINK_NEVER);
+	SetNextClientThink(CLIENT_THINK_REMOVE);
 	if (m_bWasActive && !m_bIsActive && view)
 		view->SetScreenOverlayMaterial(nullptr);
 }

@@ -469,6 +469,7 @@ TEST_F(SmokeHostTest, EachOverlayShowsForItsTimeAndAnEmptyNameEndsTheSequence)
 		EXPECT_EQ(entity->m_iCurrentOverlay, row.current) << row.time;
 	}
 	EXPECT_FALSE(Thinking(entity)) << "stopped at the empty name";
+	EXPECT_EQ(entity->GetThinkHandle(), INVALID_THINK_HANDLE) << "a stop leaves the think list";
 	EXPECT_EQ(entity->m_flStartTime, 0.0f);
 	// Switched off by the server: the view's overlay goes.
 	Receive(entity, [](C_EnvScreenOverlay& e) { e.m_bIsActive = false; e.m_flStartTime = -1.0f; });
@@ -486,6 +487,7 @@ TEST_F(SmokeHostTest, AnOverlayWithoutATimeHoldsUntilTheStopSignal)
 	EXPECT_TRUE(Thinking(entity));
 	Receive(entity, [](C_EnvScreenOverlay& e) { e.m_bIsActive = false; e.m_flStartTime = -1.0f; });
 	EXPECT_FALSE(Thinking(entity));
+	EXPECT_EQ(entity->GetThinkHandle(), INVALID_THINK_HANDLE) << "the stop signal leaves the think list";
 	EXPECT_EQ(Shown(), "");
 }
 

@@ -127,8 +127,7 @@ void C_FuncSmokeVolume::OnDataChanged(DataUpdateKind updateType)
 
 void C_FuncSmokeVolume::Start(CParticleMgr* particleMgr, IPrototypeArgAccess*)
 {
-	if (!particleMgr->AddEffect(&m_ParticleEffect, this))
-		return;
+	particleMgr->AddEffect(&m_ParticleEffect, this);
 	m_hMaterial = m_ParticleEffect.FindOrAddMaterial(m_MaterialName);
 	FillVolume();
 	m_bStarted = true;

@@ -29,6 +29,7 @@
 #include "client/physics/ragdoll.h"
 #include "client/physics/ragdoll_effects.h"
 #include "client/physics/ragdoll_test_util.h"
+#include "client/view/clientthinklist.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/modelinfo.h"
@@ -564,6 +565,7 @@ TEST_F(DissolveTest, TheBodyGreysFadesAndTheDissolveEndsAtFourSeconds)
 			ASSERT_EQ(ClientEntityFromHandle(handle), dissolve) << "the server's dissolve waits to be removed";
 			EXPECT_TRUE(dissolve->m_bFinished);
 			EXPECT_FALSE(dissolve->IsInLeafSystem());
+			EXPECT_EQ(dissolve->GetThinkHandle(), INVALID_THINK_HANDLE) << "a finished dissolve leaves the think list";
 		}
 		else
 			EXPECT_EQ(ClientEntityFromHandle(handle), nullptr) << "a client-made dissolve deletes itself";

@@ -60,6 +60,7 @@ CQVEmailFrame::CQVEmailFrame(panex::Panel* parent) : QVFrame(nullptr, nullptr)
 	SetKeyboardInputEnabled(true);
 	SetMouseInputEnabled(true);
 	SetProportional(true);
+	SetCloseButtonVisible(false);
 	// The toolkit's frame keeps no byte options to set.
 	SetVisible(true);
 	SetPaintBackgroundEnabled(true);
@@ -120,11 +121,23 @@ void CQVEmailFrame::PaintBackground()
 void CQVEmailFrame::ResetEmails()
 {
 	m_Story.Reset();
+	m_pList->DeleteAllItems();
+	m_RowItems.clear();
+	for (int mail = 0; mail < QVEmailStory::kMailCount; ++mail)
+		AddEmail(QVEmailStory::StoryLine(mail), QVEmailStory::StoryBody(mail));
 	RefreshList();
 	m_pList->SetShowScrollBar(false);
 	m_pList->SetCursor(kRowCursor);
 	for (int i = 0; i < m_pList->GetChildCount(); ++i)
 		m_pList->GetChild(i)->SetCursor(kRowCursor);
+}
+
+void CQVEmailFrame::AddEmail(const char* line, const char* body)
+{
+	KeyValues* item = new KeyValues("From", "Text", line);
+	m_pList->AddItem(item, false, false);
+	item->deleteThis();
+	m_Story.AddEmail(line, body);
 }
 
 void CQVEmailFrame::RefreshList()
@@ -156,19 +169,28 @@ void CQVEmailFrame::RevealDecryptProgram()
 		RefreshList();
 }
 
-void CQVEmailFrame::Report(int report)
+void CQVEmailFrame::FireMailEvent(const char* name, const char* refused)
 {
-	if (report == QVEmailStory::kReportNone)
-		return;
-	const bool check = report == QVEmailStory::kReportCheckEmail;
-	IGameEvent* event = gameeventmanager ? gameeventmanager->CreateEvent(check ? "QV_CheckEmail" : "QV_DecryptEmail", false)
-										 : nullptr;
+	IGameEvent* event = gameeventmanager ? gameeventmanager->CreateEvent(name, false) : nullptr;
 	if (!event || !gameeventmanager->FireEvent(event))
-		Warning(check ? "COMPUTER:  Unable to fire game event for checking email"
-					  : "COMPUTER:  Unable to fire game event for decrypting email");
+		Warning("%s", refused);
 }
 
-void CQVEmailFrame::OnSelectionTick(float now)
+void CQVEmailFrame::StartDecrypting()
+{
+	m_pProgress->SetProgress(0.0f);
+	m_pProgress->SetVisible(true);
+	m_Story.StartDecrypting(Now());
+}
+
+void CQVEmailFrame::Decrypt()
+{
+	m_Story.Decrypt();
+	RefreshList();
+	FireMailEvent("QV_DecryptEmail", "COMPUTER:  Unable to fire game event for decrypting email");
+}
+
+void CQVEmailFrame::OnSelectionTick()
 {
 	const int item = m_pList->GetSelectionCount() > 0 ? m_pList->GetSelectedItem(0) : -1;
 	int row = -1;
@@ -180,35 +202,32 @@ void CQVEmailFrame::OnSelectionTick(float now)
 	{
 		m_pTitle->SetText(m_Story.ListLine(mail).c_str());
 		m_pBody->SetText(m_Story.Body(mail).c_str());
-		bool changed = false;
-		Report(m_Story.SelectRow(row, now, changed));
-		if (changed)
+		if (m_Story.MarkRead(mail))
 			RefreshList();
-		if (m_Story.IsDecrypting() && !m_pProgress->IsVisible())
+	}
+	if (mail == QVEmailStory::kEncryptedMail && m_Story.TakeCheckReport())
+		FireMailEvent("QV_CheckEmail", "COMPUTER:  Unable to fire game event for checking email");
+	else if (mail == QVEmailStory::kProgramMail && !m_Story.IsDecrypting() && !m_Story.IsDecrypted())
+		StartDecrypting();
+	if (m_Story.IsDecrypting())
+	{
+		const float progress = m_Story.DecryptProgress(Now());
+		if (progress > 1.0f)
 		{
-			m_pProgress->SetProgress(0.0f);
-			m_pProgress->SetVisible(true);
+			m_pProgress->SetVisible(false);
+			Decrypt();
 		}
-	}
-	float progress;
-	bool changed = false;
-	const int report = m_Story.Advance(now, progress, changed);
-	if (report != QVEmailStory::kReportNone)
-	{
-		m_pProgress->SetVisible(false);
-		RefreshList();
-		Report(report);
-	}
-	else if (m_Story.IsDecrypting())
-	{
-		m_pProgress->SetProgress(progress);
+		else
+		{
+			m_pProgress->SetProgress(progress);
+		}
 	}
 }
 
 void CQVEmailFrame::OnTick()
 {
 	if (IsVisible())
-		OnSelectionTick(Now());
+		OnSelectionTick();
 }
 
 void CQVEmailFrame::OnCommand(const char* command)
@@ -231,8 +250,10 @@ CQVWebFrame::CQVWebFrame(panex::Panel* parent) : QVFrame(nullptr, nullptr)
 	SetKeyboardInputEnabled(true);
 	SetMouseInputEnabled(true);
 	SetProportional(true);
+	SetCloseButtonVisible(false);
 	// The toolkit's frame keeps no byte options to set.
 	SetVisible(true);
+	SetSize(Scaled(450), Scaled(450));
 	SetPaintBackgroundEnabled(true);
 	m_iTexture = QVBindTexture("UI/hud_internet_window");
 	m_pView = new panex::HTML(this, "myExplorer");
@@ -255,8 +276,8 @@ CQVWebFrame::CQVWebFrame(panex::Panel* parent) : QVFrame(nullptr, nullptr)
 void CQVWebFrame::ApplySchemeSettings(panex::ISchemeData* scheme)
 {
 	QVFrame::ApplySchemeSettings(scheme);
-	SetBounds(Scaled(50), Scaled(30), Scaled(450), Scaled(450));
-	const int wide = Scaled(450);
+	SetPos(Scaled(50), Scaled(30));
+	const int wide = GetWide();
 	m_pView->SetBounds(Scaled(3), Scaled(44), Scaled(445), Scaled(386));
 	m_pView->SetBgColor(Color(100, 100, 100, 0));
 	m_pClose->SetBounds(wide - Scaled(20), Scaled(2), Scaled(15), Scaled(15));

@@ -35,6 +35,8 @@ public:
 	explicit CQVEmailFrame(panex::Panel* parent);
 
 	void ResetEmails();
+	// One mail more in the list and the story, unread.
+	void AddEmail(const char* line, const char* body);
 	// The list shows the revealed mails, read white, unread red.
 	void RefreshList();
 	void RevealEncryptedEmail();
@@ -43,7 +45,11 @@ public:
 	void SetOpenRequest(bool request) { m_bOpenRequest = request; }
 	bool HasOpenRequest() const { return m_bOpenRequest; }
 	// The selected row's mail shown, marked read and acted on.
-	void OnSelectionTick(float now);
+	void OnSelectionTick();
+	// The bar shown at 0 and the five seconds started.
+	void StartDecrypting();
+	// The encrypted mail reads plain and unread again, and the server hears of it.
+	void Decrypt();
 
 	const QVEmailStory& Story() const { return m_Story; }
 	CQVListPanel* List() const { return m_pList; }
@@ -69,7 +75,7 @@ public:
 
 private:
 	void Layout();
-	void Report(int report);
+	void FireMailEvent(const char* name, const char* refused);
 
 	QVEmailStory m_Story;
 	std::vector<int> m_RowItems; // the list's item id of each row

@@ -2,37 +2,48 @@
 
 namespace
 {
+const struct
+{
+	const char* line;
+	const char* body;
+} kStoryMails[QVEmailStory::kMailCount] = {
+	{"Vusk              Hows it going?", "Hey Pelko, i havn't heard from you in a while.  You should come play "
+											  "trashball later.  Its better than doing work..."},
+	{"Orvo               Make Money Fast!", "Act NOW!  Email back with your credit card and drivers license "
+											"numbers for information on how to earn money fast!"},
+	{"Admin           Regarding Downstairs!",
+	 "ENCRYPTED: Q7#XK2!ZP9$WM4-RT8*VB3@LN6/HC1^JD5(FG0)YS7+EU2=OA9<IQ4>KW8?MZ3[TX6]PB1{NR5}VC0|LD7~HG2:JS9;FE4"},
+	{"Pemb              Decrypt Program", "Hey Pelko, here is the decrypt program you requested.  If you are "
+										  "reading this email, then you are running my program!"},
+};
+
 const char* const kDecryptedBody = "ENCRYPTED: I received your file about the downstairs office.  I agree we should "
 								   "move ahead as scheduled.  They will never see it coming!";
+
+bool InStory(int mail) { return mail >= 0 && mail < QVEmailStory::kMailCount; }
 } // namespace
+
+const char* QVEmailStory::StoryLine(int mail) { return InStory(mail) ? kStoryMails[mail].line : ""; }
+const char* QVEmailStory::StoryBody(int mail) { return InStory(mail) ? kStoryMails[mail].body : ""; }
 
 void QVEmailStory::Reset()
 {
-	static const struct
-	{
-		const char* line;
-		const char* body;
-	} kMails[kMailCount] = {
-		{"Vusk              Hows it going?", "Hey Pelko, i havn't heard from you in a while.  You should come play "
-												  "trashball later.  Its better than doing work..."},
-		{"Orvo               Make Money Fast!", "Act NOW!  Email back with your credit card and drivers license "
-												"numbers for information on how to earn money fast!"},
-		{"Admin           Regarding Downstairs!",
-		 "ENCRYPTED: Q7#XK2!ZP9$WM4-RT8*VB3@LN6/HC1^JD5(FG0)YS7+EU2=OA9<IQ4>KW8?MZ3[TX6]PB1{NR5}VC0|LD7~HG2:JS9;FE4"},
-		{"Pemb              Decrypt Program", "Hey Pelko, here is the decrypt program you requested.  If you are "
-											  "reading this email, then you are running my program!"},
-	};
-	for (int i = 0; i < kMailCount; ++i)
-		m_Mails[i] = {kMails[i].line, kMails[i].body, false};
+	m_Mails.clear();
 	m_flDecryptStart = 0.0f;
 	m_bCheckReported = m_bDecrypted = m_bDecrypting = m_bEncryptedShown = m_bProgramShown = false;
+	RefreshRows();
+}
+
+void QVEmailStory::AddEmail(const char* line, const char* body)
+{
+	m_Mails.push_back(Mail{line ? line : "", body ? body : "", false});
 	RefreshRows();
 }
 
 void QVEmailStory::RefreshRows()
 {
 	m_Rows.clear();
-	for (int i = 0; i < kMailCount; ++i)
+	for (int i = 0; i < MailCount(); ++i)
 	{
 		if ((i == kEncryptedMail && !m_bEncryptedShown) || (i == kProgramMail && !m_bProgramShown))
 			continue;
@@ -68,46 +79,38 @@ std::string QVEmailStory::RowText(int row) const
 	const int mail = MailAtRow(row);
 	if (mail < 0)
 		return "";
-	return (m_Mails[mail].read ? "%w" : "%r") + m_Mails[mail].line + "%0";
+	return (IsRead(mail) ? "%w" : "%r") + ListLine(mail) + "%0";
 }
 
-int QVEmailStory::SelectRow(int row, float now, bool& rowsChanged)
+bool QVEmailStory::MarkRead(int mail)
 {
-	rowsChanged = false;
-	const int mail = MailAtRow(row);
-	if (mail < 0)
-		return kReportNone;
-	if (!m_Mails[mail].read)
-	{
-		m_Mails[mail].read = true;
-		rowsChanged = true;
-	}
-	if (mail == kEncryptedMail && !m_bCheckReported)
-	{
-		m_bCheckReported = true;
-		return kReportCheckEmail;
-	}
-	if (mail == kProgramMail && !m_bDecrypting && !m_bDecrypted)
-	{
-		m_flDecryptStart = now;
-		m_bDecrypting = true;
-	}
-	return kReportNone;
+	if (mail < 0 || mail >= MailCount() || IsRead(mail))
+		return false;
+	m_Mails[static_cast<size_t>(mail)].read = true;
+	return true;
 }
 
-int QVEmailStory::Advance(float now, float& progress, bool& rowsChanged)
+bool QVEmailStory::TakeCheckReport()
 {
-	rowsChanged = false;
-	progress = 0.0f;
-	if (!m_bDecrypting)
-		return kReportNone;
-	progress = (now - m_flDecryptStart) / kDecryptSeconds;
-	if (progress <= 1.0f)
-		return kReportNone;
+	if (m_bCheckReported)
+		return false;
+	m_bCheckReported = true;
+	return true;
+}
+
+void QVEmailStory::StartDecrypting(float now)
+{
+	m_flDecryptStart = now;
+	m_bDecrypting = true;
+}
+
+void QVEmailStory::Decrypt()
+{
 	m_bDecrypting = false;
-	m_Mails[kEncryptedMail].body = kDecryptedBody;
-	m_Mails[kEncryptedMail].read = false;
+	if (kEncryptedMail < MailCount())
+	{
+		m_Mails[kEncryptedMail].body = kDecryptedBody;
+		m_Mails[kEncryptedMail].read = false;
+	}
 	m_bDecrypted = true;
-	rowsChanged = true;
-	return kReportDecryptEmail;
 }

@@ -15,18 +15,18 @@ public:
 		kProgramMail = 3,
 		kMailCount = 4,
 	};
-	// What a step asks the window to report to the server.
-	enum Report : int
-	{
-		kReportNone = 0,
-		kReportCheckEmail = 1,   // "QV_CheckEmail"
-		kReportDecryptEmail = 2, // "QV_DecryptEmail"
-	};
-	static constexpr float kDecryptSeconds = 5.0f;
+	// The progress the decryption makes each second: it takes five.
+	static constexpr float kDecryptRate = 0.2f;
+
+	// The game's mails, in index order: the list line and the body.
+	static const char* StoryLine(int mail);
+	static const char* StoryBody(int mail);
 
 	QVEmailStory() { Reset(); }
-	// Every mail unread, nothing revealed, reported or decrypted.
+	// No mails, nothing revealed, reported or decrypted.
 	void Reset();
+	// Appends an unread mail.
+	void AddEmail(const char* line, const char* body);
 	// Each reveal happens once; true when it changed the rows.
 	bool RevealEncryptedEmail();
 	bool RevealDecryptProgram();
@@ -37,18 +37,20 @@ public:
 	std::string RowText(int row) const;
 	// -1 for a row that does not exist.
 	int MailAtRow(int row) const;
-	const std::string& ListLine(int mail) const { return m_Mails[mail].line; }
-	const std::string& Body(int mail) const { return m_Mails[mail].body; }
-	bool IsRead(int mail) const { return m_Mails[mail].read; }
+	int MailCount() const { return static_cast<int>(m_Mails.size()); }
+	const std::string& ListLine(int mail) const { return m_Mails[static_cast<size_t>(mail)].line; }
+	const std::string& Body(int mail) const { return m_Mails[static_cast<size_t>(mail)].body; }
+	bool IsRead(int mail) const { return m_Mails[static_cast<size_t>(mail)].read; }
 
-	// The player selected a row: its mail is marked read; the encrypted mail
-	// reports the check once per reset; the program's mail starts the
-	// decryption once. Answers the report to send; rowsChanged says the rows'
-	// texts changed.
-	int SelectRow(int row, float now, bool& rowsChanged);
-	// While decrypting: the progress 0..1; past the end the mail decrypts and
-	// the decrypt report is answered (with rowsChanged set).
-	int Advance(float now, float& progress, bool& rowsChanged);
+	// True when the mail was unread and is read now.
+	bool MarkRead(int mail);
+	// True the first time after a reset: the check is to be reported.
+	bool TakeCheckReport();
+	void StartDecrypting(float now);
+	// (now - start) x the rate; 1 is the end.
+	float DecryptProgress(float now) const { return (now - m_flDecryptStart) * kDecryptRate; }
+	// The encrypted mail reads plain and unread again.
+	void Decrypt();
 	bool IsDecrypting() const { return m_bDecrypting; }
 	bool IsDecrypted() const { return m_bDecrypted; }
 
@@ -60,7 +62,7 @@ private:
 	};
 	void RefreshRows();
 
-	Mail m_Mails[kMailCount];
+	std::vector<Mail> m_Mails;
 	std::vector<int> m_Rows;
 	float m_flDecryptStart = 0.0f;
 	bool m_bCheckReported = false;

@@ -2,93 +2,79 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
-int Select(QVEmailStory& story, int row, float now)
+// The four mails, as the window's reset adds them.
+void AddStory(QVEmailStory& story)
 {
-	bool changed;
-	return story.SelectRow(row, now, changed);
+	for (int mail = 0; mail < QVEmailStory::kMailCount; ++mail)
+		story.AddEmail(QVEmailStory::StoryLine(mail), QVEmailStory::StoryBody(mail));
 }
 } // namespace
 
 TEST(QVEmailStoryTest, TwoUnreadRowsAtStartAndEachRevealOnce)
 {
 	QVEmailStory story;
+	EXPECT_TRUE(story.Rows().empty());
+	AddStory(story);
 	ASSERT_EQ(story.Rows(), (std::vector<int>{0, 1}));
 	EXPECT_EQ(story.RowText(0), "%rVusk              Hows it going?%0");
 	EXPECT_EQ(story.RowText(1), "%rOrvo               Make Money Fast!%0");
 	EXPECT_EQ(story.RowText(2), "");
 
-	// The program before the encrypted mail: the third row is mail 3, and selecting it acts on mail 3.
+	// The program before the encrypted mail: the third row is mail 3.
 	EXPECT_TRUE(story.RevealDecryptProgram());
 	EXPECT_FALSE(story.RevealDecryptProgram());
 	ASSERT_EQ(story.Rows(), (std::vector<int>{0, 1, 3}));
-	EXPECT_EQ(Select(story, 2, 10.0f), QVEmailStory::kReportNone);
-	EXPECT_TRUE(story.IsRead(3));
-	EXPECT_TRUE(story.IsDecrypting());
+	EXPECT_EQ(story.MailAtRow(2), 3);
 	EXPECT_TRUE(story.RevealEncryptedEmail());
 	EXPECT_FALSE(story.RevealEncryptedEmail());
 	EXPECT_EQ(story.Rows(), (std::vector<int>{0, 1, 2, 3}));
+	EXPECT_EQ(story.MailAtRow(4), -1);
+	EXPECT_EQ(story.MailAtRow(-1), -1);
 
-	bool changed;
-	EXPECT_EQ(story.SelectRow(0, 0.0f, changed), QVEmailStory::kReportNone);
-	EXPECT_TRUE(changed);
+	EXPECT_TRUE(story.MarkRead(0));
 	EXPECT_EQ(story.RowText(0), "%wVusk              Hows it going?%0");
-	story.SelectRow(0, 0.0f, changed);
-	EXPECT_FALSE(changed) << "a read mail stays read";
-	EXPECT_EQ(story.SelectRow(7, 0.0f, changed), QVEmailStory::kReportNone);
-	EXPECT_EQ(story.SelectRow(-1, 0.0f, changed), QVEmailStory::kReportNone);
+	EXPECT_FALSE(story.MarkRead(0)) << "a read mail stays read";
+	EXPECT_FALSE(story.MarkRead(7));
+	EXPECT_FALSE(story.MarkRead(-1));
 }
 
 TEST(QVEmailStoryTest, TheCheckIsReportedOncePerReset)
 {
 	QVEmailStory story;
+	AddStory(story);
+	EXPECT_TRUE(story.TakeCheckReport());
+	EXPECT_FALSE(story.TakeCheckReport());
 	story.RevealEncryptedEmail();
-	const int report[] = {Select(story, 2, 0.0f), Select(story, 2, 1.0f), Select(story, 2, 2.0f)};
-	EXPECT_EQ(report[0], QVEmailStory::kReportCheckEmail);
-	EXPECT_EQ(report[1], QVEmailStory::kReportNone);
-	EXPECT_EQ(report[2], QVEmailStory::kReportNone);
 	story.Reset();
+	EXPECT_TRUE(story.Rows().empty()) << "the mails are added again after a reset";
+	AddStory(story);
 	EXPECT_EQ(story.Rows().size(), 2u) << "the reveals start over too";
-	story.RevealEncryptedEmail();
-	EXPECT_EQ(Select(story, 2, 0.0f), QVEmailStory::kReportCheckEmail);
+	EXPECT_TRUE(story.TakeCheckReport());
 }
 
-TEST(QVEmailStoryTest, TheProgramDecryptsOnceInFiveSecondsAndTheMailReadsPlainAndUnread)
+TEST(QVEmailStoryTest, TheDecryptionTakesFiveSecondsAndTheMailReadsPlainAndUnread)
 {
 	QVEmailStory story;
-	story.RevealEncryptedEmail();
-	story.RevealDecryptProgram();
-	Select(story, 2, 0.0f);
-	ASSERT_TRUE(story.IsRead(2));
+	AddStory(story);
+	ASSERT_TRUE(story.MarkRead(2));
 	EXPECT_EQ(story.Body(2).rfind("ENCRYPTED: Q7#", 0), 0u);
 
-	Select(story, 3, 100.0f);
-	Select(story, 3, 103.0f); // again while it runs: no restart
-	const struct
-	{
-		float now, progress;
-		int report;
-	} steps[] = {{101.0f, 0.2f, 0}, {104.0f, 0.8f, 0}, {105.0f, 1.0f, 0}, {105.1f, 1.02f, QVEmailStory::kReportDecryptEmail}};
-	for (const auto& step : steps)
-	{
-		float progress;
-		bool changed;
-		EXPECT_EQ(story.Advance(step.now, progress, changed), step.report) << step.now;
-		EXPECT_NEAR(progress, step.progress, 1e-4) << step.now;
-		EXPECT_EQ(changed, step.report != 0);
-	}
+	story.StartDecrypting(100.0f);
+	EXPECT_TRUE(story.IsDecrypting());
+	for (const auto& step : {std::pair<float, float>{101.0f, 0.2f}, {104.0f, 0.8f}, {105.0f, 1.0f}, {105.1f, 1.02f}})
+		EXPECT_NEAR(story.DecryptProgress(step.first), step.second, 1e-4) << step.first;
+	story.Decrypt();
+	EXPECT_FALSE(story.IsDecrypting());
 	EXPECT_TRUE(story.IsDecrypted());
 	EXPECT_FALSE(story.IsRead(2)) << "the plain text is new to the player";
 	EXPECT_EQ(story.Body(2).rfind("ENCRYPTED: I received your file", 0), 0u);
-	float progress;
-	bool changed;
-	EXPECT_EQ(story.Advance(200.0f, progress, changed), QVEmailStory::kReportNone);
 
-	Select(story, 3, 300.0f);
-	EXPECT_FALSE(story.IsDecrypting()) << "never again until the next level";
 	story.Reset();
-	story.RevealDecryptProgram();
-	Select(story, 2, 400.0f);
-	EXPECT_TRUE(story.IsDecrypting());
+	AddStory(story);
+	EXPECT_FALSE(story.IsDecrypted()) << "a level starts the story over";
+	EXPECT_EQ(story.Body(2).rfind("ENCRYPTED: Q7#", 0), 0u);
 }

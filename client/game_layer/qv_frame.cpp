@@ -22,7 +22,7 @@ void QVFrame::InitGameLayerPanel(int tickMilliseconds)
 	SetProportional(true);
 	if (panex::IScheme* schemes = panex::GetSchemeManager())
 		SetScheme(schemes->LoadSchemeFromFile("resource/MirefoldScheme.res", "MirefoldScheme"));
-	if (panex::IPanex* core = panex::GetCore())
+	if (panex::IPanex* core = panex::GetCore(); core && tickMilliseconds > 0)
 		core->AddTickSignal(GetPanelHandle(), tickMilliseconds);
 }
 

@@ -16,7 +16,7 @@ public:
 
 protected:
 	// What every game-layer panel starts with: the mouse but not the keyboard,
-	// sizes in 640 x 480 units, the game layer's scheme, and a tick this often.
+	// sizes in 640 x 480 units, the game layer's scheme, and a tick this often (none for 0).
 	void InitGameLayerPanel(int tickMilliseconds);
 	// n scaled by the scheme's proportional scaling (n itself without a scheme manager).
 	static int Scaled(int value);

@@ -205,18 +205,15 @@ void CQVInventoryPANEX::Refresh()
 
 void CQVInventoryPANEX::ScrollNext()
 {
+	// With no local player there is no item to page to.
 	C_BasePlayer* player = C_BasePlayer::GetLocalPlayer();
-	if (!player)
-		return;
-	if (++m_iCurrentItem < player->NumItems())
+	if (++m_iCurrentItem < (player ? player->NumItems() : 0))
 		PlayInventorySound("officesfx/inventory_scroll.wav");
 	Refresh();
 }
 
 void CQVInventoryPANEX::ScrollPrevious()
 {
-	if (!C_BasePlayer::GetLocalPlayer())
-		return;
 	if (m_iCurrentItem > 0)
 		PlayInventorySound("officesfx/inventory_scroll.wav");
 	--m_iCurrentItem;

@@ -34,7 +34,7 @@ CQV_MinimapBack::CQV_MinimapBack(panex::Panel* parent) : panex::Label(parent, "q
 CQVLeftHUD::CQVLeftHUD(panex::Panel* parent) : QVFrame(nullptr, "qv_uilefthud")
 {
 	SetParent(parent);
-	InitGameLayerPanel(100);
+	InitGameLayerPanel(0);
 	// The toolkit's frame sets sizeable and moveable one by one and keeps no byte options.
 	SetSizeable(true);
 	SetMoveable(true);

@@ -21,7 +21,7 @@ EXTERN_RECV_TABLE(DT_BaseEntity);
 QV_CLIENT_CLASS_IMPL(CQVminimapInfo, DT_MinimapInfo, QVMinimapInfo);
 RECV_TABLE_BEGIN(CQVminimapInfo, DT_MinimapInfo)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
-	RecvPropString(RECV_MEMBER_TABLE(m_ImagePath), 260), RecvPropInt(RECV_MEMBER(m_MapA_x)),
+	RecvPropString(RECV_MEMBER_TABLE(m_ImagePath), 4), RecvPropInt(RECV_MEMBER(m_MapA_x)),
 	RecvPropInt(RECV_MEMBER(m_MapA_y)), RecvPropInt(RECV_MEMBER(m_MapB_x)), RecvPropInt(RECV_MEMBER(m_MapB_y)),
 	RecvPropInt(RECV_MEMBER(m_WorldA_x)), RecvPropInt(RECV_MEMBER(m_WorldA_y)), RecvPropInt(RECV_MEMBER(m_WorldB_x)),
 	RecvPropInt(RECV_MEMBER(m_WorldB_y)), RecvPropFloat(RECV_MEMBER(m_Zoom)), RECV_TABLE_END()
@@ -29,7 +29,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 QV_CLIENT_CLASS_IMPL(CQVminimapMarker, DT_MinimapMarker, QVMinimapMarker);
 RECV_TABLE_BEGIN(CQVminimapMarker, DT_MinimapMarker)
 RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
-	RecvPropString(RECV_MEMBER_TABLE(m_text), 260), RECV_TABLE_END()
+	RecvPropString(RECV_MEMBER_TABLE(m_text), 4), RECV_TABLE_END()
 
 namespace
 {
@@ -66,6 +66,9 @@ CQVMinimap::CQVMinimap(panex::Panel* parent) : QVFrame(nullptr, "minimap")
 	SetVisible(true);
 	SetAlpha(255);
 	SetPaintBackgroundEnabled(true);
+	if (panex::IScheme* schemes = panex::GetSchemeManager())
+		if (panex::ISchemeData* scheme = schemes->GetSchemeData(GetScheme()))
+			m_hFont = scheme->GetFont("DefaultSmall", false);
 	m_iMapTexture = panex::GetSurface() ? panex::GetSurface()->CreateTextureId() : -1;
 	int wide, tall;
 	m_iArrowTexture = LoadTexture("ui/minimap_arrow", true, &wide, &tall);
@@ -94,8 +97,6 @@ CQVMinimap::~CQVMinimap()
 void CQVMinimap::ApplySchemeSettings(panex::ISchemeData* scheme)
 {
 	QVFrame::ApplySchemeSettings(scheme);
-	if (scheme)
-		m_hFont = scheme->GetFont("DefaultSmall", false);
 	int screenWide, screenTall;
 	ScreenSize(screenWide, screenTall);
 	const int wide = Scaled(132), tall = Scaled(128);

@@ -12,7 +12,7 @@ class CQVGuard;
 
 // The server's minimap volume as received. The minimap takes its picture from
 // the volume's event, so nothing on the client reads these fields; the strings
-// get buffers of their own.
+// arrive into four bytes, at most three characters.
 class CQVminimapInfo : public C_BaseEntity
 {
 public:
@@ -22,7 +22,7 @@ public:
 	const char* GetImagePath() const { return m_ImagePath; }
 
 private:
-	char m_ImagePath[260] = {};
+	char m_ImagePath[4] = {};
 	int m_MapA_x = 0, m_MapA_y = 0, m_MapB_x = 0, m_MapB_y = 0;
 	int m_WorldA_x = 0, m_WorldA_y = 0, m_WorldB_x = 0, m_WorldB_y = 0;
 	float m_Zoom = 0.0f;
@@ -37,7 +37,7 @@ public:
 	const char* GetText() const { return m_text; }
 
 private:
-	char m_text[260] = {};
+	char m_text[4] = {};
 };
 
 class CQVMinimap : public QVFrame, public IGameEventListener2

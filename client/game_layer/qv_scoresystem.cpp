@@ -163,8 +163,7 @@ void QVScoreSystem::ParseLevelTimes()
 	QVTextFileParser& p = m_Parser;
 	while (p.PeekChar() != '<' && p.PeekChar() != '\0')
 	{
-		if (!SkipPast('-'))
-			return;
+		SkipPast('-');
 		int minutes = 0, seconds = 0, score = 0;
 		if (!p.DigestInt(minutes, true))
 			return Log("Failed to parse a minute value in Level time\n");
@@ -183,8 +182,7 @@ void QVScoreSystem::ParseMissions()
 	QVTextFileParser& p = m_Parser;
 	while (p.PeekChar() != '<' && p.PeekChar() != '\0')
 	{
-		if (!SkipPast('-'))
-			return;
+		SkipPast('-');
 		std::string name;
 		int score = 0;
 		if (!p.DigestString(name, true))
@@ -203,8 +201,7 @@ void QVScoreSystem::ParseMinigames()
 	QVTextFileParser& p = m_Parser;
 	while (p.PeekChar() != '<' && p.PeekChar() != '\0')
 	{
-		if (!SkipPast('-'))
-			return;
+		SkipPast('-');
 		std::string name;
 		int maxScore = 0;
 		if (!p.DigestString(name, true))
@@ -219,9 +216,11 @@ void QVScoreSystem::ParseMinigames()
 void QVScoreSystem::ParseStealth()
 {
 	int total = 0, penalty = 0;
-	if (!SkipPast(':') || !m_Parser.DigestInt(total, true))
+	SkipPast(':');
+	if (!m_Parser.DigestInt(total, true))
 		return Log("Failed to parse stealth score total\n");
-	if (!SkipPast(':') || !m_Parser.DigestInt(penalty, true))
+	SkipPast(':');
+	if (!m_Parser.DigestInt(penalty, true))
 		return Log("Failed to parse stealth score penalty\n");
 	SetStealth(total, penalty);
 }

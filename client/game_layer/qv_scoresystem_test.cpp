@@ -238,6 +238,46 @@ TEST_F(ScoreSystem, BadEntriesEndTheirSectionWithTheirMessage)
 	}
 }
 
+// With no further '-' (or ':') in the rest of the file, the entry is read where the cursor
+// stands: an entry that lost its dash still counts, anything else ends the section aloud.
+TEST_F(ScoreSystem, AnEntryWithoutItsDashIsReadAtTheCursor)
+{
+	struct Case
+	{
+		const char* text;
+		const char* log;
+		size_t times, missions, minigames;
+		int32_t stealth, penalty;
+	} cases[] = {
+		{"<L>-1:00:50,2:00:40", "Failed to parse a minute value in Level time\n", 1, 0, 0, 0, 0},
+		{"<Missions>-\"A\",5\"B\",6", "", 0, 2, 0, 0, 0},
+		{"<Missions>-\"A\",5 end",
+		 "PARSER:  Attempting to digest string starting at non \"\nFailed to parse a mission name\n", 0, 1, 0, 0, 0},
+		{"<Minigames>-\"A\",5\"B\",6", "", 0, 0, 2, 0, 0},
+		{"<Minigames>-\"A\",5 end",
+		 "PARSER:  Attempting to digest string starting at non \"\nFailed to parse a minigame name\n", 0, 0, 1, 0, 0},
+		{"<Stealth>:100-5", "", 0, 0, 0, 100, -5},
+	};
+	for (const Case& c : cases)
+	{
+		S().Reset();
+		g_log.clear();
+		EXPECT_TRUE(S().LoadScoreText(c.text, "nodash.txt")) << c.text;
+		EXPECT_EQ(g_log, c.log) << c.text;
+		EXPECT_EQ(S().LevelTimes().size(), c.times) << c.text;
+		EXPECT_EQ(S().Missions().size(), c.missions) << c.text;
+		EXPECT_EQ(S().Minigames().size(), c.minigames) << c.text;
+		EXPECT_EQ(S().GetMaxScore(1), c.stealth) << c.text;
+		EXPECT_EQ(S().StealthPenalty(), c.penalty) << c.text;
+	}
+
+	// Through the output the score panel installs, the messages reach the host's warnings.
+	qv::LogCapture log;
+	S().SetLogOutput([](const char* text) { Warning("%s", text); });
+	ASSERT_TRUE(S().LoadScoreText("<Stealth>:10:1<L>-1:00:50 end", "nodash.txt"));
+	EXPECT_EQ(log.Warnings(), "Failed to parse a minute value in Level time\n");
+}
+
 // Faults of the score file that earlier readers mishandled.
 TEST_F(ScoreSystem, DamagedFilesKeepWhatWasRead)
 {

@@ -154,7 +154,7 @@ void CQVTaskList::OnMousePressed(panex::MouseCode code)
 		m_pCloseButton->OnMousePressed(code);
 }
 
-// The button acts on its release.
+// The button fires on its release, which comes to the note, not to the button.
 void CQVTaskList::OnMouseReleased(panex::MouseCode code)
 {
 	if (OverCloseButton())
