@@ -95,7 +95,8 @@ CQVCameraPANEX::CQVCameraPANEX(panex::Panel* parent) : QVFrame(nullptr, "camerae
 {
 	panex::RegisterPanelClass<CQVCameraPANEX>();
 	SetParent(parent);
-	// The keyboard is taken while the window shows (SetVisible), never while it is closed.
+	// The host grants key focus inside a hidden window, so the keyboard is taken only while the
+	// window shows (SetVisible): a closed editor would keep the game's keys.
 	SetKeyboardInputEnabled(false);
 	SetMouseInputEnabled(true);
 	SetProportional(true);
@@ -588,10 +589,10 @@ void CQVCameraPANEX::EditInput::Exit()
 	if (input)
 		input->ClearCameraOverride();
 	m_pEditor->m_bOpen = false;
-	// A switch while the button is held must not reopen the editor in flight.
+	// Left while the middle button is held, the release never reaches this state: the next
+	// session would open in flight.
 	m_pEditor->m_bFlying = false;
 	m_bMouseSteersView = false;
-	m_pEditor->SetVisible(false);
 }
 
 void CQVCameraPANEX::EditInput::OnMousePressed(int code)

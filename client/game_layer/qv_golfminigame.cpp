@@ -144,7 +144,6 @@ void CQVGolfMinigame::Enter()
 	m_angBase = m_angView;
 	m_pBall.Term();
 	m_bFindBall = m_bAiming = m_bLooking = m_bStrokePending = m_bPlaceBall = m_bOutOfStrokes = false;
-	m_bMouseSteersView = false;
 	m_iStrokes = 0;
 	m_pSpaceBar = CQVSchemeServices::Get().FindKey("in_spacebar");
 	m_pHelp = FindMinigameHelp();
@@ -167,6 +166,7 @@ void CQVGolfMinigame::Exit()
 		QVFireEndMinigame(m_TriggerName, -1);
 	input->SetThirdPerson(true);
 	m_bRunning = false;
+	// Left while the right button is held, the release never reaches this state.
 	m_bMouseSteersView = false;
 }
 

@@ -77,8 +77,12 @@ protected:
 	CQVMinigameHelp* m_pHelp = nullptr;
 	kbutton* m_pSpaceBar = nullptr;
 
+	// Binds the cross-hair and takes half its size (darts at the first paint, trash when made).
+	void TakeCrossHair();
+
 private:
 	const char* m_pTitleFile;
+	bool m_bCrossHairTaken = false;
 	int m_iTitleTexture = -1;
 	int m_iMeterTexture = -1;
 	int m_iCrossHairTexture = -1;

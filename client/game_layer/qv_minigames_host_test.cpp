@@ -167,6 +167,8 @@ TEST_F(MinigameTest, DartsFromTheServerThrowScoreAndEnd)
 	EXPECT_TRUE(Help().IsHelpShown());
 	EXPECT_TRUE(Help().IsVisible());
 	EXPECT_FALSE(input->IsThirdPerson());
+	// The view is placed at the next mouse read.
+	UI().SetInputContext(0.0f, 0.0f);
 	EXPECT_EQ(input->GetCameraOrigin().z, 500.0f) << "the introductory view";
 	EXPECT_NE(TextOf(Help().HelpText()).find("Throw darts"), std::string::npos);
 	EXPECT_EQ(TextOf(Help().FooterText()), "Press the spacebar to forfeit.");

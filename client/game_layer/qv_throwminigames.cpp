@@ -118,6 +118,19 @@ void CQVThrowMinigame::StartAtPlayer()
 	m_TriggerName.clear();
 }
 
+void CQVThrowMinigame::TakeCrossHair()
+{
+	panex::ISurface* surface = panex::GetSurface();
+	if (!surface)
+		return;
+	m_bCrossHairTaken = true;
+	m_iCrossHairTexture = QVBindTexture("UI/CrossHair");
+	if (m_iCrossHairTexture >= 0)
+		surface->GetTextureSize(m_iCrossHairTexture, m_iCrossHairWide, m_iCrossHairTall);
+	m_iCrossHairWide /= 2;
+	m_iCrossHairTall /= 2;
+}
+
 void CQVThrowMinigame::BeginGame(const char* helpText)
 {
 	// A throw still pending from a game left before its command goes out with this game's first.
@@ -202,12 +215,9 @@ void CQVThrowMinigame::PaintAimAndMeter()
 	{
 		m_iTitleTexture = QVBindTexture(m_pTitleFile);
 		m_iMeterTexture = QVBindTexture("UI/trashball/meter.vtf");
-		m_iCrossHairTexture = QVBindTexture("UI/CrossHair");
-		if (m_iCrossHairTexture >= 0)
-			surface->GetTextureSize(m_iCrossHairTexture, m_iCrossHairWide, m_iCrossHairTall);
-		m_iCrossHairWide /= 2;
-		m_iCrossHairTall /= 2;
 	}
+	if (!m_bCrossHairTaken)
+		TakeCrossHair();
 	int sw = 640, sh = 480;
 	surface->GetScreenSize(sw, sh);
 	auto x = [sw](float units) { return static_cast<int>(units * sw / 640.0f); };
@@ -280,7 +290,6 @@ void CQVDartMinigame::Enter()
 			  "The longer you hold down the button, the harder the throw.\n%yPress the mouse button to begin.");
 	if (m_iDartsLeft < 1)
 		m_iDartsLeft = 10;
-	UpdateView();
 }
 
 void CQVDartMinigame::Exit() { LeaveGame(); }
@@ -347,7 +356,7 @@ void CQVDartMinigame::OnPaint()
 
 // --- trashball ------------------------------------------------------------------------------------
 
-CQVTrashMinigame::CQVTrashMinigame() : CQVThrowMinigame("UI/trashball/title.vtf", kTrashEvents) {}
+CQVTrashMinigame::CQVTrashMinigame() : CQVThrowMinigame("UI/trashball/title.vtf", kTrashEvents) { TakeCrossHair(); }
 
 void CQVTrashMinigame::FireGameEvent(IGameEvent* event)
 {
@@ -373,7 +382,6 @@ void CQVTrashMinigame::Enter()
 	m_flLastTimerUpdate = Now();
 	if (m_flTimeLeft < 1.0f)
 		m_flTimeLeft = 30.0f;
-	UpdateView();
 }
 
 void CQVTrashMinigame::Exit() { LeaveGame(); }
