@@ -103,6 +103,7 @@ CQVCameraPANEX::CQVCameraPANEX(panex::Panel* parent) : QVFrame(nullptr, "camerae
 	// The toolkit's frame sets sizeable and moveable one by one and keeps no byte options.
 	SetSizeable(true);
 	SetMoveable(true);
+	// No title bar, as the other game windows: one would paint over the top row ("Go to id").
 	SetMinimizeButtonVisible(false);
 	SetMaximizeButtonVisible(false);
 	SetCloseButtonVisible(true);
@@ -177,13 +178,6 @@ void CQVCameraPANEX::PlaceLists()
 	m_pTypeList->SetBounds(Scaled(115), Scaled(40), Scaled(140), Scaled(20));
 	m_pPointList->SetBounds(Scaled(203), Scaled(98), Scaled(50), Scaled(20));
 	m_pLineList->SetBounds(Scaled(183), Scaled(68), Scaled(70), Scaled(20));
-}
-
-void CQVCameraPANEX::ApplySchemeSettings(panex::ISchemeData* scheme)
-{
-	QVFrame::ApplySchemeSettings(scheme);
-	PlaceLists();
-	InvalidateLayout();
 }
 
 // --- the controls -----------------------------------------------------------------------------------
