@@ -452,15 +452,8 @@ void CQVCameraPANEX::OnMousePressed(panex::MouseCode code)
 	int x = 0, y = 0;
 	if (panex::GetInput())
 		panex::GetInput()->GetCursorPos(x, y);
-	for (int i = 0; i < GetChildCount(); ++i)
-	{
-		panex::Panel* child = GetChild(i);
-		if (child && child->IsVisible() && child->IsWithin(x, y))
-		{
-			child->OnMousePressed(code);
-			return;
-		}
-	}
+	if (panex::Panel* child = VisibleChildAt(x, y))
+		child->OnMousePressed(code);
 }
 
 void CQVCameraPANEX::OnCommand(const char* command)
