@@ -91,26 +91,12 @@ QVTextFileParser::QVTextFileParser()
 }
 
 QVTextFileParser::QVTextFileParser(const QVTextFileParser& other)
-	: m_bLoaded(false), m_iLength(0), m_iCapacity(0), m_pCursor(nullptr), m_iPosition(0), m_bAllowLessThan(false)
+	: m_bLoaded(other.m_bLoaded), m_pBuffer(new char[static_cast<size_t>(other.m_iCapacity)]()),
+	  m_iLength(other.m_iLength), m_iCapacity(other.m_iCapacity), m_pCursor(nullptr), m_iPosition(0),
+	  m_Markers(other.m_Markers), m_pfnError(other.m_pfnError), m_bAllowLessThan(other.m_bAllowLessThan)
 {
-	*this = other;
-}
-
-QVTextFileParser& QVTextFileParser::operator=(const QVTextFileParser& other)
-{
-	if (this == &other)
-		return *this;
-	std::unique_ptr<char[]> copy(new char[static_cast<size_t>(other.m_iCapacity)]());
-	std::copy(other.m_pBuffer.get(), other.m_pBuffer.get() + other.m_iLength, copy.get());
-	m_pBuffer = std::move(copy);
-	m_iCapacity = other.m_iCapacity;
-	m_iLength = other.m_iLength;
-	m_bLoaded = other.m_bLoaded;
+	std::copy(other.m_pBuffer.get(), other.m_pBuffer.get() + other.m_iLength, m_pBuffer.get());
 	MoveTo(other.m_iPosition);
-	m_Markers = other.m_Markers;
-	m_pfnError = other.m_pfnError;
-	m_bAllowLessThan = other.m_bAllowLessThan;
-	return *this;
 }
 
 void QVTextFileParser::StartBuffer()

@@ -35,7 +35,7 @@ public:
 
 	QVTextFileParser();
 	QVTextFileParser(const QVTextFileParser& other);
-	QVTextFileParser& operator=(const QVTextFileParser& other);
+	QVTextFileParser& operator=(const QVTextFileParser&) = delete;
 
 	void SetErrorCallback(ErrorFn fn) { m_pfnError = std::move(fn); }
 
