@@ -95,13 +95,15 @@ CQVCameraPANEX::CQVCameraPANEX(panex::Panel* parent) : QVFrame(nullptr, "camerae
 {
 	panex::RegisterPanelClass<CQVCameraPANEX>();
 	SetParent(parent);
-	// The keyboard is taken while the window shows (SetVisible), never while it is closed.
+	// The host grants key focus inside a hidden window, so the keyboard is taken only while the
+	// window shows (SetVisible): a closed editor would keep the game's keys.
 	SetKeyboardInputEnabled(false);
 	SetMouseInputEnabled(true);
 	SetProportional(true);
 	// The toolkit's frame sets sizeable and moveable one by one and keeps no byte options.
 	SetSizeable(true);
 	SetMoveable(true);
+	// No title bar, as the other game windows: one would paint over the top row ("Go to id").
 	SetMinimizeButtonVisible(false);
 	SetMaximizeButtonVisible(false);
 	SetCloseButtonVisible(true);
@@ -176,13 +178,6 @@ void CQVCameraPANEX::PlaceLists()
 	m_pTypeList->SetBounds(Scaled(115), Scaled(40), Scaled(140), Scaled(20));
 	m_pPointList->SetBounds(Scaled(203), Scaled(98), Scaled(50), Scaled(20));
 	m_pLineList->SetBounds(Scaled(183), Scaled(68), Scaled(70), Scaled(20));
-}
-
-void CQVCameraPANEX::ApplySchemeSettings(panex::ISchemeData* scheme)
-{
-	QVFrame::ApplySchemeSettings(scheme);
-	PlaceLists();
-	InvalidateLayout();
 }
 
 // --- the controls -----------------------------------------------------------------------------------
@@ -457,15 +452,8 @@ void CQVCameraPANEX::OnMousePressed(panex::MouseCode code)
 	int x = 0, y = 0;
 	if (panex::GetInput())
 		panex::GetInput()->GetCursorPos(x, y);
-	for (int i = 0; i < GetChildCount(); ++i)
-	{
-		panex::Panel* child = GetChild(i);
-		if (child && child->IsVisible() && child->IsWithin(x, y))
-		{
-			child->OnMousePressed(code);
-			return;
-		}
-	}
+	if (panex::Panel* child = VisibleChildAt(x, y))
+		child->OnMousePressed(code);
 }
 
 void CQVCameraPANEX::OnCommand(const char* command)
@@ -588,10 +576,10 @@ void CQVCameraPANEX::EditInput::Exit()
 	if (input)
 		input->ClearCameraOverride();
 	m_pEditor->m_bOpen = false;
-	// A switch while the button is held must not reopen the editor in flight.
+	// Left while the middle button is held, the release never reaches this state: the next
+	// session would open in flight.
 	m_pEditor->m_bFlying = false;
 	m_bMouseSteersView = false;
-	m_pEditor->SetVisible(false);
 }
 
 void CQVCameraPANEX::EditInput::OnMousePressed(int code)

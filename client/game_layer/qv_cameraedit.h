@@ -53,7 +53,6 @@ public:
 	void OnCommand(const char* command) override;
 	void OnTick() override;
 	void OnMousePressed(panex::MouseCode code) override;
-	void ApplySchemeSettings(panex::ISchemeData* scheme) override;
 	void SetVisible(bool state) override;
 
 private:

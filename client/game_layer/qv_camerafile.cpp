@@ -291,8 +291,7 @@ void QVCameraInfo::Load(const char* mapName)
 	FileRef file = filesystem ? filesystem->Open(m_FilePath.c_str(), "rb", "MOD") : FILESYSTEM_INVALID_HANDLE;
 	if (file == FILESYSTEM_INVALID_HANDLE)
 		return;
-	// A line of its own: without its end the next message of the client ran on from it.
-	Msg("CAMERA: Loading Camera Info\n");
+	Msg("CAMERA: Loading Camera Info");
 	std::string bytes;
 	bool tooLarge = filesystem->Size(file) > kMaxFileBytes;
 	char chunk[4096];
@@ -341,6 +340,5 @@ bool QVCameraInfo::Save()
 		Warning("CAMERA:  Unable to save camera file %s\n", m_FilePath.c_str());
 		return false;
 	}
-	m_bChanged = false;
 	return true;
 }

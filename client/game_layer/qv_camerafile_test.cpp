@@ -317,7 +317,7 @@ TEST_F(CameraFileOnDisk, TheSampleFileLoadsSavesAndLoadsTheSame)
 	QVCameraInfo info;
 	qv::LogCapture log;
 	info.Load("gamelayer_bridges");
-	EXPECT_EQ(log.Text(), "CAMERA: Loading Camera Info\n") << "a line of its own, so the next message starts on the next";
+	EXPECT_EQ(log.Text(), "CAMERA: Loading Camera Info") << "no line end: the next message runs on from it";
 	EXPECT_EQ(info.FilePath(), "maps/gamelayer_bridges_cameraInfo.binary");
 	ASSERT_EQ(info.Cameras().size(), 4u);
 	EXPECT_EQ(info.Cameras()[1].type, QV_CAMERA_LOOK_AT);
@@ -329,9 +329,19 @@ TEST_F(CameraFileOnDisk, TheSampleFileLoadsSavesAndLoadsTheSame)
 	info.ReplaceCamera(info.GetCamera(0));
 	EXPECT_TRUE(info.IsChanged());
 	EXPECT_TRUE(info.Save());
-	EXPECT_FALSE(info.IsChanged());
+	EXPECT_TRUE(info.IsChanged()) << "changed means replaced since loading; a save does not clear it";
 	EXPECT_EQ(WriteFolderFile("gamelayer_bridges_cameraInfo.binary"), original);
 	EXPECT_EQ(access((m_dir + "/write/maps/gamelayer_bridges_cameraInfo.binary.tmp").c_str(), F_OK), -1);
+
+	// A zone without a camera gets a fixed one, which the next save writes as well.
+	bool moved = false;
+	info.Update(0.02f, 7, Vector(10, 20, 30), QAngle(0, 90, 0), Vector(0, 0, 0), moved);
+	EXPECT_TRUE(info.Save());
+	QVCameraInfo withNew;
+	withNew.Load("gamelayer_bridges");
+	ASSERT_EQ(withNew.Cameras().size(), 5u);
+	EXPECT_EQ(withNew.Cameras()[4].id, 7);
+	EXPECT_EQ(withNew.Cameras()[4].type, QV_CAMERA_FIXED);
 
 	// The write folder's copy comes first at the next load.
 	QVCameraRecord changed = info.GetCamera(0);

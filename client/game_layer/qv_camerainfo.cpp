@@ -298,8 +298,6 @@ bool QVCameraInfo::Update(float frameTime, int32_t zone, const Vector& eye, cons
 		m_ViewPosition = m_EyePosition;
 		m_ViewAngles = m_PlayerAngles;
 		m_flViewFOV = kCamerainfoDefaultFOV;
-		if (m_bOverride)
-			moved = true;
 		return m_bOverride;
 	}
 	UpdateCurrentCamera();

@@ -113,7 +113,9 @@ TEST(CameraMath, TransitionsRampCruiseAndLandOnTheirEnd)
 	{
 		float distance;
 		float cruise; // after halving
-	} cases[] = {{5000, 800}, {1100, 800}, {1000, 400}, {100, 100}, {1, 6.25f}};
+	} cases[] = {{5000, 800}, {1100, 800}, {1000, 400}, {100, 100}, {1, 6.25f},
+				   // Half a thousandth of a unit is still a move.
+				   {0.0005f, 0.0244140625f}};
 	for (const Case& c : cases)
 	{
 		CamVeloc move;
@@ -138,7 +140,7 @@ TEST(CameraMath, TransitionsRampCruiseAndLandOnTheirEnd)
 		EXPECT_EQ(move.Fraction(), 1.0f);
 	}
 	// Nothing to cover, or a distance that is not a number: finished at once.
-	for (Vector to : {Vector(0, 0, 0), Vector(0.0005f, 0, 0), Vector(NAN, 0, 0), Vector(INFINITY, 0, 0)})
+	for (Vector to : {Vector(0, 0, 0), Vector(NAN, 0, 0), Vector(INFINITY, 0, 0)})
 	{
 		CamVeloc move;
 		move.Start(Vector(0, 0, 0), to, 600, 100, 800);
@@ -303,6 +305,11 @@ TEST_F(CameraFrames, ZonesWithoutACameraGetOneAtTheEye)
 	EXPECT_EQ(eyes.GetViewOrigin(), Vector(1, 2, 3));
 	EXPECT_EQ(eyes.GetViewAngles(), QAngle(4, 5, 0));
 	EXPECT_EQ(eyes.GetCurrentCamera().id, -1);
+	// Without a camera the view follows the eye and stops there, override or not.
+	eyes.SetOverride(Vector(9, 9, 9), QAngle(0, 0, 0), 60);
+	moved = false;
+	EXPECT_TRUE(eyes.Update(0.02f, -1, Vector(1, 2, 3), QAngle(4, 5, 0), Vector(), moved));
+	EXPECT_FALSE(moved);
 }
 
 TEST_F(CameraFrames, ALookAtCameraTurnsWithinItsLimits)

@@ -8,7 +8,6 @@ namespace
 {
 // Halving the cruise speed this often brings any finite move's ramps under its length.
 constexpr int kMaxHalvings = 64;
-constexpr float kMinMove = 0.001f;
 } // namespace
 
 void CamVeloc::Start(const Vector& from, const Vector& to, float accel, float decel, float cruiseSpeed)
@@ -23,7 +22,7 @@ void CamVeloc::Start(const Vector& from, const Vector& to, float accel, float de
 	m_cruise = cruiseSpeed;
 	Vector d = to - from;
 	m_length = d.Length();
-	m_bFinished = !(m_length >= kMinMove) || !std::isfinite(m_length) || !(accel > 0.0f) || !(decel > 0.0f) ||
+	m_bFinished = !(m_length > 0.0f) || !std::isfinite(m_length) || !(accel > 0.0f) || !(decel > 0.0f) ||
 				  !(cruiseSpeed > 0.0f);
 	if (m_bFinished)
 	{

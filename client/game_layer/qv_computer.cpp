@@ -7,6 +7,7 @@
 #include "client/game_layer/qv_emailframe.h"
 #include "client/game_layer/qv_invbutton.h"
 #include "client/game_layer/qv_uicontroller.h"
+#include "client/panex/clientpanex.h"
 #include "client/panex/toolkit.h"
 #include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ipanex.h"
@@ -117,8 +118,7 @@ void CQVComputerPANEX::OnTick()
 	m_pEmail->SetVisible(true);
 	m_pEmail->Activate();
 	// The task note stays in front of the mail.
-	CQV_UIController* controller = GetUIController()->Get();
-	panex::Panel* note = controller ? controller->FindChildByName("taskList", true) : nullptr;
+	panex::Panel* note = FindPanelBelowClientRoot("taskList");
 	if (auto* frame = dynamic_cast<panex::Frame*>(note); frame && frame->IsVisible())
 		frame->Activate();
 }
@@ -151,13 +151,6 @@ void CQVComputerPANEX::OnMousePressed(panex::MouseCode code)
 {
 	if (panex::Panel* button = ButtonUnderCursor())
 		button->OnMousePressed(code);
-}
-
-// The buttons act on their release.
-void CQVComputerPANEX::OnMouseReleased(panex::MouseCode code)
-{
-	if (panex::Panel* button = ButtonUnderCursor())
-		button->OnMouseReleased(code);
 }
 
 void CQVComputerPANEX::FireGameEvent(IGameEvent* event)

@@ -55,7 +55,6 @@ public:
 	void OnTick() override;
 	void OnCommand(const char* command) override;
 	void OnMousePressed(panex::MouseCode code) override;
-	void OnMouseReleased(panex::MouseCode code) override;
 
 	// IGameEventListener2
 	void FireGameEvent(IGameEvent* event) override;

@@ -22,10 +22,11 @@ QVDialogueTree* QVDialogueTreeCache::LoadNewTree(const char* file)
 	tree.SetErrorCallback([](const char* text) { Warning("%s", text); });
 	tree.SetMinigameFolder(kQVDialogueFolder);
 	bool loaded = false;
+	m_Path = kQVDialogueFolder + name;
 	if (!QVIsNameInsideFolder(name))
 		Warning("DIALOGUE:  Refusing dialogue file name %s\n", name.c_str());
 	else
-		loaded = tree.Load((kQVDialogueFolder + name).c_str());
+		loaded = tree.Load(m_Path.c_str());
 	if (!loaded)
 		Warning("DIALOGUE:  Failed loading dialogue tree with %s!\n", name.c_str());
 	if (m_pfnSetup)

@@ -25,10 +25,13 @@ public:
 	void PreloadTree(const char* file) { LoadNewTree(file); }
 	void UnloadAllTrees();
 	size_t TreeCount() const { return m_Trees.size(); }
+	// The last path built for loading ("" before the first).
+	const std::string& Path() const { return m_Path; }
 
 private:
 	// A map keeps every tree's address while it is cached.
 	std::map<std::string, QVDialogueTree> m_Trees;
+	std::string m_Path;
 	SetupFn m_pfnSetup;
 	std::function<void()> m_pfnUnloaded;
 };

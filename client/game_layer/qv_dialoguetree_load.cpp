@@ -34,15 +34,6 @@ bool QVDialogueTree::Load(const char* path)
 		return false;
 	}
 
-	// A reload reads the file afresh rather than merging into the old tables.
-	m_Responses.clear();
-	m_Answers.clear();
-	m_Tags.clear();
-	m_EventChecks.clear();
-	m_GiveItems.clear();
-	m_vecCameraOffset = {{0.0f, 0.0f, 0.0f}};
-	m_flFOV = 25.0f;
-
 	if (!m_pParser->DigestString(m_Speaker, true))
 		ReportError("Failed parsing name of speaker at start of file");
 	if (m_Revision.bCameraHeaders)

@@ -202,8 +202,7 @@ TEST(QVDialogueTree, LoadTable)
 		 false,
 		 true,
 		 {"0:"},
-		 {"TEXTFILE:  Found end of text in parse string, you are likely missing a quotation mark",
-		  "Error Digesting string for response"}},
+		 {"Error Digesting string for response"}},
 		{"answer without target and closing answer without target",
 		 "\"S\" 0. \"q\" a) \"x\" <> --<>",
 		 false,
@@ -254,8 +253,6 @@ TEST(QVDialogueTree, LoadTable)
 		 {"0:"},
 		 {"TEXTFILE:  Found < in parse string, invalid character, you are likely missing a quotation mark",
 		  "Error Digesting string for response",
-		  "TEXTFILE:  Found end of text in parse string, you are likely "
-		  "missing a quotation mark",
 		  "Unrecognnized character digested"}},
 		{"tester: '<' is allowed in strings", "\"S\" 0. \"a<b\"", true, true, {"0:a<b"}, {}},
 		{"tester: responses must be numbered from 0",

@@ -26,6 +26,17 @@ void QVFrame::InitGameLayerPanel(int tickMilliseconds)
 		core->AddTickSignal(GetPanelHandle(), tickMilliseconds);
 }
 
+panex::Panel* QVFrame::VisibleChildAt(int x, int y)
+{
+	for (int i = 0; i < GetChildCount(); ++i)
+	{
+		panex::Panel* child = GetChild(i);
+		if (child && child->IsVisible() && child->IsWithin(x, y))
+			return child;
+	}
+	return nullptr;
+}
+
 int QVFrame::Scaled(int value)
 {
 	panex::IScheme* schemes = panex::GetSchemeManager();

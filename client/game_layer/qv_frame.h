@@ -24,6 +24,8 @@ protected:
 	static void ScreenSize(int& wide, int& tall);
 	// The part (s0, t0)-(s1, t1) of a texture over the whole panel in the colour; nothing for no texture.
 	void PaintTexture(int texture, Color color, float s0, float t0, float s1, float t1);
+	// The first child, in child order, that is visible and holds the point; null when none.
+	panex::Panel* VisibleChildAt(int x, int y);
 };
 
 // A new texture id bound to the image file; -1 without a surface.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "client/entry/client_host_test_util.h"
@@ -76,6 +78,15 @@ TEST(GameLayerLevels, ListenersMoveWithTheLevelsAndAnEndResetsTheLevelsState)
 	}
 	SetDeveloperLevel(0);
 }
+
+static std::string CameraFileText(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream bytes;
+	bytes << in.rdbuf();
+	return bytes.str();
+}
+
 TEST(GameLayerLevels, ALevelLoadsItsCameraFileAndItsEndSavesAReplacedCamera)
 {
 	ClientTestHost();
@@ -100,11 +111,12 @@ TEST(GameLayerLevels, ALevelLoadsItsCameraFileAndItsEndSavesAReplacedCamera)
 		cameras.ReplaceCamera(fixed);
 		HostConsole().AddText("qv_saveCameraInfo\n");
 		HostConsole().Execute();
-		EXPECT_FALSE(cameras.IsChanged()) << "saved by the console command";
+		EXPECT_NE(CameraFileText(written), sample) << "saved by the console command";
+		EXPECT_TRUE(cameras.IsChanged()) << "a save leaves the flag set: later cameras are saved again";
 		fixed.position = Vector(1, 2, 3);
 		cameras.ReplaceCamera(fixed);
 		ClientTestHost().EndLevel();
-		EXPECT_FALSE(cameras.IsChanged()) << log.Warnings();
+		EXPECT_EQ(log.Warnings(), "");
 	}
 	{
 		qv::LogCapture log;

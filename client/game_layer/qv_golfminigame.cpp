@@ -92,7 +92,7 @@ CQVGolfMinigame::CQVGolfMinigame()
 
 CQVGolfBall* CQVGolfMinigame::Ball() const
 {
-	return dynamic_cast<CQVGolfBall*>(ClientEntityList().GetBaseEntityFromHandle(m_hBall));
+	return dynamic_cast<CQVGolfBall*>(ClientEntityList().GetBaseEntityFromHandle(m_pBall));
 }
 
 bool CQVGolfMinigame::BallAtRest() const
@@ -141,9 +141,9 @@ void CQVGolfMinigame::Enter()
 	m_flCameraHeight = 125.0f;
 	m_vecOrigin.z += 40.0f;
 	m_vecCamera = m_vecOrigin;
-	m_hBall.Term();
+	m_angBase = m_angView;
+	m_pBall.Term();
 	m_bFindBall = m_bAiming = m_bLooking = m_bStrokePending = m_bPlaceBall = m_bOutOfStrokes = false;
-	m_bMouseSteersView = false;
 	m_iStrokes = 0;
 	m_pSpaceBar = CQVSchemeServices::Get().FindKey("in_spacebar");
 	m_pHelp = FindMinigameHelp();
@@ -166,6 +166,7 @@ void CQVGolfMinigame::Exit()
 		QVFireEndMinigame(m_TriggerName, -1);
 	input->SetThirdPerson(true);
 	m_bRunning = false;
+	// Left while the right button is held, the release never reaches this state.
 	m_bMouseSteersView = false;
 }
 
@@ -293,14 +294,14 @@ void CQVGolfMinigame::OnPaint()
 	}
 	CQVGolfBall* ball = Ball();
 	// A ball just placed, or one we knew that the server has since removed, is looked for.
-	if (!ball && (m_bFindBall || m_hBall.IsValid()))
+	if (!ball && (m_bFindBall || m_pBall.IsValid()))
 	{
-		m_hBall.Term();
+		m_pBall.Term();
 		const auto& entities = ClientEntityList().BaseEntities();
 		for (auto i = entities.Head(); i != entities.InvalidIndex(); i = entities.Next(i))
 			if ((ball = dynamic_cast<CQVGolfBall*>(entities[i])) != nullptr)
 			{
-				m_hBall = ball->GetRefEHandle();
+				m_pBall = ball->GetRefEHandle();
 				break;
 			}
 	}

@@ -224,6 +224,7 @@ TEST_F(DialogueCache, AFileIsReadOncePerLevelAndResumesWhereItStopped)
 	ASSERT_NE(tree, nullptr);
 	EXPECT_TRUE(tree->IsLoaded()) << log.Warnings();
 	EXPECT_EQ(tree->GetCurrent(), 0);
+	EXPECT_EQ(m_cache.Path(), "maps/DialogFiles/Receptionist.txt");
 	EXPECT_TRUE(log.Contains("DIALOGUE:  Loaded dialogue tree with Receptionist.txt\n"));
 	EXPECT_EQ(m_cache.FindTree("Receptionist.txt"), tree);
 	EXPECT_EQ(m_cache.FindTree("receptionist.txt"), nullptr) << "names compare exactly";

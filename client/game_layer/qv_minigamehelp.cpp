@@ -3,6 +3,7 @@
 
 #include "client/panex/image.h"
 #include "client/panex/toolkit.h"
+#include "platform/engine/panex/iinput.h"
 #include "platform/engine/panex/ischeme.h"
 #include "platform/engine/panex/isurface.h"
 
@@ -32,6 +33,22 @@ CQVMinigameHelp::CQVMinigameHelp(panex::Panel* parent) : QVFrame(parent, "miniga
 	m_pFooterText->SetHorizontalAlignment(panex::TextImage::kAlignRight);
 	m_pFooterText->SetDrawBox(true);
 	m_iScoreBoxTexture = QVBindTexture("UI/trashball/score_box.vtf");
+	m_bFooterShown = true;
+	m_bSecondFlag = true;
+}
+
+// The panel never takes the mouse (IsWithin), so these answer only a press or a move sent to it.
+void CQVMinigameHelp::OnMousePressed(panex::MouseCode)
+{
+	int x = 0, y = 0;
+	if (panex::GetInput())
+		panex::GetInput()->GetCursorPos(x, y);
+}
+
+void CQVMinigameHelp::OnCursorMoved(int x, int y)
+{
+	if (panex::Panel* child = VisibleChildAt(x, y))
+		child->OnCursorMoved(x, y);
 }
 
 CQVMinigameHelp::~CQVMinigameHelp()

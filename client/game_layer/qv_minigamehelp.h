@@ -47,6 +47,8 @@ public:
 	void OnCommand(const char*) override {}
 	void OnTick() override {}
 	void OnMouseReleased(panex::MouseCode) override {}
+	void OnMousePressed(panex::MouseCode code) override;
+	void OnCursorMoved(int x, int y) override;
 
 private:
 	void SetText(panex::TextImage* image, const char* text);
@@ -56,6 +58,8 @@ private:
 	panex::TextImage* m_pFooterText = nullptr;
 	bool m_bHelpShown = false;
 	bool m_bFooterShown = true;
+	// Set with the footer flag when the panel is made; nothing the panel does reads it.
+	bool m_bSecondFlag = false;
 	int m_iScoreBoxTexture = -1;
 	int m_ScoreBox[4] = {};
 	char16_t m_TextBuffer[1024] = {}; // 2048 bytes

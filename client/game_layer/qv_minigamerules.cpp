@@ -24,8 +24,8 @@ float Steer(float& offset, float delta, float range, float base, float current)
 
 void QVMinigameAim::Move(float yawDelta, float pitchDelta)
 {
-	view.y = Steer(yawOffset, yawDelta, yawRange, base.y, view.y);
-	view.x = Steer(pitchOffset, pitchDelta, pitchRange, base.x, view.x);
+	view.y = Steer(m_flYawOffset, yawDelta, m_flYawRange, base.y, view.y);
+	view.x = Steer(m_flPitchOffset, pitchDelta, m_flPitchRange, base.x, view.x);
 	view.y = std::fmod(view.y, 360.0f);
 	if (view.y < 0.0f)
 		view.y += 360.0f;
@@ -35,24 +35,24 @@ void QVMinigameAim::Move(float yawDelta, float pitchDelta)
 
 void QVChargeMeter::Step(float seconds)
 {
-	if (!charging)
+	if (!m_bCharging)
 		return;
-	if (rising)
+	if (m_bChargeRising)
 	{
-		charge += 0.7f * seconds;
-		if (charge > 1.0f)
+		m_flCharge += 0.7f * seconds;
+		if (m_flCharge > 1.0f)
 		{
-			charge = 1.0f;
-			rising = false;
+			m_flCharge = 1.0f;
+			m_bChargeRising = false;
 		}
 	}
 	else
 	{
-		charge -= 0.8f * seconds;
-		if (charge < 0.0f)
+		m_flCharge -= 0.8f * seconds;
+		if (m_flCharge < 0.0f)
 		{
-			charge = 0.0f;
-			rising = true;
+			m_flCharge = 0.0f;
+			m_bChargeRising = true;
 		}
 	}
 }

@@ -9,17 +9,17 @@ struct QVMinigameAim
 {
 	QAngle view;
 	QAngle base;
-	float pitchOffset = 0.0f;
-	float yawOffset = 0.0f;
-	float pitchRange = 360.0f;
-	float yawRange = 90.0f;
+	float m_flPitchOffset = 0.0f;
+	float m_flYawOffset = 0.0f;
+	float m_flPitchRange = 360.0f;
+	float m_flYawRange = 90.0f;
 	// Kept with the other limits; the roll never turns.
-	float rollRange = 0.0f;
+	float m_flRollRange = 0.0f;
 
 	void Start()
 	{
 		base = view;
-		pitchOffset = yawOffset = 0.0f;
+		m_flPitchOffset = m_flYawOffset = 0.0f;
 	}
 	// The mouse deltas, already scaled by the yaw and pitch speeds.
 	void Move(float yawDelta, float pitchDelta);
@@ -28,14 +28,14 @@ struct QVMinigameAim
 // The throw charge, 0..1, rising 0.7 a second and falling 0.8, turning at the ends.
 struct QVChargeMeter
 {
-	float charge = 0.0f;
-	bool rising = true;
-	bool charging = false;
+	float m_flCharge = 0.0f;
+	bool m_bChargeRising = true;
+	bool m_bCharging = false;
 
 	void Begin()
 	{
-		charge = 0.0f;
-		charging = true;
+		m_flCharge = 0.0f;
+		m_bCharging = true;
 	}
 	void Step(float seconds);
 };

@@ -34,8 +34,8 @@ TEST(MinigameRules, AimPinsOffsetsWrapsYawAndLeavesRoll)
 		SCOPED_TRACE(row.name);
 		QVMinigameAim aim;
 		aim.view = row.start;
-		aim.yawRange = row.yawRange;
-		aim.pitchRange = row.pitchRange;
+		aim.m_flYawRange = row.yawRange;
+		aim.m_flPitchRange = row.pitchRange;
 		aim.Start();
 		for (int i = 0; i < row.moves; ++i)
 			aim.Move(row.yawDelta, row.pitchDelta);
@@ -51,7 +51,7 @@ TEST(MinigameRules, AimComesBackFromThePinWithTheMouse)
 {
 	QVMinigameAim aim;
 	aim.view = QAngle(0, 90, 0);
-	aim.yawRange = 30;
+	aim.m_flYawRange = 30;
 	aim.Start();
 	for (int i = 0; i < 10; ++i)
 		aim.Move(10, 0); // far past the limit
@@ -80,16 +80,16 @@ TEST(MinigameRules, ChargeRisesFallsAndTurnsAtTheEnds)
 	{
 		SCOPED_TRACE(row.name);
 		QVChargeMeter meter;
-		meter.charging = true;
-		meter.charge = row.start;
-		meter.rising = row.rising;
+		meter.m_bCharging = true;
+		meter.m_flCharge = row.start;
+		meter.m_bChargeRising = row.rising;
 		meter.Step(row.seconds);
-		EXPECT_NEAR(meter.charge, row.expect, 1e-5f);
-		EXPECT_EQ(meter.rising, row.expectRising);
+		EXPECT_NEAR(meter.m_flCharge, row.expect, 1e-5f);
+		EXPECT_EQ(meter.m_bChargeRising, row.expectRising);
 	}
 	QVChargeMeter idle;
 	idle.Step(1.0f);
-	EXPECT_EQ(idle.charge, 0.0f) << "the meter moves only while the button is held";
+	EXPECT_EQ(idle.m_flCharge, 0.0f) << "the meter moves only while the button is held";
 }
 
 TEST(MinigameRules, ThrowForceAndMeterColour)

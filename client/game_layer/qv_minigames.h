@@ -77,8 +77,12 @@ protected:
 	CQVMinigameHelp* m_pHelp = nullptr;
 	kbutton* m_pSpaceBar = nullptr;
 
+	// Binds the cross-hair and takes half its size (darts at the first paint, trash when made).
+	void TakeCrossHair();
+
 private:
 	const char* m_pTitleFile;
+	bool m_bCrossHairTaken = false;
 	int m_iTitleTexture = -1;
 	int m_iMeterTexture = -1;
 	int m_iCrossHairTexture = -1;
@@ -180,6 +184,8 @@ private:
 	Vector m_vecCamera;
 	float m_flCameraHeight = 125.0f;
 	QAngle m_angView;
+	// The aim at the start of the hole.
+	QAngle m_angBase;
 	float m_flSavedYaw = 0.0f;
 	float m_flFOV = 90.0f;
 	int m_iStrokeLimit = 0;
@@ -188,7 +194,7 @@ private:
 	int m_iOpponentTotal = 0;
 	std::string m_TriggerName;
 	// A handle: the server may remove the ball between frames.
-	CHandleBase m_hBall;
+	CHandleBase m_pBall;
 	bool m_bFindBall = false;
 	bool m_bPlaceBall = false;
 	bool m_bAiming = false;

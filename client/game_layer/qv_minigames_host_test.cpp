@@ -167,6 +167,8 @@ TEST_F(MinigameTest, DartsFromTheServerThrowScoreAndEnd)
 	EXPECT_TRUE(Help().IsHelpShown());
 	EXPECT_TRUE(Help().IsVisible());
 	EXPECT_FALSE(input->IsThirdPerson());
+	// The view is placed at the next mouse read.
+	UI().SetInputContext(0.0f, 0.0f);
 	EXPECT_EQ(input->GetCameraOrigin().z, 500.0f) << "the introductory view";
 	EXPECT_NE(TextOf(Help().HelpText()).find("Throw darts"), std::string::npos);
 	EXPECT_EQ(TextOf(Help().FooterText()), "Press the spacebar to forfeit.");
@@ -199,7 +201,7 @@ TEST_F(MinigameTest, DartsFromTheServerThrowScoreAndEnd)
 	Press();
 	Advance(1.5f); // past 1/0.7 s: the meter stops at 1 and turns
 	Paint();
-	EXPECT_EQ(darts.Meter().charge, 1.0f);
+	EXPECT_EQ(darts.Meter().m_flCharge, 1.0f);
 	Shot("minigame_darts_aim.png");
 	const std::vector<std::string> images = ImagesDrawn();
 	EXPECT_TRUE(Drew(images, "UI/voodoodarts/title.vtf"));
@@ -397,7 +399,7 @@ TEST_F(MinigameTest, TrashballRunsOnTheClock)
 	Advance(trash.TimeLeft() - 0.9f);
 	Paint();
 	Press();
-	EXPECT_FALSE(trash.Meter().charging);
+	EXPECT_FALSE(trash.Meter().m_bCharging);
 	Release();
 	EXPECT_FALSE(trash.IsThrowPending());
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -78,7 +79,55 @@ QVTextFileParser::ReadResult QVTextFileParser::ReadPlainFile(const char* path, s
 	return result;
 }
 
-QVTextFileParser::QVTextFileParser() : m_bLoaded(false), m_iPosition(0), m_bAllowLessThan(false) {}
+namespace
+{
+constexpr int kBufferStep = 100;
+} // namespace
+
+QVTextFileParser::QVTextFileParser()
+	: m_bLoaded(false), m_iLength(0), m_iCapacity(0), m_pCursor(nullptr), m_iPosition(0), m_bAllowLessThan(false)
+{
+	StartBuffer();
+}
+
+QVTextFileParser::QVTextFileParser(const QVTextFileParser& other)
+	: m_bLoaded(other.m_bLoaded), m_pBuffer(new char[static_cast<size_t>(other.m_iCapacity)]()),
+	  m_iLength(other.m_iLength), m_iCapacity(other.m_iCapacity), m_pCursor(nullptr), m_iPosition(0),
+	  m_Markers(other.m_Markers), m_pfnError(other.m_pfnError), m_bAllowLessThan(other.m_bAllowLessThan)
+{
+	std::copy(other.m_pBuffer.get(), other.m_pBuffer.get() + other.m_iLength, m_pBuffer.get());
+	MoveTo(other.m_iPosition);
+}
+
+void QVTextFileParser::StartBuffer()
+{
+	m_pBuffer.reset(new char[kBufferStep]());
+	m_iCapacity = kBufferStep;
+	m_iLength = 0;
+	m_iPosition = 0;
+	m_pCursor = m_pBuffer.get();
+	m_bLoaded = false;
+}
+
+void QVTextFileParser::GrowTo(int needed)
+{
+	if (needed <= m_iCapacity)
+		return;
+	// Grown once to the multiple of the step that holds the whole text: a step at a time would
+	// copy a large file's text once per hundred bytes.
+	int capacity = m_iCapacity + (needed - m_iCapacity + kBufferStep - 1) / kBufferStep * kBufferStep;
+	std::unique_ptr<char[]> grown(new char[static_cast<size_t>(capacity)]());
+	std::copy(m_pBuffer.get(), m_pBuffer.get() + m_iLength, grown.get());
+	m_pBuffer = std::move(grown);
+	m_iCapacity = capacity;
+	m_pCursor = m_pBuffer.get() + m_iPosition;
+}
+
+void QVTextFileParser::MoveTo(int position)
+{
+	m_iPosition = position;
+	m_pCursor = m_pBuffer.get() + position;
+}
 
 void QVTextFileParser::ReportError(const char* text) const
 {
@@ -124,15 +173,16 @@ bool QVTextFileParser::LoadText(const std::string& text, bool skipWhitespace, bo
 	}
 	// Appended to the buffer as it stands: users Reset (or make a new parser) before another file.
 	Append(text, skipWhitespace, keepWhitespaceInQuotes);
-	m_Buffer.push_back('\0');
+	GrowTo(m_iLength + 1);
+	m_pBuffer[static_cast<size_t>(m_iLength++)] = '\0';
 	m_bLoaded = true;
-	m_iPosition = 0;
+	MoveTo(0);
 	return true;
 }
 
 void QVTextFileParser::Append(const std::string& source, bool skipWhitespace, bool keepWhitespaceInQuotes)
 {
-	m_Buffer.reserve(source.size() + 1);
+	GrowTo(m_iLength + static_cast<int>(source.size()) + 1);
 	bool inQuotes = false;
 	for (size_t i = 0; i < source.size(); ++i)
 	{
@@ -146,36 +196,30 @@ void QVTextFileParser::Append(const std::string& source, bool skipWhitespace, bo
 		if (skipWhitespace && (c == ' ' || c == '\t' || c == '\n') &&
 			!(inQuotes && keepWhitespaceInQuotes))
 			continue;
-		m_Buffer.push_back(c);
+		m_pBuffer[static_cast<size_t>(m_iLength++)] = c;
 	}
 }
 
-void QVTextFileParser::Reset()
-{
-	m_Buffer.clear();
-	m_Buffer.shrink_to_fit();
-	m_iPosition = 0;
-	m_bLoaded = false;
-}
+void QVTextFileParser::Reset() { StartBuffer(); }
 
 char QVTextFileParser::PeekChar(int n) const
 {
 	long at = static_cast<long>(m_iPosition) + n;
-	if (at < 0 || at >= static_cast<long>(m_Buffer.size()))
+	if (at < 0 || at >= m_iLength)
 		return '\0';
-	return m_Buffer[static_cast<size_t>(at)];
+	return m_pCursor[n];
 }
 
 void QVTextFileParser::Advance(int n)
 {
 	// The cursor never moves past the terminating NUL nor before the first character.
-	long last = m_Buffer.empty() ? 0 : static_cast<long>(m_Buffer.size()) - 1;
+	long last = m_iLength > 0 ? m_iLength - 1 : 0;
 	long at = static_cast<long>(m_iPosition) + n;
 	if (at > last)
 		at = last;
 	if (at < 0)
 		at = 0;
-	m_iPosition = static_cast<int>(at);
+	MoveTo(static_cast<int>(at));
 }
 
 void QVTextFileParser::Back(int n) { Advance(-n); }
@@ -193,7 +237,9 @@ void QVTextFileParser::RestoreMarker(int index)
 		ReportError("Attempt to restore point outside of marker index\n");
 		return;
 	}
-	m_iPosition = m_Markers[static_cast<size_t>(index)];
+	// Markers keep the position alone: a cursor kept across a Reset would point into a freed buffer.
+	int at = m_Markers[static_cast<size_t>(index)];
+	MoveTo(at < m_iLength ? at : (m_iLength > 0 ? m_iLength - 1 : 0));
 }
 
 void QVTextFileParser::PopMarker()
@@ -213,7 +259,7 @@ bool QVTextFileParser::SkipTo(char c, bool consume)
 	int marker = PushMarker();
 	while (PeekChar() != c && PeekChar() != '\0')
 		Advance();
-	if (PeekChar() == c && c != '\0')
+	if (PeekChar() == c)
 	{
 		if (consume)
 			Advance();
@@ -230,7 +276,8 @@ bool QVTextFileParser::DigestString(std::string& out, bool consume)
 	auto fail = [&](const char* message)
 	{
 		out.clear();
-		ReportError(message);
+		if (message)
+			ReportError(message);
 		if (!consume)
 			RestoreAndPop(marker);
 		return false;
@@ -250,7 +297,7 @@ bool QVTextFileParser::DigestString(std::string& out, bool consume)
 		for (char c = PeekChar(); c != '"'; c = PeekChar())
 		{
 			if (c == '\0')
-				return fail("TEXTFILE:  Found end of text in parse string, you are likely missing a quotation mark\n");
+				return fail(nullptr);
 			if (c == '<' && !m_bAllowLessThan)
 				return fail(
 					"TEXTFILE:  Found < in parse string, invalid character, you are likely missing a quotation mark\n");

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
 	static ReadResult ReadPlainFile(const char* path, size_t limit, std::string& out);
 
 	QVTextFileParser();
+	QVTextFileParser(const QVTextFileParser& other);
+	QVTextFileParser& operator=(const QVTextFileParser&) = delete;
 
 	void SetErrorCallback(ErrorFn fn) { m_pfnError = std::move(fn); }
 
@@ -54,9 +57,10 @@ public:
 
 	bool IsLoaded() const { return m_bLoaded; }
 	// Characters stored, the terminating NUL included (0 when nothing is loaded).
-	int GetLength() const { return static_cast<int>(m_Buffer.size()); }
+	int GetLength() const { return m_iLength; }
+	int GetCapacity() const { return m_iCapacity; }
 	int GetPosition() const { return m_iPosition; }
-	const char* GetText() const { return m_Buffer.empty() ? "" : m_Buffer.data(); }
+	const char* GetText() const { return m_pBuffer.get(); }
 
 	char PeekChar(int n = 0) const;
 	void Advance(int n = 1);
@@ -77,13 +81,20 @@ private:
 	void ReportTooLarge(const char* name) const;
 	void Append(const std::string& source, bool skipWhitespace, bool keepWhitespaceInQuotes);
 	void RestoreAndPop(int marker);
+	// A fresh, zeroed buffer of the first capacity; nothing loaded, the cursor at its start.
+	void StartBuffer();
+	void GrowTo(int needed);
+	void MoveTo(int position);
 	// Collects a number's characters at the cursor: optional '-', digits, and for
 	// decimals one '.'. Leaves the cursor after the run.
 	bool DigestNumber(std::string& run, bool allowDot, bool consume, int& marker);
 
 	bool m_bLoaded;
 	// The loaded text and its terminating NUL; the cursor is always inside it.
-	std::vector<char> m_Buffer;
+	std::unique_ptr<char[]> m_pBuffer;
+	int m_iLength;
+	int m_iCapacity;
+	const char* m_pCursor;
 	int m_iPosition;
 	std::vector<int> m_Markers;
 	ErrorFn m_pfnError;

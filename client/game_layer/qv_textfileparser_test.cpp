@@ -149,10 +149,9 @@ TEST(QVTextFileParser, Digests)
 		 "TEXTFILE:  Found < in parse string, invalid character, you are likely missing a quotation mark\n"},
 		{"\"ab<c\"", STRING, false, false, "", 0,
 		 "TEXTFILE:  Found < in parse string, invalid character, you are likely missing a quotation mark\n"},
-		{"\"abc", STRING, true, false, "", 4,
-		 "TEXTFILE:  Found end of text in parse string, you are likely missing a quotation mark\n"},
-		{"\"abc", STRING, false, false, "", 0,
-		 "TEXTFILE:  Found end of text in parse string, you are likely missing a quotation mark\n"},
+		// The end of the text before the closing quote fails without a message of its own.
+		{"\"abc", STRING, true, false, "", 4, ""},
+		{"\"abc", STRING, false, false, "", 0, ""},
 		{"-12x", INT, true, true, "-12", 3, ""},
 		{"-12x", INT, false, true, "-12", 0, ""},
 		{"-a", INT, true, false, "", 1, ""},
@@ -223,6 +222,9 @@ TEST(QVTextFileParser, SkipToAndMarkers)
 	EXPECT_FALSE(f.parser.SkipTo('>', true)) << "nothing follows";
 	EXPECT_EQ(f.parser.GetPosition(), 6);
 	EXPECT_EQ(f.parser.GetMarkerCount(), 0);
+	f.parser.Back(6);
+	EXPECT_TRUE(f.parser.SkipTo('\0', false)) << "the terminating NUL is a character like any other";
+	EXPECT_EQ(f.parser.GetPosition(), 6);
 
 	f.parser.Back(6);
 	int marker = f.parser.PushMarker();
@@ -242,6 +244,8 @@ TEST(QVTextFileParser, SkipToAndMarkers)
 TEST(QVTextFileParser, CursorStaysInsideTheText)
 {
 	ParserFixture f;
+	EXPECT_EQ(f.parser.GetCapacity(), 100);
+	EXPECT_STREQ(f.parser.GetText(), "");
 	// Nothing loaded yet: every operation is a safe no-op.
 	std::string s;
 	int n = 0;
@@ -278,5 +282,13 @@ TEST(QVTextFileParser, CursorStaysInsideTheText)
 	f.Load("xy");
 	EXPECT_EQ(f.parser.GetLength(), 3);
 	EXPECT_EQ(f.parser.PeekChar(0), 'x');
+
+	// The buffer grows in steps of a hundred bytes and starts again at a hundred on Reset.
+	f.Load(std::string(250, 'z'));
+	EXPECT_EQ(f.parser.GetLength(), 254);
+	EXPECT_EQ(f.parser.GetCapacity(), 300);
+	EXPECT_EQ(f.parser.PeekChar(0), 'x');
+	f.parser.Reset();
+	EXPECT_EQ(f.parser.GetCapacity(), 100);
 }
 } // namespace

@@ -76,9 +76,9 @@ void CQVThrowMinigame::ReadStart(IGameEvent* event)
 	m_bStartedByEvent = true;
 	m_vecOrigin = Vector(event->GetFloat("OriginX"), event->GetFloat("OriginY"), event->GetFloat("OriginZ"));
 	m_Aim.view = QAngle(event->GetFloat("AnglesP"), event->GetFloat("AnglesY"), event->GetFloat("AnglesR"));
-	m_Aim.yawRange = event->GetFloat("RangeY", 90.0f);
-	m_Aim.pitchRange = event->GetFloat("RangeP", 360.0f);
-	m_Aim.rollRange = event->GetFloat("RangeR", 0.0f);
+	m_Aim.m_flYawRange = event->GetFloat("RangeY", 90.0f);
+	m_Aim.m_flPitchRange = event->GetFloat("RangeP", 360.0f);
+	m_Aim.m_flRollRange = event->GetFloat("RangeR", 0.0f);
 	m_flFOV = event->GetFloat("FOV", 90.0f);
 	if (m_flFOV == 0.0f)
 		m_flFOV = 90.0f;
@@ -112,10 +112,23 @@ void CQVThrowMinigame::StartAtPlayer()
 	m_vecOrigin = origin + Vector(0, 0, 125);
 	m_Aim.view = QAngle(0, 0, 0);
 	m_flFOV = 90.0f;
-	m_Aim.pitchRange = 90.0f;
-	m_Aim.yawRange = 360.0f;
-	m_Aim.rollRange = 0.0f;
+	m_Aim.m_flPitchRange = 90.0f;
+	m_Aim.m_flYawRange = 360.0f;
+	m_Aim.m_flRollRange = 0.0f;
 	m_TriggerName.clear();
+}
+
+void CQVThrowMinigame::TakeCrossHair()
+{
+	panex::ISurface* surface = panex::GetSurface();
+	if (!surface)
+		return;
+	m_bCrossHairTaken = true;
+	m_iCrossHairTexture = QVBindTexture("UI/CrossHair");
+	if (m_iCrossHairTexture >= 0)
+		surface->GetTextureSize(m_iCrossHairTexture, m_iCrossHairWide, m_iCrossHairTall);
+	m_iCrossHairWide /= 2;
+	m_iCrossHairTall /= 2;
 }
 
 void CQVThrowMinigame::BeginGame(const char* helpText)
@@ -162,10 +175,10 @@ void CQVThrowMinigame::AddThrow(CUserCmd* cmd, QAngle& viewAngles, int button)
 	if (m_bThrowPending)
 	{
 		cmd->buttons |= button;
-		cmd->throwStrength = QVThrowForce(m_Meter.charge);
+		cmd->throwStrength = QVThrowForce(m_Meter.m_flCharge);
 		m_bThrowPending = false;
-		m_Meter.charge = 0.0f;
-		m_Meter.charging = false;
+		m_Meter.m_flCharge = 0.0f;
+		m_Meter.m_bCharging = false;
 	}
 	cmd->throwOrigin = m_vecOrigin;
 	viewAngles = m_Aim.view;
@@ -202,12 +215,9 @@ void CQVThrowMinigame::PaintAimAndMeter()
 	{
 		m_iTitleTexture = QVBindTexture(m_pTitleFile);
 		m_iMeterTexture = QVBindTexture("UI/trashball/meter.vtf");
-		m_iCrossHairTexture = QVBindTexture("UI/CrossHair");
-		if (m_iCrossHairTexture >= 0)
-			surface->GetTextureSize(m_iCrossHairTexture, m_iCrossHairWide, m_iCrossHairTall);
-		m_iCrossHairWide /= 2;
-		m_iCrossHairTall /= 2;
 	}
+	if (!m_bCrossHairTaken)
+		TakeCrossHair();
 	int sw = 640, sh = 480;
 	surface->GetScreenSize(sw, sh);
 	auto x = [sw](float units) { return static_cast<int>(units * sw / 640.0f); };
@@ -225,7 +235,7 @@ void CQVThrowMinigame::PaintAimAndMeter()
 
 	const int left = x(540), top = y(170);
 	const int bottom = y(170 + 232), full = y(170 + 32);
-	const float charge = m_Meter.charge;
+	const float charge = m_Meter.m_flCharge;
 	int red, green;
 	QVChargeColour(charge, red, green);
 	surface->SetDrawColor(red, green, 0, 200);
@@ -280,7 +290,6 @@ void CQVDartMinigame::Enter()
 			  "The longer you hold down the button, the harder the throw.\n%yPress the mouse button to begin.");
 	if (m_iDartsLeft < 1)
 		m_iDartsLeft = 10;
-	UpdateView();
 }
 
 void CQVDartMinigame::Exit() { LeaveGame(); }
@@ -347,7 +356,7 @@ void CQVDartMinigame::OnPaint()
 
 // --- trashball ------------------------------------------------------------------------------------
 
-CQVTrashMinigame::CQVTrashMinigame() : CQVThrowMinigame("UI/trashball/title.vtf", kTrashEvents) {}
+CQVTrashMinigame::CQVTrashMinigame() : CQVThrowMinigame("UI/trashball/title.vtf", kTrashEvents) { TakeCrossHair(); }
 
 void CQVTrashMinigame::FireGameEvent(IGameEvent* event)
 {
@@ -373,7 +382,6 @@ void CQVTrashMinigame::Enter()
 	m_flLastTimerUpdate = Now();
 	if (m_flTimeLeft < 1.0f)
 		m_flTimeLeft = 30.0f;
-	UpdateView();
 }
 
 void CQVTrashMinigame::Exit() { LeaveGame(); }

@@ -209,7 +209,7 @@ CQV_UIController::CQV_UIController(panex::PanelHandle parent) : QVFrame(nullptr,
 		GetListenerManager()->AddListener(this, event, kListenerPrefix, true);
 
 	m_bClickPending = false;
-	m_hPendingEntity.Term();
+	m_pPendingEntity.Term();
 }
 
 CQV_UIController::~CQV_UIController()
@@ -520,7 +520,7 @@ QVFrame* CQV_UIController::PanelUnderCursor()
 
 C_BaseEntity* CQV_UIController::PendingEntity() const
 {
-	return ClientEntityList().GetBaseEntityFromHandle(m_hPendingEntity);
+	return ClientEntityList().GetBaseEntityFromHandle(m_pPendingEntity);
 }
 
 void CQV_UIController::OnMousePressed(panex::MouseCode code)
@@ -564,7 +564,7 @@ void CQV_UIController::OnMousePressed(panex::MouseCode code)
 
 void CQV_UIController::ClickEntity(C_BaseEntity* entity)
 {
-	m_hPendingEntity = entity->GetRefEHandle();
+	m_pPendingEntity = entity->GetRefEHandle();
 	m_bClickPending = true;
 	// Directly: the panels keep the visibility they have during the wait.
 	GetInputStateManager()->SetState("FrozenInputState");
@@ -593,7 +593,7 @@ void CQV_UIController::ClickEntity(C_BaseEntity* entity)
 		{
 			m_bClickPending = false;
 			m_flClickTime = 0.0f;
-			m_hPendingEntity.Term();
+			m_pPendingEntity.Term();
 		}
 		else
 		{
@@ -627,7 +627,7 @@ void CQV_UIController::OnTick()
 	ResetInputState();
 	m_bClickPending = false;
 	m_flClickTime = 0.0f;
-	m_hPendingEntity.Term();
+	m_pPendingEntity.Term();
 }
 
 void CQV_UIController::OnMouseReleased(panex::MouseCode code)

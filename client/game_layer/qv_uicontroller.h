@@ -166,7 +166,7 @@ private:
 	const char* m_pLastCursorImage = "";
 
 	// Held by handle: the server may delete the entity during the wait.
-	CHandleBase m_hPendingEntity;
+	CHandleBase m_pPendingEntity;
 	bool m_bClickPending = false;
 	float m_flClickTime = 0.0f;
 

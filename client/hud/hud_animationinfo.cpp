@@ -27,26 +27,6 @@ const int kTopY = 50;
 
 CHudAnimationInfo* AnimationInfo() { return dynamic_cast<CHudAnimationInfo*>(gHUD.FindElement("CHudAnimationInfo")); }
 
-// The panel below the root with that name, depth first.
-panex::Panel* FindPanelBelowRoot(const char* name)
-{
-	panex::PanelHandle root = GetClientRootPanel();
-	panex::IPanel* panels = panex::GetPanelInterface();
-	if (!root || !panels)
-		return nullptr;
-	for (int i = 0; i < panels->GetChildCount(root); ++i)
-	{
-		panex::Panel* child = panels->GetPanel(panels->GetChild(root, i), panex::GetControlsModuleName());
-		if (!child)
-			continue;
-		if (!strcasecmp(child->GetName(), name))
-			return child;
-		if (panex::Panel* found = child->FindChildByName(name, true))
-			return found;
-	}
-	return nullptr;
-}
-
 void ExamineElement()
 {
 	CHudAnimationInfo* info = AnimationInfo();
@@ -64,7 +44,7 @@ void ExamineElement()
 			info->SetWatch(dynamic_cast<panex::Panel*>(element));
 			return;
 		}
-	if (panex::Panel* panel = FindPanelBelowRoot(name))
+	if (panex::Panel* panel = FindPanelBelowClientRoot(name))
 	{
 		info->SetWatch(panel);
 		return;

@@ -1,11 +1,14 @@
 #include "client/panex/clientpanex.h"
 
+#include <strings.h>
+
 #include "brodel1/convar/convar.h"
 #include "client/entry/client_game.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/game_layer/qv_gamelayerstartup.h"
 #include "client/game_layer/qv_uicontroller.h"
 #include "client/panex/animationcontroller.h"
+#include "client/panex/panel.h"
 #include "client/panex/panelanimationvar.h"
 #include "client/panex/toolkit.h"
 #include "client/view/clientmode.h"
@@ -19,6 +22,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/ienginepanex.h"
 #include "platform/engine/panex/iinputinternal.h"
+#include "platform/engine/panex/ipanel.h"
 #include "platform/engine/panex/ipanex.h"
 #include "shared/entry/gamesystem.h"
 
@@ -138,5 +142,24 @@ void PrepareClientRootPanel() {}
 void ReleaseClientRootPanel() {}
 
 panex::PanelHandle GetClientRootPanel() { return Root(PANEX_ROOT_CLIENT); }
+
+panex::Panel* FindPanelBelowClientRoot(const char* name)
+{
+	panex::PanelHandle root = GetClientRootPanel();
+	panex::IPanel* panels = panex::GetPanelInterface();
+	if (!root || !panels)
+		return nullptr;
+	for (int i = 0; i < panels->GetChildCount(root); ++i)
+	{
+		panex::Panel* child = panels->GetPanel(panels->GetChild(root, i), panex::GetControlsModuleName());
+		if (!child)
+			continue;
+		if (!strcasecmp(child->GetName(), name))
+			return child;
+		if (panex::Panel* found = child->FindChildByName(name, true))
+			return found;
+	}
+	return nullptr;
+}
 panex::IInputInternal* GetInputInternal() { return g_pInputInternal; }
 IGameSystem* ViewportClientSystem() { return &g_ViewportClientSystem; }

@@ -12,6 +12,7 @@ typedef void* (*InterfaceFactoryFn)(const char* name, int* returnCode);
 namespace panex
 {
 class IInputInternal;
+class Panel;
 }
 
 // False when a toolkit interface, the engine's internal input or the client's
@@ -30,6 +31,8 @@ void SetPanexCursorPos(int x, int y);
 
 // The client's root panel: the engine's GUI panel of kind 2, none when it has none.
 panex::PanelHandle GetClientRootPanel();
+// The panel below the client's root with that name (any case), depth first; null when none.
+panex::Panel* FindPanelBelowClientRoot(const char* name);
 // Around the GUI's life: just before start-up fetches the root panel, and first at shutdown.
 void PrepareClientRootPanel();
 void ReleaseClientRootPanel();
