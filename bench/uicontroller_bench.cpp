@@ -103,7 +103,7 @@ void BM_MinigamePaintStep(benchmark::State& state)
 	{
 		host->Gui().Surface().BeginFrame();
 		darts.OnPaint();
-		benchmark::DoNotOptimize(darts.Meter().charge);
+		benchmark::DoNotOptimize(darts.Meter().m_flCharge);
 	}
 	GetUIController()->ResetInputState();
 	state.SetItemsProcessed(state.iterations());
