@@ -54,6 +54,7 @@ void LoadTestScreenDefinitions()
 		return;
 	WriteGameFile("scripts/test_panex_screens.txt", R"(
 "plain_terminal" { "type" "panex_screen_panel" }
+"small_terminal" { "type" "panex_screen_panel" "pixelswide" "64" "pixelshigh" "32" }
 "recording_terminal" { "type" "recording_screen_panel" }
 )");
 	PanelMetaClassMgr()->LoadDefinitionFile("scripts/test_panex_screens.txt");
@@ -173,6 +174,30 @@ TEST_F(ClientScreens, OfTwoOverlappingScreensTheNearerWins)
 	near->SetAcceptsInput(false);
 	EXPECT_EQ(FindNearbyScreen(Vector(-40, 0, 0), QAngle(0, 0, 0), 0), far);
 	(void)farther;
+}
+
+// The screen's holder keeps one panel, made by meta-class name: a new name releases the old panel first,
+// and the pixel size is the new panel's, 0 when the name makes none.
+TEST_F(ClientScreens, AScreenHoldsOnePanelOfTheNamedMetaClass)
+{
+	ClientTestHost();
+	C_PanexScreen* screen = Screen(0.0f);
+	auto* plain = MakePanel<CPanexScreenPanel>(screen, "plain_terminal");
+	ASSERT_NE(plain, nullptr);
+	EXPECT_EQ(screen->m_nPixelWidth, 240);
+	EXPECT_EQ(screen->m_nPixelHeight, 160);
+	EXPECT_EQ(plain->m_hEntity.ToInt(), screen->GetRefEHandle().ToInt()) << "made with the screen as its data";
+	auto* small = MakePanel<CPanexScreenPanel>(screen, "small_terminal");
+	ASSERT_NE(small, nullptr);
+	EXPECT_EQ(screen->GetPanel(), small);
+	EXPECT_EQ(screen->m_nPixelWidth, 64);
+	EXPECT_EQ(screen->m_nPixelHeight, 32);
+	screen->CreateScreenPanel("no_such_terminal");
+	EXPECT_EQ(screen->GetPanel(), nullptr);
+	EXPECT_EQ(screen->m_nPixelWidth, 0);
+	EXPECT_EQ(screen->m_nPixelHeight, 0);
+	screen->CreateScreenPanel(nullptr);
+	EXPECT_EQ(screen->GetPanel(), nullptr) << "a name the string table lacks makes nothing";
 }
 
 TEST_F(ClientScreens, APanelTypeNeedsASizeAndItsLayoutFile)
