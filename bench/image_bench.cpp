@@ -62,7 +62,7 @@ void BM_LanczosResample1024To512(benchmark::State& state)
 	BenchTarget(state, "time < 200 ms");
 	const Bytes src = TestImage(1024, 1024);
 	Bytes dst(512 * 512 * 4);
-	ResampleRequest info;
+	ResampleInfo info;
 	InitResampleRequest(&info);
 	info.source = src.data();
 	info.destination = dst.data();

@@ -156,12 +156,6 @@ void C_PanexScreen::CreateScreenPanel(const char* typeName)
 	// The meta-class name comes from the server: one the definitions lack makes nothing.
 	if (typeName && typeName[0])
 		m_PanelWrapper.Activate(typeName, nullptr, 0, &init);
-	SetScreenPanel(m_PanelWrapper.GetPanel());
-}
-
-void C_PanexScreen::SetScreenPanel(panex::Panel* panel)
-{
-	m_PanelWrapper.Hold(panel);
 	if (panex::Panel* held = m_PanelWrapper.GetPanel())
 		held->GetSize(m_nPixelWidth, m_nPixelHeight);
 	else

@@ -66,8 +66,6 @@ public:
 	void ComputePanelToWorld();
 	const Matrix3x4& PanelToWorld() const { return m_PanelToWorld; }
 	panex::Panel* GetPanel() const { return m_PanelWrapper.GetPanel(); }
-	// Takes a panel made for this screen (the previous one goes); its size is the screen's pixel size.
-	void SetScreenPanel(panex::Panel* panel);
 
 	// The screens in the world, newest first.
 

@@ -25,7 +25,9 @@
 #include "client/panex/label.h"
 #include "client/panex/toolkit.h"
 #include "client/player/c_baseplayer.h"
+#include "client/view/client_panels_test_util.h"
 #include "client/view/clientthinklist.h"
+#include "client/view/panelmetaclassmgr.h"
 #include "client/view/viewrender_state.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/panex/iinput.h"
@@ -38,10 +40,26 @@ namespace
 class CommandRecordingScreenPanel final : public CPanexScreenPanel
 {
 public:
-	CommandRecordingScreenPanel() : CPanexScreenPanel(nullptr, "desk_terminal") {}
+	CommandRecordingScreenPanel(panex::Panel* parent, const char* name) : CPanexScreenPanel(parent, name) {}
 	void OnCommand(const char* command) override { commands.emplace_back(command); }
 	std::vector<std::string> commands;
 };
+CPanelFactory<CommandRecordingScreenPanel, PanexScreenInitData_t> g_RecordingScreenFactory("recording_screen_panel");
+
+// The tests' own meta classes: a plain screen panel without a layout, and one that keeps its commands.
+void LoadTestScreenDefinitions()
+{
+	static bool loaded = false;
+	if (loaded)
+		return;
+	WriteGameFile("scripts/test_panex_screens.txt", R"(
+"plain_terminal" { "type" "panex_screen_panel" }
+"small_terminal" { "type" "panex_screen_panel" "pixelswide" "64" "pixelshigh" "32" }
+"recording_terminal" { "type" "recording_screen_panel" }
+)");
+	PanelMetaClassMgr()->LoadDefinitionFile("scripts/test_panex_screens.txt");
+	loaded = true;
+}
 
 // Screens 64 wide and 48 high whose faces look down -x, toward a viewer standing at -x.
 class ClientScreens : public ::testing::Test
@@ -91,13 +109,13 @@ protected:
 		player->SetEyeAngles(QAngle(0, 0, 0));
 		return player->EyePosition();
 	}
-	// The panel set up as the plain screen type and handed to the screen.
-	template <class PanelType> static PanelType* GivePanel(C_PanexScreen* screen, PanelType* panel)
+	// The screen makes its panel of that meta class, as a name from the server makes it.
+	template <class PanelType> static PanelType* MakePanel(C_PanexScreen* screen, const char* metaClass)
 	{
-		KeyValues* keys = new KeyValues("screen");
-		EXPECT_TRUE(panel->Init(keys, nullptr));
-		keys->deleteThis();
-		screen->SetScreenPanel(panel);
+		LoadTestScreenDefinitions();
+		screen->CreateScreenPanel(metaClass);
+		auto* panel = dynamic_cast<PanelType*>(screen->GetPanel());
+		EXPECT_NE(panel, nullptr) << metaClass;
 		return panel;
 	}
 
@@ -158,6 +176,30 @@ TEST_F(ClientScreens, OfTwoOverlappingScreensTheNearerWins)
 	(void)farther;
 }
 
+// The screen's holder keeps one panel, made by meta-class name: a new name releases the old panel first,
+// and the pixel size is the new panel's, 0 when the name makes none.
+TEST_F(ClientScreens, AScreenHoldsOnePanelOfTheNamedMetaClass)
+{
+	ClientTestHost();
+	C_PanexScreen* screen = Screen(0.0f);
+	auto* plain = MakePanel<CPanexScreenPanel>(screen, "plain_terminal");
+	ASSERT_NE(plain, nullptr);
+	EXPECT_EQ(screen->m_nPixelWidth, 240);
+	EXPECT_EQ(screen->m_nPixelHeight, 160);
+	EXPECT_EQ(plain->m_hEntity.ToInt(), screen->GetRefEHandle().ToInt()) << "made with the screen as its data";
+	auto* small = MakePanel<CPanexScreenPanel>(screen, "small_terminal");
+	ASSERT_NE(small, nullptr);
+	EXPECT_EQ(screen->GetPanel(), small);
+	EXPECT_EQ(screen->m_nPixelWidth, 64);
+	EXPECT_EQ(screen->m_nPixelHeight, 32);
+	screen->CreateScreenPanel("no_such_terminal");
+	EXPECT_EQ(screen->GetPanel(), nullptr);
+	EXPECT_EQ(screen->m_nPixelWidth, 0);
+	EXPECT_EQ(screen->m_nPixelHeight, 0);
+	screen->CreateScreenPanel(nullptr);
+	EXPECT_EQ(screen->GetPanel(), nullptr) << "a name the string table lacks makes nothing";
+}
+
 TEST_F(ClientScreens, APanelTypeNeedsASizeAndItsLayoutFile)
 {
 	ClientTestHost();
@@ -208,7 +250,8 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 	const Vector eye = LocalEye(host);
 	C_PanexScreen* screen = Screen(0.0f);
 	screen->SetAbsOrigin(screen->GetAbsOrigin() + eye + Vector(30, 0, 0));
-	CPanexScreenPanel* panel = GivePanel(screen, new CPanexScreenPanel(nullptr, "screen"));
+	CPanexScreenPanel* panel = MakePanel<CPanexScreenPanel>(screen, "plain_terminal");
+	ASSERT_NE(panel, nullptr);
 	EXPECT_EQ(screen->m_nPixelWidth, 240);
 
 	ActivateScreenInput(screen);
@@ -258,7 +301,6 @@ TEST_F(ClientScreens, ALostScreenReleasesTheLeftButtonOnceAndStopsThinking)
 	EXPECT_FALSE(screen->m_bLoseThinkNextFrame);
 	const unsigned short think = screen->GetThinkHandle();
 	EXPECT_TRUE(think == 0xFFFF || ClientThinkList()->NextThinkTime(think) == CLIENT_THINK_NEVER) << "thinking stops";
-	screen->SetScreenPanel(nullptr);
 	// The level's end takes its entities along: these go first.
 	TearDown();
 	m_entities.clear();
@@ -275,7 +317,8 @@ TEST_F(ClientScreens, APictureShowsThePanelOnItsRectangle)
 	C_PanexScreen* screen = Screen(0.0f);
 	screen->SetAbsAngles(QAngle(0, 270, 90));
 	screen->SetAbsOrigin(eye + Vector(60, 32, -24));
-	CPanexScreenPanel* panel = GivePanel(screen, new CPanexScreenPanel(nullptr, "desk_terminal"));
+	CPanexScreenPanel* panel = MakePanel<CPanexScreenPanel>(screen, "plain_terminal");
+	ASSERT_NE(panel, nullptr);
 	auto* title = new panex::Label(panel, "title", "ARCHIVE TERMINAL");
 	title->SetBounds(10, 20, 220, 40);
 
@@ -321,7 +364,6 @@ TEST_F(ClientScreens, APictureShowsThePanelOnItsRectangle)
 	EXPECT_GT(white, 20) << "the title's letters";
 	EXPECT_TRUE(same(picture.Pixel(2, 2), background));
 	EXPECT_TRUE(same(picture.Pixel(317, 237), background));
-	screen->SetScreenPanel(nullptr);
 	TearDown();
 	m_entities.clear();
 }
@@ -335,7 +377,8 @@ TEST_F(ClientScreens, AClickOnTheScreenPressesTheButtonUnderTheLook)
 	const Vector eye = LocalEye(host);
 	C_PanexScreen* screen = Screen(0.0f);
 	screen->SetAbsOrigin(screen->GetAbsOrigin() + eye + Vector(30, 0, 0));
-	CommandRecordingScreenPanel* panel = GivePanel(screen, new CommandRecordingScreenPanel);
+	CommandRecordingScreenPanel* panel = MakePanel<CommandRecordingScreenPanel>(screen, "recording_terminal");
+	ASSERT_NE(panel, nullptr);
 	// The look meets the middle of the panel, pixel (120, 80): the button covers it.
 	auto* button = new panex::Button(panel, "open", "Open", panel, "open_archive");
 	button->SetBounds(100, 60, 40, 40);
@@ -352,8 +395,8 @@ TEST_F(ClientScreens, AClickOnTheScreenPressesTheButtonUnderTheLook)
 	host.Gui().RunFrame();
 	cvar->FindVar("developer")->SetValueInt(0);
 	EXPECT_EQ(panel->commands, std::vector<std::string>{"open_archive"});
-	EXPECT_TRUE(log.Contains("gui: in-world panel desk_terminal/open: left button pressed at 120 80")) << log.Text();
-	EXPECT_TRUE(log.Contains("gui: in-world panel desk_terminal/open: left button released at 120 80"));
+	EXPECT_TRUE(log.Contains("gui: in-world panel recording_terminal/open: left button pressed at 120 80")) << log.Text();
+	EXPECT_TRUE(log.Contains("gui: in-world panel recording_terminal/open: left button released at 120 80"));
 	EXPECT_EQ(host.Gui().Input().ActiveInputContext(), panex::kDefaultInputContext)
 		<< "the screen's panel has the mouse only while the screen thinks";
 
@@ -367,7 +410,6 @@ TEST_F(ClientScreens, AClickOnTheScreenPressesTheButtonUnderTheLook)
 	EXPECT_EQ(panel->commands.size(), 1u);
 	DeactivateScreenInput(screen);
 	screen->ClientThink();
-	screen->SetScreenPanel(nullptr);
 	TearDown();
 	m_entities.clear();
 }

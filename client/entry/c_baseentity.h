@@ -88,15 +88,6 @@ struct InterpVarMap
 };
 
 
-// How a renderable's shadow is cast.
-enum ShadowKind
-{
-	SHADOW_CAST_NONE = 0,
-	SHADOW_CAST_BLOBBY = 1,
-	SHADOW_CAST_RENDER_TO_TEXTURE = 2,
-	SHADOW_CAST_RENDER_TO_TEXTURE_DYNAMIC = 3,
-};
-
 // The key/value pairs of one entity block of the map's entity text.
 constexpr int kMapKeyLength = 256;
 class IEntityMapKeys
@@ -173,7 +164,7 @@ public:
 	void GetColorModulation(float* color) const override;
 	unsigned short GetShadowHandle() const { return m_hShadow; }
 	// The render bounds while the shadow asks for them (client flag 0x1 set).
-	void GetShadowRenderBounds(Vector& mins, Vector& maxs, ShadowKind type);
+	void GetShadowRenderBounds(Vector& mins, Vector& maxs, ShadowKind type) override;
 	// flags 0x1: a flashlight's texture.
 	bool ShouldReceiveProjectedTextures(int flags) override;
 	bool GetShadowCastDistance(float* distance, ShadowKind type) const;

@@ -17,10 +17,8 @@ void CHudViewport::ApplySchemeSettings(panex::ISchemeData* scheme)
 	SetPaintBackgroundEnabled(false);
 }
 
-void ClientModeKRNormal::InitViewport()
+ClientModeKRNormal::ClientModeKRNormal()
 {
-	if (m_pViewport)
-		return;
 	m_pViewport = new CHudViewport();
 	m_pViewport->Start(gameuifuncs, gameeventmanager);
 }

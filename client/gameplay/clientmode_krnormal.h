@@ -18,9 +18,8 @@ public:
 class ClientModeKRNormal final : public ClientModeShared
 {
 public:
-	// Makes and starts the viewport once; after the toolkit's shutdown took
-	// it, a new start-up makes a new one.
-	void InitViewport() override;
+	// Makes the viewport and starts it.
+	ClientModeKRNormal();
 	// Also loads the scheme of the game's in-world panels.
 	void Init() override;
 	// Not while credits roll.

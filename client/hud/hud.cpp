@@ -532,7 +532,6 @@ panex::AnimationController* HudAnimationController()
 
 void StartHudAnimation(const char* sequence)
 {
-	DevMsg(2, "HUD animation %s\n", sequence ? sequence : "");
 	if (panex::AnimationController* animations = HudAnimationController())
 		animations->RunEvent(sequence);
 }

@@ -140,7 +140,9 @@ void CC_LangChanged(ConVar* var, const char*)
 		else
 		{
 			Msg("%s not found\n", fileName);
-			Msg("resource/closecaption_%s.txt will be used\n", uiLanguage);
+			char fallback[512];
+			std::snprintf(fallback, sizeof(fallback), "resource/closecaption_%s.txt", uiLanguage);
+			Msg("%s will be used\n", fallback);
 		}
 	}
 	DevMsg("cc_lang = %s\n", value);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/hud/hud_hintdisplay.h"
+#include "client/hud/hud_test_util.h"
 #include "client/hud/hud_text_test_util.h"
 #include "client/panex/label.h"
 #include "client/panex/toolkit.h"
@@ -122,6 +123,7 @@ TEST_F(HintTest, APanelPinnedRightKeepsItsRightEdge)
 
 TEST_F(HintTest, TheMessageShowsTheHintOrHidesItAndNeedsOneString)
 {
+	SequenceLog sequences;
 	qv::LogCapture log;
 	SetDeveloperLevel(2);
 	SendHudMessage("HintText", [](CBitBufferWriter& w) {
@@ -141,9 +143,8 @@ TEST_F(HintTest, TheMessageShowsTheHintOrHidesItAndNeedsOneString)
 	});
 	SetDeveloperLevel(0);
 	const std::string& text = log.Text();
-	EXPECT_NE(text.find("HUD animation HintMessageShow"), std::string::npos);
 	EXPECT_NE(text.find("CHudHintDisplay::MsgFunc_HintText: string count != 1."), std::string::npos);
-	EXPECT_NE(text.find("HUD animation HintMessageHide"), std::string::npos);
+	EXPECT_EQ(sequences.Started(), (std::vector<std::string>{"HintMessageShow", "HintMessageHide"}));
 }
 } // namespace
 

@@ -680,6 +680,9 @@ TEST_F(HudTest, DamageMessagesStartTheIndicatorsSequence)
 		std::vector<std::string> expected;
 		if (row.sequence)
 			expected.push_back(row.sequence);
+		// The script's damage from behind runs the front's flash.
+		if (row.sequence && std::string(row.sequence) == "HudTakeDamageBehind")
+			expected.push_back("HudTakeDamageFront");
 		EXPECT_EQ(expected, sequences.Started()) << row.damage << " from " << row.from.x << " " << row.from.y;
 	}
 }
@@ -710,6 +713,7 @@ TEST_F(HudTest, TheSquadRowShowsMedicsFirstAndEachChangeOnce)
 	local.m_fSquadInFollowMode = 1;
 	local.m_iSquadMemberCount = 1;
 	squad->OnThink();
+	EXPECT_EQ(std::vector<std::string>{"SquadMemberAdded"}, sequences.Started());
 	local.m_iSquadMemberCount = 3; // two join in the same frame
 	local.m_iSquadMedicCount = 1;
 	squad->OnThink();

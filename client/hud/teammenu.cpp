@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -118,7 +119,9 @@ void CTeamMenu::LoadMapPage(const char* mapName)
 	CopyCapped(m_szMapName, mapName, 259);
 	if (!filesystem)
 		return;
-	std::string file = "maps/" + m_szMapName + ".txt";
+	char path[280];
+	std::snprintf(path, sizeof(path), "maps/%s.txt", m_szMapName.c_str());
+	std::string file = path;
 	if (!IsPlainGameFileName(file.c_str()) || !filesystem->FileExists(file.c_str()))
 	{
 		file = "maps/default.txt";

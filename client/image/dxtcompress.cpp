@@ -76,11 +76,15 @@ struct BlockSamples
 	bool leftOut = false; // an existing pixel was not made a sample
 };
 
-// Distinct weighted colours of a block with their share of the samples.
+// Distinct weighted colours of a block with their share of the samples; the fit works on them
+// centred on the samples' mean, where an endpoint channel may lie from lo to hi.
 struct ColorSet
 {
 	int count = 0;
 	double col[16][3];
+	double cen[16][3];
+	double mean[3];
+	double lo[3], hi[3];
 	double wt[16];
 	int ofSample[16];
 };
@@ -454,11 +458,12 @@ void QuantizeAndAssign(const ColorContext& ctx, const ColorSet& set, const doubl
 	}
 }
 
-// Least-squares endpoints for colours in the given order, split into runs
-// that sit at the palette positions; the split with the least residual wins.
-// With `hold`, each split's endpoints are held inside 0..range and its
-// residual is measured at the held endpoints.
-void ClusterFit(const ColorSet& set, const int* order, int positions, const double* range, bool hold, EndpointFit& fit)
+// Least-squares endpoints for the centred colours in the given order, split into runs that sit at
+// the palette positions; the split with the least residual wins. A split's residual is a fraction
+// over the normal equations' determinant, so two are compared cross-multiplied and the endpoints
+// are solved only for a split that wins. With `hold`, each split's endpoints are held inside the
+// set's range and its residual is measured at the held endpoints.
+void ClusterFit(const ColorSet& set, const int* order, int positions, bool hold, EndpointFit& fit)
 {
 	const int n = set.count;
 	double W[17] = {0}, X[17][3] = {{0}};
@@ -469,12 +474,14 @@ void ClusterFit(const ColorSet& set, const int* order, int positions, const doub
 		W[i + 1] = W[i] + set.wt[k];
 		for (int c = 0; c < 3; ++c)
 		{
-			X[i + 1][c] = X[i][c] + set.wt[k] * set.col[k][c];
-			constant += set.wt[k] * set.col[k][c] * set.col[k][c];
+			X[i + 1][c] = X[i][c] + set.wt[k] * set.cen[k][c];
+			constant += set.wt[k] * set.cen[k][c] * set.cen[k][c];
 		}
 	}
 	fit.error = 1e30;
 	memcpy(fit.order, order, sizeof(int) * n);
+	bool found = false;
+	double bestNumerator = 0, bestDenominator = 1;
 	// alpha2, beta2 and ab are the sums of w(1-t)^2, w t^2 and w t(1-t) over the
 	// colours, ax the sum of (1-t) x; the sum of t x is the total less ax.
 	auto consider = [&](double alpha2, double beta2, double ab, const double* ax, const int* bounds)
@@ -482,24 +489,30 @@ void ClusterFit(const ColorSet& set, const int* order, int positions, const doub
 		const double det = alpha2 * beta2 - ab * ab;
 		if (std::fabs(det) < 1e-18)
 			return;
-		const double inv = 1.0 / det;
-		double e0[3], e1[3], err = constant;
-		for (int c = 0; c < 3; ++c)
+		// At the least-squares optimum the residual is the constant less the fitted part:
+		// (constant x det - sum of ax^2 beta2 - 2 ax bx ab + bx^2 alpha2) / det.
+		double numerator = constant * det, denominator = det;
+		double e0[3], e1[3];
+		auto solve = [&]()
 		{
-			const double bx = X[n][c] - ax[c];
-			e0[c] = (ax[c] * beta2 - bx * ab) * inv;
-			e1[c] = (bx * alpha2 - ax[c] * ab) * inv;
-			// At the least-squares optimum the residual is the constant less these terms.
-			err -= e0[c] * ax[c] + e1[c] * bx;
-		}
-		if (hold)
-		{
+			const double inv = 1.0 / det;
 			for (int c = 0; c < 3; ++c)
 			{
-				e0[c] = e0[c] < 0 ? 0 : (e0[c] > range[c] ? range[c] : e0[c]);
-				e1[c] = e1[c] < 0 ? 0 : (e1[c] > range[c] ? range[c] : e1[c]);
+				const double bx = X[n][c] - ax[c];
+				e0[c] = (ax[c] * beta2 - bx * ab) * inv;
+				e1[c] = (bx * alpha2 - ax[c] * ab) * inv;
 			}
-			err = 0;
+		};
+		if (hold)
+		{
+			solve();
+			for (int c = 0; c < 3; ++c)
+			{
+				e0[c] = e0[c] < set.lo[c] ? set.lo[c] : (e0[c] > set.hi[c] ? set.hi[c] : e0[c]);
+				e1[c] = e1[c] < set.lo[c] ? set.lo[c] : (e1[c] > set.hi[c] ? set.hi[c] : e1[c]);
+			}
+			numerator = 0;
+			denominator = 1;
 			for (int r = 0; r < positions; ++r)
 			{
 				const double t = double(r) / (positions - 1);
@@ -508,22 +521,34 @@ void ClusterFit(const ColorSet& set, const int* order, int positions, const doub
 					const int k = order[i];
 					for (int c = 0; c < 3; ++c)
 					{
-						const double d = e0[c] * (1 - t) + e1[c] * t - set.col[k][c];
-						err += set.wt[k] * d * d;
+						const double d = e0[c] * (1 - t) + e1[c] * t - set.cen[k][c];
+						numerator += set.wt[k] * d * d;
 					}
 				}
 			}
 		}
-		if (err < fit.error)
+		else
 		{
-			int used = 0;
-			for (int r = 0; r < positions; ++r)
-				used += bounds[r + 1] != bounds[r];
-			fit.error = err;
-			fit.used = used;
-			memcpy(fit.e0, e0, sizeof(e0));
-			memcpy(fit.e1, e1, sizeof(e1));
+			for (int c = 0; c < 3; ++c)
+			{
+				const double bx = X[n][c] - ax[c];
+				numerator -= ax[c] * ax[c] * beta2 - 2 * ax[c] * bx * ab + bx * bx * alpha2;
+			}
 		}
+		// Both denominators are positive.
+		if (found && !(numerator * bestDenominator < bestNumerator * denominator))
+			return;
+		if (!hold)
+			solve();
+		found = true;
+		bestNumerator = numerator;
+		bestDenominator = denominator;
+		int used = 0;
+		for (int r = 0; r < positions; ++r)
+			used += bounds[r + 1] != bounds[r];
+		fit.used = used;
+		memcpy(fit.e0, e0, sizeof(e0));
+		memcpy(fit.e1, e1, sizeof(e1));
 	};
 	// Every split into consecutive runs, the first run never empty; the run
 	// sums telescope, so each split costs a few operations.
@@ -553,12 +578,14 @@ void ClusterFit(const ColorSet& set, const int* order, int positions, const doub
 			}
 		}
 	}
+	if (found)
+		fit.error = bestNumerator / bestDenominator;
 }
 
-bool LeavesRange(const EndpointFit& fit, const double* range)
+bool LeavesRange(const EndpointFit& fit, const ColorSet& set)
 {
 	for (int c = 0; c < 3; ++c)
-		if (fit.e0[c] < 0 || fit.e1[c] < 0 || fit.e0[c] > range[c] || fit.e1[c] > range[c])
+		if (fit.e0[c] < set.lo[c] || fit.e1[c] < set.lo[c] || fit.e0[c] > set.hi[c] || fit.e1[c] > set.hi[c])
 			return true;
 	return false;
 }
@@ -570,7 +597,7 @@ void OrderAlong(const ColorSet& set, const double dir[3], bool lastOnTie, int* o
 	double proj[16];
 	for (int i = 0; i < set.count; ++i)
 	{
-		proj[i] = set.col[i][0] * dir[0] + set.col[i][1] * dir[1] + set.col[i][2] * dir[2];
+		proj[i] = set.cen[i][0] * dir[0] + set.cen[i][1] * dir[1] + set.cen[i][2] * dir[2];
 		order[i] = i;
 	}
 	for (int i = 1; i < set.count; ++i)
@@ -602,8 +629,7 @@ bool OrderSeen(int seen[16][16], int seenCount, const int* order, int n)
 	return false;
 }
 
-void RefinePass(const ColorSet& set, int positions, const double* range, const int* start, bool hold, int steps,
-				EndpointFit& best)
+void RefinePass(const ColorSet& set, int positions, const int* start, bool hold, int steps, EndpointFit& best)
 {
 	int order[16], seen[16][16];
 	int seenCount = 0, seenNext = 0;
@@ -612,7 +638,7 @@ void RefinePass(const ColorSet& set, int positions, const double* range, const i
 	for (int iter = 0; iter < steps; ++iter)
 	{
 		EndpointFit fit;
-		ClusterFit(set, order, positions, range, hold, fit);
+		ClusterFit(set, order, positions, hold, fit);
 		if (fit.error >= 1e30)
 			break;
 		if (fit.error < best.error)
@@ -636,13 +662,13 @@ void PrincipalAxis(const ColorSet& set, double axis[3])
 	double mean[3] = {0, 0, 0};
 	for (int i = 0; i < set.count; ++i)
 		for (int c = 0; c < 3; ++c)
-			mean[c] += set.wt[i] * set.col[i][c];
+			mean[c] += set.wt[i] * set.cen[i][c];
 	double m[3][3] = {{0}};
 	for (int i = 0; i < set.count; ++i)
 	{
 		double d[3];
 		for (int c = 0; c < 3; ++c)
-			d[c] = set.col[i][c] - mean[c];
+			d[c] = set.cen[i][c] - mean[c];
 		for (int r = 0; r < 3; ++r)
 			for (int c = 0; c < 3; ++c)
 				m[r][c] += set.wt[i] * d[r] * d[c];
@@ -834,19 +860,32 @@ int FitColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, int 
 		else
 		{
 			ColorSet set;
+			for (int c = 0; c < 3; ++c)
+			{
+				double sum = 0;
+				for (int k = 0; k < s.count; ++k)
+					sum += s.rgb[k][c] * ctx.w[c];
+				set.mean[c] = sum / s.count;
+				set.lo[c] = -set.mean[c];
+				set.hi[c] = ctx.w[c] - set.mean[c];
+			}
 			for (int k = 0; k < s.count; ++k)
 			{
-				double col[3];
+				double col[3], cen[3];
 				for (int c = 0; c < 3; ++c)
+				{
 					col[c] = s.rgb[k][c] * ctx.w[c];
+					cen[c] = col[c] - set.mean[c];
+				}
 				int found = -1;
 				for (int i = 0; i < set.count && found < 0; ++i)
-					if (set.col[i][0] == col[0] && set.col[i][1] == col[1] && set.col[i][2] == col[2])
+					if (set.cen[i][0] == cen[0] && set.cen[i][1] == cen[1] && set.cen[i][2] == cen[2])
 						found = i;
 				if (found < 0)
 				{
 					found = set.count++;
 					memcpy(set.col[found], col, sizeof(col));
+					memcpy(set.cen[found], cen, sizeof(cen));
 					set.wt[found] = 0;
 				}
 				set.wt[found] += 1.0 / s.count;
@@ -868,7 +907,7 @@ int FitColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, int 
 				int order[16];
 				OrderAlong(set, axis, false, order);
 				EndpointFit first, second;
-				RefinePass(set, positions, ctx.w, order, false, 16, first);
+				RefinePass(set, positions, order, false, 16, first);
 				// Second start: the direction between the two colours farthest apart.
 				int fa = 0, fb = 1;
 				double farthest = -1;
@@ -877,23 +916,28 @@ int FitColorBlock(const ColorContext& ctx, const BlockSamples& s, int mode, int 
 					{
 						double d = 0;
 						for (int c = 0; c < 3; ++c)
-							d += (set.col[i][c] - set.col[j][c]) * (set.col[i][c] - set.col[j][c]);
+							d += (set.cen[i][c] - set.cen[j][c]) * (set.cen[i][c] - set.cen[j][c]);
 						if (d > farthest)
 						{
 							farthest = d, fa = i, fb = j;
 						}
 					}
-				const double dir[3] = {set.col[fb][0] - set.col[fa][0], set.col[fb][1] - set.col[fa][1],
-									   set.col[fb][2] - set.col[fa][2]};
+				const double dir[3] = {set.cen[fb][0] - set.cen[fa][0], set.cen[fb][1] - set.cen[fa][1],
+									   set.cen[fb][2] - set.cen[fa][2]};
 				OrderAlong(set, dir, false, order);
-				RefinePass(set, positions, ctx.w, order, false, 16, second);
+				RefinePass(set, positions, order, false, 16, second);
 				fit = second.error <= first.error ? second : first;
-				if (fit.error < 1e30 && LeavesRange(fit, ctx.w))
+				if (fit.error < 1e30 && LeavesRange(fit, set))
 				{
 					EndpointFit held;
-					RefinePass(set, positions, ctx.w, fit.order, true, 8, held);
+					RefinePass(set, positions, fit.order, true, 8, held);
 					if (held.error < 1e30)
 						fit = held;
+				}
+				for (int c = 0; c < 3; ++c)
+				{
+					fit.e0[c] += set.mean[c];
+					fit.e1[c] += set.mean[c];
 				}
 				ClampEndpoints(ctx, fit);
 			}

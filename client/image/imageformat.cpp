@@ -7,7 +7,7 @@
 
 namespace
 {
-const PixelFormatDesc g_PixelFormatDescs[NUM_IMAGE_FORMATS] = {
+const ImageFormatInfo g_ImageFormatInfo[NUM_IMAGE_FORMATS] = {
 	{"RGBA8888", 4, 8, 8, 8, 8, false},
 	{"ABGR8888", 4, 8, 8, 8, 8, false},
 	{"RGB888", 3, 8, 8, 8, 0, false},
@@ -388,9 +388,9 @@ bool CompressImage(const uint8_t* src, ImageFormat srcFormat, uint8_t* dst, Imag
 }
 } // namespace
 
-const PixelFormatDesc& GetPixelFormatDesc(ImageFormat format) { return g_PixelFormatDescs[format]; }
-int BytesPerPixelOf(ImageFormat format) { return g_PixelFormatDescs[format].m_NumBytes; }
-bool IsCompressedFormat(ImageFormat format) { return g_PixelFormatDescs[format].m_IsCompressed; }
+const ImageFormatInfo& GetPixelFormatDesc(ImageFormat format) { return g_ImageFormatInfo[format]; }
+int BytesPerPixelOf(ImageFormat format) { return g_ImageFormatInfo[format].m_NumBytes; }
+bool IsCompressedFormat(ImageFormat format) { return g_ImageFormatInfo[format].m_IsCompressed; }
 bool IsBlockFormat(ImageFormat format)
 {
 	return format == IMAGE_FORMAT_DXT1 || format == IMAGE_FORMAT_DXT3 || format == IMAGE_FORMAT_DXT5;

@@ -37,7 +37,7 @@ enum ImageFormat
 	NUM_IMAGE_FORMATS
 };
 
-struct PixelFormatDesc
+struct ImageFormatInfo
 {
 	const char* m_pName;
 	int32_t m_NumBytes;
@@ -52,7 +52,7 @@ struct PixelFormatDesc
 typedef void (*ImageRowConverterFn)(const uint8_t* src, uint8_t* dst, int count);
 
 // Rows of the format table; the format must be valid (no range check).
-const PixelFormatDesc& GetPixelFormatDesc(ImageFormat format);
+const ImageFormatInfo& GetPixelFormatDesc(ImageFormat format);
 int BytesPerPixelOf(ImageFormat format);
 bool IsCompressedFormat(ImageFormat format);
 bool IsBlockFormat(ImageFormat format); // DXT1, DXT3, DXT5

@@ -84,7 +84,7 @@ enum Variant
 	VARIANT_ALPHA_TEST,
 };
 
-void Filter(const ResampleRequest& info, const Kernel& k, Variant variant, float* errorMap)
+void Filter(const ResampleInfo& info, const Kernel& k, Variant variant, float* errorMap)
 {
 	const int sw = info.sourceWidth, sh = info.sourceHeight;
 	const int rx = sw / info.destinationWidth, ry = sh / info.destinationHeight;
@@ -283,7 +283,7 @@ void ApplyGammaRemap(const uint8_t* src, uint8_t* dst, int width, int height, fl
 	}
 }
 
-void InitResampleRequest(ResampleRequest* request)
+void InitResampleRequest(ResampleInfo* request)
 {
 	request->colorScale = 1.0f;
 	request->alphaThreshold = 0.4f;
@@ -291,11 +291,11 @@ void InitResampleRequest(ResampleRequest* request)
 	request->flags = 0;
 }
 
-bool ResampleImage(const ResampleRequest* info)
+bool ResampleImage(const ResampleInfo* info)
 {
 	if (!info || !info->source || !info->destination)
 		return false;
-	const ResampleRequest& r = *info;
+	const ResampleInfo& r = *info;
 	if (r.sourceWidth == r.destinationWidth && r.sourceHeight == r.destinationHeight)
 	{
 		ApplyGammaRemap(r.source, r.destination, r.sourceWidth, r.sourceHeight, r.sourceGamma, r.destinationGamma);
@@ -365,7 +365,7 @@ bool BuildMipChain(const uint8_t* src, uint8_t* dst, int width, int height, Imag
 	int w = width, h = height;
 	for (int level = 0;; ++level)
 	{
-		ResampleRequest info;
+		ResampleInfo info;
 		InitResampleRequest(&info);
 		info.source = src;
 		info.destination = scratch.data();

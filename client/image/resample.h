@@ -14,7 +14,7 @@ enum
 	RSF_CLAMP_Y = 0x10,
 };
 
-struct ResampleRequest
+struct ResampleInfo
 {
 	const uint8_t* source = nullptr;
 	uint8_t* destination = nullptr;
@@ -33,11 +33,11 @@ struct ResampleRequest
 
 // Colour scale 1, both alpha thresholds 0.4, no flags; the images, their sizes
 // and the two gammas are the caller's to fill.
-void InitResampleRequest(ResampleRequest* request);
+void InitResampleRequest(ResampleInfo* request);
 
 // Reduces by power-of-two ratios (or remaps gamma at equal sizes); false,
 // writing nothing, for other sizes and for enlargement.
-bool ResampleImage(const ResampleRequest* info);
+bool ResampleImage(const ResampleInfo* info);
 
 // Same-size gamma change of RGBA8888 pixels; source and destination may be one buffer.
 void ApplyGammaRemap(const uint8_t* src, uint8_t* dst, int width, int height, float sourceGamma,

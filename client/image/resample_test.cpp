@@ -9,9 +9,9 @@ namespace
 {
 typedef std::vector<uint8_t> Bytes;
 
-ResampleRequest Request(const Bytes& src, Bytes& dst, int sw, int sh, int dw, int dh, uint32_t flags = 0)
+ResampleInfo Request(const Bytes& src, Bytes& dst, int sw, int sh, int dw, int dh, uint32_t flags = 0)
 {
-	ResampleRequest info;
+	ResampleInfo info;
 	InitResampleRequest(&info);
 	info.source = src.data();
 	info.destination = dst.data();
@@ -42,7 +42,7 @@ TEST(Resample, BoxFilterIsTheGammaCorrectMean)
 			uint8_t* p = &src[(y * 4 + x) * 4];
 			p[0] = uint8_t(x * 60 + y * 5), p[1] = uint8_t((x + y) % 2 ? 255 : 0), p[2] = 17, p[3] = uint8_t(x * 50);
 		}
-	ResampleRequest info = Request(src, dst, 4, 4, 2, 2);
+	ResampleInfo info = Request(src, dst, 4, 4, 2, 2);
 	ASSERT_TRUE(ResampleImage(&info));
 	for (int i = 0; i < 2; ++i)
 		for (int j = 0; j < 2; ++j)
@@ -62,7 +62,7 @@ TEST(Resample, EqualSizesRemapGammaAndOtherSizesAreRefused)
 {
 	const Bytes src = {0, 64, 128, 77, 255, 200, 10, 5};
 	Bytes dst(8, 0);
-	ResampleRequest info = Request(src, dst, 2, 1, 2, 1);
+	ResampleInfo info = Request(src, dst, 2, 1, 2, 1);
 	ASSERT_TRUE(ResampleImage(&info));
 	EXPECT_EQ(src, dst);
 	info.sourceGamma = 1.0f;
@@ -75,9 +75,9 @@ TEST(Resample, EqualSizesRemapGammaAndOtherSizesAreRefused)
 	EXPECT_EQ(77, dst[3]);
 
 	Bytes big(100 * 100 * 4, 1), out(64 * 64 * 4, 0x5A);
-	ResampleRequest npot = Request(big, out, 100, 100, 50, 50);
+	ResampleInfo npot = Request(big, out, 100, 100, 50, 50);
 	EXPECT_FALSE(ResampleImage(&npot));
-	ResampleRequest grow = Request(big, out, 4, 4, 8, 4);
+	ResampleInfo grow = Request(big, out, 4, 4, 8, 4);
 	EXPECT_FALSE(ResampleImage(&grow));
 	EXPECT_EQ(Bytes(out.size(), 0x5A), out);
 }
@@ -88,7 +88,7 @@ TEST(Resample, LanczosKeepsFlatImagesFlat)
 	Bytes src(256 * 128 * 4), dst(64 * 64 * 4, 0);
 	for (size_t i = 0; i < src.size(); i += 4)
 		src[i] = 90, src[i + 1] = 180, src[i + 2] = 30, src[i + 3] = 222;
-	ResampleRequest info = Request(src, dst, 256, 128, 64, 64, RSF_LANCZOS);
+	ResampleInfo info = Request(src, dst, 256, 128, 64, 64, RSF_LANCZOS);
 	ASSERT_TRUE(ResampleImage(&info));
 	for (size_t i = 0; i < dst.size(); i += 4)
 	{
@@ -112,8 +112,8 @@ TEST(Resample, LanczosKeepsFlatImagesFlat)
 		for (int x = 0; x < 16; ++x)
 			for (int c = 0; c < 4; ++c)
 				edge[(y * 16 + x) * 4 + c] = x < 8 ? 40 : 200;
-	ResampleRequest b = Request(edge, box, 16, 16, 8, 8, RSF_CLAMP_X | RSF_CLAMP_Y);
-	ResampleRequest l = Request(edge, lanczos, 16, 16, 8, 8, RSF_LANCZOS | RSF_CLAMP_X | RSF_CLAMP_Y);
+	ResampleInfo b = Request(edge, box, 16, 16, 8, 8, RSF_CLAMP_X | RSF_CLAMP_Y);
+	ResampleInfo l = Request(edge, lanczos, 16, 16, 8, 8, RSF_LANCZOS | RSF_CLAMP_X | RSF_CLAMP_Y);
 	ASSERT_TRUE(ResampleImage(&b));
 	ASSERT_TRUE(ResampleImage(&l));
 	EXPECT_EQ(40, box[(4 * 8 + 3) * 4 + 3]);
@@ -128,7 +128,7 @@ TEST(Resample, AlphaCoverageAndNormalVariants)
 	const uint8_t alphas[8] = {255, 255, 255, 0, 0, 0, 0, 0};
 	for (int i = 0; i < 8; ++i)
 		src[i * 4 + 3] = alphas[i];
-	ResampleRequest info = Request(src, dst, 4, 2, 2, 1, RSF_ALPHA_COVERAGE);
+	ResampleInfo info = Request(src, dst, 4, 2, 2, 1, RSF_ALPHA_COVERAGE);
 	ASSERT_TRUE(ResampleImage(&info));
 	EXPECT_EQ(255, dst[3]); // coverage 127.5
 	EXPECT_EQ(0, dst[7]);   // coverage 63.75, mean error 63.75
@@ -139,7 +139,7 @@ TEST(Resample, AlphaCoverageAndNormalVariants)
 	for (int i = 0; i < 4; ++i)
 		n[i * 4] = uint8_t(i < 2 ? 255 : 127), n[i * 4 + 1] = 0, n[i * 4 + 2] = 200, n[i * 4 + 3] = 50;
 	Bytes one(4, 0);
-	ResampleRequest nv = Request(n, one, 2, 2, 1, 1, RSF_NORMAL_VECTORS);
+	ResampleInfo nv = Request(n, one, 2, 2, 1, 1, RSF_NORMAL_VECTORS);
 	nv.colorScale = 2.0f;
 	ASSERT_TRUE(ResampleImage(&nv));
 	EXPECT_EQ((Bytes{255, 0, 255, 50}), one);
@@ -206,10 +206,10 @@ TEST(Resample, GammaAtMostZeroCountsAsOne)
 		{
 			const float sourceGamma = side == 0 ? bad : 1.0f, destinationGamma = side == 1 ? bad : 1.0f;
 			Bytes expected(4 * 2 * 4, 0), got(4 * 2 * 4, 0);
-			ResampleRequest one = Request(src, expected, 8, 4, 4, 2);
+			ResampleInfo one = Request(src, expected, 8, 4, 4, 2);
 			one.sourceGamma = one.destinationGamma = 1.0f;
 			ASSERT_TRUE(ResampleImage(&one));
-			ResampleRequest info = Request(src, got, 8, 4, 4, 2);
+			ResampleInfo info = Request(src, got, 8, 4, 4, 2);
 			info.sourceGamma = sourceGamma;
 			info.destinationGamma = destinationGamma;
 			ASSERT_TRUE(ResampleImage(&info));

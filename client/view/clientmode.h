@@ -27,7 +27,7 @@ public:
 	virtual void Disable() = 0;
 	// Lays the viewport out over the whole screen.
 	virtual void Layout() = 0;
-	// Null before InitViewport and after ShutdownViewportPanels.
+	// Null before the derived mode made it and after ShutdownViewportPanels.
 	virtual panex::Panel* GetViewport() = 0;
 	// Runs the HUD's animation sequences; null without a viewport.
 	virtual panex::AnimationController* GetViewportAnimationController() { return nullptr; }

@@ -38,14 +38,6 @@ C_BaseEntity* EntityOf(IClientRenderable* renderable)
 	return unknown ? unknown->GetBaseEntity() : nullptr;
 }
 
-// A receiver's box for shadows: an entity's shadow render bounds, any other renderable's render bounds.
-void ReceiverBounds(IClientRenderable* renderable, Vector& mins, Vector& maxs)
-{
-	if (C_BaseEntity* entity = EntityOf(renderable))
-		entity->GetShadowRenderBounds(mins, maxs, SHADOW_CAST_RENDER_TO_TEXTURE);
-	else
-		renderable->GetRenderBounds(mins, maxs);
-}
 
 // The local box's centre in the world and half its diagonal.
 void BoundingSphere(IClientRenderable* renderable, const Vector& mins, const Vector& maxs, Vector& centre,
@@ -764,7 +756,7 @@ bool CClientShadowMgr::CullReceiver(ShadowId id, IClientRenderable* receiver, IC
 		receiver->GetRenderBoundsWorldspace(mins, maxs);
 		return shadowmgr->GetFlashlightFrustum(record.m_ShadowHandle).CullBox(mins, maxs);
 	}
-	ReceiverBounds(receiver, mins, maxs);
+	receiver->GetShadowRenderBounds(mins, maxs, SHADOW_CAST_RENDER_TO_TEXTURE);
 	Vector receiverCentre;
 	float receiverRadius = 0.0f;
 	BoundingSphere(receiver, mins, maxs, receiverCentre, receiverRadius);
@@ -786,7 +778,7 @@ bool CClientShadowMgr::CullReceiver(ShadowId id, IClientRenderable* receiver, IC
 
 	Vector casterMins, casterMaxs, casterCentre;
 	float casterRadius = 0.0f;
-	ReceiverBounds(caster, casterMins, casterMaxs);
+	caster->GetShadowRenderBounds(casterMins, casterMaxs, SHADOW_CAST_RENDER_TO_TEXTURE);
 	BoundingSphere(caster, casterMins, casterMaxs, casterCentre, casterRadius);
 	Vector normal = receiverCentre - casterCentre;
 	const float gap = normal.Length();

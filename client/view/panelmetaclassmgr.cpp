@@ -211,14 +211,6 @@ void CMetaClassPanelHolder::Activate(const char* metaClassName, panex::Panel* pa
 	m_pPanel = PanelMetaClassMgr()->CreateMetaClassPanel(metaClassName, sortOrder, initData, parent, nullptr);
 }
 
-void CMetaClassPanelHolder::Hold(panex::Panel* panel)
-{
-	if (panel == m_pPanel)
-		return;
-	Deactivate();
-	m_pPanel = panel;
-}
-
 void CMetaClassPanelHolder::Deactivate()
 {
 	if (m_pPanel)

@@ -68,8 +68,6 @@ public:
 
 	// Releases any held panel first.
 	void Activate(const char* metaClassName, panex::Panel* parent, int sortOrder, void* initData);
-	// Takes a panel made elsewhere for the same purpose; the held one goes first.
-	void Hold(panex::Panel* panel);
 	void Deactivate();
 	panex::Panel* GetPanel() const { return m_pPanel; }
 

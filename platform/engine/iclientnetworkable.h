@@ -76,6 +76,15 @@ protected:
 	~IPVSNotifier() = default;
 };
 
+// How a renderable's shadow is cast.
+enum ShadowKind
+{
+	SHADOW_CAST_NONE = 0,
+	SHADOW_CAST_BLOBBY = 1,
+	SHADOW_CAST_RENDER_TO_TEXTURE = 2,
+	SHADOW_CAST_RENDER_TO_TEXTURE_DYNAMIC = 3,
+};
+
 class IClientRenderable;
 // The render bounds placed by the render origin and angles (the client's leaf system).
 void RenderBoundsToWorld(IClientRenderable* renderable, Vector& mins, Vector& maxs);
@@ -115,6 +124,8 @@ public:
 	// Inline, so that the interface has no key function and every library that names it has its type
 	// information (a sanitizer build checks calls through it).
 	virtual void GetRenderBoundsWorldspace(Vector& mins, Vector& maxs) { RenderBoundsToWorld(this, mins, maxs); }
+	// The box the shadow manager casts from; an entity marks itself while it answers.
+	virtual void GetShadowRenderBounds(Vector& mins, Vector& maxs, ShadowKind /*type*/) { GetRenderBounds(mins, maxs); }
 	virtual bool ShouldReceiveProjectedTextures(int /*flags*/) { return false; }
 	virtual void GetColorModulation(float* color) const { color[0] = color[1] = color[2] = 1.0f; }
 	virtual bool UsesFrameBufferTexture() { return false; }

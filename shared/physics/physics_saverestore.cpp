@@ -510,6 +510,21 @@ CPhysObjSaveRestoreOps g_PhysObjOps[] = {
 	CPhysObjSaveRestoreOps(8), CPhysObjSaveRestoreOps(9), CPhysObjSaveRestoreOps(10)};
 } // namespace
 
+const char* const g_PhysInterfaceIdNames[10] = {
+	"Unknown",
+	"IPhysicsObject",
+	"IPhysicsFluidController",
+	"IPhysicsSpring",
+	"IPhysicsConstraintGroup",
+	"IPhysicsConstraint",
+	"IPhysicsShadowController",
+	"IPhysicsPlayerController",
+	"IPhysicsMotionController",
+	"IPhysicsVehicleController",
+};
+static_assert(sizeof(g_PhysInterfaceIdNames) / sizeof(g_PhysInterfaceIdNames[0]) == PIID_NUM_TYPES,
+			  "one name a kind");
+
 ISaveRestoreBlockHandler* GetPhysSaveRestoreBlockHandler() { return &g_PhysSaveRestoreBlockHandler; }
 
 ISaveRestoreOps* GetPhysObjSaveRestoreOps(int type)

@@ -13,6 +13,9 @@ class ISaveRestoreOps;
 // The operations of a field of physics items of one kind (PhysInterfaceId_t).
 ISaveRestoreOps* GetPhysObjSaveRestoreOps(int type);
 
+// The debug names of the kinds by type id, for a reader of memory; the id past the last kind has none.
+extern const char* const g_PhysInterfaceIdNames[10];
+
 #define DATA_PHYSPTR(name) DATA_CUSTOM_FIELD(name, GetPhysObjSaveRestoreOps(1))
 
 // The block "Physics" of a saved game.
