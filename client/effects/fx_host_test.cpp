@@ -258,6 +258,8 @@ int SmokePuffs(bool farSide)
 
 TEST_F(FxTest, SmokeFollowsTheAttachmentAndOnceTheEntityIsGoneComesFromTheLastSortOrigin)
 {
+	// A first frame sets the client's clock to this level's.
+	ClientTestHost().RunTicks(1);
 	ClearParticles();
 	// The effect's origin grows the emitter's first bounds and so becomes its sort origin; the
 	// chimney's attachment lies within those bounds: the batch starts there, the sort origin stays.
@@ -694,3 +696,4 @@ TEST_F(FxTest, OnlyConcreteAndWoodThrowFlecksFromAnExplosion)
 		EXPECT_EQ(static_cast<const TrailParticle*>(after.particles[i])->m_vecVelocity.z, before[i].z) << i;
 	ClearParticles();
 }
+
