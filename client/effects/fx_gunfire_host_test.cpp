@@ -197,12 +197,12 @@ TEST_F(GunfireTest, BurstsSitAlongTheMuzzleAndFirstPersonOnesLiveAFrame)
 	// A first-person attachment burst is gone after the frame it is drawn in (a new effect
 	// sits out its first simulation); an onlooker's stays 0.1 s.
 	ClearParticles();
-	FX_MuzzleEffect(1.0f, Gun(), 1, nullptr, true);
+	FX_MuzzleEffect(1.0f, EntityHandleOf(Gun()), 1, nullptr, true);
 	ASSERT_EQ(LiveParticlesNamed("MuzzleFlash").size(), 8u);
 	for (int frame = 0; frame < 2; ++frame)
 		g_ParticleMgr.Simulate(0.015f);
 	EXPECT_TRUE(LiveParticlesNamed("MuzzleFlash").empty());
-	FX_MuzzleEffect(1.0f, Gun(), 1, nullptr, false);
+	FX_MuzzleEffect(1.0f, EntityHandleOf(Gun()), 1, nullptr, false);
 	for (int frame = 0; frame < 2; ++frame)
 		g_ParticleMgr.Simulate(0.015f);
 	EXPECT_EQ(LiveParticlesNamed("MuzzleFlash").size(), 8u);
