@@ -3,6 +3,7 @@
 // the legacy manager, decals projected, on the world and a player's logo, and
 // the dotted debug line.
 #include <cstdio>
+#include <limits>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -248,9 +249,19 @@ void C_TESprite::PostDataUpdate(DataUpdateKind)
 
 void C_TESpriteSpray::PostDataUpdate(DataUpdateKind)
 {
+	// The received noise is outside input: a percentage no int holds (or none at all) is held at
+	// the nearest int (0 for none), where the conversion would be undefined.
+	const float percent = m_fNoise * 100.0f;
+	int noise = 0;
+	if (percent >= -2147483648.0f && percent < 2147483648.0f)
+		noise = static_cast<int>(percent);
+	else if (percent > 0.0f)
+		noise = std::numeric_limits<int>::max();
+	else if (percent < 0.0f)
+		noise = std::numeric_limits<int>::min();
 	if (g_pTempEnts)
 		g_pTempEnts->SpriteSpray(m_vecOrigin, m_vecDirection, m_nModelIndex, m_nCount,
-								 static_cast<int>(m_nSpeed * 0.2f), static_cast<int>(m_fNoise * 100.0f));
+								 static_cast<int>(m_nSpeed * 0.2f), noise);
 }
 
 void C_TEWorldDecal::PostDataUpdate(DataUpdateKind) { WorldDecal(m_vecOrigin, m_nIndex, m_pDecalSwitch); }
