@@ -68,8 +68,8 @@ void C_Embers::OnDataChanged(DataUpdateKind updateType)
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType != UPDATE_KIND_CREATED)
 		return;
-	// No density (or a negative one) spawns nothing rather than dividing by it.
-	m_flSpawnInterval = m_nDensity > 0 ? 1.0f / static_cast<float>(m_nDensity) : -1.0f;
+	// No density gives an endless interval: one ember on the first frame, then none.
+	m_flSpawnInterval = 1.0f / static_cast<float>(m_nDensity);
 	m_flSpawnTimer = 0.0f;
 	m_hMaterial = m_pEmitter->GetPMaterial("particle/fire");
 }
@@ -83,22 +83,27 @@ bool C_Embers::Simulate()
 
 int C_Embers::SpawnForFrame(float frameTime)
 {
+	// A negative density's interval would never run the frame down (nor would one before the first data).
 	if (!m_bEmit || !(m_flSpawnInterval > 0.0f))
 		return 0;
 	int made = 0;
+	int due = 0;
 	float left = frameTime;
 	while (left >= m_flSpawnTimer)
 	{
-		left -= m_flSpawnTimer;
-		m_flSpawnTimer = m_flSpawnInterval;
-		if (!SpawnEmber())
+		// A frame can make no more embers than the pool holds: a density beyond that (sent by the
+		// server) would only spin here, or for ever once the interval is lost in the frame's time.
+		// The timer ends where running them down one by one would leave it.
+		if (due == MAX_TOTAL_PARTICLES)
 		{
-			// The pool is full: the rest of this frame's embers would be refused too. The timer
-			// ends where running them down one by one would leave it.
 			left = std::fmod(left, m_flSpawnInterval);
 			break;
 		}
-		++made;
+		++due;
+		left -= m_flSpawnTimer;
+		m_flSpawnTimer = m_flSpawnInterval;
+		if (SpawnEmber())
+			++made;
 	}
 	m_flSpawnTimer -= left;
 	return made;

@@ -196,19 +196,13 @@ void CClient_Precipitation::Simulate(float dt)
 	const int64_t start = Plat_CPUTicks();
 	EmitParticles(dt);
 	const bool snow = m_nPrecipType != PRECIPITATION_TYPE_RAIN;
-	// The drops that stay close up behind each other, in their order.
-	PrecipDrop* drops = m_DropList.Base();
-	const int count = m_DropList.Count();
-	int kept = 0;
-	for (int i = 0; i < count; ++i)
+	for (int i = m_DropList.Head(); i != m_DropList.InvalidIndex();)
 	{
-		if (!(snow ? SimulateSnow(drops[i], dt) : SimulateRain(drops[i], dt)))
-			continue;
-		if (kept != i)
-			drops[kept] = drops[i];
-		++kept;
+		const int next = m_DropList.Next(i);
+		if (!(snow ? SimulateSnow(m_DropList[i], dt) : SimulateRain(m_DropList[i], dt)))
+			m_DropList.Remove(i);
+		i = next;
 	}
-	m_DropList.Truncate(kept);
 	if (r_RainProfile.GetInt() && engine)
 		engine->Con_NPrintf(15, "Rain simulation: %du (%d tracers)",
 							static_cast<int>(Microseconds(Plat_CPUTicks() - start)), m_DropList.Count());
@@ -368,8 +362,7 @@ void CClient_Precipitation::Render()
 		int left = m_DropList.Count();
 		int batched = 0;
 		builder.Begin(materials->DynamicMeshFor(true), MATERIAL_QUADS, std::min(left, kMaxPrecipQuadsPerBatch));
-		const PrecipDrop* drops = m_DropList.Base();
-		for (int i = 0; i < m_DropList.Count(); ++i)
+		for (int i = m_DropList.Head(); i != m_DropList.InvalidIndex(); i = m_DropList.Next(i))
 		{
 			if (batched == kMaxPrecipQuadsPerBatch)
 			{
@@ -378,7 +371,7 @@ void CClient_Precipitation::Render()
 				builder.Begin(materials->DynamicMeshFor(true), MATERIAL_QUADS, std::min(left, kMaxPrecipQuadsPerBatch));
 				batched = 0;
 			}
-			RenderParticle(drops[i], builder);
+			RenderParticle(m_DropList[i], builder);
 			++batched;
 			--left;
 		}

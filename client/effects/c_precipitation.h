@@ -2,6 +2,7 @@
 // Rain and snow: a brush volume fills the part of itself around the local
 // player with falling streaks, blown sideways by one wind all volumes share,
 // and draws them as camera-facing quads in one batch after the world.
+#include "brodel1/containers/utllinkedlist.h"
 #include "brodel1/containers/utlvector.h"
 #include "client/entry/c_baseentity.h"
 
@@ -24,30 +25,6 @@ struct PrecipDrop
 	float m_Mass;
 	// The streak length factor.
 	float m_Ramp;
-};
-
-// The live drops in the order made, end to end in one block: a frame walks every drop twice,
-// for its step and its streak, and a walk through memory in order is one the processor can
-// run ahead of. An index holds until the next step removes drops.
-class CPrecipDropList
-{
-public:
-	int Count() const { return m_Drops.Count(); }
-	int Head() const { return m_Drops.Count() > 0 ? 0 : InvalidIndex(); }
-	int Next(int i) const { return i + 1 < m_Drops.Count() ? i + 1 : InvalidIndex(); }
-	static int InvalidIndex() { return -1; }
-	int AddToTail() { return m_Drops.AddToTail(); }
-	PrecipDrop& operator[](int i) { return m_Drops[i]; }
-	const PrecipDrop& operator[](int i) const { return m_Drops[i]; }
-	PrecipDrop* Base() { return m_Drops.Base(); }
-	const PrecipDrop* Base() const { return m_Drops.Base(); }
-	// Keeps the first count drops.
-	void Truncate(int count) { m_Drops.RemoveMultiple(count, m_Drops.Count() - count); }
-	void RemoveAll() { m_Drops.RemoveAll(); }
-	void Purge() { m_Drops.Purge(); }
-
-private:
-	CUtlVector<PrecipDrop> m_Drops;
 };
 
 class CClient_Precipitation : public C_BaseEntity
@@ -86,7 +63,8 @@ public:
 	float m_flFallSpeed = 0.0f;
 	float m_flEmitCarry = 0.0f;
 	float m_flHalfViewWidth = 1.0f;
-	CPrecipDropList m_DropList;
+	// Indexed by int: a world-wide rain can hold more drops than a short index counts.
+	CUtlLinkedList<PrecipDrop, int> m_DropList;
 	CUtlVector<Vector> m_SplashPoints;
 
 private:

@@ -370,8 +370,9 @@ void TempEntDecal(IRecipientFilter&, float, const Vector* position, const Vector
 	// On the world with a hitbox: a static prop, numbered from 1.
 	if (entityIndex == 0 && hitbox != 0)
 	{
+		TraceResult trace;
 		if (staticpropmgr)
-			staticpropmgr->AddDecalToStaticProp(from, end, hitbox - 1, decalIndex);
+			staticpropmgr->AddDecalToStaticProp(from, end, hitbox - 1, decalIndex, false, trace);
 		return;
 	}
 	if (C_BaseEntity* entity = ClientEntityList().GetBaseEntity(entityIndex))

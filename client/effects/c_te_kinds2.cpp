@@ -2,8 +2,8 @@
 // smoke and sparks through the effects interface, sprites and props through
 // the legacy manager, decals projected, on the world and a player's logo, and
 // the dotted debug line.
-#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/collision.h"
@@ -80,7 +80,7 @@ void ProjectDecal(const Vector& origin, const QAngle& angles, float distance, in
 	if (DidHitWorld(trace) && trace.hitbox != 0)
 	{
 		if (staticpropmgr)
-			staticpropmgr->AddDecalToStaticProp(origin, end, trace.hitbox - 1, decalIndex);
+			staticpropmgr->AddDecalToStaticProp(origin, end, trace.hitbox - 1, decalIndex, false, trace);
 		return;
 	}
 	if (C_BaseEntity* hit = ClientEntityList().GetBaseEntity(HitEntityIndex(trace)))
@@ -249,11 +249,19 @@ void C_TESprite::PostDataUpdate(DataUpdateKind)
 
 void C_TESpriteSpray::PostDataUpdate(DataUpdateKind)
 {
-	// The noise travels within 0 to 2.56: kept there before it becomes a whole percentage.
-	const float noise = m_fNoise > 0.0f ? std::min(m_fNoise, 2.56f) : 0.0f;
+	// The received noise is outside input: a percentage no int holds (or none at all) is held at
+	// the nearest int (0 for none), where the conversion would be undefined.
+	const float percent = m_fNoise * 100.0f;
+	int noise = 0;
+	if (percent >= -2147483648.0f && percent < 2147483648.0f)
+		noise = static_cast<int>(percent);
+	else if (percent > 0.0f)
+		noise = std::numeric_limits<int>::max();
+	else if (percent < 0.0f)
+		noise = std::numeric_limits<int>::min();
 	if (g_pTempEnts)
 		g_pTempEnts->SpriteSpray(m_vecOrigin, m_vecDirection, m_nModelIndex, m_nCount,
-								 static_cast<int>(m_nSpeed * 0.2f), static_cast<int>(noise * 100.0f));
+								 static_cast<int>(m_nSpeed * 0.2f), noise);
 }
 
 void C_TEWorldDecal::PostDataUpdate(DataUpdateKind) { WorldDecal(m_vecOrigin, m_nIndex, m_pDecalSwitch); }

@@ -32,6 +32,7 @@ extern ConVar r_rainwidth;
 extern ConVar r_rainalpha;
 extern ConVar r_rainalphapow;
 extern ConVar r_DrawRain;
+extern ConVar particle_simulateoverflow;
 
 namespace
 {
@@ -647,12 +648,22 @@ TEST_F(EmbersTest, NoDensityNoSpeedOrAFullPoolNeitherHangsNorBreaks)
 {
 	C_Embers& embers = Embers();
 	embers.m_bEmit = true;
-	// No density, or a negative one from the network: nothing, where dividing would spawn forever.
-	for (int density : {0, -5})
+	// No density: the interval has no end, so the first frame's ember is the only one. A negative
+	// density from the network spawns nothing, where its interval would spawn for ever.
+	struct Row
 	{
-		embers.m_nDensity = density;
+		int density;
+		int first, later;
+	} rows[] = {{0, 1, 0}, {-5, 0, 0}};
+	for (const Row& row : rows)
+	{
+		embers.m_nDensity = row.density;
 		embers.OnDataChanged(UPDATE_KIND_CREATED);
-		EXPECT_EQ(embers.SpawnForFrame(0.1f), 0) << density;
+		EXPECT_EQ(embers.SpawnForFrame(0.1f), row.first) << row.density;
+		int later = 0;
+		for (int frame = 0; frame < 100; ++frame)
+			later += embers.SpawnForFrame(1.0f);
+		EXPECT_EQ(later, row.later) << row.density;
 	}
 	// A still ember stays still rather than turning into numbers that are none.
 	embers.m_nDensity = 10;
@@ -677,5 +688,24 @@ TEST_F(EmbersTest, NoDensityNoSpeedOrAFullPoolNeitherHangsNorBreaks)
 	const int made = embers.SpawnForFrame(0.1f);
 	EXPECT_GT(made, 100);
 	EXPECT_LE(made, 4096);
+}
+
+TEST_F(EmbersTest, AnEmberThePoolRefusesLeavesTheFramesLaterEmbersToBeMade)
+{
+	C_Embers& embers = Embers();
+	embers.m_nDensity = 10;
+	embers.m_bEmit = true;
+	embers.OnDataChanged(UPDATE_KIND_CREATED);
+	// The pool refuses about seven particles in ten: each frame's ten embers are still tried one by one.
+	ScopedVar overflow(particle_simulateoverflow, "1");
+	int made = 0;
+	for (int frame = 0; frame < 20; ++frame)
+	{
+		const int now = embers.SpawnForFrame(1.0f);
+		EXPECT_LE(now, 11);
+		made += now;
+	}
+	EXPECT_GT(made, 30) << "about three in ten of 200";
+	EXPECT_LT(made, 100);
 }
 } // namespace

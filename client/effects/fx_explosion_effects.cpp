@@ -67,8 +67,10 @@ void Grey(SimpleParticle* p, int grey)
 	p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = static_cast<unsigned char>(grey);
 }
 
-// The fire clouds every fireball ends with, placed by the caller.
-void AddFireClouds(CSimpleEmitter* emitter, const Vector& origin, const Vector& direction, float spread)
+// The fire clouds every fireball ends with. The base's all take the scale of its last ember
+// (deviation); without one, as for the bomb, each cloud takes that of its own direction.
+void AddFireClouds(CSimpleEmitter* emitter, const Vector& origin, const Vector& direction, float spread,
+				   const float* deviation)
 {
 	const PMaterialHandle cloud = emitter->GetPMaterial("effects/fire_cloud2");
 	for (int i = 0; i < 32; ++i)
@@ -78,7 +80,7 @@ void AddFireClouds(CSimpleEmitter* emitter, const Vector& origin, const Vector& 
 			continue;
 		p->m_flDieTime = Helper_RandomFloat(0.2f, 0.4f);
 		const Vector dir = ExplosionEffectsNormalised(FX_RandomVector(-0.75f * spread, 0.75f * spread) + direction);
-		const float d = DeviationScale(dir, direction, spread);
+		const float d = deviation ? *deviation : DeviationScale(dir, direction, spread);
 		p->m_vecVelocity = dir * (Helper_RandomFloat(400.0f, 800.0f) * 8.0f * d * d);
 		Grey(p, Helper_RandomInt(128, 255));
 		const int size = std::min(std::max(static_cast<int>(Helper_RandomInt(32, 85) * d), 32), 85);
@@ -273,6 +275,8 @@ void C_BaseExplosionEffect::EmitFireball()
 		}
 	}
 
+	// The last ember's scale, which the fire clouds take too; 1 (no deviation) before any.
+	float d = 1.0f;
 	for (int i = 0; i < 16; ++i)
 	{
 		char name[64];
@@ -282,7 +286,7 @@ void C_BaseExplosionEffect::EmitFireball()
 			continue;
 		p->m_flDieTime = Helper_RandomFloat(2.0f, 3.0f);
 		const Vector dir = ExplosionEffectsNormalised(FX_RandomVector(-2.0f * spread, 2.0f * spread) + m_vecDirection);
-		const float d = DeviationScale(dir, m_vecDirection, spread);
+		d = DeviationScale(dir, m_vecDirection, spread);
 		p->m_vecVelocity = dir * (Helper_RandomFloat(1.0f, 400.0f) * 8.0f * d * d);
 		Grey(p, Helper_RandomInt(192, 255));
 		const int size = std::min(std::max(static_cast<int>(ParticleByte(Helper_RandomInt(8, 16) * d)), 4), 32);
@@ -290,7 +294,7 @@ void C_BaseExplosionEffect::EmitFireball()
 		p->m_uchStartAlpha = 255;
 		Spin(p, 8.0f);
 	}
-	AddFireClouds(emitter, m_vecOrigin, m_vecDirection, spread);
+	AddFireClouds(emitter, m_vecOrigin, m_vecDirection, spread, &d);
 }
 
 void C_BaseExplosionEffect::EmitDebris()
@@ -520,7 +524,7 @@ void C_MegaBombExplosionEffect::EmitFireball()
 	CSmartPtr<CExplosionParticle> emitter = CExplosionParticle::Create("exp_smoke");
 	emitter->SetSortOrigin(m_vecOrigin);
 	emitter->SetNearClip(32.0f, 64.0f);
-	AddFireClouds(emitter, m_vecOrigin, m_vecDirection, spread);
+	AddFireClouds(emitter, m_vecOrigin, m_vecDirection, spread, nullptr);
 }
 
 // --- the emitters -------------------------------------------------------------------------

@@ -197,12 +197,12 @@ TEST_F(GunfireTest, BurstsSitAlongTheMuzzleAndFirstPersonOnesLiveAFrame)
 	// A first-person attachment burst is gone after the frame it is drawn in (a new effect
 	// sits out its first simulation); an onlooker's stays 0.1 s.
 	ClearParticles();
-	FX_MuzzleEffect(1.0f, Gun(), 1, nullptr, true);
+	FX_MuzzleEffect(1.0f, EntityHandleOf(Gun()), 1, nullptr, true);
 	ASSERT_EQ(LiveParticlesNamed("MuzzleFlash").size(), 8u);
 	for (int frame = 0; frame < 2; ++frame)
 		g_ParticleMgr.Simulate(0.015f);
 	EXPECT_TRUE(LiveParticlesNamed("MuzzleFlash").empty());
-	FX_MuzzleEffect(1.0f, Gun(), 1, nullptr, false);
+	FX_MuzzleEffect(1.0f, EntityHandleOf(Gun()), 1, nullptr, false);
 	for (int frame = 0; frame < 2; ++frame)
 		g_ParticleMgr.Simulate(0.015f);
 	EXPECT_EQ(LiveParticlesNamed("MuzzleFlash").size(), 8u);
@@ -356,6 +356,33 @@ TEST_F(GunfireTest, TracersOf256UnitsOrLessDrawNothing)
 		row.fire(Vector(0, 0, 64), Vector(257, 0, 64));
 		EXPECT_EQ(List().Count(), 1) << row.what;
 	}
+	List().Flush();
+}
+
+TEST_F(GunfireTest, ALongTracerWithoutSpeedDrawsNoLineButStillWhizzes)
+{
+	// Heard from the view being drawn, the shots passing 10 units from the eye.
+	BeginCurrentView(VIEW_ID_MAIN, Vector(0, 0, 64), QAngle(0, 0, 0));
+	CHostEngineSound& sound = ClientTestHost().ClientEngineSound();
+	struct Row
+	{
+		const char* what;
+		void (*fire)(int velocity);
+	} rows[] = {
+		{"gunship", [](int v) { FX_GunshipTracer(Vector(-500, 10, 64), Vector(500, 10, 64), v, true); }},
+		{"strider", [](int v) { FX_StriderTracer(Vector(-500, 10, 64), Vector(500, 10, 64), v, true); }},
+	};
+	for (const Row& row : rows)
+		for (int velocity : {5000, 0})
+		{
+			g_engineGlobals->curtime += 1.0f; // past the last whiz's pause
+			List().Flush();
+			const size_t plays = sound.m_plays.size();
+			row.fire(velocity);
+			EXPECT_EQ(List().Count(), velocity > 0 ? 1 : 0) << row.what << " " << velocity;
+			EXPECT_EQ(sound.m_plays.size(), plays + 1) << row.what << " " << velocity;
+		}
+	EndCurrentView();
 	List().Flush();
 }
 

@@ -20,6 +20,7 @@
 #include "client/effects/particles_simple.h"
 #include "client/effects/particles_test_util.h"
 #include "client/effects/smoke_fog_overlay.h"
+#include "client/entry/c_baseentity.h"
 #include "client/entry/client_host_test_util.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
@@ -225,6 +226,62 @@ TEST_F(FxTest, ThePuffsAndTheSmokeEffectKeepTheirRows)
 	}
 	EXPECT_GE(opaque, 1);
 	EXPECT_LE(opaque, 2) << "one or two a batch";
+	ClearParticles();
+}
+
+namespace
+{
+// A chimney whose attachment 1 stands at the world's origin; it has no other.
+class CChimney final : public C_BaseEntity
+{
+public:
+	bool GetAttachment(int number, Vector& origin, QAngle& angles) override
+	{
+		if (number != 1)
+			return false;
+		origin = Vector(0, 0, 0);
+		angles = QAngle(0, 0, 0);
+		return true;
+	}
+};
+
+// The "Smoke" effect's own puffs (opaque at birth) whose x lies on that side of 250.
+int SmokePuffs(bool farSide)
+{
+	int count = 0;
+	for (const Particle* p : EffectParticles("FX_Smoke").particles)
+		if (static_cast<const SimpleParticle*>(p)->m_uchStartAlpha == 255 && (p->m_Pos.x > 250.0f) == farSide)
+			++count;
+	return count;
+}
+} // namespace
+
+TEST_F(FxTest, SmokeFollowsTheAttachmentAndOnceTheEntityIsGoneComesFromTheLastSortOrigin)
+{
+	// A first frame sets the client's clock to this level's.
+	ClientTestHost().RunTicks(1);
+	ClearParticles();
+	// The effect's origin grows the emitter's first bounds and so becomes its sort origin; the
+	// chimney's attachment lies within those bounds: the batch starts there, the sort origin stays.
+	CChimney* chimney = new CChimney;
+	ASSERT_TRUE(chimney->InitializeAsClientEntity(nullptr, 0));
+	CEffectData data;
+	data.m_vOrigin = Vector(500, 0, 0);
+	data.m_vAngles = QAngle(-90, 0, 0);
+	data.m_nEntIndex = chimney->GetRefEHandle().GetEntryIndex();
+	data.m_nAttachmentIndex = 1;
+	DispatchEffectToCallback("Smoke", data);
+	const int first = SmokePuffs(false);
+	EXPECT_GE(first, 1) << "the first batch at the attachment";
+	EXPECT_EQ(SmokePuffs(true), 0);
+	for (const Particle* p : EffectParticles("FX_Smoke").particles)
+		EXPECT_EQ(p->m_Pos, Vector(0, 0, 0));
+
+	// The chimney goes: the later batches come from the sort origin, not from where it stood.
+	chimney->Release();
+	ClientTestHost().RunTicks(10);
+	EXPECT_GE(SmokePuffs(true), 1) << "batches from the effect's origin";
+	EXPECT_EQ(SmokePuffs(false), first) << "none more where the chimney stood";
 	ClearParticles();
 }
 
@@ -639,3 +696,4 @@ TEST_F(FxTest, OnlyConcreteAndWoodThrowFlecksFromAnExplosion)
 		EXPECT_EQ(static_cast<const TrailParticle*>(after.particles[i])->m_vecVelocity.z, before[i].z) << i;
 	ClearParticles();
 }
+

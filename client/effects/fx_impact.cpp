@@ -122,7 +122,7 @@ bool Impact(const Vector& origin, const Vector& start, int material, int damageT
 		if (staticProp)
 		{
 			if (staticpropmgr)
-				staticpropmgr->AddDecalToStaticProp(start, end, hitbox - 1, decalIndex);
+				staticpropmgr->AddDecalToStaticProp(start, end, hitbox - 1, decalIndex, true, trace);
 			if (enginetrace)
 				enginetrace->ClipRayToEntity(ray, HITS_SHOT, entity, &trace);
 		}

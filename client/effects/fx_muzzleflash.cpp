@@ -66,7 +66,7 @@ void AddMuzzleSprites(CSimpleEmitter* emitter, float scale, const unsigned char*
 }
 
 // One streak of a tracer primitive, when the shot is long enough to show: its length, then its
-// width, drawn between their bounds only then.
+// width, drawn between their bounds only then. False when too short.
 bool AddTracerLine(const Vector& start, const Vector& end, float velocity, float lengthLow, float lengthHigh,
 				   float widthLow, float widthHigh, const char* material)
 {
@@ -76,9 +76,9 @@ bool AddTracerLine(const Vector& start, const Vector& end, float velocity, float
 		return false;
 	const float length = Helper_RandomFloat(lengthLow, lengthHigh);
 	const float width = widthLow == widthHigh ? widthLow : Helper_RandomFloat(widthLow, widthHigh);
-	// A streak without speed would never arrive.
+	// A streak without speed would never move nor end: none is drawn, though the shot still whizzes.
 	if (!(velocity > 0.0f))
-		return false;
+		return true;
 	direction *= 1.0f / dist;
 	FX_AddDiscreetLine(start, direction, velocity, length, dist, width, (length + dist) / velocity, material);
 	return true;
@@ -98,11 +98,11 @@ void FX_MuzzleEffect(const Vector& origin, const QAngle& angles, float scale, in
 					 [&](int i) { return origin + forward * (2.0f * static_cast<float>(i) * scale); });
 }
 
-void FX_MuzzleEffect(float scale, int entityIndex, int attachment, const unsigned char* colour, bool firstPerson)
+void FX_MuzzleEffect(float scale, const CHandleBase& entity, int attachment, const unsigned char* colour,
+					 bool firstPerson)
 {
 	QV_PROFILE_BUDGET("FX_MuzzleEffect", "Particle/Effect Rendering");
-	CSmartPtr<CLocalSpaceEmitter> emitter =
-		CLocalSpaceEmitter::Create("MuzzleFlash", EntityHandleOf(entityIndex), attachment, 0);
+	CSmartPtr<CLocalSpaceEmitter> emitter = CLocalSpaceEmitter::Create("MuzzleFlash", entity, attachment, 0);
 	AddMuzzleSprites(emitter, scale, colour, firstPerson ? 0.0001f : 0.1f,
 					 [&](int i) { return Vector(2.0f * static_cast<float>(i) * scale, 0.0f, 0.0f); });
 }

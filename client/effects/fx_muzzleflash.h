@@ -5,13 +5,14 @@
 #include "brodel1/math/vector.h"
 
 struct Matrix3x4;
+class CHandleBase;
 class CEffectData;
 
 // Eight sprites stepping out along the angles' forward vector; colour bytes or white.
 void FX_MuzzleEffect(const Vector& origin, const QAngle& angles, float scale, int entityIndex,
 					 const unsigned char* colour = nullptr, bool oneFrame = false);
 // The same burst glued to an entity's attachment; a first-person one lives one frame.
-void FX_MuzzleEffect(float scale, int entityIndex, int attachment, const unsigned char* colour = nullptr,
+void FX_MuzzleEffect(float scale, const CHandleBase& entity, int attachment, const unsigned char* colour = nullptr,
 					 bool firstPerson = false);
 void FX_GunshipMuzzleEffect(const Vector& origin, const QAngle& angles, float scale, int entityIndex,
 							const unsigned char* colour = nullptr);

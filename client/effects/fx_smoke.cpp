@@ -88,8 +88,7 @@ void FX_Smoke(const Vector& origin, const QAngle& angles, C_BaseEntity* entity, 
 	CSmokeEmitter* emitter = new CSmokeEmitter(entity, attachment, "FX_Smoke");
 	emitter->SetDynamicallyAllocated(true);
 	CSmartPtr<CSmokeEmitter> hold(emitter);
-	emitter->SetSortOrigin(origin);
-	emitter->m_vecEmitOrigin = origin;
+	emitter->StartAt(origin);
 	emitter->m_flEndTime = Helper_GetTime() + duration;
 	AnglesToForward(angles, emitter->m_vecDirection);
 	std::copy(colour, colour + 4, emitter->m_flColor);
@@ -104,17 +103,22 @@ CSmokeEmitter::CSmokeEmitter(C_BaseEntity* entity, int attachment, const char* d
 		m_hEntity = entity->GetRefHandle();
 }
 
+void CSmokeEmitter::StartAt(const Vector& origin)
+{
+	SetSortOrigin(origin);
+	// A point the first bounds already hold would leave the sort origin at the world's origin, and
+	// the smoke with it.
+	m_vSortOrigin = origin;
+}
+
 void CSmokeEmitter::EmitBatch()
 {
 	PMaterialHandle look = GetPMaterial("particle/particle_smokegrenade");
-	Vector position = m_vecEmitOrigin;
+	Vector position = GetSortOrigin();
 	C_BaseEntity* entity = m_hEntity.IsValid() ? g_EntityList.GetBaseEntityFromHandle(m_hEntity) : nullptr;
 	QAngle unused;
 	if (entity && m_nAttachment != 0 && entity->GetAttachment(m_nAttachment, position, unused))
-	{
 		SetSortOrigin(position);
-		m_vecEmitOrigin = position;
-	}
 	const int count = RandomInt(1, 2);
 	for (int i = 0; i < count; ++i)
 	{

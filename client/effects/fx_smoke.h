@@ -14,6 +14,8 @@ public:
 
 	void SimulateParticles(CParticleSimulateIterator* iterator) override;
 	void EmitBatch();
+	// The emitter form's start: the sort origin takes the effect's origin even inside the first bounds.
+	void StartAt(const Vector& origin);
 
 	float m_flEndTime = 0.0f;
 	float m_flNextEmitTime = 0.0f;
@@ -22,8 +24,6 @@ public:
 	float m_flColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 	CHandleBase m_hEntity;
 	int m_nAttachment = 0;
-	// Where batches start (the sort origin, which automatic bounds may not take).
-	Vector m_vecEmitOrigin{0.0f, 0.0f, 0.0f};
 };
 
 // count puffs along the angles' forward; colour null for random greys, alpha -1 for 10..25.

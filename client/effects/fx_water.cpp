@@ -266,9 +266,9 @@ void FX_WaterRipple(const Vector& origin, float scale, const Vector* colour, flo
 
 void FX_GunshotSplash(const Vector& origin, const Vector& normal, float scale)
 {
+	QV_PROFILE_BUDGET("FX_GunshotSplash", "Particle/Effect Rendering");
 	if (cl_show_splashes.GetInt() == 0)
 		return;
-	QV_PROFILE_BUDGET("FX_GunshotSplash", "Particle/Effect Rendering");
 	static const SplashRecipe water = {4.0f, "effects/splash2", "effects/splash2", 16, 8.0f, 0.8f,
 									   1.0f, 3.0f, false, false, false};
 	Splash(origin, normal, scale, water);

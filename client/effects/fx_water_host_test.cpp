@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "brodel1/math/mathlib.h"
 #include "client/effects/clienteffectdispatch.h"
 #include "client/effects/clientsideeffects.h"
 #include "client/effects/fx_explosion_effects.h"
@@ -303,6 +304,69 @@ TEST_F(WaterTest, UnderWaterTheDepthPicksTheSoundAndTheBubbles)
 		EXPECT_EQ(LiveParticlesNamed("waterexp_bubbles").size(), row.bubbles) << row.what;
 		EXPECT_EQ(LiveParticlesNamed("splish").size(), 16u) << row.what;
 		EXPECT_EQ(List().Count(), 3) << "the wake and two columns: " << row.what;
+	}
+}
+
+// The speed a fire cloud has for a scale d, over the part drawn between 400 and 800.
+bool CloudSpeedFits(const Particle* p, float d)
+{
+	const float part = static_cast<const SimpleParticle*>(p)->m_vecVelocity.Length() / (8.0f * d * d);
+	return part >= 400.0f * 0.999f && part <= 800.0f * 1.001f;
+}
+
+// The scale of a particle's own direction off the blast's (straight up in open space).
+float OwnDeviation(const Particle* p)
+{
+	Vector dir = static_cast<const SimpleParticle*>(p)->m_vecVelocity;
+	NormalizeVector(dir);
+	return DeviationScale(dir, Vector(0, 0, 1), 0.7f);
+}
+
+TEST_F(WaterTest, AnExplosionsFireCloudsTakeItsLastEmbersScaleAndTheBombsEachTheirOwn)
+{
+	for (int round = 0; round < 4; ++round)
+	{
+		ClearParticles();
+		SharedExplosionEffect().Emit(kOpen, 100.0f, 1.0f, EXPLOSION_NO_FIREBALL_SMOKE);
+		const Found ball = EffectParticles("exp_smoke");
+		std::vector<float> embers;
+		std::vector<const Particle*> clouds;
+		for (size_t i = 0; i < ball.particles.size(); ++i)
+		{
+			if (ball.materials[i] == "effects/fire_cloud2")
+				clouds.push_back(ball.particles[i]);
+			else
+				embers.push_back(OwnDeviation(ball.particles[i]));
+		}
+		ASSERT_EQ(embers.size(), 16u);
+		ASSERT_EQ(clouds.size(), 32u);
+		// One of the embers' scales moves every cloud; each cloud's own direction does not.
+		bool oneFitsAll = false;
+		for (float d : embers)
+		{
+			bool all = true;
+			for (const Particle* cloud : clouds)
+				all = all && CloudSpeedFits(cloud, d);
+			oneFitsAll = oneFitsAll || all;
+		}
+		EXPECT_TRUE(oneFitsAll) << round;
+		int ownFits = 0;
+		for (const Particle* cloud : clouds)
+			ownFits += CloudSpeedFits(cloud, OwnDeviation(cloud));
+		EXPECT_LT(ownFits, 32) << round;
+	}
+
+	// The bomb's clouds: each by its own direction.
+	for (int round = 0; round < 4; ++round)
+	{
+		ClearParticles();
+		CEffectData data;
+		data.m_vOrigin = kOpen;
+		DispatchEffectToCallback("HelicopterMegaBomb", data);
+		const Found ball = EffectParticles("exp_smoke");
+		ASSERT_EQ(ball.particles.size(), 32u);
+		for (const Particle* cloud : ball.particles)
+			EXPECT_TRUE(CloudSpeedFits(cloud, OwnDeviation(cloud))) << round;
 	}
 }
 

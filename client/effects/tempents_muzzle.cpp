@@ -201,13 +201,13 @@ void CTempEnts::MuzzleFlashAttached(int type, int entityIndex, int attachment, b
 		if (firstPerson)
 			MuzzleFlash_SMG1_Player(entityIndex, attachment);
 		else
-			FX_MuzzleEffect(1.0f, entityIndex, attachment, nullptr, true);
+			FX_MuzzleEffect(1.0f, EntityHandleOf(entityIndex), attachment, nullptr, true);
 		break;
 	case 4:
 		if (firstPerson)
 			MuzzleFlash_Pistol_Player(entityIndex, attachment);
 		else
-			FX_MuzzleEffect(0.5f, entityIndex, attachment, nullptr, true);
+			FX_MuzzleEffect(0.5f, EntityHandleOf(entityIndex), attachment, nullptr, true);
 		break;
 	case 5:
 		if (firstPerson)
@@ -221,7 +221,7 @@ void CTempEnts::MuzzleFlashAttached(int type, int entityIndex, int attachment, b
 		break;
 	case 7:
 		if (!firstPerson)
-			FX_MuzzleEffect(1.5f, entityIndex, attachment, nullptr, false);
+			FX_MuzzleEffect(1.5f, EntityHandleOf(entityIndex), attachment, nullptr, false);
 		break;
 	default:
 		// Kinds 0 and 3 have no attached form; others are no flash at all.
@@ -347,7 +347,7 @@ void CTempEnts::MuzzleFlash_Strider(int entityIndex, int attachment)
 void CTempEnts::MuzzleFlash_Shotgun_NPC(int entityIndex, int attachment)
 {
 	QV_PROFILE_BUDGET("MuzzleFlash_Shotgun_NPC", "Particle/Effect Rendering");
-	FX_MuzzleEffect(0.75f, entityIndex, attachment, nullptr, false);
+	FX_MuzzleEffect(0.75f, EntityHandleOf(entityIndex), attachment, nullptr, false);
 	C_BaseEntity* entity = ClientEntityList().GetBaseEntity(entityIndex);
 	Vector origin;
 	QAngle angles;

@@ -27,6 +27,7 @@ class IVPhysicsKeyHandler;
 struct Vector;
 struct QAngle;
 struct Ray;
+struct TraceResult;
 
 // What the model renderer is given to draw one model.
 struct ModelDrawInfo
@@ -329,8 +330,9 @@ public:
 		for (int i = 0; i < 3; ++i)
 			lighting[i] = baseColour[i] = 1.0f;
 	}
-	// A decal on static prop n where the ray from start to end meets it.
-	virtual void AddDecalToStaticProp(const Vector&, const Vector&, int, int) {}
+	// A decal on static prop n where the ray from start to end meets it; with doTrace the prop is
+	// traced again, else the caller's trace says where.
+	virtual void AddDecalToStaticProp(const Vector&, const Vector&, int, int, bool, TraceResult&) {}
 	// The shadows falling on a static prop.
 	virtual void AddShadowToStaticProp(ShadowHandle_t, IClientRenderable*) {}
 	virtual void RemoveAllShadowsFromStaticProp(IClientRenderable*) {}

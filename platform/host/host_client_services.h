@@ -556,7 +556,8 @@ struct CHostClientRenderServices
 	// only counted, their physics only asked for.
 	struct StaticProps final : IStaticPropsClient
 	{
-		void AddDecalToStaticProp(const Vector& start, const Vector& end, int prop, int decalIndex) override
+		void AddDecalToStaticProp(const Vector& start, const Vector& end, int prop, int decalIndex, bool,
+								  TraceResult&) override
 		{
 			if (!shots)
 				return;
