@@ -95,9 +95,7 @@ CQVCameraPANEX::CQVCameraPANEX(panex::Panel* parent) : QVFrame(nullptr, "camerae
 {
 	panex::RegisterPanelClass<CQVCameraPANEX>();
 	SetParent(parent);
-	// The host grants key focus inside a hidden window, so the keyboard is taken only while the
-	// window shows (SetVisible): a closed editor would keep the game's keys.
-	SetKeyboardInputEnabled(false);
+	SetKeyboardInputEnabled(true);
 	SetMouseInputEnabled(true);
 	SetProportional(true);
 	// The toolkit's frame sets sizeable and moveable one by one and keeps no byte options.
@@ -165,12 +163,6 @@ void CQVCameraPANEX::FindKeys()
 	for (int i = 0; i < 6; ++i)
 		if (!m_Keys[i] && input)
 			m_Keys[i] = input->FindKey(kNames[i]);
-}
-
-void CQVCameraPANEX::SetVisible(bool state)
-{
-	SetKeyboardInputEnabled(state);
-	QVFrame::SetVisible(state);
 }
 
 void CQVCameraPANEX::PlaceLists()

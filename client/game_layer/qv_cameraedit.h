@@ -53,7 +53,6 @@ public:
 	void OnCommand(const char* command) override;
 	void OnTick() override;
 	void OnMousePressed(panex::MouseCode code) override;
-	void SetVisible(bool state) override;
 
 private:
 	// The input state is a member: the panel's mouse handlers and the state's take

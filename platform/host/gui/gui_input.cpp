@@ -169,7 +169,12 @@ PanelHandle CGuiInput::KeyTarget()
 	// Keys meant for a panel outside the modal panel go to the modal panel.
 	if (Gate() && !InsideModal(m_focus))
 		return Gate();
-	return m_focus;
+	return VisibleFocus();
+}
+
+PanelHandle CGuiInput::VisibleFocus()
+{
+	return m_focus && m_gui.Tree().IsFullyVisible(m_focus) ? m_focus : kNoPanel;
 }
 
 void CGuiInput::InjectCursorPos(int x, int y)

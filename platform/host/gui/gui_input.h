@@ -15,7 +15,8 @@ class CGuiInput final : public panex::IInputInternal
 public:
 	explicit CGuiInput(CHostGui& gui);
 
-	panex::PanelHandle GetFocus() override { return m_focus; }
+	// A panel inside a hidden window holds no key focus: its keys go to the game's bindings.
+	panex::PanelHandle GetFocus() override { return VisibleFocus(); }
 	void SetFocus(panex::PanelHandle panel) override;
 	panex::PanelHandle GetMouseOver() override { return m_mouseOver; }
 	void GetCursorPos(int& x, int& y) override;
@@ -100,6 +101,7 @@ private:
 	bool InsideModal(panex::PanelHandle panel);
 	panex::PanelHandle MouseTarget();
 	panex::PanelHandle KeyTarget();
+	panex::PanelHandle VisibleFocus();
 	void Post(panex::PanelHandle target, KeyValues* message);
 	void PostMouse(const char* name, panex::MouseCode code);
 	// With developer 2: "gui: in-world panel ROOT/TARGET: left|right button WHAT at X Y" while a
