@@ -17,6 +17,7 @@
 #include "client/effects/c_lights.h"
 #include "client/effects/c_sprite.h"
 #include "client/effects/c_spritetrail.h"
+#include "client/effects/fx_overlays.h"
 #include "client/effects/glow_overlay.h"
 #include "client/effects/pixelvisibility.h"
 #include "client/effects/spritemodel.h"
@@ -592,6 +593,37 @@ TEST_F(ShineTest, LifeZeroPointsBeamsGoAtTheNextUpdateUnlessTheyNeverDie)
 		beams->UpdateTempEntBeams();
 		EXPECT_EQ(ViewBeams_ActiveCount(), flags ? 1 : 0) << flags;
 	}
+
+	// Made and updated at one client time: its die time is not ahead, so it is not drawn again.
+	beams->ClearBeams();
+	BeamInfo_t info;
+	info.modelIndex = m_laser;
+	info.start = kEye + Vector(100, 0, 0);
+	info.end = kEye + Vector(100, 0, 50);
+	info.life = 0.0f;
+	ASSERT_NE(beams->CreateBeamPoints(info), nullptr);
+	m_globals->frametime = 0.05f;
+	beams->UpdateTempEntBeams();
+	EXPECT_EQ(ViewBeams_ActiveCount(), 0);
+}
+
+TEST_F(ShineTest, ACircleBeamTakesTheRecordsKindEvenANegativeOne)
+{
+	BeginCurrentView(VIEW_ID_MAIN, kEye, kLookNorth);
+	BeamInfo_t info;
+	info.modelIndex = m_laser;
+	info.start = kEye + Vector(300, 0, 0);
+	info.end = kEye + Vector(300, 0, 100);
+	info.life = 5.0f;
+	info.brightness = 255.0f;
+	info.red = 255.0f;
+	info.kind = -1;
+	Beam_t* beam = beams->CreateBeamCircle(info);
+	ASSERT_NE(beam, nullptr);
+	EXPECT_EQ(beam->kind, -1);
+	Step(0.01f);
+	beams->DrawBeam(beam);
+	EXPECT_TRUE(Draws().empty()) << "an unknown kind draws nothing";
 }
 
 TEST_F(ShineTest, SegmentsFollowTheLengthAndTheNoise)
@@ -622,7 +654,10 @@ TEST_F(ShineTest, TheParticlesSwitchSetsTheTrailNodesButNotBelow512)
 	{
 		const char* line;
 		int nodes;
-	} rows[] = {{"qvhost -particles 100", 512}, {"qvhost -particles 4000", 4000}, {"qvhost", 2048}};
+	} rows[] = {{"qvhost -particles 100", 512},
+				{"qvhost -particles 4000", 4000},
+				{"qvhost -particles -5", 512},
+				{"qvhost", 2048}};
 	for (const Row& row : rows)
 	{
 		CommandLine()->CreateCmdLine(row.line);
