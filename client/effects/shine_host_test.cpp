@@ -1129,6 +1129,24 @@ TEST_F(ShineTest, GlowsDimToNothingFortyDegreesOffTheViewAxis)
 	}
 }
 
+TEST_F(ShineTest, AFlashInTheSkyBoxAgesOnceAFrameWithTheScene)
+{
+	BeginCurrentView(VIEW_ID_MAIN, kEye, kLookNorth);
+	CExplosionOverlay* flash = FX_ExplosionOverlay(kEye + Vector(0, 300, 0), 1.0f, 1.0f);
+	ASSERT_NE(flash, nullptr);
+	Step(0.02f);
+	// Whichever area the sky box view stands in, its pass only draws.
+	for (int area : {-1, 0, 1, 2})
+		CGlowOverlay::DrawSkyboxOverlays(area);
+	EXPECT_FLOAT_EQ(flash->m_flLifetime, 0.0f);
+	CGlowOverlay::DrawOverlays();
+	EXPECT_FLOAT_EQ(flash->m_flLifetime, 0.02f);
+	Step(0.1f);
+	const int listed = CGlowOverlay::ListedCount();
+	CGlowOverlay::DrawOverlays();
+	EXPECT_EQ(CGlowOverlay::ListedCount(), listed - 1) << "faded, the scene's pass deletes it";
+}
+
 TEST_F(ShineTest, AnOverlayKeepsOneSlotAndAStraightUpSunDrawsNothingWithoutFault)
 {
 	const int listed = CGlowOverlay::ListedCount();
