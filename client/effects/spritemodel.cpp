@@ -81,7 +81,10 @@ void CClientSpriteModel::SetMaterialRenderMode(int mode)
 {
 	if (IMaterialVar* var = Var(m_material, "$spriteRenderMode"))
 		if (var->GetInt() != mode)
+		{
 			var->SetInt(mode);
+			m_material->RebuildStateSnapshots();
+		}
 }
 
 int CClientSpriteModel::ReadOrientation() const

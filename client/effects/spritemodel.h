@@ -26,7 +26,7 @@ public:
 	void ReleaseMaterial();
 	// "$frame", when the material has it.
 	void SetMaterialFrame(float frame);
-	// "$spriteRenderMode", when the material has it and it differs.
+	// "$spriteRenderMode", when the material has it and it differs; the material then makes its state again.
 	void SetMaterialRenderMode(int mode);
 	// "$spriteorientation", 0 without it.
 	int ReadOrientation() const;
