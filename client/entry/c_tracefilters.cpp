@@ -127,6 +127,32 @@ int TraceResult::GetEntityIndex() const { return HitEntityIndex(*this); }
 
 C_BaseEntity* TraceHitEntity(const TraceResult& trace) { return EntityOf(trace.m_pEnt); }
 
+void UTIL_TraceLineFiltered(const Vector& start, const Vector& end, unsigned int mask, ITraceFilter* filter,
+							TraceResult* trace)
+{
+	*trace = TraceResult();
+	trace->startpos = start;
+	trace->endpos = end;
+	if (!enginetrace)
+		return;
+	Ray ray;
+	ray.Init(start, end);
+	enginetrace->TraceRay(ray, mask, filter, trace);
+}
+
+void UTIL_TraceHullFiltered(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
+							unsigned int mask, ITraceFilter* filter, TraceResult* trace)
+{
+	*trace = TraceResult();
+	trace->startpos = start;
+	trace->endpos = end;
+	if (!enginetrace)
+		return;
+	Ray ray;
+	ray.Init(start, end, mins, maxs);
+	enginetrace->TraceRay(ray, mask, filter, trace);
+}
+
 void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs, unsigned int mask,
 					const IHandleEntity* ignore, int collisionGroup, TraceResult* trace)
 {
