@@ -404,9 +404,9 @@ C_BaseEntity* C_Sprite::AttachedEntity() const
 bool C_Sprite::ComputeSurroundingBox(Vector* mins, Vector* maxs)
 {
 	float half = m_flSpriteScale * 0.5f;
-	if (!m_bWorldSpaceScale)
-		if (CClientSpriteModel* record = SpriteRecordOf(GetModel()))
-			half *= static_cast<float>(std::max(record->GetWidth(), record->GetHeight()));
+	if (!m_bWorldSpaceScale && modelinfo)
+		half *= static_cast<float>(
+			std::max(modelinfo->GetModelSpriteWidth(GetModel()), modelinfo->GetModelSpriteHeight(GetModel())));
 	const Vector extent(half, half, half);
 	*mins = GetAbsOrigin() - extent;
 	*maxs = GetAbsOrigin() + extent;
