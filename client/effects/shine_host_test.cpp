@@ -398,6 +398,16 @@ TEST_F(ShineTest, SpriteRecordsCentreTheirQuadWithoutAnOriginAndCountAtLeastOneF
 	Materials().SetMissing("sprites/nowhere");
 	EXPECT_FALSE(CClientSpriteModel().Init("sprites/nowhere.vmt")) << "no material, no record";
 	EXPECT_EQ(ClientTestHost().Client()->GetSpriteSize(), static_cast<int>(sizeof(CClientSpriteModel)));
+
+	// The engine keeps one record per sprite model, which the client filled; its sizes agree.
+	const model_t* glow = Model(m_glow);
+	CClientSpriteModel* kept = modelinfo->GetSpriteRecord(glow);
+	ASSERT_NE(kept, nullptr);
+	EXPECT_EQ(modelinfo->GetSpriteRecord(glow), kept);
+	EXPECT_EQ(kept->GetWidth(), 64);
+	EXPECT_EQ(modelinfo->GetModelSpriteWidth(glow), kept->GetWidth());
+	EXPECT_EQ(modelinfo->GetModelSpriteHeight(glow), kept->GetHeight());
+	EXPECT_NE(kept->GetMaterial(), nullptr);
 }
 
 // --- sprites ---------------------------------------------------------------------------------------

@@ -105,12 +105,17 @@ void CFlashlightEffect::TurnOff()
 
 void CFlashlightEffect::LightOff()
 {
+	ReleasePointLight();
+	DestroyProjection();
+}
+
+void CFlashlightEffect::ReleasePointLight()
+{
 	if (m_pPointLight && m_pPointLight->key == m_nEntIndex)
 	{
 		m_pPointLight->dieTime = ClientCurTime();
 		m_pPointLight = nullptr;
 	}
-	DestroyProjection();
 }
 
 void CFlashlightEffect::UpdateLight(const Vector& position, const Vector& forward, const Vector& right,
@@ -158,9 +163,7 @@ void CFlashlightEffect::UpdateLightNew(const Vector& position, const Vector& for
 	state.colour[0] = state.colour[1] = state.colour[2] = 1.0f;
 	Project(m_FlashlightHandle, state, true);
 	// The old light goes when the projection takes over.
-	if (m_pPointLight && m_pPointLight->key == m_nEntIndex)
-		m_pPointLight->dieTime = ClientCurTime();
-	m_pPointLight = nullptr;
+	ReleasePointLight();
 }
 
 void CFlashlightEffect::UpdateLightOld(const Vector& position, const Vector& forward, float reach)

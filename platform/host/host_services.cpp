@@ -1219,7 +1219,7 @@ CClientSpriteModel* CHostModelInfo::GetSpriteRecord(const model_t* model)
 		const size_t units = (static_cast<size_t>(size > 0 ? size : 1) + sizeof(std::max_align_t) - 1) /
 							 sizeof(std::max_align_t);
 		record.reset(new std::max_align_t[units]());
-		m_spriteClient->InitSprite(reinterpret_cast<CClientSpriteModel*>(record.get()), name);
+		m_spriteClient->InitSprite(reinterpret_cast<CClientSpriteModel*>(record.get()), name ? name : "");
 	}
 	return reinterpret_cast<CClientSpriteModel*>(record.get());
 }
