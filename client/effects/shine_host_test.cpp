@@ -589,7 +589,14 @@ TEST_F(ShineTest, APointsBeamOutsideTheViewsClusterIsNotMadeUnlessItLivesForever
 
 TEST_F(ShineTest, LifeZeroPointsBeamsGoAtTheNextUpdateUnlessTheyNeverDie)
 {
-	for (int flags : {0, FBEAM_FOREVER})
+	// Updated at the very client time it was made, a beam's die time is not ahead either.
+	struct Row
+	{
+		int flags;
+		bool clockMoves;
+		int left;
+	} rows[] = {{0, true, 0}, {FBEAM_FOREVER, true, 1}, {0, false, 0}};
+	for (const Row& row : rows)
 	{
 		beams->ClearBeams();
 		BeamInfo_t info;
@@ -597,43 +604,15 @@ TEST_F(ShineTest, LifeZeroPointsBeamsGoAtTheNextUpdateUnlessTheyNeverDie)
 		info.start = kEye + Vector(100, 0, 0);
 		info.end = kEye + Vector(100, 0, 50);
 		info.life = 0.0f;
-		info.flags = flags;
+		info.flags = row.flags;
 		ASSERT_NE(beams->CreateBeamPoints(info), nullptr);
-		Step(0.05f);
+		if (row.clockMoves)
+			Step(0.05f);
+		else
+			m_globals->frametime = 0.05f;
 		beams->UpdateTempEntBeams();
-		EXPECT_EQ(ViewBeams_ActiveCount(), flags ? 1 : 0) << flags;
+		EXPECT_EQ(ViewBeams_ActiveCount(), row.left) << row.flags << (row.clockMoves ? "" : " same time");
 	}
-
-	// Made and updated at one client time: its die time is not ahead, so it is not drawn again.
-	beams->ClearBeams();
-	BeamInfo_t info;
-	info.modelIndex = m_laser;
-	info.start = kEye + Vector(100, 0, 0);
-	info.end = kEye + Vector(100, 0, 50);
-	info.life = 0.0f;
-	ASSERT_NE(beams->CreateBeamPoints(info), nullptr);
-	m_globals->frametime = 0.05f;
-	beams->UpdateTempEntBeams();
-	EXPECT_EQ(ViewBeams_ActiveCount(), 0);
-}
-
-TEST_F(ShineTest, ACircleBeamTakesTheRecordsKindEvenANegativeOne)
-{
-	BeginCurrentView(VIEW_ID_MAIN, kEye, kLookNorth);
-	BeamInfo_t info;
-	info.modelIndex = m_laser;
-	info.start = kEye + Vector(300, 0, 0);
-	info.end = kEye + Vector(300, 0, 100);
-	info.life = 5.0f;
-	info.brightness = 255.0f;
-	info.red = 255.0f;
-	info.kind = -1;
-	Beam_t* beam = beams->CreateBeamCircle(info);
-	ASSERT_NE(beam, nullptr);
-	EXPECT_EQ(beam->kind, -1);
-	Step(0.01f);
-	beams->DrawBeam(beam);
-	EXPECT_TRUE(Draws().empty()) << "an unknown kind draws nothing";
 }
 
 TEST_F(ShineTest, SegmentsFollowTheLengthAndTheNoise)
@@ -809,6 +788,15 @@ TEST_F(ShineTest, SpriteFramesRunAtTheFrameRateAndUnknownKindsDrawNothing)
 	beam->kind = 1;
 	Step(0.01f);
 	beams->DrawBeam(beam);
+	EXPECT_TRUE(Draws().empty());
+
+	// A circle takes the record's kind as given, an unknown one too.
+	info.kind = -1;
+	Beam_t* circle = beams->CreateBeamCircle(info);
+	ASSERT_NE(circle, nullptr);
+	EXPECT_EQ(circle->kind, -1);
+	Step(0.01f);
+	beams->DrawBeam(circle);
 	EXPECT_TRUE(Draws().empty());
 }
 
