@@ -1209,7 +1209,26 @@ const HostSpriteDesc& CHostModelInfo::SpriteDescription(const model_t* model) co
 
 CClientSpriteModel* CHostModelInfo::GetSpriteRecord(const model_t* model)
 {
-	if (!m_spriteClient || GetModelType(model) != 2)
+	if (!m_spriteClient || !model)
+		return nullptr;
+	// Asked for by every sprite and beam drawn: the answer is kept per model while the model
+	// precache table keeps its names.
+	if (m_spriteRecordsGeneration != m_engine.m_models.Generation())
+	{
+		m_spriteRecordOfModel.clear();
+		m_spriteRecordsGeneration = m_engine.m_models.Generation();
+	}
+	auto known = m_spriteRecordOfModel.find(model);
+	if (known != m_spriteRecordOfModel.end())
+		return known->second;
+	CClientSpriteModel* record = MakeSpriteRecord(model);
+	m_spriteRecordOfModel.emplace(model, record);
+	return record;
+}
+
+CClientSpriteModel* CHostModelInfo::MakeSpriteRecord(const model_t* model)
+{
+	if (GetModelType(model) != 2)
 		return nullptr;
 	const char* name = GetModelName(model);
 	std::unique_ptr<std::max_align_t[]>& record = m_spriteRecords[NormaliseName(name)];
@@ -1242,6 +1261,7 @@ void CHostModelInfo::SetSpriteClient(IBaseClientDLL* client)
 		for (auto& entry : m_spriteRecords)
 			m_spriteClient->ShutdownSprite(reinterpret_cast<CClientSpriteModel*>(entry.second.get()));
 	m_spriteRecords.clear();
+	m_spriteRecordOfModel.clear();
 	m_spriteClient = client;
 }
 

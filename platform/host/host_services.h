@@ -729,6 +729,10 @@ private:
 	mutable std::map<std::string, HostSpriteDesc> m_sprites; // by normalised sprite name
 	IBaseClientDLL* m_spriteClient = nullptr;
 	std::map<std::string, std::unique_ptr<std::max_align_t[]>> m_spriteRecords; // by normalised sprite name
+	// A sprite model's record by name, made (and filled by the client) when first asked for.
+	CClientSpriteModel* MakeSpriteRecord(const model_t* model);
+	std::unordered_map<const model_t*, CClientSpriteModel*> m_spriteRecordOfModel;
+	uint32_t m_spriteRecordsGeneration = 0;
 	std::vector<std::string> m_describedModels;              // names built from descriptions (or found missing)
 	const StudioHdr* StudioHeaderByName(const std::string& name);
 	// The answers of GetModelType and GetStudiomodel when nothing known answers them.
