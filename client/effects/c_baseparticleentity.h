@@ -68,10 +68,11 @@ protected:
 };
 
 // How many particles a timer emits in a step: the time left before the next
-// carries over, and each one is handed the time that remains after it.
+// carries over, and each one is handed the time that remains after it. A
+// particle the pool refuses is skipped; the later ticks still run, draws and all.
 template <typename Emit> void RunEmissionTimer(float timeDelta, float& timeUntilNext, float interval, Emit&& emit)
 {
-	// A zero interval would never let the loop end.
+	// A zero, negative or undefined interval would never let the loop end.
 	if (!(interval > 0.0f))
 		return;
 	float remaining = timeDelta;
@@ -79,13 +80,7 @@ template <typename Emit> void RunEmissionTimer(float timeDelta, float& timeUntil
 	{
 		remaining -= timeUntilNext;
 		timeUntilNext = interval;
-		if (!emit(remaining))
-		{
-			// A refusal ends the frame's emission; the timer ends where running the rest
-			// of the frame's ticks down would leave it.
-			remaining = std::fmod(remaining, interval);
-			break;
-		}
+		emit(remaining);
 	}
 	timeUntilNext -= remaining;
 }

@@ -17,11 +17,6 @@ float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 // The C library's stream, scaled 0..1.
 float Rand01() { return static_cast<float>(std::rand() % 32768) / 32767.0f; }
 
-Vector RandomVector(float low, float high)
-{
-	return Vector{Helper_RandomFloat(low, high), Helper_RandomFloat(low, high), Helper_RandomFloat(low, high)};
-}
-
 Vector Forward(const QAngle& angles)
 {
 	Vector forward;
@@ -83,7 +78,7 @@ Vector SporeEffect::UpdateColor(const SimpleParticle* p)
 void SporeEffect::UpdateVelocity(SimpleParticle* p, float dt)
 {
 	const float speed = p->m_vecVelocity.Length();
-	p->m_vecVelocity = SmoketrailNormalized(p->m_vecVelocity + RandomVector(-0.5f, 0.5f)) * (speed - 64.0f * dt);
+	p->m_vecVelocity = SmoketrailNormalized(p->m_vecVelocity + Helper_RandomVector(-0.5f, 0.5f)) * (speed - 64.0f * dt);
 }
 
 // --- smoke trail -----------------------------------------------------------------------
@@ -127,7 +122,7 @@ void C_SmokeTrail::Start(CParticleMgr* particleMgr, IPrototypeArgAccess*)
 void C_SmokeTrail::SetSpawnRate(float rate)
 {
 	m_SpawnRate = rate;
-	m_flParticleSpawnInterval = rate > 0.0f ? 1.0f / rate : 0.0f;
+	m_flParticleSpawnInterval = 1.0f / rate;
 	m_flTimeUntilNextParticle = 0.0f;
 }
 
@@ -153,7 +148,7 @@ void C_SmokeTrail::Update(float timeDelta)
 					 [&](float remaining)
 					 {
 						 // Spread along the path the frame travelled.
-						 const Vector offset = RandomVector(-m_SpawnRadius, m_SpawnRadius);
+						 const Vector offset = Helper_RandomVector(-m_SpawnRadius, m_SpawnRadius);
 						 const Vector at = start + offset + velocity * (timeDelta - remaining);
 						 SimpleParticle* p = m_pTrailEmitter->AddSimpleParticle(
 							 m_hParticleMaterials[Helper_RandomInt(0, 1)], at, m_ParticleLifetime);
@@ -161,7 +156,7 @@ void C_SmokeTrail::Update(float timeDelta)
 							 return false;
 						 p->m_flLifetime = 0.0f;
 						 p->m_flDieTime = m_ParticleLifetime;
-						 const Vector wander = RandomVector(-1.0f, 1.0f);
+						 const Vector wander = Helper_RandomVector(-1.0f, 1.0f);
 						 const float speed = Helper_RandomFloat(m_MinSpeed, m_MaxSpeed);
 						 const float directed = Helper_RandomFloat(m_MinDirectedSpeed, m_MaxDirectedSpeed);
 						 p->m_vecVelocity = wander * speed + forward * directed;
@@ -223,7 +218,7 @@ void C_RocketTrail::Start(CParticleMgr* particleMgr, IPrototypeArgAccess*)
 void C_RocketTrail::SetSpawnRate(float rate)
 {
 	m_SpawnRate = rate;
-	m_flParticleSpawnInterval = rate > 0.0f ? 1.0f / rate : 0.0f;
+	m_flParticleSpawnInterval = 1.0f / rate;
 	m_flTimeUntilNextParticle = 0.0f;
 }
 
@@ -269,8 +264,8 @@ void C_RocketTrail::Update(float timeDelta)
 	{
 		const Vector d = origin - m_vecPrevOrigin;
 		const float length = d.Length();
-		// At most 50: also what a huge or broken distance or size comes to.
-		const float puffs = m_StartSize > 0.0f ? length / (m_StartSize * 0.5f) : 0.0f;
+		// At most 50, what a size of 0 comes to as well; no distance (0 / 0) gives none.
+		const float puffs = length / (m_StartSize * 0.5f);
 		const int count = puffs >= 50.0f ? 50 : (puffs > 0.0f ? static_cast<int>(puffs) : 0);
 		const Vector direction = SmoketrailNormalized(d);
 		const float step = count > 0 ? length / static_cast<float>(count) : 0.0f;
@@ -283,7 +278,7 @@ void C_RocketTrail::Update(float timeDelta)
 			p->m_flLifetime = 0.0f;
 			p->m_flDieTime =
 				Helper_RandomFloat(0.9f * m_ParticleLifetime, 1.1f * m_ParticleLifetime) + m_ParticleLifetime;
-			const Vector wander = RandomVector(-1.0f, 1.0f);
+			const Vector wander = Helper_RandomVector(-1.0f, 1.0f);
 			p->m_vecVelocity = wander * Helper_RandomFloat(m_MinSpeed, m_MaxSpeed);
 			const float shade = Helper_RandomFloat(0.75f, 1.25f);
 			for (int c = 0; c < 3; ++c)
@@ -379,7 +374,7 @@ void C_SporeTrail::Update(float timeDelta)
 							 m_ParticleEffect.AddParticle(sizeof(SimpleParticle), m_hMaterial));
 						 if (!p)
 							 return false;
-						 p->m_Pos = RandomVector(-4.0f, 4.0f);
+						 p->m_Pos = Helper_RandomVector(-4.0f, 4.0f);
 						 p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 						 p->m_flRollDelta = Helper_RandomFloat(-2.0f, 2.0f);
 						 p->m_flLifetime = 0.0f;
@@ -391,7 +386,7 @@ void C_SporeTrail::Update(float timeDelta)
 						 p->m_uchEndAlpha = 0;
 						 p->m_uchStartSize = p->m_uchEndSize = 1;
 						 p->m_iFlags = 0;
-						 p->m_vecVelocity = RandomVector(-8.0f, 8.0f);
+						 p->m_vecVelocity = Helper_RandomVector(-8.0f, 8.0f);
 						 return true;
 					 });
 }
@@ -438,7 +433,7 @@ void C_SporeExplosion::OnDataChanged(DataUpdateKind updateType)
 		return;
 	m_bEmit = true;
 	m_flTimeUntilNextParticle = 0.0f;
-	m_flSpawnInterval = m_flSpawnRate > 0.0f ? 1.0f / m_flSpawnRate : 0.0f;
+	m_flSpawnInterval = 1.0f / m_flSpawnRate;
 	Start(&g_ParticleMgr, nullptr);
 }
 
@@ -559,12 +554,12 @@ void C_FireTrail::Update(float)
 	const Vector direction = SmoketrailNormalized(d);
 	for (int i = 1; i <= count; ++i)
 	{
-		const Vector at = m_vecPrevOrigin + direction * (step * i) + RandomVector(-4.0f, 4.0f);
+		const Vector at = m_vecPrevOrigin + direction * (step * i) + Helper_RandomVector(-4.0f, 4.0f);
 		SimpleParticle* p =
 			m_pTrailEmitter->AddSimpleParticle(m_hMaterial[kFlame1 + Helper_RandomInt(0, 4)], at, 0.5f);
 		if (!p)
 			break;
-		const Vector drift = RandomVector(0.0f, 1.0f);
+		const Vector drift = Helper_RandomVector(0.0f, 1.0f);
 		p->m_vecVelocity = drift * Helper_RandomFloat(32.0f, 64.0f);
 		p->m_vecVelocity.z += 50.0f;
 		p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = 255;
@@ -575,12 +570,12 @@ void C_FireTrail::Update(float)
 		p->m_flRoll = 0.0f;
 		p->m_flRollDelta = Helper_RandomFloat(-16.0f, 16.0f);
 	}
-	const Vector at = origin + RandomVector(-4.0f, 4.0f);
+	const Vector at = origin + Helper_RandomVector(-4.0f, 4.0f);
 	SimpleParticle* p = m_pTrailEmitter->AddSimpleParticle(m_hMaterial[Helper_RandomInt(kSmoke1, kSmoke2)], at);
 	if (p)
 	{
 		p->m_flDieTime = 0.75f + Helper_RandomFloat(0.05625f, 0.09375f);
-		const Vector drift = RandomVector(0.0f, 1.0f);
+		const Vector drift = Helper_RandomVector(0.0f, 1.0f);
 		p->m_vecVelocity = drift * Helper_RandomFloat(32.0f, 64.0f);
 		p->m_vecVelocity.z += Helper_RandomFloat(50.0f, 100.0f);
 		p->m_uchColor[0] = 127;

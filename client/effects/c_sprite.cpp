@@ -16,6 +16,7 @@
 #include "client/view/clientthinklist.h"
 #include "client/view/viewrender_state.h"
 #include "platform/brodel0/dbg.h"
+#include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/iclientrender.h"
 #include "platform/engine/modelinfo.h"
@@ -119,8 +120,14 @@ void C_SpriteRenderer::GetSpriteAxes(int type, const Vector& origin, const QAngl
 
 float C_SpriteRenderer::ComputeGlowFactor(const Vector& origin, int renderMode, int renderFx, int alpha, float* scale)
 {
+	return GlowBlendWithProxy(origin, 2.0f, renderMode, renderFx, alpha, scale);
+}
+
+float C_SpriteRenderer::GlowBlendWithProxy(const Vector& origin, float proxySize, int renderMode, int renderFx,
+										   int alpha, float* scale)
+{
 	PixelVisQueryParams params;
-	params.Init(origin, GlowProxySize(), true);
+	params.Init(origin, proxySize, true);
 	return PixelVis_GlowBlend(params, &m_queryHandle, renderMode, renderFx, alpha, scale);
 }
 
@@ -128,6 +135,7 @@ int C_SpriteRenderer::DrawSprite(IClientEntity* entity, const model_t* model, co
 								 const QAngle& angles, float frame, C_BaseEntity* attachedTo, int attachmentIndex,
 								 int renderMode, int renderFx, int alpha, int r, int g, int b, float scale)
 {
+	QV_PROFILE_BUDGET("C_SpriteRenderer::DrawSprite", "Particle/Effect Rendering");
 	if (!r_drawsprites.GetInt() || !IsSpriteModel(model))
 		return 0;
 	CClientSpriteModel* record = SpriteRecordOf(model);
@@ -383,6 +391,11 @@ C_Sprite* C_Sprite::SpriteCreate(const char* name, const Vector& origin, bool an
 	return sprite;
 }
 
+float C_Sprite::ComputeGlowFactor(const Vector& origin, int renderMode, int renderFx, int alpha, float* scale)
+{
+	return GlowBlendWithProxy(origin, m_flGlowProxySize, renderMode, renderFx, alpha, scale);
+}
+
 C_BaseEntity* C_Sprite::AttachedEntity() const
 {
 	return m_hAttachedToEntity.IsValid() ? g_EntityList.GetBaseEntityFromHandle(m_hAttachedToEntity) : nullptr;
@@ -391,9 +404,9 @@ C_BaseEntity* C_Sprite::AttachedEntity() const
 bool C_Sprite::ComputeSurroundingBox(Vector* mins, Vector* maxs)
 {
 	float half = m_flSpriteScale * 0.5f;
-	if (!m_bWorldSpaceScale)
-		if (CClientSpriteModel* record = SpriteRecordOf(GetModel()))
-			half *= static_cast<float>(std::max(record->GetWidth(), record->GetHeight()));
+	if (!m_bWorldSpaceScale && modelinfo)
+		half *= static_cast<float>(
+			std::max(modelinfo->GetModelSpriteWidth(GetModel()), modelinfo->GetModelSpriteHeight(GetModel())));
 	const Vector extent(half, half, half);
 	*mins = GetAbsOrigin() - extent;
 	*maxs = GetAbsOrigin() + extent;
@@ -424,6 +437,7 @@ const Vector& C_Sprite::GetRenderOrigin()
 
 int C_Sprite::DrawModel(int)
 {
+	QV_PROFILE_BUDGET("CSprite::DrawModel", "Particle/Effect Rendering");
 	if (RenderHandle() == 0xFFFF || !WasInterpolatedThisFrame())
 		return 0;
 	if (IsRenderingSaveGameScreenshot())

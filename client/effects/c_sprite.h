@@ -14,20 +14,20 @@ bool IsViewModelEntity(C_BaseEntity* entity);
 class C_SpriteRenderer
 {
 public:
-	virtual ~C_SpriteRenderer() = default;
 	// 1 when drawn, 0 when not; colour values 0..255.
 	int DrawSprite(IClientEntity* entity, const model_t* model, const Vector& origin, const QAngle& angles,
 				   float frame, C_BaseEntity* attachedTo, int attachmentIndex, int renderMode, int renderFx,
 				   int alpha, int r, int g, int b, float scale);
-	// 0..1; scale may grow with distance.
+	// 0..1; scale may grow with distance. The visibility proxy is 2 units.
 	virtual float ComputeGlowFactor(const Vector& origin, int renderMode, int renderFx, int alpha, float* scale);
 	// Axes by orientation type; a type above 4 writes nothing, so callers start from zero axes.
 	static void GetSpriteAxes(int type, const Vector& origin, const QAngle& angles, Vector& forward, Vector& right,
 							  Vector& up);
 
 protected:
-	// The proxy size of the glow's visibility request.
-	virtual float GlowProxySize() const { return 2.0f; }
+	// The glow blend of a visibility request with that proxy size.
+	float GlowBlendWithProxy(const Vector& origin, float proxySize, int renderMode, int renderFx, int alpha,
+							 float* scale);
 	PixelVisHandle m_queryHandle = 0;
 };
 
@@ -91,8 +91,10 @@ public:
 	int m_nBrightnessTo = 0;
 	float m_flBrightnessBlendStart = 0.0f;
 
+	// The glow blend with the networked proxy size.
+	float ComputeGlowFactor(const Vector& origin, int renderMode, int renderFx, int alpha, float* scale) override;
+
 protected:
-	float GlowProxySize() const override { return m_flGlowProxySize; }
 	C_BaseEntity* AttachedEntity() const;
 
 private:

@@ -45,8 +45,8 @@ void RenderParticle_HeatWave(ParticleDraw* draw, const Vector& pos, const Vector
 		return;
 	const unsigned char r = HeatWaveByte(color.x), g = HeatWaveByte(color.y), b = HeatWaveByte(color.z),
 						a = HeatWaveByte(alpha);
-	const float normal[3] = {Helper_RandomFloat(-1.0f, 1.0f), Helper_RandomFloat(-1.0f, 1.0f),
-							 Helper_RandomFloat(-1.0f, 1.0f)};
+	const Vector random = Helper_RandomVector(-1.0f, 1.0f);
+	const float normal[3] = {random.x, random.y, random.z};
 	const float corners[4][4] = {{-size, -size, 0.0f, 1.0f},
 								 {-size, size, 0.0f, 0.0f},
 								 {size, size, 1.0f, 0.0f},

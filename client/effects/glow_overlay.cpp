@@ -229,9 +229,8 @@ void CGlowOverlay::DrawSkyboxOverlays(int skyArea)
 	for (uint16_t i = list.Head(); i != CGlowOverlayList::kInvalid; i = list.Next(i))
 	{
 		CGlowOverlay* overlay = list.At(i);
-		// The scene's own drawing deletes an overlay that no longer wants to draw.
-		if (overlay->m_bActivated && !overlay->m_bDirectional && overlay->ShouldDraw() &&
-			AreaOfPoint(overlay->m_vPos) == skyArea)
+		// Only the scene's own drawing asks ShouldDraw, once a frame: a fading overlay ages there.
+		if (overlay->m_bActivated && !overlay->m_bDirectional && AreaOfPoint(overlay->m_vPos) == skyArea)
 			overlay->Draw();
 	}
 }

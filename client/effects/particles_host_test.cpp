@@ -105,18 +105,38 @@ TEST_F(ParticleTrailsTest, RocketPuffsFollowTheDistanceUpToFifty)
 	struct Row
 	{
 		float moved;
+		float startSize;
 		int puffs;
-	} rows[] = {{0.0f, 0}, {35.0f, 2}, {1000.0f, 50}};
+	} rows[] = {{0.0f, 35.0f, 0}, {35.0f, 35.0f, 2}, {1000.0f, 35.0f, 50}, {10.0f, 0.0f, 50}, {0.0f, 0.0f, 0},
+				{10.0f, -4.0f, 0}};
 	for (const Row& row : rows)
 	{
 		C_RocketTrail* rocket = StartTrail<C_RocketTrail>(Vector(0, 0, 64));
+		rocket->m_StartSize = row.startSize;
 		const int flares = ParticlesOf("MuzzleFlash");
 		rocket->SetAbsOrigin(Vector(row.moved, 0, 64));
 		rocket->Update(0.05f);
-		EXPECT_EQ(rocket->PuffEmitter()->GetBinding().GetNumActiveParticles(), row.puffs) << row.moved;
+		EXPECT_EQ(rocket->PuffEmitter()->GetBinding().GetNumActiveParticles(), row.puffs)
+			<< row.moved << " units at size " << row.startSize;
 		EXPECT_EQ(ParticlesOf("MuzzleFlash") - flares, 8) << "the flare draws every frame";
 		rocket->Release();
 	}
+}
+
+TEST_F(ParticleTrailsTest, ASmokeTrailOfRateZeroEmitsOnceThenNeverAgain)
+{
+	C_SmokeTrail* smoke = StartTrail<C_SmokeTrail>(Vector(100, 0, 64));
+	smoke->SetSpawnRate(0.0f);
+	CParticleEffectBinding& binding = smoke->TrailEmitter()->GetBinding();
+	smoke->Update(0.05f);
+	EXPECT_EQ(binding.GetNumActiveParticles(), 1) << "the empty clock lets the first one out";
+	for (int i = 0; i < 10; ++i)
+		smoke->Update(0.05f);
+	EXPECT_EQ(binding.GetNumActiveParticles(), 1);
+	smoke->SetSpawnRate(-5.0f);
+	smoke->Update(0.05f);
+	EXPECT_EQ(binding.GetNumActiveParticles(), 1) << "a negative rate emits nothing";
+	smoke->Release();
 }
 
 TEST_F(ParticleTrailsTest, AFireTrailThatDidNotMoveStillAddsAFlameAndAPuff)

@@ -63,11 +63,23 @@ public:
 	const char* GetModelKeyValueText(const model_t*) override { return ""; }
 	int GetModelContents(int) override { return 0; }
 	int GetModelFrameCount(const model_t*) const override { return 1; }
+	// Filled from the test's materials when first asked for, as the engine has the client do.
+	CClientSpriteModel* GetSpriteRecord(const model_t*) override
+	{
+		if (!m_loaded)
+			m_record.Init("sprites/laserbeam");
+		m_loaded = true;
+		return &m_record;
+	}
 	static const model_t* Sprite()
 	{
 		static char storage;
 		return reinterpret_cast<const model_t*>(&storage);
 	}
+
+private:
+	CClientSpriteModel m_record;
+	bool m_loaded = false;
 };
 
 // A particle that carries the key it sorts by.
@@ -153,7 +165,6 @@ protected:
 		HostFileSystem().AddSearchPath(m_folder.c_str(), "GAME");
 		m_materials.reset(new CHostMaterialSystem);
 		materials = m_materials.get();
-		ReleaseSpriteRecords();
 		enginerandom = &m_random;
 		modelinfo = &m_models;
 		ASSERT_TRUE(g_ParticleMgr.Init(MAX_TOTAL_PARTICLES, materials));

@@ -17,6 +17,7 @@
 #include "client/effects/c_lights.h"
 #include "client/effects/c_sprite.h"
 #include "client/effects/c_spritetrail.h"
+#include "client/effects/fx_overlays.h"
 #include "client/effects/glow_overlay.h"
 #include "client/effects/pixelvisibility.h"
 #include "client/effects/spritemodel.h"
@@ -397,6 +398,16 @@ TEST_F(ShineTest, SpriteRecordsCentreTheirQuadWithoutAnOriginAndCountAtLeastOneF
 	Materials().SetMissing("sprites/nowhere");
 	EXPECT_FALSE(CClientSpriteModel().Init("sprites/nowhere.vmt")) << "no material, no record";
 	EXPECT_EQ(ClientTestHost().Client()->GetSpriteSize(), static_cast<int>(sizeof(CClientSpriteModel)));
+
+	// The engine keeps one record per sprite model, which the client filled; its sizes agree.
+	const model_t* glow = Model(m_glow);
+	CClientSpriteModel* kept = modelinfo->GetSpriteRecord(glow);
+	ASSERT_NE(kept, nullptr);
+	EXPECT_EQ(modelinfo->GetSpriteRecord(glow), kept);
+	EXPECT_EQ(kept->GetWidth(), 64);
+	EXPECT_EQ(modelinfo->GetModelSpriteWidth(glow), kept->GetWidth());
+	EXPECT_EQ(modelinfo->GetModelSpriteHeight(glow), kept->GetHeight());
+	EXPECT_NE(kept->GetMaterial(), nullptr);
 }
 
 // --- sprites ---------------------------------------------------------------------------------------
@@ -578,7 +589,14 @@ TEST_F(ShineTest, APointsBeamOutsideTheViewsClusterIsNotMadeUnlessItLivesForever
 
 TEST_F(ShineTest, LifeZeroPointsBeamsGoAtTheNextUpdateUnlessTheyNeverDie)
 {
-	for (int flags : {0, FBEAM_FOREVER})
+	// Updated at the very client time it was made, a beam's die time is not ahead either.
+	struct Row
+	{
+		int flags;
+		bool clockMoves;
+		int left;
+	} rows[] = {{0, true, 0}, {FBEAM_FOREVER, true, 1}, {0, false, 0}};
+	for (const Row& row : rows)
 	{
 		beams->ClearBeams();
 		BeamInfo_t info;
@@ -586,11 +604,14 @@ TEST_F(ShineTest, LifeZeroPointsBeamsGoAtTheNextUpdateUnlessTheyNeverDie)
 		info.start = kEye + Vector(100, 0, 0);
 		info.end = kEye + Vector(100, 0, 50);
 		info.life = 0.0f;
-		info.flags = flags;
+		info.flags = row.flags;
 		ASSERT_NE(beams->CreateBeamPoints(info), nullptr);
-		Step(0.05f);
+		if (row.clockMoves)
+			Step(0.05f);
+		else
+			m_globals->frametime = 0.05f;
 		beams->UpdateTempEntBeams();
-		EXPECT_EQ(ViewBeams_ActiveCount(), flags ? 1 : 0) << flags;
+		EXPECT_EQ(ViewBeams_ActiveCount(), row.left) << row.flags << (row.clockMoves ? "" : " same time");
 	}
 }
 
@@ -622,7 +643,10 @@ TEST_F(ShineTest, TheParticlesSwitchSetsTheTrailNodesButNotBelow512)
 	{
 		const char* line;
 		int nodes;
-	} rows[] = {{"qvhost -particles 100", 512}, {"qvhost -particles 4000", 4000}, {"qvhost", 2048}};
+	} rows[] = {{"qvhost -particles 100", 512},
+				{"qvhost -particles 4000", 4000},
+				{"qvhost -particles -5", 512},
+				{"qvhost", 2048}};
 	for (const Row& row : rows)
 	{
 		CommandLine()->CreateCmdLine(row.line);
@@ -764,6 +788,15 @@ TEST_F(ShineTest, SpriteFramesRunAtTheFrameRateAndUnknownKindsDrawNothing)
 	beam->kind = 1;
 	Step(0.01f);
 	beams->DrawBeam(beam);
+	EXPECT_TRUE(Draws().empty());
+
+	// A circle takes the record's kind as given, an unknown one too.
+	info.kind = -1;
+	Beam_t* circle = beams->CreateBeamCircle(info);
+	ASSERT_NE(circle, nullptr);
+	EXPECT_EQ(circle->kind, -1);
+	Step(0.01f);
+	beams->DrawBeam(circle);
 	EXPECT_TRUE(Draws().empty());
 }
 
@@ -1092,6 +1125,24 @@ TEST_F(ShineTest, GlowsDimToNothingFortyDegreesOffTheViewAxis)
 		overlay.CalcSpriteColorAndSize(std::cos(row.degrees * 3.14159265f / 180.0f), &sprite, &width, &height, &colour);
 		EXPECT_NEAR(colour.x, row.brightness, 1e-4f) << row.degrees;
 	}
+}
+
+TEST_F(ShineTest, AFlashInTheSkyBoxAgesOnceAFrameWithTheScene)
+{
+	BeginCurrentView(VIEW_ID_MAIN, kEye, kLookNorth);
+	CExplosionOverlay* flash = FX_ExplosionOverlay(kEye + Vector(0, 300, 0), 1.0f, 1.0f);
+	ASSERT_NE(flash, nullptr);
+	Step(0.02f);
+	// Whichever area the sky box view stands in, its pass only draws.
+	for (int area : {-1, 0, 1, 2})
+		CGlowOverlay::DrawSkyboxOverlays(area);
+	EXPECT_FLOAT_EQ(flash->m_flLifetime, 0.0f);
+	CGlowOverlay::DrawOverlays();
+	EXPECT_FLOAT_EQ(flash->m_flLifetime, 0.02f);
+	Step(0.1f);
+	const int listed = CGlowOverlay::ListedCount();
+	CGlowOverlay::DrawOverlays();
+	EXPECT_EQ(CGlowOverlay::ListedCount(), listed - 1) << "faded, the scene's pass deletes it";
 }
 
 TEST_F(ShineTest, AnOverlayKeepsOneSlotAndAStraightUpSunDrawsNothingWithoutFault)

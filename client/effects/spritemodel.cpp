@@ -1,8 +1,6 @@
 #include "client/effects/spritemodel.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
 #include <string>
 
 #include "client/effects/meshbuilder.h"
@@ -81,7 +79,10 @@ void CClientSpriteModel::SetMaterialRenderMode(int mode)
 {
 	if (IMaterialVar* var = Var(m_material, "$spriteRenderMode"))
 		if (var->GetInt() != mode)
+		{
 			var->SetInt(mode);
+			m_material->RebuildStateSnapshots();
+		}
 }
 
 int CClientSpriteModel::ReadOrientation() const
@@ -148,37 +149,11 @@ void CClientSpriteModel::DrawFrame2DSized2D(int frame, int x, int y, int w, int 
 	builder.End(false, true);
 }
 
-namespace
-{
-struct SpriteRecordEntry
-{
-	std::string name;
-	std::unique_ptr<CClientSpriteModel> record;
-};
-
-std::map<const model_t*, SpriteRecordEntry>& SpriteRecords()
-{
-	static std::map<const model_t*, SpriteRecordEntry> records;
-	return records;
-}
-} // namespace
-
-void ReleaseSpriteRecords() { SpriteRecords().clear(); }
-
 CClientSpriteModel* SpriteRecordOf(const model_t* model)
 {
 	if (!model || !modelinfo || modelinfo->GetModelType(model) != kSpriteModel)
 		return nullptr;
-	std::map<const model_t*, SpriteRecordEntry>& records = SpriteRecords();
-	const char* name = modelinfo->GetModelName(model);
-	SpriteRecordEntry& entry = records[model];
-	if (!entry.record || entry.name != (name ? name : ""))
-	{
-		entry.name = name ? name : "";
-		entry.record.reset(new CClientSpriteModel);
-		entry.record->Init(name);
-	}
-	return entry.record.get();
+	return modelinfo->GetSpriteRecord(model);
 }
 
 void EnableSpriteScissor(int x, int y, int w, int h)

@@ -26,7 +26,7 @@ public:
 	void ReleaseMaterial();
 	// "$frame", when the material has it.
 	void SetMaterialFrame(float frame);
-	// "$spriteRenderMode", when the material has it and it differs.
+	// "$spriteRenderMode", when the material has it and it differs; the material then makes its state again.
 	void SetMaterialRenderMode(int mode);
 	// "$spriteorientation", 0 without it.
 	int ReadOrientation() const;
@@ -58,13 +58,8 @@ private:
 	float m_up = 0.0f, m_down = 0.0f, m_left = 0.0f, m_right = 0.0f;
 };
 
-// The record of a sprite model (model type 2); null for other models. The host's model
-// information hands out no records, so the client makes one per model on first use through the
-// same Init the engine would call.
+// The record the model information keeps for a sprite model (model type 2); null for other models.
 CClientSpriteModel* SpriteRecordOf(const model_t* model);
-// Forgets every record: their materials go with the material system that made them, as when a
-// test replaces it.
-void ReleaseSpriteRecords();
 
 // The 2D path's scissor: a rectangle kept inside the screen.
 void EnableSpriteScissor(int x, int y, int w, int h);

@@ -176,9 +176,8 @@ void CViewRenderBeams::InitBeams()
 	int nodes = 2048;
 	if (ICommandLine* line = CommandLine())
 	{
-		const int particles = line->ParmValue("-particles", -1);
-		if (particles >= 0)
-			nodes = std::max(particles, 512);
+		if (line->HasParm("-particles"))
+			nodes = std::max(line->ParmValue("-particles", 0), 512);
 	}
 	delete[] m_pBeamTrails;
 	m_pBeamTrails = new BeamTrail_t[static_cast<size_t>(nodes)];
@@ -442,7 +441,7 @@ Beam_t* CViewRenderBeams::CreateBeamCircle(BeamInfo_t& info)
 	Beam_t* beam = CreateGenericBeam(info);
 	if (!beam)
 		return nullptr;
-	beam->kind = info.kind < 0 ? BEAMKIND_POINTS : info.kind;
+	beam->kind = info.kind;
 	SetBeamAttributes(beam, info);
 	return beam;
 }
@@ -736,7 +735,7 @@ void CViewRenderBeams::UpdateTempEntBeams()
 	while (*link)
 	{
 		Beam_t* beam = *link;
-		if ((beam->flags & FBEAM_FOREVER) || now <= beam->die)
+		if ((beam->flags & FBEAM_FOREVER) || now < beam->die)
 		{
 			UpdateBeam(beam, frameTime);
 			beam->ComputeBounds();

@@ -849,6 +849,7 @@ public:
 	CHandleBase m_hOwnerEntity;
 	CHandleBase m_hEffectEntity;
 	int m_iTextureFrameIndex = 0;
+	int GetTextureFrameIndex() const { return m_iTextureFrameIndex; }
 	uint8_t m_bSimulatedEveryTick = 0;
 	uint8_t m_bAnimatedEveryTick = 0;
 	uint8_t cqvIsOurInv = 0;

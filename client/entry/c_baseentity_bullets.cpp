@@ -54,14 +54,7 @@ int PointContents(const Vector& point) { return enginetrace ? enginetrace->GetPo
 void TraceShot(const Vector& start, const Vector& end, const Vector& halfSize, ITraceFilter& filter,
 			   TraceResult* trace)
 {
-	*trace = TraceResult();
-	trace->startpos = start;
-	trace->endpos = end;
-	if (!enginetrace)
-		return;
-	Ray ray;
-	ray.Init(start, end, -halfSize, halfSize);
-	enginetrace->TraceRay(ray, kShotMask, &filter, trace);
+	UTIL_TraceHullFiltered(start, end, -halfSize, halfSize, kShotMask, &filter, trace);
 }
 
 // An engine console variable's integer value; false when the engine has none.

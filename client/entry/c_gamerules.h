@@ -9,6 +9,7 @@
 #include "shared/entry/gamesystem.h"
 #include "shared/movement/view_vectors.h"
 
+class C_BaseCombatCharacter;
 class C_BasePlayer;
 class C_BaseCombatWeapon;
 class IStringTable;
@@ -24,7 +25,10 @@ public:
 
 	// A weapon never switches itself in on the client.
 	virtual bool FShouldSwitchWeapon(C_BasePlayer* player, C_BaseCombatWeapon* weapon) { return false; }
-	virtual C_BaseCombatWeapon* GetNextBestWeapon(C_BasePlayer* player, C_BaseCombatWeapon* current) { return nullptr; }
+	virtual C_BaseCombatWeapon* GetNextBestWeapon(C_BaseCombatCharacter* character, C_BaseCombatWeapon* current)
+	{
+		return nullptr;
+	}
 	virtual bool ShouldCollide(int group0, int group1);
 	virtual int DefaultFOV() { return 90; }
 	virtual const PlayerViewVectors* GetViewVectors() const;

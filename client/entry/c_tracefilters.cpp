@@ -127,19 +127,42 @@ int TraceResult::GetEntityIndex() const { return HitEntityIndex(*this); }
 
 C_BaseEntity* TraceHitEntity(const TraceResult& trace) { return EntityOf(trace.m_pEnt); }
 
-void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs, unsigned int mask,
-					const IHandleEntity* ignore, int collisionGroup, TraceResult* trace)
+namespace
+{
+// The ray from start to end through the engine's client traces; nothing hit without them.
+void TraceRayFiltered(const Ray& ray, const Vector& start, const Vector& end, unsigned int mask, ITraceFilter* filter,
+					  TraceResult* trace)
 {
 	*trace = TraceResult();
 	trace->startpos = start;
 	trace->endpos = end;
-	if (!enginetrace)
-		return;
+	if (enginetrace)
+		enginetrace->TraceRay(ray, mask, filter, trace);
+}
+} // namespace
+
+void UTIL_TraceLineFiltered(const Vector& start, const Vector& end, unsigned int mask, ITraceFilter* filter,
+							TraceResult* trace)
+{
+	Ray ray;
+	ray.Init(start, end);
+	TraceRayFiltered(ray, start, end, mask, filter, trace);
+}
+
+void UTIL_TraceHullFiltered(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
+							unsigned int mask, ITraceFilter* filter, TraceResult* trace)
+{
 	Ray ray;
 	ray.Init(start, end, mins, maxs);
+	TraceRayFiltered(ray, start, end, mask, filter, trace);
+}
+
+void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs, unsigned int mask,
+					const IHandleEntity* ignore, int collisionGroup, TraceResult* trace)
+{
 	CTraceFilterSimple filter(ignore, collisionGroup);
-	enginetrace->TraceRay(ray, mask, &filter, trace);
-	if (r_visualizetraces.GetInt() != 0)
+	UTIL_TraceHullFiltered(start, end, mins, maxs, mask, &filter, trace);
+	if (enginetrace && r_visualizetraces.GetInt() != 0)
 		DebugOverlay_RaisedLine(*trace, trace->endpos, 255, 255, 0, true, -1.0f);
 }
 

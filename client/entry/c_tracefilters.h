@@ -87,6 +87,12 @@ bool HitNonWorldEntity(const TraceResult& trace);
 C_BaseEntity* TraceHitEntity(const TraceResult& trace);
 inline bool DidHitWorld(const TraceResult& trace) { return HitWorld(trace); }
 
+// A line or a box swept through the engine's client traces, asking the filter which entities count.
+void UTIL_TraceLineFiltered(const Vector& start, const Vector& end, unsigned int mask, ITraceFilter* filter,
+							TraceResult* trace);
+void UTIL_TraceHullFiltered(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
+							unsigned int mask, ITraceFilter* filter, TraceResult* trace);
+
 // A box swept through the engine's client traces, skipping the ignored entity.
 void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs, unsigned int mask,
 					const IHandleEntity* ignore, int collisionGroup, TraceResult* trace);

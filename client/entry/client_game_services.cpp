@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <new>
 
 #include "brodel1/containers/utlvector.h"
 #include "client/animation/bone_setup.h"
@@ -154,8 +155,11 @@ void CKRClient::SetCrosshairAngle(const QAngle& angle)
 
 void CKRClient::InitSprite(CClientSpriteModel* sprite, const char* loadName)
 {
-	if (sprite)
-		sprite->Init(loadName);
+	if (!sprite)
+		return;
+	// The engine's bytes become a record before it is filled.
+	new (sprite) CClientSpriteModel;
+	sprite->Init(loadName);
 }
 
 void CKRClient::ShutdownSprite(CClientSpriteModel* sprite)

@@ -303,10 +303,12 @@ private:
 	IMaterialVar* m_greater = nullptr;
 };
 
+// None without a name; a name the material lacks keeps what the lookup handed back.
 IMaterialVar* OptionalVar(IMaterial* material, KeyValues* keys, const char* key)
 {
 	const char* name = keys->GetString(key, "");
-	return *name ? ProxyFindVar(material, name, false) : nullptr;
+	bool found = false;
+	return *name && material ? material->FindMaterialVariable(name, &found, false) : nullptr;
 }
 
 class CTextureTransformProxy final : public CResultProxy

@@ -41,10 +41,6 @@ float ProxyCurrentTime() { return ClientCurTime(); }
 
 float ScrollWrap(float value)
 {
-	// The sine of 180 degrees is not quite 0: such a crumb would wrap to just
-	// under 1 rather than stay at 0.
-	if (std::fabs(value) < 1e-6f)
-		return 0.0f;
 	if (value < 0.0f)
 		value = (value - std::trunc(value)) + 1.0f;
 	return value - std::trunc(value);
@@ -68,8 +64,7 @@ void ProxyWriteScroll(IMaterialVar* var, float s, float t)
 		var->SetMatrix(m.Base());
 		return;
 	}
-	const float values[3] = {s, t, 0.0f};
-	var->SetVector(values, 3);
+	var->SetVector(s, t, 0.0f);
 }
 
 void ProxySplitComponent(const char* text, char* name, int nameSize, int& component)
@@ -112,8 +107,9 @@ bool CProxyInput::Init(IMaterial* material, KeyValues* keys, const char* keyName
 	}
 	char name[kProxyNameSize];
 	ProxySplitComponent(text, name, sizeof(name), m_nComponent);
+	// A name the material lacks still keeps what the lookup handed back.
 	bool found = false;
-	m_pVar = ProxyFindVar(material, name, true, &found);
+	m_pVar = material ? material->FindMaterialVariable(name, &found, true) : nullptr;
 	return found;
 }
 

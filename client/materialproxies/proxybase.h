@@ -3,6 +3,8 @@
 // variables (whole or one "[n]" component), the result variable it writes,
 // the one- or two-source function base, the entity-bound base, and the
 // registration that offers a proxy class by name through CreateInterface.
+#include <new>
+
 #include "brodel1/interface/interface.h"
 #include "platform/engine/material_proxy.h"
 #include "platform/engine/material_system.h"
@@ -80,11 +82,10 @@ float ScrollCosine(float angleDegrees);
 // A matrix variable gets the offsets as a translation, any other a vector (s, t, 0).
 void ProxyWriteScroll(IMaterialVar* var, float s, float t);
 
+// A new proxy of that class, or null when it cannot be allocated.
+template <class Proxy> void* ProxyFactory() { return static_cast<IMaterialProxy*>(new (std::nothrow) Proxy); }
+
 // Offers className under "proxyName_IMaterialProxy003"; each call makes a new proxy.
 #define QV_MATERIAL_PROXY(className, proxyName)                                                                        \
-	static void* __Create##className##_proxy()                                                                         \
-	{                                                                                                                  \
-		return static_cast<IMaterialProxy*>(new (std::nothrow) className);                                             \
-	}                                                                                                                  \
-	static CInterfaceRegistration __g_Create##className##_proxyReg(__Create##className##_proxy,                        \
+	static CInterfaceRegistration __g_Create##className##_proxyReg(ProxyFactory<className>,                            \
 																	proxyName QV_VERSION_MATERIAL_PROXY_SUFFIX)

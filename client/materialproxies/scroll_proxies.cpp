@@ -26,7 +26,7 @@ public:
 		m_scroll = NamedVar(material, keys, "textureScrollVar");
 		if (!m_scroll)
 			return false;
-		// A rate or angle naming a missing variable falls back to its constant.
+		// A rate or angle naming a missing variable does not fail; it reads what the lookup handed back.
 		m_rate.Init(material, keys, "textureScrollRate", 1.0f);
 		m_angle.Init(material, keys, "textureScrollAngle", 0.0f);
 		return true;
@@ -71,7 +71,7 @@ public:
 		const int frames = texture ? texture->AnimationFrameCount() : 0;
 		if (!entity || frames <= 0)
 			return;
-		const int index = entity->m_iTextureFrameIndex;
+		const int index = entity->GetTextureFrameIndex();
 		int frame = index % frames;
 		if (!m_wrap && index > frames)
 			frame = frames;

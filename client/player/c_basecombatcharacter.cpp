@@ -4,7 +4,6 @@
 
 #include "client/entry/c_gamerules.h"
 #include "client/player/c_basecombatweapon.h"
-#include "client/player/c_baseplayer.h"
 #include "shared/gameplay/ammodef.h"
 
 EXTERN_RECV_TABLE(DT_BaseFlex);
@@ -117,7 +116,7 @@ bool C_BaseCombatCharacter::Weapon_CanSwitchTo(C_BaseCombatWeapon* weapon)
 bool C_BaseCombatCharacter::SwitchToNextWeaponChoice(C_BaseCombatWeapon* current)
 {
 	C_GameRules* rules = GameRules();
-	C_BaseCombatWeapon* next = rules ? rules->GetNextBestWeapon(dynamic_cast<C_BasePlayer*>(this), current) : nullptr;
+	C_BaseCombatWeapon* next = rules ? rules->GetNextBestWeapon(this, current) : nullptr;
 	if (!next || next == current)
 		return false;
 	return Weapon_Switch(next, 0);

@@ -62,19 +62,11 @@ public:
 	int GetTraceType() const override { return TRACE_EVERYTHING; }
 };
 
-TraceResult Trace(const Vector& start, const Vector& end, const Vector* mins, const Vector* maxs, unsigned int mask)
+TraceResult TraceLine(const Vector& start, const Vector& end, unsigned int mask)
 {
 	TraceResult trace;
-	trace.endpos = end;
-	if (!enginetrace)
-		return trace;
-	Ray ray;
-	if (mins)
-		ray.Init(start, end, *mins, *maxs);
-	else
-		ray.Init(start, end);
 	CTraceFilterSkipPlayerAndViewModel filter;
-	enginetrace->TraceRay(ray, mask, &filter, &trace);
+	UTIL_TraceLineFiltered(start, end, mask, &filter, &trace);
 	return trace;
 }
 
@@ -113,12 +105,17 @@ void CFlashlightEffect::TurnOff()
 
 void CFlashlightEffect::LightOff()
 {
+	ReleasePointLight();
+	DestroyProjection();
+}
+
+void CFlashlightEffect::ReleasePointLight()
+{
 	if (m_pPointLight && m_pPointLight->key == m_nEntIndex)
 	{
 		m_pPointLight->dieTime = ClientCurTime();
 		m_pPointLight = nullptr;
 	}
-	DestroyProjection();
 }
 
 void CFlashlightEffect::UpdateLight(const Vector& position, const Vector& forward, const Vector& right,
@@ -137,7 +134,9 @@ void CFlashlightEffect::UpdateLightNew(const Vector& position, const Vector& for
 	const Vector start = position + up * r_flashlightoffsety.GetFloat();
 	const Vector end = position + forward * r_flashlightfar.GetFloat();
 	const Vector mins(-4.0f, -4.0f, -4.0f), maxs(4.0f, 4.0f, 4.0f);
-	const TraceResult trace = Trace(start, end, &mins, &maxs, 0x2004081);
+	TraceResult trace;
+	CTraceFilterSkipPlayerAndViewModel filter;
+	UTIL_TraceHullFiltered(start, end, mins, maxs, 0x2004081, &filter, &trace);
 	const float distance = (trace.endpos - start).Length();
 	const float pull = distance <= 128.0f ? 128.0f - distance : 0.0f;
 	m_flDistMod += (pull - m_flDistMod) * 0.3f;
@@ -164,9 +163,7 @@ void CFlashlightEffect::UpdateLightNew(const Vector& position, const Vector& for
 	state.colour[0] = state.colour[1] = state.colour[2] = 1.0f;
 	Project(m_FlashlightHandle, state, true);
 	// The old light goes when the projection takes over.
-	if (m_pPointLight && m_pPointLight->key == m_nEntIndex)
-		m_pPointLight->dieTime = ClientCurTime();
-	m_pPointLight = nullptr;
+	ReleasePointLight();
 }
 
 void CFlashlightEffect::UpdateLightOld(const Vector& position, const Vector& forward, float reach)
@@ -184,7 +181,7 @@ void CFlashlightEffect::UpdateLightOld(const Vector& position, const Vector& for
 		m_pPointLight->radius = 80.0f;
 	}
 	m_pPointLight->direction = forward;
-	const TraceResult trace = Trace(position, position + forward * reach, nullptr, nullptr, 0xFFFFFFFF);
+	const TraceResult trace = TraceLine(position, position + forward * reach, 0xFFFFFFFF);
 	m_pPointLight->origin = trace.endpos;
 	const float d = reach * trace.fraction;
 	const float falloff = d < 500.0f ? 1.0f : 500.0f / d;
@@ -214,7 +211,7 @@ void CHeadlightEffect::UpdateLight(const Vector& position, const Vector& forward
 		return;
 	Vector dir = forward;
 	NormalizeVector(dir);
-	const TraceResult trace = Trace(position, position + right + up + forward, nullptr, nullptr, 0xFFFFFFFF);
+	const TraceResult trace = TraceLine(position, position + right + up + forward, 0xFFFFFFFF);
 	FlashlightState state;
 	state.direction = dir;
 	state.origin = trace.endpos - forward * 4.0f;

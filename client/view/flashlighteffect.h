@@ -31,6 +31,8 @@ protected:
 	void LightOff();
 	// The projection goes, as the last step of switching it off.
 	void DestroyProjection();
+	// The old light dies now while it is still ours; one another key took over is left alone.
+	void ReleasePointLight();
 	void UpdateLightNew(const Vector& position, const Vector& forward, const Vector& right, const Vector& up);
 	void UpdateLightOld(const Vector& position, const Vector& forward, float reach);
 

@@ -42,6 +42,12 @@ public:
 	// Up to four components; the count says how many are written.
 	virtual void GetVector(float* values, int count) const = 0;
 	virtual void SetVector(const float* values, int count) = 0;
+	// A three-component vector.
+	void SetVector(float x, float y, float z)
+	{
+		const float values[3] = {x, y, z};
+		SetVector(values, 3);
+	}
 	virtual int ComponentCount() const = 0;
 	// Sixteen floats, row after row.
 	virtual void SetMatrix(const float* matrix) = 0;
@@ -80,6 +86,9 @@ public:
 	virtual bool IsTranslucent() const = 0;
 	// Null when the material has no such variable, and then found is false.
 	virtual IMaterialVar* FindMaterialVariable(const char* name, bool* found, bool complain = true) = 0;
+	// Makes the render state again after a variable that shapes it changed; a material that
+	// keeps no state of its own has nothing to make.
+	virtual void RebuildStateSnapshots() {}
 	// The tint (0..1 each) the material is drawn with.
 	virtual void ColorModulate(float, float, float) {}
 	virtual void GetColorModulation(float* rgb) const { rgb[0] = rgb[1] = rgb[2] = 1.0f; }

@@ -10,6 +10,7 @@ struct StudioHdr;
 struct PhysModelCollide_t;
 struct combinedmodel_t;
 class IMaterial;
+class CClientSpriteModel;
 
 class IModelInfo
 {
@@ -32,6 +33,12 @@ public:
 	virtual int GetModelContents(int modelIndex) = 0;
 	// The number of frames of a sprite model; 1 for other models, 0 for none.
 	virtual int GetModelFrameCount(const model_t* model) const = 0;
+	// A sprite model's record, which the engine allocates at the client's size and has the
+	// client fill when first asked for; null for other models or without a client.
+	virtual CClientSpriteModel* GetSpriteRecord(const model_t*) { return nullptr; }
+	// A sprite model's width and height; 0 for other models.
+	virtual int GetModelSpriteWidth(const model_t*) const { return 0; }
+	virtual int GetModelSpriteHeight(const model_t*) const { return 0; }
 	// What drawing asks of a model. A model without materials of its own is opaque, has no
 	// material proxies, fills its bounds and has no radius.
 	virtual bool IsTranslucent(const model_t*) const { return false; }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/engine/engine_client.h"
 #include "platform/engine/iservernetworkable.h"
 #include "platform/engine/terrainmod.h"
 #include "platform/host/filesystem/host_filesystem.h"
@@ -1204,6 +1205,64 @@ const HostSpriteDesc& CHostModelInfo::SpriteDescription(const model_t* model) co
 		description.height = static_cast<float>(record.height);
 	}
 	return description;
+}
+
+CClientSpriteModel* CHostModelInfo::GetSpriteRecord(const model_t* model)
+{
+	if (!m_spriteClient || !model)
+		return nullptr;
+	// Asked for by every sprite and beam drawn: the answer is kept per model while the model
+	// precache table keeps its names.
+	if (m_spriteRecordsGeneration != m_engine.m_models.Generation())
+	{
+		m_spriteRecordOfModel.clear();
+		m_spriteRecordsGeneration = m_engine.m_models.Generation();
+	}
+	auto known = m_spriteRecordOfModel.find(model);
+	if (known != m_spriteRecordOfModel.end())
+		return known->second;
+	CClientSpriteModel* record = MakeSpriteRecord(model);
+	m_spriteRecordOfModel.emplace(model, record);
+	return record;
+}
+
+CClientSpriteModel* CHostModelInfo::MakeSpriteRecord(const model_t* model)
+{
+	if (GetModelType(model) != 2)
+		return nullptr;
+	const char* name = GetModelName(model);
+	std::unique_ptr<std::max_align_t[]>& record = m_spriteRecords[NormaliseName(name)];
+	if (!record)
+	{
+		const int size = m_spriteClient->GetSpriteSize();
+		const size_t units = (static_cast<size_t>(size > 0 ? size : 1) + sizeof(std::max_align_t) - 1) /
+							 sizeof(std::max_align_t);
+		record.reset(new std::max_align_t[units]());
+		m_spriteClient->InitSprite(reinterpret_cast<CClientSpriteModel*>(record.get()), name ? name : "");
+	}
+	return reinterpret_cast<CClientSpriteModel*>(record.get());
+}
+
+int CHostModelInfo::GetModelSpriteWidth(const model_t* model) const
+{
+	return GetModelType(model) == 2 ? static_cast<int>(SpriteDescription(model).width) : 0;
+}
+
+int CHostModelInfo::GetModelSpriteHeight(const model_t* model) const
+{
+	return GetModelType(model) == 2 ? static_cast<int>(SpriteDescription(model).height) : 0;
+}
+
+void CHostModelInfo::SetSpriteClient(IBaseClientDLL* client)
+{
+	if (client == m_spriteClient)
+		return;
+	if (m_spriteClient)
+		for (auto& entry : m_spriteRecords)
+			m_spriteClient->ShutdownSprite(reinterpret_cast<CClientSpriteModel*>(entry.second.get()));
+	m_spriteRecords.clear();
+	m_spriteRecordOfModel.clear();
+	m_spriteClient = client;
 }
 
 int CHostModelInfo::GetModelFrameCount(const model_t* model) const

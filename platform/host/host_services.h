@@ -1,5 +1,6 @@
 #pragma once
 // The host's implementations of the engine services, with the state tests read.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,6 +32,7 @@
 #include "platform/host/world/host_trace.h"
 
 class CHostClients;
+class IBaseClientDLL;
 class IServerGameEntities;
 
 // The host's model: its place in the model precache table, which names it.
@@ -613,6 +615,14 @@ public:
 	int GetModelContents(int modelIndex) override;
 	// Sprites: from their material file (platform/host/host_spritedesc.h), else 1.
 	int GetModelFrameCount(const model_t* model) const override;
+	// Sprite records: GetSpriteSize() bytes per sprite model name, filled by the client's InitSprite on
+	// first ask; without a client, none.
+	CClientSpriteModel* GetSpriteRecord(const model_t* model) override;
+	int GetModelSpriteWidth(const model_t* model) const override;
+	int GetModelSpriteHeight(const model_t* model) const override;
+	// The client that fills sprite records; a change (or none) first hands every record back to the
+	// client that made it (ShutdownSprite) and frees it.
+	void SetSpriteClient(IBaseClientDLL* client);
 	// Lit per vertex: the model names a test lists.
 	bool IsModelVertexLit(const model_t* model) const override
 	{
@@ -717,6 +727,12 @@ private:
 	// A sprite's description, read when first asked for (the default when it has none).
 	const HostSpriteDesc& SpriteDescription(const model_t* model) const;
 	mutable std::map<std::string, HostSpriteDesc> m_sprites; // by normalised sprite name
+	IBaseClientDLL* m_spriteClient = nullptr;
+	std::map<std::string, std::unique_ptr<std::max_align_t[]>> m_spriteRecords; // by normalised sprite name
+	// A sprite model's record by name, made (and filled by the client) when first asked for.
+	CClientSpriteModel* MakeSpriteRecord(const model_t* model);
+	std::unordered_map<const model_t*, CClientSpriteModel*> m_spriteRecordOfModel;
+	uint32_t m_spriteRecordsGeneration = 0;
 	std::vector<std::string> m_describedModels;              // names built from descriptions (or found missing)
 	const StudioHdr* StudioHeaderByName(const std::string& name);
 	// The answers of GetModelType and GetStudiomodel when nothing known answers them.

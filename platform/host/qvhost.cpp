@@ -523,6 +523,7 @@ bool CQvHost::StartGame()
 		}
 		// The video mode is set once the client is up: the HUD's elements take their icons, and the
 		// panels hear of the screen's size (the viewport then reads its scheme, animations and layout).
+		m_services->modelInfo.SetSpriteClient(m_client);
 		m_client->HudVidInit();
 		m_services->gui.AnnounceScreenSize();
 		m_services->entityUpdates.Attach(m_client, m_clientEntityList);
@@ -1172,6 +1173,8 @@ void CQvHost::EndLevel()
 
 void CQvHost::Shutdown()
 {
+	// The client takes its sprite records back while it still runs.
+	m_services->modelInfo.SetSpriteClient(nullptr);
 	if (m_server)
 	{
 		EndLevel();
