@@ -9,6 +9,7 @@
 #include "bench/bench_target.h"
 #include "brodel1/math/mathlib.h"
 #include "platform/engine/globalvars.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/util.h"
@@ -34,7 +35,7 @@ void BM_AirboatThinkFiringAmongMissiles(benchmark::State& state)
 	if (!player)
 		return state.SkipWithError("host");
 	const Vector at(0, 0, 8000);
-	host->EngineTrace().AddWorldBox(at + Vector(-2048, -2048, -16), at + Vector(2048, 2048, 0), 1);
+	AddWorldBoxOnce(host->EngineTrace(), at + Vector(-2048, -2048, -16), at + Vector(2048, 2048, 0), 1);
 	auto* boat = static_cast<CPropAirboat*>(CreateEntityByName("prop_vehicle_airboat"));
 	boat->KeyValue("model", "models/airboat.mdl");
 	boat->KeyValue("VehicleScript", "scripts/vehicles/airboat.txt");
@@ -71,6 +72,8 @@ void BM_AirboatThinkFiringAmongMissiles(benchmark::State& state)
 		if (rocket.Get())
 			UTIL_Remove(rocket.Get());
 	UTIL_Remove(boat);
+	// Gone from the partition too: the next run's boat and rockets stand where these did.
+	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_AirboatThinkFiringAmongMissiles);
 
@@ -82,7 +85,7 @@ void BM_CannonLandingWalk(benchmark::State& state)
 	if (!host)
 		return state.SkipWithError("host");
 	const Vector at(6000, 0, 8000);
-	host->EngineTrace().AddWorldBox(at + Vector(-4096, -4096, -16), at + Vector(4096, 4096, 0), 1);
+	AddWorldBoxOnce(host->EngineTrace(), at + Vector(-4096, -4096, -16), at + Vector(4096, 4096, 0), 1);
 	const Vector start = at + Vector(0, 0, 100);
 	const Vector velocity(0, 800, 850);
 	for (auto _ : state)

@@ -30,6 +30,17 @@ inline CQvHost* StartBenchHost(const char* map, bool connectClients, int maxClie
 	return h;
 }
 
+// A benchmark's function runs several times (a probe, then its rounds): a floor it lays in
+// the host's world is laid once, or the copies stacked in one place make each trace there
+// test them all.
+inline void AddWorldBoxOnce(CHostEngineTrace& trace, const Vector& mins, const Vector& maxs, int contents)
+{
+	for (const CHostEngineTrace::WorldBox& box : trace.World())
+		if (box.mins == mins && box.maxs == maxs && box.contents == contents)
+			return;
+	trace.AddWorldBox(mins, maxs, contents);
+}
+
 inline CQvHost* BenchHost()
 {
 	static CQvHost* host = StartBenchHost("office1", false);

@@ -6,6 +6,7 @@
 #include "bench/bench_target.h"
 #include "server/animation/baseanimating.h"
 #include "platform/engine/globalvars.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/createentity.h"
 #include "server/entry/engine_interfaces.h"
 #include "server/entry/entityfactory.h"
@@ -71,7 +72,7 @@ void BM_ExitAnimAmongSixExits(benchmark::State& state)
 		return state.SkipWithError("host");
 	// A clear floor far from the level's rooms.
 	const Vector at(0, 0, 8000);
-	host->EngineTrace().AddWorldBox(at + Vector(-512, -512, -16), at + Vector(512, 512, 0), 1);
+	AddWorldBoxOnce(host->EngineTrace(), at + Vector(-512, -512, -16), at + Vector(512, 512, 0), 1);
 	auto* car = static_cast<CBenchCar*>(CreateEntityByName("bench_car"));
 	CBaseEntity::PrecacheModel("models/test_car.mdl");
 	car->SetAbsOrigin(at);
@@ -93,6 +94,8 @@ void BM_ExitAnimAmongSixExits(benchmark::State& state)
 	}
 	player->LeaveVehicle(at + Vector(0, 100, 0), QAngle());
 	UTIL_Remove(car);
+	// Gone from the partition too: the next run's car stands where this one did.
+	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_ExitAnimAmongSixExits);
 
@@ -106,7 +109,7 @@ void BM_FourWheelThink(benchmark::State& state)
 	if (!host)
 		return state.SkipWithError("host");
 	const Vector at(3000, 0, 8000);
-	host->EngineTrace().AddWorldBox(at + Vector(-1024, -1024, -16), at + Vector(1024, 1024, 0), 1);
+	AddWorldBoxOnce(host->EngineTrace(), at + Vector(-1024, -1024, -16), at + Vector(1024, 1024, 0), 1);
 	auto* car = static_cast<CPropVehicleDriveable*>(CreateEntityByName("prop_vehicle_driveable"));
 	car->KeyValue("model", "models/test_car.mdl");
 	car->KeyValue("VehicleScript", "scripts/vehicles/test_car.txt");
@@ -125,6 +128,8 @@ void BM_FourWheelThink(benchmark::State& state)
 	for (auto _ : state)
 		benchmark::DoNotOptimize(physics.Think());
 	UTIL_Remove(car);
+	// Gone from the partition too: the next run's car stands where this one did.
+	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_FourWheelThink);
 } // namespace

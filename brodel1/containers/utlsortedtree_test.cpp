@@ -297,6 +297,27 @@ TEST(UtlMap, KeysOrderEntriesAndFindAnswersInvalid)
 	EXPECT_EQ(m.Key(m.First()), 5);
 }
 
+TEST(StringPool, ThousandsOfStringsFoundInAnyCaseAcrossGrowth)
+{
+	CStringPool pool;
+	std::vector<const char*> pooled;
+	for (int i = 0; i < 5000; ++i)
+		pooled.push_back(pool.Intern(("Name_" + std::to_string(i) + "_Ix\xC9").c_str()));
+	EXPECT_EQ(pool.Count(), 5000u);
+	for (int i = 0; i < 5000; ++i)
+	{
+		EXPECT_EQ(pool.Find(("nAME_" + std::to_string(i) + "_iX\xC9").c_str()), pooled[i]);
+		EXPECT_EQ(pool.Intern(("NAME_" + std::to_string(i) + "_IX\xC9").c_str()), pooled[i]);
+	}
+	EXPECT_EQ(pool.Count(), 5000u);
+	EXPECT_EQ(pool.Find("Name_5000_Ix\xC9"), nullptr);
+	EXPECT_EQ(pool.Find(""), nullptr);
+	const char* empty = pool.Intern("");
+	EXPECT_STREQ(empty, "");
+	EXPECT_EQ(pool.Find(""), empty);
+	EXPECT_EQ(CaselessHash("Relay.FireUser1"), CaselessHash("rELAY.fIREuSER1"));
+}
+
 TEST(StringPool, CaseVariantsShareTheFirstSpellingAndReleaseFreesAll)
 {
 	qv_test::ScopedCountingAlloc alloc;

@@ -243,6 +243,7 @@ public:
 	CAI_BaseNPC();
 	~CAI_BaseNPC() override;
 	bool IsNPC() const override { return true; }
+	CAI_BaseNPC* MyNPCPointer() override { return this; }
 	// The navigation hull (Hull_t): the human hull until the NPC chooses another.
 	int GetHullType() const { return m_eHull; }
 	void SetHullType(int hull) { m_eHull = hull; }

@@ -138,6 +138,6 @@ bool CAI_BaseNPC::IsPlayerAlly(CBasePlayer* player)
 
 bool CAI_BaseNPC::IsValidEnemy(CBaseEntity* entity)
 {
-	CAI_BaseNPC* other = entity && entity->IsNPC() ? dynamic_cast<CAI_BaseNPC*>(entity) : nullptr;
+	CAI_BaseNPC* other = entity && entity->IsNPC() ? entity->MyNPCPointer() : nullptr;
 	return !other || other->CanBeAnEnemyOf(this);
 }

@@ -37,6 +37,7 @@ class ISave;
 class IRestore;
 struct model_t;
 class CBasePlayer;
+class CAI_BaseNPC;
 struct objectparams_t;
 struct solid_t;
 struct gamevcollisionevent_t;
@@ -303,6 +304,8 @@ public:
 	virtual bool ReportOverThinkLimit(float milliseconds) { return false; }
 	// The player this entity is, or null: weapons ask it of their owner on every shot, cheaper than a cast.
 	virtual CBasePlayer* MyPlayerPointer() { return nullptr; }
+	// The NPC this entity is, or null: an enemy choice asks it of every record, cheaper than a cast.
+	virtual CAI_BaseNPC* MyNPCPointer() { return nullptr; }
 
 	// --- lifecycle (baseentity.cpp) ----------------------------------------------
 	static CBaseEntity* Create(const char* className, const Vector& origin, const QAngle& angles,

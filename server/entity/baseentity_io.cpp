@@ -2,7 +2,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "brodel1/containers/stringpool.h"
 #include "brodel1/convar/convar.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/math/vector.h"
@@ -46,6 +50,45 @@ void DrawInput(CBaseEntity* receiver, CBaseEntity* caller, const char* inputName
 	DebugOverlay_Text(to, inputName, false, duration);
 	DebugOverlay_Box(to, mins, maxs, 0, 255, 0, 0, duration);
 }
+
+// Of one entity class: the input rows of every table of its chain, in the order a dispatch
+// reads them, each with a hash of its folded name. A dispatch then compares names only where
+// the hashes agree, not every input row of every table (events name inputs by the thousand).
+struct InputIndex
+{
+	bool made = false;
+	const fielddesc_t* rows = nullptr; // of the class's own table, when the index was made
+	int rowCount = 0;
+	std::vector<std::pair<uint32_t, fielddesc_t*>> inputs;
+};
+
+// The first input row named inputName in the chain from map, the most derived table first.
+fielddesc_t* FindInput(datadesc_t* map, const char* inputName)
+{
+	if (!map)
+		return nullptr;
+	static std::unordered_map<const datadesc_t*, InputIndex> indexes;
+	InputIndex& index = indexes[map];
+	if (!index.made || index.rows != map->dataDesc || index.rowCount != map->dataNumFields)
+	{
+		index.made = true;
+		index.rows = map->dataDesc;
+		index.rowCount = map->dataNumFields;
+		index.inputs.clear();
+		for (datadesc_t* table = map; table; table = table->baseMap)
+			for (int i = 0; i < table->dataNumFields; ++i)
+			{
+				fielddesc_t& field = table->dataDesc[i];
+				if ((field.flags & FDESC_INPUT) && field.externalName)
+					index.inputs.emplace_back(CaselessHash(field.externalName), &field);
+			}
+	}
+	const uint32_t hash = CaselessHash(inputName);
+	for (const auto& [rowHash, field] : index.inputs)
+		if (rowHash == hash && Q_strcasecmp(field->externalName, inputName) == 0)
+			return field;
+	return nullptr;
+}
 } // namespace
 
 bool CBaseEntity::AcceptInput(const char* inputName, CBaseEntity* activator, CBaseEntity* caller, variant_t value,
@@ -56,54 +99,48 @@ bool CBaseEntity::AcceptInput(const char* inputName, CBaseEntity* activator, CBa
 	if (ent_messages_draw.GetBool())
 		DrawInput(this, caller, inputName);
 
-	for (datadesc_t* map = GetDataDescMap(); map; map = map->baseMap)
+	if (fielddesc_t* found = FindInput(GetDataDescMap(), inputName))
 	{
-		for (int i = 0; i < map->dataNumFields; ++i)
+		fielddesc_t& field = *found;
+		if (caller)
 		{
-			fielddesc_t& field = map->dataDesc[i];
-			if (!(field.flags & FDESC_INPUT) || !field.externalName || Q_strcasecmp(field.externalName, inputName) != 0)
-				continue;
-
-			if (caller)
-			{
-				DevMsg(2, "input %s: %s.%s(%s)\n", STRING(caller->GetEntityName()), GetDebugName(), inputName,
-					   ValueText(value));
-			}
-			else
-			{
-				DevMsg(2, "input <NULL>: %s.%s(%s)\n", GetDebugName(), inputName, ValueText(value));
-			}
-			if (m_debugOverlays & kOverlayMessageBit)
-				ShowInputMessage(inputName, caller, value);
-
-			if (value.FieldType() != field.fieldType &&
-				!(value.FieldType() == FIELD_VOID && field.fieldType == FIELD_STRING))
-			{
-				if (!value.Convert(field.fieldType))
-				{
-					Warning("!! ERROR: bad input/output link:\n!! %s(%s,%s) doesn't match type from %s(%s)\n",
-							GetClassname(), GetDebugName(), inputName, caller ? caller->GetClassname() : "<null>",
-							caller ? STRING(caller->GetEntityName()) : "<null>");
-					return false;
-				}
-			}
-
-			if (field.inputFunc)
-			{
-				InputData data;
-				data.pActivator = activator;
-				data.pCaller = caller;
-				data.value = value;
-				data.nOutputID = outputID;
-				(this->*field.inputFunc)(data);
-			}
-			else if (field.flags & FDESC_KEY)
-			{
-				value.CopyTo(reinterpret_cast<char*>(this) + field.fieldOffset);
-			}
-			NetworkStateChanged();
-			return true;
+			DevMsg(2, "input %s: %s.%s(%s)\n", STRING(caller->GetEntityName()), GetDebugName(), inputName,
+				   ValueText(value));
 		}
+		else
+		{
+			DevMsg(2, "input <NULL>: %s.%s(%s)\n", GetDebugName(), inputName, ValueText(value));
+		}
+		if (m_debugOverlays & kOverlayMessageBit)
+			ShowInputMessage(inputName, caller, value);
+
+		if (value.FieldType() != field.fieldType &&
+			!(value.FieldType() == FIELD_VOID && field.fieldType == FIELD_STRING))
+		{
+			if (!value.Convert(field.fieldType))
+			{
+				Warning("!! ERROR: bad input/output link:\n!! %s(%s,%s) doesn't match type from %s(%s)\n",
+						GetClassname(), GetDebugName(), inputName, caller ? caller->GetClassname() : "<null>",
+						caller ? STRING(caller->GetEntityName()) : "<null>");
+				return false;
+			}
+		}
+
+		if (field.inputFunc)
+		{
+			InputData data;
+			data.pActivator = activator;
+			data.pCaller = caller;
+			data.value = value;
+			data.nOutputID = outputID;
+			(this->*field.inputFunc)(data);
+		}
+		else if (field.flags & FDESC_KEY)
+		{
+			value.CopyTo(reinterpret_cast<char*>(this) + field.fieldOffset);
+		}
+		NetworkStateChanged();
+		return true;
 	}
 
 	DevMsg(2, "unhandled input: (%s) -> (%s,%s)\n", inputName, GetClassname(), GetDebugName());

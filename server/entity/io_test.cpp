@@ -49,6 +49,34 @@ QV_ENTITY_FACTORY(io_probe_other, CIoProbe);
 
 namespace
 {
+// A class whose own table names one of its base's inputs again, in another case, and one
+// whose own table is empty: a dispatch takes the most derived row, else the base's.
+class CIoProbeShadow : public CIoProbe
+{
+public:
+	QV_CLASS(CIoProbeShadow, CIoProbe);
+	DATA_DECLARE();
+	void InputShadowNumber(InputData& data) { m_shadowed.push_back(data.value.Int()); }
+	std::vector<int> m_shadowed;
+};
+class CIoProbeBare : public CIoProbe
+{
+public:
+	QV_CLASS(CIoProbeBare, CIoProbe);
+	DATA_DECLARE();
+};
+} // namespace
+
+DATA_BEGIN(CIoProbeShadow)
+DATA_INPUTFUNC(FIELD_INTEGER, "NUMBER", InputShadowNumber)
+DATA_END()
+DATA_BEGIN(CIoProbeBare)
+DATA_END()
+QV_ENTITY_FACTORY(io_probe_shadow, CIoProbeShadow);
+QV_ENTITY_FACTORY(io_probe_bare, CIoProbeBare);
+
+namespace
+{
 std::string NameOf(CBaseEntity* entity) { return entity ? STRING(entity->GetEntityName()) : "-"; }
 } // namespace
 
@@ -321,6 +349,23 @@ TEST_F(IoTest, EqualTimesKeepQueueOrderAndZeroDelayRunsInTheSameServicing)
 	RunTicks(1);
 	EXPECT_EQ(Records(), (std::vector<std::string>{"a.Record(1) from - by -", "a.Record(2) from - by -",
 												   "a.Record(user1) from a by -"}));
+}
+
+TEST_F(IoTest, AcceptInputTakesTheMostDerivedRowOfTheName)
+{
+	auto* shadow = static_cast<CIoProbeShadow*>(CreateProbe("shadow", "io_probe_shadow"));
+	auto* bare = static_cast<CIoProbeBare*>(CreateProbe("bare", "io_probe_bare"));
+	ASSERT_TRUE(shadow && bare);
+	variant_t seven;
+	seven.SetInt(7);
+	EXPECT_TRUE(shadow->AcceptInput("number", nullptr, nullptr, seven, 0));
+	EXPECT_EQ(shadow->m_shadowed, std::vector<int>{7});
+	EXPECT_EQ(shadow->m_numbers.Head(), nullptr) << "the base's row of the same name is not reached";
+	EXPECT_TRUE(shadow->AcceptInput("RECORD", nullptr, nullptr, variant_t(), 0)); // the base's rows still answer
+	EXPECT_TRUE(bare->AcceptInput("Number", nullptr, nullptr, seven, 0));
+	EXPECT_NE(bare->m_numbers.Head(), nullptr) << "an empty table passes every name to its base";
+	EXPECT_FALSE(bare->AcceptInput("Numbe", nullptr, nullptr, seven, 0));
+	EXPECT_FALSE(bare->AcceptInput("Number2", nullptr, nullptr, seven, 0));
 }
 
 TEST_F(IoTest, AcceptInputFindsConvertsAndWritesKeyedFields)

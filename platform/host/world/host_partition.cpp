@@ -305,9 +305,12 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 	int x0 = CellOf(query.mins.x), x1 = CellOf(query.maxs.x);
 	int y0 = CellOf(query.mins.y), y1 = CellOf(query.maxs.y);
 	size_t cells = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1);
-	// A ray reads only the cells it crosses.
+	// A swept ray reads only the cells it crosses. One that does not sweep (a box tested where it
+	// stands) crosses every cell of its bounds and is gathered as a box is: the same candidates in
+	// the same order, without working out each row's span.
+	const bool sweeps = query.shape == Shape::Ray && query.ray->m_bIsSwept;
 	size_t crossed = cells;
-	if (query.shape == Shape::Ray && cells * 4 > m_elements.size())
+	if (sweeps && cells * 4 > m_elements.size())
 	{
 		crossed = 0;
 		for (int y = y0; y <= y1; ++y)
@@ -340,7 +343,7 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 			consider(static_cast<PartitionHandle>(i));
 		return;
 	}
-	if (query.shape == Shape::Ray)
+	if (sweeps)
 	{
 		// A long slanted ray crosses few of the cells of its box: only those are read. The
 		// candidates keep the order a scan of the whole box gives (row by row, each where it
