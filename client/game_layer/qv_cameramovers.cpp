@@ -4,12 +4,6 @@
 #include "client/game_layer/qv_camerainfo.h"
 #include "platform/brodel0/dbg.h"
 
-namespace
-{
-// Halving the cruise speed this often brings any finite move's ramps under its length.
-constexpr int kMaxHalvings = 64;
-} // namespace
-
 void CamVeloc::Start(const Vector& from, const Vector& to, float accel, float decel, float cruiseSpeed)
 {
 	m_start = from;
@@ -32,7 +26,8 @@ void CamVeloc::Start(const Vector& from, const Vector& to, float accel, float de
 	}
 	m_dir = d / m_length;
 	float cruiseDist = 0.0f;
-	for (int i = 0; i <= kMaxHalvings; ++i)
+	// Ends: a finite length above 0 outlasts the ramps of a speed halved towards 0.
+	for (;;)
 	{
 		m_accelTime = std::sqrt(m_cruise / m_accel);
 		m_accelDist = m_accel * m_accelTime * m_accelTime * m_accelTime / 3.0f;
@@ -41,7 +36,7 @@ void CamVeloc::Start(const Vector& from, const Vector& to, float accel, float de
 		cruiseDist = m_length - m_accelDist - decelDist;
 		m_cruiseTime = cruiseDist / m_cruise;
 		m_total = m_accelTime + m_cruiseTime + decelTime;
-		if (cruiseDist >= 0.0f)
+		if (cruiseDist >= 0.0f || !(m_cruise > 0.0f))
 			break;
 		m_cruise *= 0.5f;
 	}
