@@ -469,8 +469,10 @@ void CBaseHelicopter::ComputeActualTargetPosition(float speed, float timeStep, V
 		}
 		else if (current && step > 0.0f)
 		{
-			// Short of the point: carry on along the path for the rest of the step.
-			delta += ChainDirectionAt(current) * speed * timeStep * (1.0f - distance / step);
+			// Short of the point: carry on along the path for the rest of the step, the way it is flown
+			// (the chain's own direction points forward; flown backward it held the aircraft short of the track).
+			const Vector along = m_bMovingForward ? ChainDirectionAt(current) : -ChainDirectionAt(current);
+			delta += along * speed * timeStep * (1.0f - distance / step);
 		}
 		*position = GetAbsOrigin() + delta;
 	}

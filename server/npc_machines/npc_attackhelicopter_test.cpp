@@ -771,7 +771,8 @@ TEST_F(AttackHelicopterTest, TheDronesStrikeOnAnEnemyOnFootHasNoHitboxEffect)
 	EXPECT_EQ(onHim, 0);
 }
 
-// A line of tracks p1..p4 with p4 closed, a chopper patrolling it from p1, and the destinations it takes in turn.
+// A line of tracks p1..p4 with p4 closed, a chopper patrolling it from p1, and the destinations it takes and the
+// tracks it passes in turn.
 class AttackHelicopterPatrolTest : public AttackHelicopterTest
 {
 protected:
@@ -788,7 +789,7 @@ protected:
 		Send(m_chopper, "SetTrack", "p1");
 		Send(m_chopper, "StartPatrol");
 	}
-	// Runs a tenth of a second and notes a new destination.
+	// Runs a tenth of a second and notes a new destination and a newly passed track.
 	void Step()
 	{
 		RunFor(0.1f);
@@ -796,6 +797,16 @@ protected:
 		const std::string name = destination ? STRING(destination->GetEntityName()) : "-";
 		if (m_destinations.empty() || m_destinations.back() != name)
 			m_destinations.push_back(name);
+		if (CPathTrack* passed = m_chopper->GetLastPathTarget())
+			if (m_passed.empty() || m_passed.back() != STRING(passed->GetEntityName()))
+				m_passed.push_back(STRING(passed->GetEntityName()));
+	}
+	std::string Passed() const
+	{
+		std::string text;
+		for (const std::string& name : m_passed)
+			text += name + " ";
+		return text;
 	}
 	std::string Destinations(size_t from = 0) const
 	{
@@ -812,6 +823,7 @@ protected:
 	CBaseEntity* m_p3 = nullptr;
 	CTestAttackHelicopter* m_chopper = nullptr;
 	std::vector<std::string> m_destinations;
+	std::vector<std::string> m_passed;
 };
 
 // The chopper patrols one track at a time and turns at the track before a closed one.
@@ -821,6 +833,22 @@ TEST_F(AttackHelicopterPatrolTest, PatrolsCornerByCornerTurningAtADisabledTrack)
 		Step();
 	EXPECT_EQ(Destinations().find("p1 p2 p3 p2 p1 "), 0u) << "one track at a time: " << Destinations();
 	EXPECT_EQ(Count("p4"), 0u) << "never toward the disabled track";
+}
+
+// Out along the line and back: the chopper flies all the way to the first track, passes it and sets out again;
+// a carry-on taken along the chain's forward direction held it hovering some 260 units short of p1.
+TEST_F(AttackHelicopterPatrolTest, FliesBackToTheFirstTrackAndOutAgain)
+{
+	const Vector first(-600, 0, 600);
+	float closest = 1e9f;
+	for (int i = 0; i < 600 && Passed().find("p1 p2 p3 p2 p1 p2 ") == std::string::npos; ++i)
+	{
+		Step();
+		if (Passed().find("p1 p2 p3 ") != std::string::npos)
+			closest = std::min(closest, (m_chopper->GetAbsOrigin() - first).Length());
+	}
+	EXPECT_EQ(Passed().find("p1 p2 p3 p2 p1 p2 "), 0u) << "tracks passed: " << Passed();
+	EXPECT_LT(closest, 128.0f) << "on the way back it came within reach of p1";
 }
 
 // A track closed while the chopper flies for the one before it turns the patrol there; a destination taken at the far
