@@ -460,13 +460,14 @@ void FX_EnergySplash(const Vector& position, const Vector& normal, bool)
 	{
 		const Vector at = position + Vector{Helper_RandomFloat(-8.0f, 8.0f), Helper_RandomFloat(-8.0f, 8.0f),
 											Helper_RandomFloat(0.0f, 4.0f)};
-		SimpleParticle* p = emitter->AddSimpleParticle(spark, at, Helper_RandomFloat(0.4f, 0.6f));
+		SimpleParticle* p = emitter->AddSimpleParticle(spark, at, 0.0f);
 		if (!p)
 			return;
 		p->m_vecVelocity =
 			Vector{Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(16.0f, 64.0f)};
 		p->m_uchStartSize = static_cast<unsigned char>(static_cast<int>(Helper_RandomFloat(2.0f, 4.0f)));
 		p->m_uchEndSize = 0;
+		p->m_flDieTime = Helper_RandomFloat(0.4f, 0.6f);
 		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 		p->m_flRollDelta = Helper_RandomFloat(-4.0f, 4.0f);
 		p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = 255;
