@@ -77,7 +77,6 @@ void CTrailParticles::Setup(const Vector& origin, const Vector* normal, float an
 	if (!collisionsOff)
 		m_nTrailFlags |= TRAILFLAG_KEEP_PLANES;
 	m_ParticleCollision.Setup(origin, normal, angularSpread, minSpeed, maxSpeed, gravity, dampen);
-	SetSortOrigin(origin);
 }
 
 TrailParticle* CTrailParticles::AddTrailParticle(PMaterialHandle material, const Vector& origin)
@@ -254,7 +253,6 @@ bool FineSparks(const Vector& position, PMaterialHandle material, int count, con
 	CSmartPtr<CTrailParticles> fine = CTrailParticles::Create("FX_ElectricSpark 2");
 	if (!fine)
 		return false;
-	fine->SetSortOrigin(position);
 	fine->SetGravity(400.0f);
 	fine->SetFlag(TRAILFLAG_DAMPEN_VELOCITY);
 	for (int i = 0; i < count; ++i)
@@ -370,7 +368,9 @@ void FX_Sparks(const Vector& position, int magnitude, int trailLength, const Vec
 		p->m_flStreakTime = Helper_RandomFloat(0.02f, 0.05f) * trail;
 	}
 
-	FineSparks(position, look, Helper_RandomInt(4, 8) * magnitude, &direction, width / 4.0f, width / 4.0f + 0.5f, trail,
+	// The fine sparks are the plain spark whatever the caller's material.
+	PMaterialHandle spark = main->GetPMaterial("effects/spark");
+	FineSparks(position, spark, Helper_RandomInt(4, 8) * magnitude, &direction, width / 4.0f, width / 4.0f + 0.5f, trail,
 			   0.3f * m, 0.5f * m, minSpeed, maxSpeed);
 }
 
@@ -382,6 +382,7 @@ void Scrape(const Vector& position, const Vector& normal, int count)
 	if (!emitter)
 		return;
 	const Vector offset = position + normal;
+	emitter->SetSortOrigin(offset);
 	emitter->Setup(offset, &normal, 0.3f, 128.0f, 512.0f, 800.0f, 0.4f, TRAILFLAG_DAMPEN_VELOCITY);
 	PMaterialHandle spark = emitter->GetPMaterial("effects/spark");
 	for (int i = 0; i < count; ++i)
@@ -483,6 +484,7 @@ void FX_MicroExplosion(const Vector& position, const Vector& normal)
 	CSmartPtr<CTrailParticles> sparks = CTrailParticles::Create("FX_MicroExplosion 1");
 	if (!sparks)
 		return;
+	sparks->SetSortOrigin(at);
 	sparks->Setup(at, &normal, 1.0f, 100.0f, 150.0f, 0.0f, 0.4f, TRAILFLAG_DAMPEN_VELOCITY);
 	PMaterialHandle spark = sparks->GetPMaterial("effects/spark");
 	const int count = Helper_RandomInt(8, 16);
