@@ -17,7 +17,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropFloat(RECV_MEMBER(m_flPanelWidth)), RecvPropFloat(RECV_MEMBER(m_flPanelHeight)),
 	RecvPropVector(RECV_MEMBER(m_vNormal)), RecvPropVector(RECV_MEMBER(m_vCorner)),
 	RecvPropInt(RECV_MEMBER(m_bIsBroken)), RecvPropInt(RECV_MEMBER(m_nSurfaceType)),
-	RecvPropInt(RECV_MEMBER_ARRAY(m_RawPanelBitVec)),
+	RecvPropInt(RECV_MEMBER_ELEMENT(m_RawPanelBitVec, "m_RawPanelBitVec[ 0 ]")),
 	RecvPropArray(C_BreakableSurface::kMaxPanels * C_BreakableSurface::kMaxPanels, 1, "m_RawPanelBitVec"),
 RECV_TABLE_END()
 
