@@ -245,10 +245,19 @@ bool FX_IsPointOccluded(const Vector& point, PixelVisHandle* visibility)
 
 namespace
 {
+// How the fine sparks of one effect are drawn: width = random (low, high) + add, die time =
+// random (low, high) x scale, speed random (low, high).
+struct FineRecipe
+{
+	float widthLow, widthHigh, widthAdd;
+	float dieLow, dieHigh, dieScale;
+	float speedLow, speedHigh;
+};
+
 // The short-lived fine sparks both spark effects scatter: any way at all, bent towards the direction.
 // False when a particle was refused: the caller makes no more.
-bool FineSparks(const Vector& position, PMaterialHandle material, int count, const Vector* direction, float widthLow,
-				float widthHigh, float trail, float dieLow, float dieHigh, float speedLow, float speedHigh)
+bool FineSparks(const Vector& position, PMaterialHandle material, int count, const Vector* direction, float trail,
+				const FineRecipe& recipe)
 {
 	CSmartPtr<CTrailParticles> fine = CTrailParticles::Create("FX_ElectricSpark 2");
 	if (!fine)
@@ -266,10 +275,10 @@ bool FineSparks(const Vector& position, PMaterialHandle material, int count, con
 		Vector dir(x, y, z);
 		if (direction)
 			dir = Normalised(dir + *direction);
-		p->m_flMaxWidth = Helper_RandomFloat(widthLow, widthHigh);
+		p->m_flMaxWidth = Helper_RandomFloat(recipe.widthLow, recipe.widthHigh) + recipe.widthAdd;
 		p->m_flStreakTime = Helper_RandomFloat(0.02f, 0.03f) * trail;
-		p->m_flDieTime = Helper_RandomFloat(dieLow, dieHigh);
-		p->m_vecVelocity = dir * Helper_RandomFloat(speedLow, speedHigh);
+		p->m_flDieTime = Helper_RandomFloat(recipe.dieLow, recipe.dieHigh) * recipe.dieScale;
+		p->m_vecVelocity = dir * Helper_RandomFloat(recipe.speedLow, recipe.speedHigh);
 	}
 	return true;
 }
@@ -301,8 +310,8 @@ void FX_ElectricSpark(const Vector& position, int magnitude, int trailLength, co
 		p->m_vecVelocity = dir * Helper_RandomFloat(64.0f, 300.0f);
 	}
 
-	if (!FineSparks(position, spark, Helper_RandomInt(16, 32) * magnitude, direction, 2.0f, 4.0f, trail, 0.1f * m,
-					0.2f * m, 128.0f, 256.0f))
+	if (!FineSparks(position, spark, Helper_RandomInt(16, 32) * magnitude, direction, trail,
+					FineRecipe{2.0f, 4.0f, 0.0f, 0.1f, 0.2f, m, 128.0f, 256.0f}))
 		return;
 
 	CSmartPtr<CSimpleGlowEmitter> glow = CSimpleGlowEmitter::Create("FX_ElectricSpark 3", position);
@@ -370,8 +379,8 @@ void FX_Sparks(const Vector& position, int magnitude, int trailLength, const Vec
 
 	// The fine sparks are the plain spark whatever the caller's material.
 	PMaterialHandle spark = main->GetPMaterial("effects/spark");
-	FineSparks(position, spark, Helper_RandomInt(4, 8) * magnitude, &direction, width / 4.0f, width / 4.0f + 0.5f, trail,
-			   0.3f * m, 0.5f * m, minSpeed, maxSpeed);
+	FineSparks(position, spark, Helper_RandomInt(4, 8) * magnitude, &direction, trail,
+			   FineRecipe{0.0f, 0.5f, width / 4.0f, 0.3f, 0.5f, m, minSpeed, maxSpeed});
 }
 
 namespace
