@@ -597,7 +597,8 @@ TEST_F(ParticlesTest, AClearLeavesHeldEmittersAliveUntilTheirLastReference)
 		EXPECT_EQ(heldDeleted, 1) << "the last holder ends it";
 		if (fill)
 		{
-			EXPECT_NE(fill->m_Binding.AddParticle(sizeof(Particle), nullptr), nullptr) << "the late particle went with it";
+			EXPECT_NE(fill->m_Binding.AddParticle(sizeof(Particle), nullptr), nullptr)
+				<< "the late particle went with it";
 		}
 	}
 }
