@@ -34,8 +34,8 @@ void C_ParticleTrail::Start(CParticleMgr* particleMgr, IPrototypeArgAccess*)
 void C_ParticleTrail::SetEmitRate(float rate)
 {
 	m_SpawnRate = rate;
-	m_ParticleSpawnAccumulated = 0.0f;
-	m_ParticleSpawnInterval = rate > 0.0f ? 1.0f / rate : -1.0f;
+	m_ParticleSpawn.m_flAccumulated = 0.0f;
+	m_ParticleSpawn.m_flInterval = 1.0f / rate;
 }
 
 void C_ParticleTrail::GetAimEntOrigin(C_BaseEntity* followed, Vector* origin, QAngle* angles)

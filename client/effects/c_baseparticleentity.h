@@ -40,6 +40,13 @@ public:
 	}
 };
 
+// An emission clock: seconds between particles and the time gathered towards the next.
+struct CEmissionTimer
+{
+	float m_flInterval = -1.0f;
+	float m_flAccumulated = 0.0f;
+};
+
 // Particles that trail behind the entity it follows, optionally from one of
 // that entity's attachments.
 class C_ParticleTrail : public C_BaseParticleEntity, public IPrototypeAppEffect
@@ -52,8 +59,8 @@ public:
 	void Start(CParticleMgr* particleMgr, IPrototypeArgAccess* args) override;
 	// Particles per second: the interval between them, and the clock restarted.
 	void SetEmitRate(float rate);
-	float EmitInterval() const { return m_ParticleSpawnInterval; }
-	float EmitAccumulated() const { return m_ParticleSpawnAccumulated; }
+	float EmitInterval() const { return m_ParticleSpawn.m_flInterval; }
+	float EmitAccumulated() const { return m_ParticleSpawn.m_flAccumulated; }
 	// The attachment's origin and angles when the trail names one, else the entity's own.
 	void GetAimEntOrigin(C_BaseEntity* followed, Vector* origin, QAngle* angles);
 
@@ -62,8 +69,7 @@ public:
 
 protected:
 	float m_SpawnRate = 0.0f;
-	float m_ParticleSpawnInterval = -1.0f;
-	float m_ParticleSpawnAccumulated = 0.0f;
+	CEmissionTimer m_ParticleSpawn;
 	CParticleMgr* m_pParticleMgr = nullptr;
 };
 

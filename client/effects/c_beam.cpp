@@ -56,8 +56,10 @@ QV_CLIENT_CLASS_IMPL(C_Beam, DT_Beam, CBeam);
 RECV_TABLE_BEGIN(C_Beam, DT_Beam)
 RecvPropInt(RECV_MEMBER(m_nBeamType)), RecvPropInt(RECV_MEMBER(m_nBeamFlags)),
 	RecvPropInt(RECV_MEMBER(m_nNumBeamEnts), 0, RecvProxy_BeamEnts),
-	RecvPropEHandle(RECV_MEMBER_ARRAY(m_hAttachEntity), RecvProxy_IntToEHandle), RecvPropArray(MAX_BEAM_ENTITIES, sizeof(CHandleBase), "m_hAttachEntity"),
-	RecvPropInt(RECV_MEMBER_ARRAY(m_nAttachIndex)), RecvPropArray(MAX_BEAM_ENTITIES, sizeof(int), "m_nAttachIndex"),
+	RecvPropEHandle(RECV_MEMBER_ELEMENT(m_hAttachEntity, "m_hAttachEntity[0]"), RecvProxy_IntToEHandle),
+	RecvPropArray(MAX_BEAM_ENTITIES, sizeof(CHandleBase), "m_hAttachEntity"),
+	RecvPropInt(RECV_MEMBER_ELEMENT(m_nAttachIndex, "m_nAttachIndex[0]")),
+	RecvPropArray(MAX_BEAM_ENTITIES, sizeof(int), "m_nAttachIndex"),
 	RecvPropInt(RECV_MEMBER(m_nHaloIndex)), RecvPropFloat(RECV_MEMBER(m_fHaloScale)), RecvPropFloat(RECV_MEMBER(m_fWidth)),
 	RecvPropFloat(RECV_MEMBER(m_fEndWidth)), RecvPropFloat(RECV_MEMBER(m_fFadeLength)),
 	RecvPropFloat(RECV_MEMBER(m_fAmplitude)), RecvPropFloat(RECV_MEMBER(m_fStartFrame)),
@@ -318,8 +320,8 @@ void C_Beam::PointsInit(const Vector& start, const Vector& end)
 {
 	SetType(BEAM_POINTS);
 	m_nNumBeamEnts = 2;
-	SetStartPos(start);
-	SetEndPos(end);
+	SetLocalOrigin(start);
+	m_vecEndPos = end;
 	m_nAttachIndex[0] = m_nAttachIndex[1] = 0;
 	RelinkBeam();
 }
@@ -328,8 +330,8 @@ void C_Beam::HoseInit(const Vector& start, const Vector& direction)
 {
 	SetType(BEAM_HOSE);
 	m_nNumBeamEnts = 2;
-	SetStartPos(start);
-	SetEndPos(direction);
+	SetLocalOrigin(start);
+	m_vecEndPos = direction;
 	m_nAttachIndex[0] = m_nAttachIndex[1] = 0;
 	RelinkBeam();
 }
@@ -338,7 +340,7 @@ void C_Beam::PointEntInit(const Vector& start, C_BaseEntity* endEntity)
 {
 	SetType(BEAM_ENTPOINT);
 	m_nNumBeamEnts = 2;
-	SetStartPos(start);
+	SetLocalOrigin(start);
 	SetEndEntity(endEntity);
 	m_nAttachIndex[0] = m_nAttachIndex[1] = 0;
 	RelinkBeam();
@@ -386,8 +388,7 @@ C_Beam* C_Beam::BeamCreate(const char* spriteName, float width)
 	C_Beam* beam = dynamic_cast<C_Beam*>(entity);
 	if (!beam)
 	{
-		if (entity)
-			Warning("classname %s used to create wrong class type\n", "beam");
+		Warning("classname %s used to create wrong class type\n", "beam");
 		return nullptr;
 	}
 	beam->BeamInit(spriteName, width);

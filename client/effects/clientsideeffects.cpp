@@ -73,18 +73,17 @@ IEffectsList* g_pEffectsList = &g_EffectsList;
 
 CEffectsList::~CEffectsList() { Flush(); }
 
-void CEffectsList::AddEffect(CClientSideEffect* effect)
+bool CEffectsList::AddEffect(CClientSideEffect* effect)
 {
 	if (!effect)
-		return;
+		return false;
 	if (m_nEffects >= kMaxEffects)
 	{
 		DevWarning("No room for effect %s\n", effect->GetName() ? effect->GetName() : "");
-		// The caller keeps no reference to it: kept nowhere, it would leak.
-		delete effect;
-		return;
+		return false;
 	}
 	m_Effects[m_nEffects++] = effect;
+	return true;
 }
 
 void CEffectsList::RemoveEffect(int index)

@@ -26,8 +26,9 @@ class IEffectsList
 {
 public:
 	virtual ~IEffectsList() = default;
-	// Takes the effect; one refused (a full list) is deleted at once.
-	virtual void AddEffect(CClientSideEffect* effect) = 0;
+	// Takes the effect and answers true; a null one or one a full list has no room for is
+	// dropped (false), and stays its creator's to delete.
+	virtual bool AddEffect(CClientSideEffect* effect) = 0;
 	virtual void DrawEffects(double frameTime) = 0;
 	// Removes every effect without drawing it.
 	virtual void Flush() = 0;
@@ -40,7 +41,7 @@ public:
 	CEffectsList() = default;
 	~CEffectsList() override;
 
-	void AddEffect(CClientSideEffect* effect) override;
+	bool AddEffect(CClientSideEffect* effect) override;
 	void DrawEffects(double frameTime) override;
 	void Flush() override;
 	int Count() const { return m_nEffects; }

@@ -2,6 +2,7 @@
 // player, and what prediction holds back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/player/c_baseplayer.h"
 #include "platform/engine/engine_client.h"
+#include "platform/engine/random.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
 #include "shared/effects/decal_emitter.h"
@@ -105,6 +107,55 @@ TEST_F(ClientEffectsTest, EachOperationShowsItsEffectWithTheValuesGiven)
 	m_effects->EnergySplash(at, dir, true);
 	EXPECT_EQ(LiveParticlesNamed("C_EntityDissolve").size(), 8u);
 	EXPECT_EQ(static_cast<CEffectsList*>(g_pEffectsList)->Count(), quads + 2) << "its two flashes";
+}
+
+TEST_F(ClientEffectsTest, AnEnergySplashDrawsEachSparksPlaceMotionSizeAndLifeInThatOrder)
+{
+	const Vector at(10.0f, 20.0f, 30.0f);
+	const Vector dir(0.0f, 0.0f, 1.0f);
+	struct Spark
+	{
+		Vector place, velocity;
+		int size;
+		float life, roll, spin;
+	};
+	for (int seed : {5, 4711})
+	{
+		// The two flashes' yaws, then per spark: place, motion, size, life, roll, spin.
+		enginerandom->SetSeed(seed);
+		enginerandom->RandomInt(0, 360);
+		enginerandom->RandomInt(0, 360);
+		std::vector<Spark> expected(8);
+		for (Spark& e : expected)
+		{
+			for (int axis = 0; axis < 3; ++axis)
+				e.place[axis] = enginerandom->RandomFloat(axis == 2 ? 0.0f : -8.0f, axis == 2 ? 4.0f : 8.0f);
+			e.place += at;
+			for (int axis = 0; axis < 3; ++axis)
+				e.velocity[axis] = enginerandom->RandomFloat(axis == 2 ? 16.0f : -4.0f, axis == 2 ? 64.0f : 4.0f);
+			e.size = static_cast<int>(enginerandom->RandomFloat(2.0f, 4.0f));
+			e.life = enginerandom->RandomFloat(0.4f, 0.6f);
+			e.roll = static_cast<float>(enginerandom->RandomInt(0, 360));
+			e.spin = enginerandom->RandomFloat(-4.0f, 4.0f);
+		}
+		g_ParticleMgr.RemoveAllEffects();
+		enginerandom->SetSeed(seed);
+		m_effects->EnergySplash(at, dir, false);
+		const std::vector<const Particle*> sparks = LiveParticlesNamed("C_EntityDissolve");
+		ASSERT_EQ(sparks.size(), expected.size()) << seed;
+		for (const Spark& e : expected)
+		{
+			const auto found = std::find_if(sparks.begin(), sparks.end(),
+											[&](const Particle* p) { return p->m_Pos == e.place; });
+			ASSERT_NE(found, sparks.end()) << seed;
+			const SimpleParticle* p = static_cast<const SimpleParticle*>(*found);
+			EXPECT_EQ(p->m_vecVelocity, e.velocity) << seed;
+			EXPECT_EQ(p->m_uchStartSize, e.size) << seed;
+			EXPECT_EQ(p->m_flDieTime, e.life) << seed;
+			EXPECT_EQ(p->m_flRoll, e.roll) << seed;
+			EXPECT_EQ(p->m_flRollDelta, e.spin) << seed;
+		}
+	}
 }
 
 TEST_F(ClientEffectsTest, SparksFlyFromThePointWithTheirMagnitude)

@@ -131,6 +131,7 @@ void FX_BloodSpray(const Vector& origin, const Vector& normal, float scale, unsi
 		CSmartPtr<CTrailParticles> drops = CTrailParticles::Create("blooddrops");
 		if (!drops)
 			return;
+		drops->SetSortOrigin(origin);
 		drops->Setup(origin, &normal, 1.0f, 10.0f, 100.0f, 600.0f, 0.2f, 0);
 		PMaterialHandle drop = drops->GetPMaterial("effects/blood_drop");
 		auto fill = [&](TrailParticle* p, float width0, float width1, float streak0, float streak1)
@@ -262,6 +263,7 @@ void FX_BloodBulletImpact(const Vector& origin, const Vector& normal, float scal
 	CSmartPtr<CTrailParticles> drops = CTrailParticles::Create("blooddrops");
 	if (!drops)
 		return;
+	drops->SetSortOrigin(origin);
 	drops->Setup(origin, &normal, 1.0f, 10.0f, 100.0f, 400.0f, 0.2f, 0);
 	PMaterialHandle drop = drops->GetPMaterial("effects/blood_drop");
 	for (int i = 0; i < 8; ++i)

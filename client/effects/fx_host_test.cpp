@@ -171,6 +171,16 @@ TEST_F(FxTest, SparksOfMagnitudeZeroMakeNoStreaksAndAnUnnamedMaterialIsTheSpark)
 	ASSERT_FALSE(sparks.particles.empty());
 	EXPECT_EQ(CountOf(sparks, "effects/spark"), sparks.particles.size());
 	ClearParticles();
+
+	// A named material is the main sparks' alone; the fine ones stay the plain spark.
+	FX_Sparks(Vector(0, 0, 64), 1, 1, Vector(0, 0, 1), 2.0f, 64.0f, 128.0f, "effects/blueflare1");
+	const Found blue = EffectParticles("FX_Sparks 1");
+	ASSERT_FALSE(blue.particles.empty());
+	EXPECT_EQ(CountOf(blue, "effects/blueflare1"), blue.particles.size());
+	const Found fine = EffectParticles("FX_ElectricSpark 2");
+	ASSERT_FALSE(fine.particles.empty());
+	EXPECT_EQ(CountOf(fine, "effects/spark"), fine.particles.size());
+	ClearParticles();
 }
 
 TEST_F(FxTest, AStreakIsCutAtTheCameraPlaneAndNeedsLengthToShow)

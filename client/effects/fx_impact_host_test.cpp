@@ -20,6 +20,7 @@
 #include "client/physics/physics.h"
 #include "client/view/cliententitylist.h"
 #include "platform/engine/physics_engine.h"
+#include "platform/engine/random.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/qvhost.h"
 #include "platform/testing/qv_testing.h"
@@ -93,6 +94,8 @@ TEST_F(ImpactTest, EachMaterialCharacterRaisesItsBurst)
 	for (const Row& row : rows)
 	{
 		ClearParticles();
+		// The same draws whatever ran before: a burst of few flecks could otherwise take one look only.
+		enginerandom->SetSeed(2024);
 		PerformImpactEffects(kHit, WallTrace(), Vector(1, 0, 0), row.material, 1);
 		const std::string what(1, static_cast<char>(row.material));
 		EXPECT_EQ(Shared(), row.sharedDust) << what;

@@ -394,26 +394,35 @@ void FX_DrawLineFade(const Vector& start, const Vector& end, float halfWidth, IM
 
 // --- the creators --------------------------------------------------------------------------------------
 
-void FX_AddLine(const FXLineParams& data) { g_pEffectsList->AddEffect(new CFXLine("Line", data)); }
+namespace
+{
+// A full list drops the effect: kept nowhere, it would leak.
+void FX_AddOrDelete(CClientSideEffect* effect)
+{
+	if (!g_pEffectsList->AddEffect(effect))
+		delete effect;
+}
+} // namespace
+
+void FX_AddLine(const FXLineParams& data) { FX_AddOrDelete(new CFXLine("Line", data)); }
 
 IMaterial* FX_FindReferencedMaterial(const char* name) { return FindEffectMaterial(name); }
 
 void FX_AddStaticLine(const Vector& start, const Vector& end, float scale, float life, const char* material,
 					  unsigned int flags)
 {
-	g_pEffectsList->AddEffect(new CFXStaticLine("StaticLine", start, end, scale, life, material, flags));
+	FX_AddOrDelete(new CFXStaticLine("StaticLine", start, end, scale, life, material, flags));
 }
 
 void FX_AddDiscreetLine(const Vector& start, const Vector& direction, float velocity, float length, float clipLength,
 						float scale, float life, const char* material)
 {
-	g_pEffectsList->AddEffect(
-		new CFXDiscreetLine("Line", start, direction, velocity, length, clipLength, scale, life, material));
+	FX_AddOrDelete(new CFXDiscreetLine("Line", start, direction, velocity, length, clipLength, scale, life, material));
 }
 
 void FX_AddCube(const Vector& mins, const Vector& maxs, const Vector& colour, float life, const char* material)
 {
-	g_pEffectsList->AddEffect(new FX_Cube(mins, maxs, colour, life, material));
+	FX_AddOrDelete(new FX_Cube(mins, maxs, colour, life, material));
 }
 
 void FX_AddCenteredCube(const Vector& centre, float halfSize, const Vector& colour, float life, const char* material)
@@ -422,7 +431,7 @@ void FX_AddCenteredCube(const Vector& centre, float halfSize, const Vector& colo
 	FX_AddCube(centre - half, centre + half, colour, life, material);
 }
 
-void FX_AddQuad(const FXQuadData& data) { g_pEffectsList->AddEffect(new CFXQuad(data)); }
+void FX_AddQuad(const FXQuadData& data) { FX_AddOrDelete(new CFXQuad(data)); }
 
 void FX_AddQuad(const Vector& origin, const Vector& normal, float startSize, float endSize, float sizeBias,
 				float startAlpha, float endAlpha, float alphaBias, float yaw, float deltaYaw, const Vector& color,

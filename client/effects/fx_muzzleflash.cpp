@@ -187,8 +187,11 @@ void FX_PlayerTracer(const Vector& start, const Vector& end)
 	direction *= 1.0f / dist;
 	const Vector from = start + direction * (Helper_RandomFloat(-24, 64) + 8.0f);
 	const Vector to = from + direction * (Helper_RandomFloat(0.1f, 0.6f) * dist);
-	g_pEffectsList->AddEffect(
-		new CFXStaticLine("Tracer", from, to, Helper_RandomFloat(0.5f, 0.75f), 0.01f, "effects/spark", 0));
+	CFXStaticLine* line =
+		new CFXStaticLine("Tracer", from, to, Helper_RandomFloat(0.5f, 0.75f), 0.01f, "effects/spark", 0);
+	// A full list drops it: kept nowhere, it would leak.
+	if (!g_pEffectsList->AddEffect(line))
+		delete line;
 }
 
 void FX_RicochetSound(const Vector& position)

@@ -77,7 +77,6 @@ void CTrailParticles::Setup(const Vector& origin, const Vector* normal, float an
 	if (!collisionsOff)
 		m_nTrailFlags |= TRAILFLAG_KEEP_PLANES;
 	m_ParticleCollision.Setup(origin, normal, angularSpread, minSpeed, maxSpeed, gravity, dampen);
-	SetSortOrigin(origin);
 }
 
 TrailParticle* CTrailParticles::AddTrailParticle(PMaterialHandle material, const Vector& origin)
@@ -246,15 +245,23 @@ bool FX_IsPointOccluded(const Vector& point, PixelVisHandle* visibility)
 
 namespace
 {
+// How the fine sparks of one effect are drawn: width = random (low, high) + add, die time =
+// random (low, high) x scale, speed random (low, high).
+struct FineRecipe
+{
+	float widthLow, widthHigh, widthAdd;
+	float dieLow, dieHigh, dieScale;
+	float speedLow, speedHigh;
+};
+
 // The short-lived fine sparks both spark effects scatter: any way at all, bent towards the direction.
 // False when a particle was refused: the caller makes no more.
-bool FineSparks(const Vector& position, PMaterialHandle material, int count, const Vector* direction, float widthLow,
-				float widthHigh, float trail, float dieLow, float dieHigh, float speedLow, float speedHigh)
+bool FineSparks(const Vector& position, PMaterialHandle material, int count, const Vector* direction, float trail,
+				const FineRecipe& recipe)
 {
 	CSmartPtr<CTrailParticles> fine = CTrailParticles::Create("FX_ElectricSpark 2");
 	if (!fine)
 		return false;
-	fine->SetSortOrigin(position);
 	fine->SetGravity(400.0f);
 	fine->SetFlag(TRAILFLAG_DAMPEN_VELOCITY);
 	for (int i = 0; i < count; ++i)
@@ -268,10 +275,10 @@ bool FineSparks(const Vector& position, PMaterialHandle material, int count, con
 		Vector dir(x, y, z);
 		if (direction)
 			dir = Normalised(dir + *direction);
-		p->m_flMaxWidth = Helper_RandomFloat(widthLow, widthHigh);
+		p->m_flMaxWidth = Helper_RandomFloat(recipe.widthLow, recipe.widthHigh) + recipe.widthAdd;
 		p->m_flStreakTime = Helper_RandomFloat(0.02f, 0.03f) * trail;
-		p->m_flDieTime = Helper_RandomFloat(dieLow, dieHigh);
-		p->m_vecVelocity = dir * Helper_RandomFloat(speedLow, speedHigh);
+		p->m_flDieTime = Helper_RandomFloat(recipe.dieLow, recipe.dieHigh) * recipe.dieScale;
+		p->m_vecVelocity = dir * Helper_RandomFloat(recipe.speedLow, recipe.speedHigh);
 	}
 	return true;
 }
@@ -303,8 +310,8 @@ void FX_ElectricSpark(const Vector& position, int magnitude, int trailLength, co
 		p->m_vecVelocity = dir * Helper_RandomFloat(64.0f, 300.0f);
 	}
 
-	if (!FineSparks(position, spark, Helper_RandomInt(16, 32) * magnitude, direction, 2.0f, 4.0f, trail, 0.1f * m,
-					0.2f * m, 128.0f, 256.0f))
+	if (!FineSparks(position, spark, Helper_RandomInt(16, 32) * magnitude, direction, trail,
+					FineRecipe{2.0f, 4.0f, 0.0f, 0.1f, 0.2f, m, 128.0f, 256.0f}))
 		return;
 
 	CSmartPtr<CSimpleGlowEmitter> glow = CSimpleGlowEmitter::Create("FX_ElectricSpark 3", position);
@@ -370,8 +377,10 @@ void FX_Sparks(const Vector& position, int magnitude, int trailLength, const Vec
 		p->m_flStreakTime = Helper_RandomFloat(0.02f, 0.05f) * trail;
 	}
 
-	FineSparks(position, look, Helper_RandomInt(4, 8) * magnitude, &direction, width / 4.0f, width / 4.0f + 0.5f, trail,
-			   0.3f * m, 0.5f * m, minSpeed, maxSpeed);
+	// The fine sparks are the plain spark whatever the caller's material.
+	PMaterialHandle spark = main->GetPMaterial("effects/spark");
+	FineSparks(position, spark, Helper_RandomInt(4, 8) * magnitude, &direction, trail,
+			   FineRecipe{0.0f, 0.5f, width / 4.0f, 0.3f, 0.5f, m, minSpeed, maxSpeed});
 }
 
 namespace
@@ -382,6 +391,7 @@ void Scrape(const Vector& position, const Vector& normal, int count)
 	if (!emitter)
 		return;
 	const Vector offset = position + normal;
+	emitter->SetSortOrigin(offset);
 	emitter->Setup(offset, &normal, 0.3f, 128.0f, 512.0f, 800.0f, 0.4f, TRAILFLAG_DAMPEN_VELOCITY);
 	PMaterialHandle spark = emitter->GetPMaterial("effects/spark");
 	for (int i = 0; i < count; ++i)
@@ -460,13 +470,14 @@ void FX_EnergySplash(const Vector& position, const Vector& normal, bool)
 	{
 		const Vector at = position + Vector{Helper_RandomFloat(-8.0f, 8.0f), Helper_RandomFloat(-8.0f, 8.0f),
 											Helper_RandomFloat(0.0f, 4.0f)};
-		SimpleParticle* p = emitter->AddSimpleParticle(spark, at, Helper_RandomFloat(0.4f, 0.6f));
+		SimpleParticle* p = emitter->AddSimpleParticle(spark, at, 0.0f);
 		if (!p)
 			return;
 		p->m_vecVelocity =
 			Vector{Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(-4.0f, 4.0f), Helper_RandomFloat(16.0f, 64.0f)};
 		p->m_uchStartSize = static_cast<unsigned char>(static_cast<int>(Helper_RandomFloat(2.0f, 4.0f)));
 		p->m_uchEndSize = 0;
+		p->m_flDieTime = Helper_RandomFloat(0.4f, 0.6f);
 		p->m_flRoll = static_cast<float>(Helper_RandomInt(0, 360));
 		p->m_flRollDelta = Helper_RandomFloat(-4.0f, 4.0f);
 		p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = 255;
@@ -482,6 +493,7 @@ void FX_MicroExplosion(const Vector& position, const Vector& normal)
 	CSmartPtr<CTrailParticles> sparks = CTrailParticles::Create("FX_MicroExplosion 1");
 	if (!sparks)
 		return;
+	sparks->SetSortOrigin(at);
 	sparks->Setup(at, &normal, 1.0f, 100.0f, 150.0f, 0.0f, 0.4f, TRAILFLAG_DAMPEN_VELOCITY);
 	PMaterialHandle spark = sparks->GetPMaterial("effects/spark");
 	const int count = Helper_RandomInt(8, 16);

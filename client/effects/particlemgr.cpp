@@ -89,8 +89,7 @@ void CParticleEffectBinding::SetFlag(uint32_t flag, bool on)
 
 Particle* CParticleEffectBinding::AddParticle(int sizeInBytes, PMaterialHandle material)
 {
-	// A removed binding is never simulated again: its particles would hold pool blocks for nothing.
-	if (sizeInBytes > MAX_PARTICLE_SIZE || HasFlag(EFFECT_REMOVED))
+	if (sizeInBytes > MAX_PARTICLE_SIZE)
 		return nullptr;
 	if (particle_simulateoverflow.GetInt() && enginerandom && enginerandom->RandomInt(0, 32767) % 10 <= 6)
 		return nullptr;

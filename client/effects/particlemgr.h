@@ -99,8 +99,7 @@ public:
 	CParticleEffectBinding();
 	~CParticleEffectBinding() override;
 
-	// Null when refused: larger than a block, the stress test, the binding removed
-	// from its manager, or no block left.
+	// Null when refused: larger than a block, the stress test, no manager or no block left.
 	Particle* AddParticle(int sizeInBytes, PMaterialHandle material);
 	void RemoveParticle(Particle* particle);
 	// Every particle goes back to the pool (kept while the manager is gone, at unload).

@@ -10,11 +10,6 @@ namespace
 {
 constexpr float kPi = 3.14159265358979f;
 
-Vector RandomVector(float low, float high)
-{
-	return Vector{Helper_RandomFloat(low, high), Helper_RandomFloat(low, high), Helper_RandomFloat(low, high)};
-}
-
 Vector Normalized(Vector v)
 {
 	const float length = v.Length();
@@ -29,7 +24,7 @@ public:
 	void UpdateVelocity(SimpleParticle* p, float dt) override
 	{
 		const float speed = p->m_vecVelocity.Length();
-		const Vector direction = Normalized(Normalized(p->m_vecVelocity) + RandomVector(-0.125f, 0.125f));
+		const Vector direction = Normalized(Normalized(p->m_vecVelocity) + Helper_RandomVector(-0.125f, 0.125f));
 		p->m_vecVelocity = direction * (speed - 12.0f * dt);
 	}
 	Vector UpdateColor(const SimpleParticle* p) override

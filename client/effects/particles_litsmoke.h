@@ -36,9 +36,9 @@ class CLitSmokeEmitter : public CSimpleEmitter
 public:
 	explicit CLitSmokeEmitter(const char* debugName) : CSimpleEmitter(debugName) {}
 
-	void Init(const char* materialName, const Vector& sortOrigin);
-	void SetDirectionalLight(const Vector& position, const Vector& colour, float intensity);
-	void SetLight(const Vector& position, const Vector& colour, float intensity);
+	virtual void Init(const char* materialName, const Vector& sortOrigin);
+	virtual void SetDirectionalLight(const Vector& position, const Vector& colour, float intensity);
+	virtual void SetLight(const Vector& position, const Vector& colour, float intensity);
 	LitSmokeParticle* AddLitSmokeParticle(const Vector& origin);
 
 	void Update(float) override {}

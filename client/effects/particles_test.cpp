@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -583,18 +584,21 @@ TEST_F(ParticlesTest, AClearLeavesHeldEmittersAliveUntilTheirLastReference)
 		EXPECT_EQ(heldDeleted, 0);
 		EXPECT_EQ(held->RefCount(), 2);
 		EXPECT_EQ(held->GetBinding().GetNumActiveParticles(), 0) << "its particles went with the clear";
-		EXPECT_EQ(held->AddSimpleParticle(nullptr, Vector(0, 0, 0)), nullptr) << "nothing simulates it any more";
+		// A removed binding still takes particles (nothing simulates them); they go back with it.
+		const bool late = held->AddSimpleParticle(nullptr, Vector(0, 0, 0)) != nullptr;
+		EXPECT_EQ(late, !term) << "the ended manager is forgotten by its bindings";
 
+		std::unique_ptr<KeyedEffect> fill;
 		if (term)
 			ASSERT_TRUE(g_ParticleMgr.Init(MAX_TOTAL_PARTICLES, materials));
 		else
 		{
-			// Its particles are back in the pool: all 2048 can be taken again.
-			KeyedEffect fill;
+			// The clear's particles are back in the pool: all but the late one can be taken again.
+			fill = std::make_unique<KeyedEffect>();
 			int taken = 0;
-			while (fill.m_Binding.AddParticle(sizeof(Particle), nullptr))
+			while (fill->m_Binding.AddParticle(sizeof(Particle), nullptr))
 				++taken;
-			EXPECT_EQ(taken, MAX_TOTAL_PARTICLES);
+			EXPECT_EQ(taken, MAX_TOTAL_PARTICLES - 1);
 		}
 		g_ParticleMgr.Simulate(0.1f);
 		EXPECT_EQ(heldDeleted, 0) << "a pass of the manager does not reach it";
@@ -602,6 +606,11 @@ TEST_F(ParticlesTest, AClearLeavesHeldEmittersAliveUntilTheirLastReference)
 		EXPECT_EQ(heldDeleted, 0);
 		held = nullptr;
 		EXPECT_EQ(heldDeleted, 1) << "the last holder ends it";
+		if (fill)
+		{
+			EXPECT_NE(fill->m_Binding.AddParticle(sizeof(Particle), nullptr), nullptr)
+				<< "the late particle went with it";
+		}
 	}
 }
 

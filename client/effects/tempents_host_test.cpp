@@ -172,24 +172,26 @@ TEST(TempEntityLists, TheClientPrunesEachFrameAndALevelStartDeletesTheRest)
 
 // --- the self-drawing effects list ----------------------------------------------------------------
 
-TEST(ClientSideEffects, TheListHolds256AndDeletesTheOneItRefuses)
+TEST(ClientSideEffects, TheListHolds256AndDropsTheOneItRefusesToItsCreator)
 {
 	// The refusal's message needs the host's "developer".
 	ClientTestHost();
 	CEffectsList list;
 	for (int i = 0; i < CEffectsList::kMaxEffects; ++i)
-		list.AddEffect(new CCountedEffect(1, nullptr, i));
+		EXPECT_TRUE(list.AddEffect(new CCountedEffect(1, nullptr, i)));
 	EXPECT_EQ(CCountedEffect::s_alive, 256);
 	{
 		qv::LogCapture log;
 		cvar->FindVar("developer")->SetValueInt(1);
-		list.AddEffect(new CCountedEffect(1, nullptr, 256));
+		CCountedEffect* refused = new CCountedEffect(1, nullptr, 256);
+		EXPECT_FALSE(list.AddEffect(refused));
 		cvar->FindVar("developer")->SetValueInt(0);
 		EXPECT_TRUE(log.Contains("No room for effect Counted\n")) << log.Text();
+		EXPECT_EQ(CCountedEffect::s_alive, 257) << "the list does not delete what it refuses";
+		delete refused;
 	}
 	EXPECT_EQ(list.Count(), 256);
-	EXPECT_EQ(CCountedEffect::s_alive, 256) << "the refused one is not leaked";
-	list.AddEffect(nullptr);
+	EXPECT_FALSE(list.AddEffect(nullptr));
 	EXPECT_EQ(list.Count(), 256);
 
 	// Each drew once and finished: all go in the frame, and the next is taken.

@@ -754,8 +754,9 @@ void CTempEnts::PhysicsProp(int modelIndex, const Vector& origin, const QAngle& 
 	prop->SetModelName(GetGameStringPool()->AllocPooledString(modelinfo->GetModelName(model)));
 	prop->SetAbsOrigin(origin);
 	prop->SetAbsAngles(angles);
+	prop->SetSolid(SHAPE_OBB);
+	// A prop left to choose its own mode would refuse itself when heavy: the event asks for one the client keeps.
 	prop->SetPhysicsMode(PHYSICS_MULTIPLAYER_CLIENTSIDE);
-	prop->SetSolid(SHAPE_VPHYSICS);
 	if (!prop->Initialize() || !prop->VPhysicsGetObject())
 	{
 		prop->Release();

@@ -45,13 +45,7 @@ RECV_TABLE_END()
 float C_FuncAreaPortalWindow::GetTranslucency()
 {
 	// The distance to the window's box, not to its origin: a wide window is near along all its width.
-	const Vector& view = CurrentViewOrigin();
-	const Vector mins = GetAbsOrigin() + CollisionProp()->m_vecMins;
-	const Vector maxs = GetAbsOrigin() + CollisionProp()->m_vecMaxs;
-	Vector nearest;
-	for (int i = 0; i < 3; ++i)
-		nearest[i] = view[i] < mins[i] ? mins[i] : (view[i] > maxs[i] ? maxs[i] : view[i]);
-	const float distance = ViewDistanceScaled((nearest - view).Length());
+	const float distance = ViewDistanceScaled(CollisionProp()->DistanceFromPoint(CurrentViewOrigin()));
 
 	const float limit = m_flTranslucencyLimit;
 	const float band = m_flFadeDist - m_flFadeStartDist;

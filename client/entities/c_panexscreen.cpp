@@ -15,7 +15,6 @@
 #include "client/effects/meshbuilder.h"
 #include "client/entry/client_util.h"
 #include "client/entry/engine_interfaces.h"
-#include "client/game_layer/qv_textfileparser.h"
 #include "client/panex/clientpanex.h"
 #include "client/player/c_baseplayer.h"
 #include "client/player/c_baseviewmodel.h"
@@ -423,13 +422,7 @@ bool CPanexScreenPanel::Init(KeyValues* keyValues, PanexScreenInitData_t* initDa
 {
 	const char* layout = keyValues ? keyValues->GetString("resfile", "") : "";
 	if (layout[0])
-	{
-		// The file name comes from the screen list: one that would leave the game folder is refused.
-		if (!QVIsNameInsideFolder(layout))
-			Warning("In-world panel layout \"%s\" refused: it must name a file in the game folder\n", layout);
-		else
-			LoadControlSettings(layout, nullptr, CachedResourceFile(layout));
-	}
+		LoadControlSettings(layout, nullptr, CachedResourceFile(layout));
 	const int wide = keyValues ? keyValues->GetInt("pixelswide", 240) : 240;
 	const int tall = keyValues ? keyValues->GetInt("pixelshigh", 160) : 160;
 	if (wide < 1 || tall < 1)

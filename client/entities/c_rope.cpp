@@ -11,6 +11,7 @@
 #include "brodel1/math/collision.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/effects/clienteffectdispatch.h"
+#include "client/effects/particles_simple.h"
 #include "client/entry/c_tracefilters.h"
 #include "client/entry/client_clock.h"
 #include "client/entry/client_util.h"
@@ -412,8 +413,7 @@ void C_RopeKeyframe::CPhysicsDelegate::ComputeNodeAcceleration(SimpleNode_t*, in
 			*force += rope->m_vGustForce * (1.0f - cosf(rope->m_flGustAge / rope->m_flGustLength * kPi));
 	}
 	if (rope_shake.GetInt())
-		*force += Vector{RandomFloat(-kShakeForce, kShakeForce), RandomFloat(-kShakeForce, kShakeForce),
-						 RandomFloat(-kShakeForce, kShakeForce)};
+		*force += Helper_RandomVector(-kShakeForce, kShakeForce);
 	*force += rope->m_vShakeImpulse * 20.0f;
 	rope->m_vShakeImpulse *= 0.95f;
 }

@@ -211,6 +211,14 @@ TEST(ClientBrushEntities, AreaPortalWindowsTurnOpaqueWithDistance)
 		EXPECT_FLOAT_EQ(window->GetTranslucency(), row.translucency)
 			<< row.fadeStart << "-" << row.fadeEnd << " seen from " << row.viewX;
 	}
+	// A brush window turned a quarter round reaches 64 towards the view, no longer 8.
+	window->m_flFadeStartDist = 100;
+	window->m_flFadeDist = 200;
+	window->SetSolid(SHAPE_BSP);
+	BeginCurrentView(VIEW_ID_MAIN, Vector(158, 0, 0), QAngle(0, 180, 0));
+	EXPECT_FLOAT_EQ(window->GetTranslucency(), 0.625f);
+	window->SetAbsAngles(QAngle(0, 90, 0));
+	EXPECT_FLOAT_EQ(window->GetTranslucency(), 0.25f) << "94 from its turned box";
 	EndCurrentView();
 	SetMainViewOrigin(Vector(0, 0, 0));
 	window->Release();

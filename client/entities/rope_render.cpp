@@ -1,5 +1,6 @@
 // How ropes draw: a strip through the nodes, smoothed by a spline between
 // them, with a wider faded strip behind thin ropes; batched by material.
+#include <cmath>
 #include <vector>
 
 #include "brodel1/convar/convar.h"
@@ -155,8 +156,9 @@ void C_RopeKeyframe::BuildRopeSegments(RopeStrip* record)
 	}
 	record->m_nSegments = count;
 
-	// A texture scale of 0 from a model's keys would stretch the texture without end: it counts as the default.
-	const float textureScale = m_TextureScale > 0.0f ? m_TextureScale : 4.0f;
+	// A texture scale of 0 from a model's keys would stretch the texture without end, one not finite from the
+	// server would spoil every coordinate: either counts as the default.
+	const float textureScale = m_TextureScale != 0.0f && std::isfinite(m_TextureScale) ? m_TextureScale : 4.0f;
 	const float textureStep = static_cast<float>(m_RopeLength + m_Slack - 100) * (4.0f / textureScale) /
 							  static_cast<float>((nodeCount - 1) * subdivisionCount + 1) /
 							  static_cast<float>(m_nMaterialHeight);

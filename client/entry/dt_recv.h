@@ -166,6 +166,10 @@ template <class T> constexpr int QvRecvSizeOf()
 #define RECV_MEMBER_ARRAY(name)                                                                                        \
 #name, static_cast < int>(offsetof(currentRecvDTClass, name)),                                                     \
 		QvRecvSizeOf<std::remove_reference_t<decltype(static_cast <currentRecvDTClass*>(nullptr)->name[0])>>()
+// The element template of an array whose elements carry a name of their own.
+#define RECV_MEMBER_ELEMENT(name, elementName)                                                                         \
+elementName, static_cast < int>(offsetof(currentRecvDTClass, name)),                                               \
+		QvRecvSizeOf<std::remove_reference_t<decltype(static_cast <currentRecvDTClass*>(nullptr)->name[0])>>()
 
 // The client class of an entity class: its create function makes the entity
 // zero-filled, runs its Init with the slot and serial, and answers its network face.

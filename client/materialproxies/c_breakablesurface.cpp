@@ -4,7 +4,6 @@
 
 #include "client/entry/dt_recv.h"
 #include "client/entry/engine_interfaces.h"
-#include "platform/brodel0/dbg.h"
 #include "platform/engine/iclientnetworkable.h"
 #include "platform/engine/random.h"
 
@@ -17,7 +16,7 @@ RecvPropDataTable("baseclass", 0, 0, &REFERENCE_RECV_TABLE(DT_BaseEntity)),
 	RecvPropFloat(RECV_MEMBER(m_flPanelWidth)), RecvPropFloat(RECV_MEMBER(m_flPanelHeight)),
 	RecvPropVector(RECV_MEMBER(m_vNormal)), RecvPropVector(RECV_MEMBER(m_vCorner)),
 	RecvPropInt(RECV_MEMBER(m_bIsBroken)), RecvPropInt(RECV_MEMBER(m_nSurfaceType)),
-	RecvPropInt(RECV_MEMBER_ARRAY(m_RawPanelBitVec)),
+	RecvPropInt(RECV_MEMBER_ELEMENT(m_RawPanelBitVec, "m_RawPanelBitVec[ 0 ]")),
 	RecvPropArray(C_BreakableSurface::kMaxPanels * C_BreakableSurface::kMaxPanels, 1, "m_RawPanelBitVec"),
 RECV_TABLE_END()
 
@@ -62,16 +61,8 @@ void C_BreakableSurface::ClampGrid()
 	// The sizes come from the network and index a 16 x 16 state and a
 	// 256-bit vector: outside 0..16 they would read and write beyond both.
 	// An unbroken surface has no panels: 0 x 0 is its own grid.
-	const int wide = m_nNumWide < 0 ? 0 : (m_nNumWide > kMaxPanels ? kMaxPanels : m_nNumWide);
-	const int high = m_nNumHigh < 0 ? 0 : (m_nNumHigh > kMaxPanels ? kMaxPanels : m_nNumHigh);
-	if ((wide != m_nNumWide || high != m_nNumHigh) && !m_bWarnedGrid)
-	{
-		DevWarning("C_BreakableSurface: a grid of %d x %d panels is kept within %d x %d\n", m_nNumWide, m_nNumHigh,
-				   kMaxPanels, kMaxPanels);
-		m_bWarnedGrid = true;
-	}
-	m_nNumWide = wide;
-	m_nNumHigh = high;
+	m_nNumWide = m_nNumWide < 0 ? 0 : (m_nNumWide > kMaxPanels ? kMaxPanels : m_nNumWide);
+	m_nNumHigh = m_nNumHigh < 0 ? 0 : (m_nNumHigh > kMaxPanels ? kMaxPanels : m_nNumHigh);
 }
 
 void C_BreakableSurface::OnDataChanged(DataUpdateKind updateType)

@@ -90,5 +90,4 @@ private:
 	// Bit 0 solid, bit 1 stale, bits 2-3 edge style.
 	uint8_t m_PanelState[kMaxPanels][kMaxPanels];
 	std::vector<BreakableEdge> m_Edges;
-	bool m_bWarnedGrid = false;
 };

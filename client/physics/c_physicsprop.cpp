@@ -30,9 +30,8 @@ constexpr int kCollisionGroupDebris = 1;
 constexpr int kRenderTransTexture = 4, kRenderFxFadeFast = 6;
 } // namespace
 
-ConVar r_PhysPropStaticLighting("r_PhysPropStaticLighting", "1", 0, "Sleeping physics props are drawn with static lighting");
-ConVar r_visualizeproplightcaching("r_visualizeproplightcaching", "0", 0,
-								   "Tints physics props when their lighting changes: green asleep, red awake");
+ConVar r_PhysPropStaticLighting("r_PhysPropStaticLighting", "1", 0);
+ConVar r_visualizeproplightcaching("r_visualizeproplightcaching", "0", 0);
 
 QV_CLIENT_CLASS_IMPL(C_BreakableProp, DT_BreakableProp, CBreakableProp);
 RECV_TABLE_BEGIN(C_BreakableProp, DT_BreakableProp)
@@ -174,7 +173,7 @@ void C_BasePropDoor::OnDataChanged(DataUpdateKind updateType)
 	C_DynamicProp::OnDataChanged(updateType);
 	if (updateType != UPDATE_KIND_CREATED)
 		return;
-	CollisionProp()->m_Solid = SHAPE_VPHYSICS;
+	CollisionProp()->SetSolid(SHAPE_VPHYSICS);
 	VPhysicsInitShadow(false, false);
 }
 

@@ -16,6 +16,7 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/effects/c_tempentssystem.h"
 #include "client/effects/fx_impact.h"
+#include "client/effects/tempentsmgr.h"
 #include "client/physics/c_props.h"
 #include "client/physics/physics.h"
 #include "client/view/clientthinklist.h"
@@ -369,6 +370,23 @@ bool Holds(const std::vector<C_BaseEntity*>& entities, C_BaseEntity* entity)
 	return std::find(entities.begin(), entities.end(), entity) != entities.end();
 }
 } // namespace
+
+// The server's physics-prop event asks for a prop the client keeps, whatever its size and mass
+// would choose; the physics object it then gets makes it a physics solid.
+TEST_F(ClientProps, APhysicsPropEventMakesAClientPropEvenOfAHeavyModel)
+{
+	const int big = modelinfo->GetModelIndex("models/tests/cprop_big.mdl");
+	ASSERT_GT(big, 0);
+	g_pTempEnts->PhysicsProp(big, Vector(0, 0, 200), QAngle(0, 0, 0), Vector(0, 0, 50), 0);
+	std::vector<C_PhysPropClientside*> props = PropsOf("models/tests/cprop_big.mdl");
+	ASSERT_EQ(props.size(), 1u) << "mass 20 and 16 units a side would leave a map's prop to the server";
+	EXPECT_EQ(props[0]->GetMultiplayerPhysicsMode(), 3);
+	EXPECT_EQ(props[0]->GetSolid(), 6);
+	ASSERT_NE(props[0]->VPhysicsGetObject(), nullptr);
+	Vector velocity;
+	props[0]->VPhysicsGetObject()->GetVelocity(&velocity, nullptr);
+	EXPECT_EQ(velocity, Vector(0, 0, 50));
+}
 
 // A map prop is filed in the partition as a solid at its model's render box, so the client's
 // searches find it, casts a shadow, and is drawn in the two-pass group whatever its blend.
