@@ -78,8 +78,8 @@ protected:
 // particle the pool refuses is skipped; the later ticks still run, draws and all.
 template <typename Emit> void RunEmissionTimer(float timeDelta, float& timeUntilNext, float interval, Emit&& emit)
 {
-	// A zero, negative or undefined interval would never let the loop end.
-	if (!(interval > 0.0f))
+	// A zero or negative interval would never let the loop end.
+	if (interval <= 0.0f)
 		return;
 	float remaining = timeDelta;
 	while (remaining >= timeUntilNext)

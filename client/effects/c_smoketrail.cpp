@@ -249,7 +249,7 @@ void C_RocketTrail::Update(float timeDelta)
 			SimpleParticle* p =
 				flare->AddSimpleParticle(flare->GetPMaterial(name), origin + back * (2.0f * i * m_flFlareScale), 0.01f);
 			if (!p)
-				break;
+				continue;
 			p->m_uchColor[0] = p->m_uchColor[1] = p->m_uchColor[2] = 255;
 			p->m_uchStartAlpha = 255;
 			p->m_uchEndAlpha = 128;
@@ -274,7 +274,7 @@ void C_RocketTrail::Update(float timeDelta)
 			SimpleParticle* p = m_pPuffEmitter->AddSimpleParticle(m_hMaterials[Helper_RandomInt(0, 1)],
 																  m_vecPrevOrigin + direction * (step * i));
 			if (!p)
-				break;
+				continue;
 			p->m_flLifetime = 0.0f;
 			p->m_flDieTime =
 				Helper_RandomFloat(0.9f * m_ParticleLifetime, 1.1f * m_ParticleLifetime) + m_ParticleLifetime;
@@ -305,7 +305,7 @@ void C_RocketTrail::Update(float timeDelta)
 				origin + Vector{Rand01() * 16.0f - 8.0f, Rand01() * 16.0f - 8.0f, Rand01() * 16.0f - 8.0f};
 			SimpleParticle* p = fire->AddSimpleParticle(flame, at, 0.25f);
 			if (!p)
-				break;
+				continue;
 			p->m_vecVelocity = Vector{Rand01() * 2.0f - 1.0f, Rand01() * 2.0f - 1.0f, Rand01() * 2.0f - 1.0f} *
 							   Helper_RandomFloat(32.0f, 128.0f);
 			const float shade = Helper_RandomFloat(0.75f, 1.25f);
@@ -558,7 +558,7 @@ void C_FireTrail::Update(float)
 		SimpleParticle* p =
 			m_pTrailEmitter->AddSimpleParticle(m_hMaterial[kFlame1 + Helper_RandomInt(0, 4)], at, 0.5f);
 		if (!p)
-			break;
+			continue;
 		const Vector drift = Helper_RandomVector(0.0f, 1.0f);
 		p->m_vecVelocity = drift * Helper_RandomFloat(32.0f, 64.0f);
 		p->m_vecVelocity.z += 50.0f;

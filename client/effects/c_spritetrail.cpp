@@ -151,7 +151,7 @@ int C_SpriteTrail::DrawModel(int)
 	{
 		const bool isHead = k == m_nStepCount;
 		const TrailPoint_t& point = isHead ? head : Point(k);
-		const float life = m_flLifeTime > 0.0f ? m_flLifeTime : 1.0f;
+		const float life = m_flLifeTime != 0.0f ? m_flLifeTime : 1.0f;
 		const float t = std::clamp((point.m_flExpireTime - now) / life, 0.0f, 1.0f);
 		float a = t;
 		if (fadeLeft > 0.0f)

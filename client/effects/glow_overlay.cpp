@@ -295,7 +295,7 @@ void CGlowOverlay::UpdateGlowObstruction(const Vector& direction)
 		seen = PixelVis_FractionVisible(params, &m_queryHandle) >= 1.0f;
 	}
 	const float rate = cl_sun_decay_rate.GetFloat();
-	const float step = rate > 0.0f ? ClientFrameTime() / rate : 1.0f;
+	const float step = rate != 0.0f ? ClientFrameTime() / rate : 1.0f;
 	if (seen)
 		m_flGlowObstructionScale =
 			building_cubemaps.GetInt() ? 1.0f : std::fmin(1.0f, m_flGlowObstructionScale + step);
