@@ -37,7 +37,7 @@ unsigned char FadedByte(float brightness, float channel)
 // How far a follow trail's point still has to live, 0..; a trail with no life is fully aged.
 float TrailBrightness(float dieTime, float life)
 {
-	if (life <= 0.0f)
+	if (life == 0.0f)
 		return 0.0f;
 	return (dieTime - ClientCurTime()) / life;
 }

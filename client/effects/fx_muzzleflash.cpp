@@ -164,14 +164,15 @@ void FX_Tracer(const Vector& start, const Vector& end, int velocity, bool whiz)
 	QV_PROFILE_BUDGET("FX_Tracer", "Particle/Effect Rendering");
 	Vector direction = end - start;
 	const float dist = direction.Length();
-	// A bullet with no speed would never arrive; it draws nothing.
-	if (dist >= 256.0f && velocity > 0)
+	if (dist >= 256.0f)
 	{
 		direction *= 1.0f / dist;
 		const float length = Helper_RandomFloat(64, 128);
-		FX_AddDiscreetLine(start, direction, static_cast<float>(velocity), length, dist,
-						   Helper_RandomFloat(0.75f, 0.9f), (length + dist) / static_cast<float>(velocity),
-						   "effects/spark");
+		const float width = Helper_RandomFloat(0.75f, 0.9f);
+		// A bullet with no speed would never arrive: its draws are made, its line is not.
+		if (velocity != 0)
+			FX_AddDiscreetLine(start, direction, static_cast<float>(velocity), length, dist, width,
+							   (length + dist) / static_cast<float>(velocity), "effects/spark");
 	}
 	if (whiz)
 		FX_TracerSound(start, end, TRACER_TYPE_DEFAULT);
