@@ -26,6 +26,10 @@ public:                                                                         
 	typedef baseClassName BaseClass;                                                                                   \
 	typedef className ThisClass;                                                                                       \
 	static const char* GetPanelClassName() { return #className; }                                                      \
+	static bool PanelClassThinks()                                                                                     \
+	{                                                                                                                  \
+		return !std::is_same_v<decltype(&className::OnThink), void (panex::Panel::*)()>;                               \
+	}                                                                                                                  \
 	panex::PanelMessageMap* GetMessageMap() override { return panex::ClassMessageMap<className>(); }                   \
 	panex::PanelAnimationMap* GetAnimMap() override { return panex::ClassAnimationMap<className>(); }                  \
                                                                                                                        \
@@ -36,6 +40,7 @@ class Panel : public IClientPanel
 public:
 	typedef Panel ThisClass;
 	static const char* GetPanelClassName() { return "Panel"; }
+	static bool PanelClassThinks() { return false; }
 	static void DeclareMessages(PanelMessageMapBuilder<Panel>& map);
 	static void DeclareAnimationVariables(PanelAnimationMapBuilder<Panel>& vars);
 
@@ -267,6 +272,10 @@ private:
 	void Init(Panel* parent, const char* panelName, HScheme scheme);
 	void UpdateCursor();
 	void RunLayout();
+	// What the engine's think walk must do for this panel now (a ThinkNeeds).
+	int ThinkNeeds();
+	// Tells the engine when a flag just set widens what its think walk must do.
+	void NoteThinkNeeds();
 	// A mouse button event: the build group's in build mode, else the panel's own handler.
 	void RouteMouseButton(int code, void (BuildGroup::*buildMode)(MouseCode, Panel*),
 						  void (Panel::*handler)(MouseCode));
@@ -297,6 +306,8 @@ private:
 	bool m_bIsProportional;
 	bool m_bInPerformLayout;
 	Tooltip* m_pTooltips;
+	int m_nThinkNeeds;			 // what the engine last heard; kThinkAlways until it hears
+	signed char m_nClassThinks; // whether the panel's class has its own OnThink; -1 not known yet
 };
 
 namespace detail
@@ -342,6 +353,12 @@ template <class T> void RegisterPanelClass()
 
 	PanelMessageMap* messages = ClassMessageMap<T>();
 	messages->pfnClassName = &T::GetPanelClassName;
+	// A class that does not declare itself answers nothing for itself.
+	if constexpr (std::is_same_v<typename T::ThisClass, T>)
+	{
+		messages->panelType = &typeid(T);
+		messages->declaresThink = T::PanelClassThinks();
+	}
 	messages->baseMap = baseName ? FindOrAddPanelMessageMap(baseName) : nullptr;
 	if constexpr (detail::DeclaresMessages<T>::value)
 	{

@@ -8,6 +8,15 @@
 
 namespace panex
 {
+// What the frame's think walk must do for a panel: call its scheme step and think every
+// frame, only while the panel itself is visible, or not at all (both would do nothing).
+enum ThinkNeeds
+{
+	kThinkAlways = 0,
+	kThinkWhenVisible = 1,
+	kThinkNever = 2,
+};
+
 class IPanel
 {
 public:
@@ -67,6 +76,9 @@ public:
 	// Delivers the message at once; the caller keeps it.
 	virtual void SendMessage(PanelHandle target, KeyValues* params, PanelHandle from) = 0;
 	virtual void PaintTraverse(PanelHandle panel, bool repaint, bool allowForce = true) = 0;
+	// The client's word on what the think walk must do for the panel (a ThinkNeeds), good
+	// until it says otherwise; a panel is walked every frame until its client first says.
+	virtual void SetThinkNeeds(PanelHandle panel, int needs) = 0;
 	virtual void Repaint(PanelHandle panel) = 0;
 	virtual PanelHandle IsWithinTraverse(PanelHandle panel, int x, int y, bool traversePopups) = 0;
 	virtual bool RequestInfo(PanelHandle panel, KeyValues* outputData) = 0;

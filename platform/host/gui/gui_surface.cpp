@@ -246,13 +246,25 @@ void CGuiSurface::PushDrawTarget(PanelHandle panel, bool useInsets)
 {
 	CGuiPanelTree& tree = m_gui.Tree();
 	Target target{panel, 0, 0, {0, 0, 0, 0}};
-	tree.GetAbsPos(panel, target.originX, target.originY);
-	tree.GetClipRect(panel, target.clip[0], target.clip[1], target.clip[2], target.clip[3]);
+	// One look-up serves the origin, clip, insets and size (a panel gone leaves them all zero).
+	const CGuiPanelRecord* rec = tree.FindWithClip(panel);
+	if (!rec)
+	{
+		m_targets.push_back(target);
+		return;
+	}
+	if (rec->clipSmall)
+	{
+		target.originX = rec->clipOrigin[0];
+		target.originY = rec->clipOrigin[1];
+	}
+	else
+		tree.GetAbsPos(panel, target.originX, target.originY);
+	std::copy(rec->clip, rec->clip + 4, target.clip);
 	if (useInsets)
 	{
-		int left, top, right, bottom, wide, tall;
-		tree.GetInset(panel, left, top, right, bottom);
-		tree.GetSize(panel, wide, tall);
+		const int left = rec->inset[0], top = rec->inset[1], right = rec->inset[2], bottom = rec->inset[3];
+		const int wide = rec->wide, tall = rec->tall;
 		int ax = target.originX, ay = target.originY;
 		target.originX = gui::SatAdd(ax, left);
 		target.originY = gui::SatAdd(ay, top);

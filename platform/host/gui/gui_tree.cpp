@@ -253,7 +253,10 @@ void CGuiPanelTree::RemoveChild(CGuiPanelRecord& parent, PanelHandle child)
 void CGuiPanelTree::Init(PanelHandle panel, panex::IClientPanel* client)
 {
 	if (CGuiPanelRecord* rec = Find(panel))
+	{
 		rec->client = client;
+		rec->thinkNeeds = panex::kThinkAlways; // a new client has said nothing yet
+	}
 }
 
 void CGuiPanelTree::SetPos(PanelHandle panel, int x, int y)
@@ -351,18 +354,24 @@ void CGuiPanelTree::GetAbsPos(PanelHandle panel, int& x, int& y)
 	}
 }
 
-void CGuiPanelTree::GetClipRect(PanelHandle panel, int& x0, int& y0, int& x1, int& y1)
+const CGuiPanelRecord* CGuiPanelTree::FindWithClip(PanelHandle panel)
 {
-	x0 = y0 = x1 = y1 = 0;
 	CGuiPanelRecord* rec = Find(panel);
-	if (!rec)
-		return;
 	// The screen's size is read when a clip is cut: a new size bumps the generation.
-	if (rec->clipGeneration != m_geometry)
+	if (rec && rec->clipGeneration != m_geometry)
 	{
 		m_gui.GetScreenSize(m_clipScreen[0], m_clipScreen[1]);
 		UpdateClip(*rec);
 	}
+	return rec;
+}
+
+void CGuiPanelTree::GetClipRect(PanelHandle panel, int& x0, int& y0, int& x1, int& y1)
+{
+	x0 = y0 = x1 = y1 = 0;
+	const CGuiPanelRecord* rec = FindWithClip(panel);
+	if (!rec)
+		return;
 	x0 = rec->clip[0];
 	y0 = rec->clip[1];
 	x1 = rec->clip[2];
@@ -606,11 +615,22 @@ void CGuiPanelTree::SendMessage(PanelHandle target, KeyValues* params, PanelHand
 void CGuiPanelTree::PaintTraverse(PanelHandle panel, bool repaint, bool allowForce)
 {
 	const CGuiPanelRecord* rec = Find(panel);
+	// A hidden panel paints nothing, nor does anything below it.
+	if (!rec || !rec->client || !rec->visible)
+		return;
 	// A popup is painted as a root of its own, never inside its parent.
-	const bool ownRoot = rec && (rec->popup || panel == m_paintedLast);
-	if (!rec || !rec->client || (ownRoot && panel != m_gui.Surface().PaintingRoot()))
+	const bool ownRoot = rec->popup || panel == m_paintedLast;
+	if (ownRoot && panel != m_gui.Surface().PaintingRoot())
 		return;
 	rec->client->PaintTraverse(repaint, allowForce);
+}
+
+void CGuiPanelTree::SetThinkNeeds(PanelHandle panel, int needs)
+{
+	if (CGuiPanelRecord* rec = Find(panel))
+		rec->thinkNeeds = needs == panex::kThinkWhenVisible || needs == panex::kThinkNever
+							  ? static_cast<uint8_t>(needs)
+							  : static_cast<uint8_t>(panex::kThinkAlways);
 }
 
 void CGuiPanelTree::Repaint(PanelHandle panel)

@@ -27,6 +27,7 @@ struct CGuiPanelRecord
 	bool popup = false;
 	bool mouseInput = true;
 	bool keyboardInput = true;
+	uint8_t thinkNeeds = panex::kThinkAlways; // what the client last said the think walk must do
 	// Beside the kept clip: whether every position on the way is small (under 2^23, no more than
 	// 255 deep), so that no sum along the way saturates and the kept origin is GetAbsPos's too,
 	// whichever end it is summed from.
@@ -69,6 +70,8 @@ public:
 	static constexpr uint32_t kHandleIndexBits = 20;
 	static constexpr uint32_t kHandleIndexMask = (1u << kHandleIndexBits) - 1;
 	bool IsAlive(panex::PanelHandle panel) const { return Find(panel) != nullptr; }
+	// The live record with its kept clip and origin brought up to date, or null.
+	const CGuiPanelRecord* FindWithClip(panex::PanelHandle panel);
 	// The generation of which panels hold which children, in what order: a list of the
 	// tree's panels made under it holds them all, in paint order, while it stays.
 	uint32_t Structure() const { return m_structure; }
@@ -135,6 +138,7 @@ public:
 	void SetPaintedLast(panex::PanelHandle panel) { m_paintedLast = panel; }
 	panex::PanelHandle PaintedLast() const { return m_paintedLast; }
 	void PaintTraverse(panex::PanelHandle panel, bool repaint, bool allowForce = true) override;
+	void SetThinkNeeds(panex::PanelHandle panel, int needs) override;
 	void Repaint(panex::PanelHandle panel) override;
 	panex::PanelHandle IsWithinTraverse(panex::PanelHandle panel, int x, int y, bool traversePopups) override;
 	bool RequestInfo(panex::PanelHandle panel, KeyValues* outputData) override;

@@ -192,6 +192,9 @@ void CHostGui::ThinkAndScheme()
 		CGuiPanelRecord* rec = kept ? records[i] : m_tree->Find(panels[i]);
 		if (!rec || !rec->client)
 			continue;
+		// Most panels' clients have said both steps would do nothing (while they are hidden).
+		if (rec->thinkNeeds == panex::kThinkNever || (rec->thinkNeeds == panex::kThinkWhenVisible && !rec->visible))
+			continue;
 		rec->client->PerformApplySchemeSettings();
 		if (m_tree->SlotChanges() != slots)
 		{
