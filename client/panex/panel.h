@@ -14,6 +14,10 @@
 
 namespace panex
 {
+namespace detail
+{
+template <class T> struct ClassThinks;
+}
 class BuildGroup;
 class ISchemeData;
 class Tooltip;
@@ -26,10 +30,7 @@ public:                                                                         
 	typedef baseClassName BaseClass;                                                                                   \
 	typedef className ThisClass;                                                                                       \
 	static const char* GetPanelClassName() { return #className; }                                                      \
-	static bool PanelClassThinks()                                                                                     \
-	{                                                                                                                  \
-		return !std::is_same_v<decltype(&className::OnThink), void (panex::Panel::*)()>;                               \
-	}                                                                                                                  \
+	template <class> friend struct panex::detail::ClassThinks;                                                         \
 	panex::PanelMessageMap* GetMessageMap() override { return panex::ClassMessageMap<className>(); }                   \
 	panex::PanelAnimationMap* GetAnimMap() override { return panex::ClassAnimationMap<className>(); }                  \
                                                                                                                        \
@@ -40,7 +41,6 @@ class Panel : public IClientPanel
 public:
 	typedef Panel ThisClass;
 	static const char* GetPanelClassName() { return "Panel"; }
-	static bool PanelClassThinks() { return false; }
 	static void DeclareMessages(PanelMessageMapBuilder<Panel>& map);
 	static void DeclareAnimationVariables(PanelAnimationMapBuilder<Panel>& vars);
 
@@ -332,6 +332,11 @@ struct DeclaresAnimationVariables<
 	: std::true_type
 {
 };
+// Whether T or a class between it and Panel has its own OnThink (a friend of each declared class).
+template <class T> struct ClassThinks
+{
+	static constexpr bool Value() { return !std::is_same_v<decltype(&T::OnThink), void (Panel::*)()>; }
+};
 template <class T> const char* BaseClassName()
 {
 	if constexpr (std::is_same_v<T, Panel>)
@@ -357,7 +362,7 @@ template <class T> void RegisterPanelClass()
 	if constexpr (std::is_same_v<typename T::ThisClass, T>)
 	{
 		messages->panelType = &typeid(T);
-		messages->declaresThink = T::PanelClassThinks();
+		messages->declaresThink = detail::ClassThinks<T>::Value();
 	}
 	messages->baseMap = baseName ? FindOrAddPanelMessageMap(baseName) : nullptr;
 	if constexpr (detail::DeclaresMessages<T>::value)

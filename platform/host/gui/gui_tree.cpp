@@ -256,6 +256,7 @@ void CGuiPanelTree::Init(PanelHandle panel, panex::IClientPanel* client)
 	{
 		rec->client = client;
 		rec->thinkNeeds = panex::kThinkAlways; // a new client has said nothing yet
+		++m_thinkChanges;
 	}
 }
 
@@ -440,6 +441,7 @@ void CGuiPanelTree::SetVisible(PanelHandle panel, bool state)
 	if (!rec || rec->visible == state)
 		return;
 	rec->visible = state;
+	++m_thinkChanges;
 	// A popup that shows comes to the front, as a window that opens would.
 	if (state && rec->popup)
 		m_gui.Surface().MovePopupToFront(panel);
@@ -627,10 +629,17 @@ void CGuiPanelTree::PaintTraverse(PanelHandle panel, bool repaint, bool allowFor
 
 void CGuiPanelTree::SetThinkNeeds(PanelHandle panel, int needs)
 {
-	if (CGuiPanelRecord* rec = Find(panel))
-		rec->thinkNeeds = needs == panex::kThinkWhenVisible || needs == panex::kThinkNever
-							  ? static_cast<uint8_t>(needs)
-							  : static_cast<uint8_t>(panex::kThinkAlways);
+	CGuiPanelRecord* rec = Find(panel);
+	if (!rec)
+		return;
+	const uint8_t kept = needs == panex::kThinkWhenVisible || needs == panex::kThinkNever
+							 ? static_cast<uint8_t>(needs)
+							 : static_cast<uint8_t>(panex::kThinkAlways);
+	if (rec->thinkNeeds != kept)
+	{
+		rec->thinkNeeds = kept;
+		++m_thinkChanges;
+	}
 }
 
 void CGuiPanelTree::Repaint(PanelHandle panel)

@@ -84,6 +84,14 @@ public:
 			m_geometry = 1;
 	}
 	int LiveCount() const { return m_liveCount; }
+	// Counts the changes to what the think walk calls (a client, its think needs, a visibility).
+	uint32_t ThinkChanges() const { return m_thinkChanges; }
+	// Whether the think walk calls the panel's client now.
+	static bool ThinkWalks(const CGuiPanelRecord& rec)
+	{
+		return rec.client && (rec.thinkNeeds == panex::kThinkAlways ||
+							  (rec.thinkNeeds == panex::kThinkWhenVisible && rec.visible));
+	}
 
 	// A panel the host itself owns (the embedded panel and the typed roots).
 	panex::PanelHandle CreateHostPanel(const char* name);
@@ -183,6 +191,7 @@ private:
 	uint32_t m_geometry = 1;  // the generation of the panels' positions, sizes and parents
 	uint32_t m_structure = 1; // the generation of the panels' children lists
 	uint32_t m_slotChanges = 0;
+	uint32_t m_thinkChanges = 0;
 	int m_clipScreen[2] = {0, 0}; // the screen size the kept clips were cut from
 	mutable std::vector<panex::PanelHandle> m_collectStack; // scratch of CollectSubtree
 	void UpdateClip(CGuiPanelRecord& rec);
