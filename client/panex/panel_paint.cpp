@@ -44,6 +44,9 @@ void Panel::PaintTraverse(bool repaint, bool allowForce)
 	for (int i = 0; i < panels->GetChildCount(m_hPanel); ++i)
 	{
 		PanelHandle child = panels->GetChild(m_hPanel, i);
+		// A hidden child paints nothing (most of a frame's children are hidden).
+		if (!panels->IsVisible(child))
+			continue;
 		if (surface->ChildNeedsPaint(child))
 			panels->PaintTraverse(child, repaint, allowForce);
 		else
