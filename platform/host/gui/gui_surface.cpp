@@ -469,6 +469,9 @@ void CGuiSurface::BindTextureFile(int id, const char* fileName, int hardwareFilt
 	if (id < 1 || id > static_cast<int>(m_textures.size()) || !fileName)
 		return;
 	Texture& texture = m_textures[id - 1];
+	// Bound again to the file it holds, whose name still finds it (most frames): nothing changes.
+	if (texture.owns && texture.file == fileName)
+		return;
 	if (!texture.file.empty())
 	{
 		auto it = m_textureIds.find(gui::Lower(texture.file.c_str()));
@@ -476,7 +479,11 @@ void CGuiSurface::BindTextureFile(int id, const char* fileName, int hardwareFilt
 			m_textureIds.erase(it);
 	}
 	texture.file = fileName;
-	m_textureIds[gui::Lower(fileName)] = id;
+	int& entry = m_textureIds[gui::Lower(fileName)];
+	if (entry >= 1 && entry != id && entry <= static_cast<int>(m_textures.size()))
+		m_textures[entry - 1].owns = false; // the name now finds this texture instead
+	entry = id;
+	texture.owns = true;
 }
 
 const char* CGuiSurface::TextureFile(int id) const

@@ -256,7 +256,7 @@ void CGuiPanelTree::Init(PanelHandle panel, panex::IClientPanel* client)
 	{
 		rec->client = client;
 		rec->thinkNeeds = panex::kThinkAlways; // a new client has said nothing yet
-		++m_thinkChanges;
+		NoteThinkChange(*rec);
 	}
 }
 
@@ -355,16 +355,11 @@ void CGuiPanelTree::GetAbsPos(PanelHandle panel, int& x, int& y)
 	}
 }
 
-const CGuiPanelRecord* CGuiPanelTree::FindWithClip(PanelHandle panel)
+void CGuiPanelTree::CutClip(CGuiPanelRecord& rec)
 {
-	CGuiPanelRecord* rec = Find(panel);
 	// The screen's size is read when a clip is cut: a new size bumps the generation.
-	if (rec && rec->clipGeneration != m_geometry)
-	{
-		m_gui.GetScreenSize(m_clipScreen[0], m_clipScreen[1]);
-		UpdateClip(*rec);
-	}
-	return rec;
+	m_gui.GetScreenSize(m_clipScreen[0], m_clipScreen[1]);
+	UpdateClip(rec);
 }
 
 void CGuiPanelTree::GetClipRect(PanelHandle panel, int& x0, int& y0, int& x1, int& y1)
@@ -441,7 +436,7 @@ void CGuiPanelTree::SetVisible(PanelHandle panel, bool state)
 	if (!rec || rec->visible == state)
 		return;
 	rec->visible = state;
-	++m_thinkChanges;
+	NoteThinkChange(*rec);
 	// A popup that shows comes to the front, as a window that opens would.
 	if (state && rec->popup)
 		m_gui.Surface().MovePopupToFront(panel);
@@ -635,11 +630,8 @@ void CGuiPanelTree::SetThinkNeeds(PanelHandle panel, int needs)
 	const uint8_t kept = needs == panex::kThinkWhenVisible || needs == panex::kThinkNever
 							 ? static_cast<uint8_t>(needs)
 							 : static_cast<uint8_t>(panex::kThinkAlways);
-	if (rec->thinkNeeds != kept)
-	{
-		rec->thinkNeeds = kept;
-		++m_thinkChanges;
-	}
+	rec->thinkNeeds = kept;
+	NoteThinkChange(*rec);
 }
 
 void CGuiPanelTree::Repaint(PanelHandle panel)

@@ -28,6 +28,7 @@ struct CGuiPanelRecord
 	bool mouseInput = true;
 	bool keyboardInput = true;
 	uint8_t thinkNeeds = panex::kThinkAlways; // what the client last said the think walk must do
+	bool inThinkList = false;                  // in the think walk's kept list of panels it calls
 	// Beside the kept clip: whether every position on the way is small (under 2^23, no more than
 	// 255 deep), so that no sum along the way saturates and the kept origin is GetAbsPos's too,
 	// whichever end it is summed from.
@@ -71,7 +72,13 @@ public:
 	static constexpr uint32_t kHandleIndexMask = (1u << kHandleIndexBits) - 1;
 	bool IsAlive(panex::PanelHandle panel) const { return Find(panel) != nullptr; }
 	// The live record with its kept clip and origin brought up to date, or null.
-	const CGuiPanelRecord* FindWithClip(panex::PanelHandle panel);
+	const CGuiPanelRecord* FindWithClip(panex::PanelHandle panel)
+	{
+		CGuiPanelRecord* rec = Find(panel);
+		if (rec && rec->clipGeneration != m_geometry)
+			CutClip(*rec);
+		return rec;
+	}
 	// The generation of which panels hold which children, in what order: a list of the
 	// tree's panels made under it holds them all, in paint order, while it stays.
 	uint32_t Structure() const { return m_structure; }
@@ -84,7 +91,8 @@ public:
 			m_geometry = 1;
 	}
 	int LiveCount() const { return m_liveCount; }
-	// Counts the changes to what the think walk calls (a client, its think needs, a visibility).
+	// Counts the panels the think walk now calls that its kept list leaves out (a new client,
+	// a think need widened, a panel shown); one it no longer calls the walk itself passes over.
 	uint32_t ThinkChanges() const { return m_thinkChanges; }
 	// Whether the think walk calls the panel's client now.
 	static bool ThinkWalks(const CGuiPanelRecord& rec)
@@ -195,6 +203,12 @@ private:
 	int m_clipScreen[2] = {0, 0}; // the screen size the kept clips were cut from
 	mutable std::vector<panex::PanelHandle> m_collectStack; // scratch of CollectSubtree
 	void UpdateClip(CGuiPanelRecord& rec);
+	void NoteThinkChange(const CGuiPanelRecord& rec)
+	{
+		if (!rec.inThinkList && ThinkWalks(rec))
+			++m_thinkChanges;
+	}
+	void CutClip(CGuiPanelRecord& rec); // reads the screen's size, then UpdateClip
 	int m_focusRequestDepth = 0;
 	panex::PanelHandle m_focusRequester = panex::kNoPanel;
 };

@@ -194,8 +194,12 @@ void CHostGui::ThinkAndScheme()
 	{
 		thinkers.clear();
 		for (size_t i = 0; i < records.size(); ++i)
-			if (records[i] && CGuiPanelTree::ThinkWalks(*records[i]))
-				thinkers.push_back(static_cast<uint32_t>(i));
+			if (CGuiPanelRecord* rec = records[i])
+			{
+				rec->inThinkList = CGuiPanelTree::ThinkWalks(*rec);
+				if (rec->inThinkList)
+					thinkers.push_back(static_cast<uint32_t>(i));
+			}
 		m_thinkersChanges = tree.ThinkChanges();
 	}
 	uint32_t slots = tree.SlotChanges();
