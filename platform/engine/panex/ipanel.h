@@ -56,6 +56,8 @@ public:
 	virtual PanelHandle GetParent(PanelHandle panel) = 0;
 	virtual int GetChildCount(PanelHandle panel) = 0;
 	virtual PanelHandle GetChild(PanelHandle panel, int index) = 0;
+	// The first visible child at or after index (index moves to its place), or kNoPanel.
+	virtual PanelHandle GetVisibleChild(PanelHandle panel, int& index) = 0;
 	// True when potentialParent is an ancestor of panel.
 	virtual bool HasParent(PanelHandle panel, PanelHandle potentialParent) = 0;
 	// Last among its siblings of equal z.

@@ -516,6 +516,21 @@ PanelHandle CGuiPanelTree::GetChild(PanelHandle panel, int index)
 	return rec->children[index];
 }
 
+PanelHandle CGuiPanelTree::GetVisibleChild(PanelHandle panel, int& index)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	if (!rec || index < 0)
+		return kNoPanel;
+	for (int count = static_cast<int>(rec->children.size()); index < count; ++index)
+	{
+		const PanelHandle child = rec->children[index];
+		const CGuiPanelRecord* c = Find(child);
+		if (c && c->visible)
+			return child;
+	}
+	return kNoPanel;
+}
+
 bool CGuiPanelTree::HasParent(PanelHandle panel, PanelHandle potentialParent)
 {
 	if (!potentialParent)
@@ -642,8 +657,9 @@ void CGuiPanelTree::Repaint(PanelHandle panel)
 
 PanelHandle CGuiPanelTree::IsWithinTraverse(PanelHandle panel, int x, int y, bool traversePopups)
 {
-	panex::IClientPanel* client = Client(panel);
-	return client ? client->IsWithinTraverse(x, y, traversePopups) : kNoPanel;
+	const CGuiPanelRecord* rec = Find(panel);
+	// Nothing in a hidden panel is under the cursor.
+	return rec && rec->client && rec->visible ? rec->client->IsWithinTraverse(x, y, traversePopups) : kNoPanel;
 }
 
 bool CGuiPanelTree::RequestInfo(PanelHandle panel, KeyValues* outputData)

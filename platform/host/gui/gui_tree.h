@@ -138,6 +138,7 @@ public:
 	panex::PanelHandle GetParent(panex::PanelHandle panel) override;
 	int GetChildCount(panex::PanelHandle panel) override;
 	panex::PanelHandle GetChild(panex::PanelHandle panel, int index) override;
+	panex::PanelHandle GetVisibleChild(panex::PanelHandle panel, int& index) override;
 	bool HasParent(panex::PanelHandle panel, panex::PanelHandle potentialParent) override;
 	void MoveToFront(panex::PanelHandle panel) override;
 	void MoveToBack(panex::PanelHandle panel) override;
