@@ -852,7 +852,8 @@ void CHostClients::Snapshot()
 {
 	if (!m_gameEnts || !m_gameClients)
 		return;
-	std::vector<uint16_t> indices;
+	std::vector<uint16_t>& indices = m_snapshotIndices;
+	indices.clear();
 	// The engine's edicts lie in one table: every index below its limit names a slot.
 	EdictSlot* const edicts = m_engine->PEntityOfEntIndex(0);
 	const int limit = m_engine->EdictLimit();
