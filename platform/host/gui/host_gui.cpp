@@ -252,8 +252,11 @@ void CHostGui::RunFrame()
 	PanelHandle embedded = m_surface->GetEmbeddedPanel();
 	m_surface->SetPaintingRoot(embedded);
 	m_tree->PaintTraverse(embedded, true, true);
-	// Popups back to front; a paint handler may close one, so the list is copied.
+	// Popups back to front; a paint handler may close one, so the list is copied (into storage
+	// kept from frame to frame; a frame run inside a paint handler makes its own).
 	std::vector<PanelHandle> popups;
+	popups.swap(m_paintedPopups);
+	popups.clear();
 	for (int i = 0; i < m_surface->GetPopupCount(); ++i)
 		popups.push_back(m_surface->GetPopup(i));
 	for (PanelHandle popup : popups)
@@ -269,6 +272,7 @@ void CHostGui::RunFrame()
 		m_tree->PaintTraverse(tools, true, true);
 	}
 	m_surface->SetPaintingRoot(panex::kNoPanel);
+	m_paintedPopups.swap(popups);
 
 	m_core->RunDeferredDeletions();
 }
