@@ -972,7 +972,8 @@ void CHostClientRenderServices::RenderView::BuildWorldLists(WorldLeafList* info,
 		for (int side = 0; side < 5; ++side)
 			std::memcpy(key + 3 + side * 3, &view.cullNormals[side].x, sizeof(float) * 3);
 		key[kReachedViewFloats - 1] = view.farZ;
-		if (!m_reachedKept || m_reachedBuild != grid.BuildId() || std::memcmp(key, m_reachedView, sizeof(key)) != 0)
+		if (!m_reachedKept || grid.BuildId() == 0 || m_reachedBuild != grid.BuildId() ||
+			std::memcmp(key, m_reachedView, sizeof(key)) != 0)
 		{
 			reached.clear();
 			for (int leaf = 0; leaf < grid.LeafCount(); ++leaf)

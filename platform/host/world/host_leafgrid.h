@@ -20,7 +20,8 @@ public:
 
 	// Covers these boxes; with none, one cell around the origin.
 	void Build(const std::vector<HostWorldBox>& boxes);
-	// Names the grid's contents: each build takes a number no other build in the process takes.
+	// Names the grid's contents: each build takes a number no other build in the process takes
+	// (0: never built).
 	uint32_t BuildId() const { return m_buildId; }
 	int LeafCount() const { return m_countX * m_countY * m_countZ; }
 	float CellSize() const { return m_cellSize; }
