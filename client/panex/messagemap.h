@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "brodel1/containers/utlvector.h"
@@ -66,6 +67,10 @@ struct PanelMessageMap
 	bool processed = false;
 	PanelMessageMap* baseMap = nullptr;
 	const char* (*pfnClassName)() = nullptr;
+	// The class the map was registered for, and whether it or a base below Panel has its own
+	// OnThink: a panel of exactly that class with none need not be called to think.
+	const std::type_info* panelType = nullptr;
+	bool declaresThink = true;
 };
 
 // The static kind of map a class returns from GetPanelMap.

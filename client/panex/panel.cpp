@@ -95,6 +95,8 @@ void Panel::Init(Panel* parent, const char* panelName, HScheme scheme)
 	m_nAlignmentFlags = 0;
 	m_bIsProportional = m_bInPerformLayout = false;
 	m_pTooltips = nullptr;
+	m_nThinkNeeds = kThinkAlways;
+	m_nClassThinks = -1;
 	m_nPaintBackgroundType = 0;
 	m_flAlpha = 255.0f;
 	m_nBgTextureId1 = m_nBgTextureId2 = m_nBgTextureId3 = m_nBgTextureId4 = kInvalidTexture;
@@ -366,7 +368,10 @@ void Panel::MarkSurfacePanel()
 Tooltip* Panel::GetTooltip()
 {
 	if (!m_pTooltips)
+	{
 		m_pTooltips = new Tooltip(nullptr);
+		NoteThinkNeeds();
+	}
 	return m_pTooltips;
 }
 
@@ -537,7 +542,43 @@ void Panel::Think()
 		if (m_bNeedsLayout)
 			RunLayout();
 	}
-	OnThink();
+	// Known once the panel is whole (never in a constructor, where the type is a base's).
+	if (m_nClassThinks < 0)
+	{
+		const PanelMessageMap* map = GetMessageMap();
+		m_nClassThinks = map && map->panelType && *map->panelType == typeid(*this) && !map->declaresThink ? 0 : 1;
+	}
+	if (m_nClassThinks)
+	{
+		OnThink(); // may delete the panel: nothing after it
+		return;
+	}
+	const int needs = ThinkNeeds();
+	if (needs != m_nThinkNeeds)
+	{
+		m_nThinkNeeds = needs;
+		GetPanelInterface()->SetThinkNeeds(m_hPanel, needs);
+	}
+}
+
+int Panel::ThinkNeeds()
+{
+	if (m_nClassThinks != 0 || m_bAnimationDefaultsPending || m_bNeedsSchemeUpdate)
+		return kThinkAlways;
+	return m_pTooltips || m_bNeedsLayout ? kThinkWhenVisible : kThinkNever;
+}
+
+void Panel::NoteThinkNeeds()
+{
+	// Before the engine first hears it walks the panel every frame: nothing to widen.
+	if (m_nThinkNeeds == kThinkAlways)
+		return;
+	const int needs = ThinkNeeds();
+	if (needs < m_nThinkNeeds)
+	{
+		m_nThinkNeeds = needs;
+		GetPanelInterface()->SetThinkNeeds(m_hPanel, needs);
+	}
 }
 
 void Panel::RunLayout()
@@ -552,8 +593,10 @@ void Panel::InvalidateLayout(bool layoutNow, bool reloadScheme)
 {
 	m_bNeedsLayout = true;
 	if (reloadScheme)
-	{
 		m_bNeedsSchemeUpdate = true;
+	NoteThinkNeeds();
+	if (reloadScheme)
+	{
 		for (int i = 0; i < GetChildCount(); ++i)
 			if (Panel* child = GetChild(i))
 				child->InvalidateLayout(layoutNow, true);

@@ -14,6 +14,10 @@
 
 namespace panex
 {
+namespace detail
+{
+template <class T> struct ClassThinks;
+}
 class BuildGroup;
 class ISchemeData;
 class Tooltip;
@@ -26,6 +30,7 @@ public:                                                                         
 	typedef baseClassName BaseClass;                                                                                   \
 	typedef className ThisClass;                                                                                       \
 	static const char* GetPanelClassName() { return #className; }                                                      \
+	template <class> friend struct panex::detail::ClassThinks;                                                         \
 	panex::PanelMessageMap* GetMessageMap() override { return panex::ClassMessageMap<className>(); }                   \
 	panex::PanelAnimationMap* GetAnimMap() override { return panex::ClassAnimationMap<className>(); }                  \
                                                                                                                        \
@@ -267,6 +272,10 @@ private:
 	void Init(Panel* parent, const char* panelName, HScheme scheme);
 	void UpdateCursor();
 	void RunLayout();
+	// What the engine's think walk must do for this panel now (a ThinkNeeds).
+	int ThinkNeeds();
+	// Tells the engine when a flag just set widens what its think walk must do.
+	void NoteThinkNeeds();
 	// A mouse button event: the build group's in build mode, else the panel's own handler.
 	void RouteMouseButton(int code, void (BuildGroup::*buildMode)(MouseCode, Panel*),
 						  void (Panel::*handler)(MouseCode));
@@ -297,6 +306,8 @@ private:
 	bool m_bIsProportional;
 	bool m_bInPerformLayout;
 	Tooltip* m_pTooltips;
+	int m_nThinkNeeds;			 // what the engine last heard; kThinkAlways until it hears
+	signed char m_nClassThinks; // whether the panel's class has its own OnThink; -1 not known yet
 };
 
 namespace detail
@@ -321,6 +332,11 @@ struct DeclaresAnimationVariables<
 	: std::true_type
 {
 };
+// Whether T or a class between it and Panel has its own OnThink (a friend of each declared class).
+template <class T> struct ClassThinks
+{
+	static constexpr bool Value() { return !std::is_same_v<decltype(&T::OnThink), void (Panel::*)()>; }
+};
 template <class T> const char* BaseClassName()
 {
 	if constexpr (std::is_same_v<T, Panel>)
@@ -342,6 +358,12 @@ template <class T> void RegisterPanelClass()
 
 	PanelMessageMap* messages = ClassMessageMap<T>();
 	messages->pfnClassName = &T::GetPanelClassName;
+	// A class that does not declare itself answers nothing for itself.
+	if constexpr (std::is_same_v<typename T::ThisClass, T>)
+	{
+		messages->panelType = &typeid(T);
+		messages->declaresThink = detail::ClassThinks<T>::Value();
+	}
 	messages->baseMap = baseName ? FindOrAddPanelMessageMap(baseName) : nullptr;
 	if constexpr (detail::DeclaresMessages<T>::value)
 	{

@@ -41,9 +41,13 @@ void Panel::PaintTraverse(bool repaint, bool allowForce)
 		surface->PopDrawTarget(m_hPanel);
 	}
 
-	for (int i = 0; i < panels->GetChildCount(m_hPanel); ++i)
+	// The children as they stand at each step (a paint may add or close one); a hidden child
+	// paints nothing, and most of a frame's children are hidden.
+	for (int i = 0;; ++i)
 	{
-		PanelHandle child = panels->GetChild(m_hPanel, i);
+		PanelHandle child = panels->GetVisibleChild(m_hPanel, i);
+		if (child == kNoPanel)
+			break;
 		if (surface->ChildNeedsPaint(child))
 			panels->PaintTraverse(child, repaint, allowForce);
 		else

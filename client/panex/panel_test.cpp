@@ -477,6 +477,27 @@ TEST_F(PanelTest, InvalidateLayoutWithSchemeReloadSchemesTheSubtreeFirst)
 	delete parent;
 }
 
+TEST_F(PanelTest, APanelTheThinkWalkPassesOverLaysOutAgainOnceInvalidatedAndShown)
+{
+	RecordingPanel* panel = OnScreen("quiet", 0, 0, 10, 10);
+	Settle();
+	env.Frame(); // nothing left to do: from now on the walk passes over the panel
+	EXPECT_TRUE(log.empty());
+	panel->InvalidateLayout();
+	env.Frame();
+	EXPECT_EQ(log, std::vector<std::string>{"quiet: PerformLayout"});
+	// A hidden panel's layout waits until it shows.
+	log.clear();
+	panel->SetVisible(false);
+	panel->InvalidateLayout();
+	env.Frame();
+	EXPECT_TRUE(log.empty());
+	panel->SetVisible(true);
+	env.Frame();
+	EXPECT_EQ(log, std::vector<std::string>{"quiet: PerformLayout"});
+	delete panel;
+}
+
 TEST_F(PanelTest, AFullScreenPanelFollowsTheScreenSize)
 {
 	RecordingPanel* full = OnScreen("full", 0, 0, 1024, 768);

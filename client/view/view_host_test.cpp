@@ -29,6 +29,7 @@
 #include "platform/engine/engine_client.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/iclientrender.h"
+#include "platform/engine/viewsetup.h"
 #include "platform/engine/material_system.h"
 #include "platform/engine/material_proxy.h"
 #include "platform/host/host_client_services.h"
@@ -179,6 +180,33 @@ TEST_F(ViewFrameTest, OneMainViewAFrameInPassOrderWithItsCounters)
 	EXPECT_EQ(renderer.GetViewsRendered(), 0);
 	EXPECT_EQ(renderer.GetWorldListsBuilt(), 0);
 	EXPECT_EQ(renderer.GetRenderListsBuilt(), 0);
+}
+
+TEST_F(ViewFrameTest, TheWorldListFollowsTheViewItIsBuiltFor)
+{
+	Host().RunTicks(1);
+	CHostClientRenderServices::RenderView& render = Record();
+	// The leaves of one view, as a frame builds them: a view set up, then its world list.
+	auto leavesOf = [&render](float yaw)
+	{
+		viewsetup_t view;
+		view.width = 640;
+		view.height = 480;
+		view.fov = 75.0f;
+		view.zFar = 1000.0f;
+		view.origin = Vector(-64, 0, 40);
+		view.angles = QAngle(0, yaw, 0);
+		render.SetCurrentView(view, 0, 0x2D20);
+		WorldLeafList list;
+		render.BuildWorldLists(&list, false, -1);
+		return std::vector<uint16_t>(list.m_pLeafList, list.m_pLeafList + list.m_LeafCount);
+	};
+	const std::vector<uint16_t> ahead = leavesOf(0.0f), behind = leavesOf(180.0f);
+	ASSERT_FALSE(ahead.empty());
+	EXPECT_NE(ahead, behind);
+	// Built again for a view that stands still, or back for the first one, the list is the same.
+	EXPECT_EQ(leavesOf(180.0f), behind);
+	EXPECT_EQ(leavesOf(0.0f), ahead);
 }
 
 TEST_F(ViewFrameTest, PassesDrawOnlyWhatTheirFlagsAsk)

@@ -965,17 +965,31 @@ void CHostClientRenderServices::RenderView::BuildWorldLists(WorldLeafList* info,
 		const HostViewRecord& view = views.back();
 		const CHostLeafGrid& grid = engine->Leaves();
 		std::vector<std::pair<float, int>>& reached = m_reachedLeaves;
-		reached.clear();
-		for (int leaf = 0; leaf < grid.LeafCount(); ++leaf)
+		// The leaves depend on the grid and the view alone: a view that stands still (as most
+		// frames' do) over the same grid reaches the same leaves, in the same order.
+		float key[kReachedViewFloats];
+		std::memcpy(key, &view.origin.x, sizeof(float) * 3);
+		for (int side = 0; side < 5; ++side)
+			std::memcpy(key + 3 + side * 3, &view.cullNormals[side].x, sizeof(float) * 3);
+		key[kReachedViewFloats - 1] = view.farZ;
+		if (!m_reachedKept || grid.BuildId() == 0 || m_reachedBuild != grid.BuildId() ||
+			std::memcmp(key, m_reachedView, sizeof(key)) != 0)
 		{
-			Vector mins, maxs;
-			grid.LeafBounds(leaf, mins, maxs);
-			const float distance = DistanceToBox(view.origin, mins, maxs);
-			if (distance <= view.farZ && !CullBoxToView(view, mins, maxs))
-				reached.emplace_back(distance, leaf);
+			reached.clear();
+			for (int leaf = 0; leaf < grid.LeafCount(); ++leaf)
+			{
+				Vector mins, maxs;
+				grid.LeafBounds(leaf, mins, maxs);
+				const float distance = DistanceToBox(view.origin, mins, maxs);
+				if (distance <= view.farZ && !CullBoxToView(view, mins, maxs))
+					reached.emplace_back(distance, leaf);
+			}
+			std::stable_sort(reached.begin(), reached.end(), [](const std::pair<float, int>& a,
+																const std::pair<float, int>& b) { return a.first < b.first; });
+			std::memcpy(m_reachedView, key, sizeof(key));
+			m_reachedBuild = grid.BuildId();
+			m_reachedKept = true;
 		}
-		std::stable_sort(reached.begin(), reached.end(),
-						 [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
 		for (const auto& entry : reached)
 		{
 			worldLeaves.push_back(static_cast<uint16_t>(entry.second));

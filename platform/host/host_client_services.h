@@ -480,7 +480,12 @@ struct CHostClientRenderServices
 		}
 		std::vector<uint16_t> worldLeaves;
 		std::vector<int16_t> worldWater;
-		std::vector<std::pair<float, int>> m_reachedLeaves; // scratch of BuildWorldLists, kept for its memory
+		std::vector<std::pair<float, int>> m_reachedLeaves; // BuildWorldLists' leaves by distance
+		// What m_reachedLeaves was found for: the grid's build, the view's origin, sides and reach.
+		uint32_t m_reachedBuild = 0;
+		bool m_reachedKept = false;
+		static constexpr int kReachedViewFloats = 3 + 5 * 3 + 1;
+		float m_reachedView[kReachedViewFloats] = {};
 		std::vector<Vector> visOrigins;
 		float modulation[3] = {1.0f, 1.0f, 1.0f};
 		int blendCalls = 0, modulationCalls = 0;

@@ -138,6 +138,7 @@ struct CHostClients::ClassPlanLeaf
 	const SendProp* prop;
 	int32_t offset;
 	int32_t leaf;
+	int32_t word; // the first of the leaf's three held words
 	uint8_t type; // the property's SendPropType
 };
 
@@ -297,7 +298,7 @@ private:
 				}
 				const int leaf = static_cast<int>(leafPaths.size());
 				leaves.push_back(ClassPlanLeaf{prop.m_ProxyFn ? prop.m_ProxyFn : NoProxy, &prop, prop.m_Offset, leaf,
-											   static_cast<uint8_t>(prop.m_Type)});
+											   leaf * 3, static_cast<uint8_t>(prop.m_Type)});
 				leafPaths.push_back(prefix + name);
 				leafProps.push_back(&prop);
 				nodes[run].runEnd = static_cast<int>(leaves.size());
@@ -851,7 +852,8 @@ void CHostClients::Snapshot()
 {
 	if (!m_gameEnts || !m_gameClients)
 		return;
-	std::vector<uint16_t> indices;
+	std::vector<uint16_t>& indices = m_snapshotIndices;
+	indices.clear();
 	// The engine's edicts lie in one table: every index below its limit names a slot.
 	EdictSlot* const edicts = m_engine->PEntityOfEntIndex(0);
 	const int limit = m_engine->EdictLimit();
@@ -1030,14 +1032,13 @@ void CHostClients::ReadLeaves(const ClassPlan& plan, const void* root, int objec
 
 namespace
 {
-// Whether the value's three words equal the held ones. An int or a float holds one word and
-// leaves the other two at the zeros a value starts with: any value these do not match goes to
-// the store, which decides by the leaf's own kind. A string's words are not its text (they
+// What a record's known mark says of a leaf: not held, held as words, held as a text.
+// A value's three words are compared with the held ones: an int or a float holds one word and
+// leaves the other two at the zeros a value starts with, so any value these do not match goes
+// to the store, which decides by the leaf's own kind. A string's words are not its text (they
 // stay zero, and a null pointer would match them): the store alone can tell.
-inline bool SameWords(const uint32_t* words, const PropValue& v, uint8_t type)
-{
-	return type != DPT_String && memcmp(words, v.m_Vector, 3 * sizeof(uint32_t)) == 0;
-}
+constexpr uint8_t kHeldWords = 1;
+constexpr uint8_t kHeldText = 2;
 } // namespace
 
 // Each range of the plan is read from the object its table's proxy answered; a table's
@@ -1060,8 +1061,10 @@ void CHostClients::ReadRange(const ClassPlanNode* nodes, const ClassPlanLeaf* le
 				PropValue v;
 				v.m_Type = static_cast<SendPropType>(leaf->type);
 				leaf->proxy(leaf->prop, base, object + leaf->offset, &v, 0, objectID);
-				if (kHeld != kNoneHeld && (kHeld == kAllHeld || known[leaf->leaf]) &&
-					SameWords(&words[leaf->leaf * 3], v, leaf->type))
+				// A held string is marked apart (its words are not its text): one test serves both.
+				if (kHeld != kNoneHeld &&
+					(kHeld == kAllHeld ? leaf->type != DPT_String : known[leaf->leaf] == kHeldWords) &&
+					memcmp(words + leaf->word, v.m_Vector, 3 * sizeof(uint32_t)) == 0)
 					continue;
 				sink.store(leaf->leaf, *leaf->prop, v);
 			}
@@ -1156,7 +1159,7 @@ void CHostClients::StoreLeaf(int slot, int entityIndex, EntityRecord& record, in
 		return;
 	if (!record.known[leaf])
 		--record.unknown;
-	record.known[leaf] = 1;
+	record.known[leaf] = text ? kHeldText : kHeldWords;
 	if (slot == 0 && m_updates)
 		m_updates->ChangedProperty(entityIndex, leaf, prop, &record.words[leaf * 3], text ? *text : std::string());
 	if (m_printNet)

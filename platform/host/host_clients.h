@@ -220,6 +220,7 @@ private:
 	int m_nextUserId = 1;
 	std::vector<std::unique_ptr<Client>> m_clients; // slot 0 is client 1
 	std::map<const ServerClass*, std::unique_ptr<ClassPlan>> m_plans;
+	std::vector<uint16_t> m_snapshotIndices; // Snapshot's list of the edicts in use, kept for its storage
 
 	std::vector<HostUserMessage> m_messages;
 	std::vector<HostTempEntity> m_tempEntities;

@@ -8,6 +8,15 @@
 
 namespace panex
 {
+// What the frame's think walk must do for a panel: call its scheme step and think every
+// frame, only while the panel itself is visible, or not at all (both would do nothing).
+enum ThinkNeeds
+{
+	kThinkAlways = 0,
+	kThinkWhenVisible = 1,
+	kThinkNever = 2,
+};
+
 class IPanel
 {
 public:
@@ -47,6 +56,8 @@ public:
 	virtual PanelHandle GetParent(PanelHandle panel) = 0;
 	virtual int GetChildCount(PanelHandle panel) = 0;
 	virtual PanelHandle GetChild(PanelHandle panel, int index) = 0;
+	// The first visible child at or after index (index moves to its place), or kNoPanel.
+	virtual PanelHandle GetVisibleChild(PanelHandle panel, int& index) = 0;
 	// True when potentialParent is an ancestor of panel.
 	virtual bool HasParent(PanelHandle panel, PanelHandle potentialParent) = 0;
 	// Last among its siblings of equal z.
@@ -67,6 +78,9 @@ public:
 	// Delivers the message at once; the caller keeps it.
 	virtual void SendMessage(PanelHandle target, KeyValues* params, PanelHandle from) = 0;
 	virtual void PaintTraverse(PanelHandle panel, bool repaint, bool allowForce = true) = 0;
+	// The client's word on what the think walk must do for the panel (a ThinkNeeds), good
+	// until it says otherwise; a panel is walked every frame until its client first says.
+	virtual void SetThinkNeeds(PanelHandle panel, int needs) = 0;
 	virtual void Repaint(PanelHandle panel) = 0;
 	virtual PanelHandle IsWithinTraverse(PanelHandle panel, int x, int y, bool traversePopups) = 0;
 	virtual bool RequestInfo(PanelHandle panel, KeyValues* outputData) = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "brodel1/convar/convar.h"
 #include "platform/brodel0/dbg.h"
@@ -87,6 +88,7 @@ void CHostCvar::RegisterConCommandBase(ConCommandBase* base)
 bool CHostCvar::Index(ConCommandBase* base)
 {
 	std::string key = HostLowerCase(base->GetName());
+	++m_indexChanges;
 	auto first = m_byName.find(key);
 	if (first == m_byName.end())
 	{
@@ -142,12 +144,28 @@ ConCommandBase* CHostCvar::FindCommandBase(const char* name) const
 {
 	if (!name)
 		return nullptr;
-	// Asked for by name every frame by the game: a name already in lower case is looked up as it is.
-	bool lower = true;
+	// Asked for by name every frame by the game, mostly by the same literal: its answer is kept.
+	NameAnswer& kept = m_nameAnswers[(reinterpret_cast<uintptr_t>(name) >> 3) % kNameAnswers];
+	if (kept.name == name && kept.index == m_indexChanges && strcmp(name, kept.text.c_str()) == 0)
+		return kept.base;
+	// A name already in lower case is looked up as it is.
+	bool lower = true, plain = true;
 	for (const char* c = name; *c && lower; ++c)
+	{
 		lower = !isupper(static_cast<unsigned char>(*c));
+		plain = plain && static_cast<unsigned char>(*c) < 0x80;
+	}
 	auto it = lower ? m_byName.find(std::string_view(name)) : m_byName.find(HostLowerCase(name));
-	return it == m_byName.end() ? nullptr : it->second;
+	ConCommandBase* base = it == m_byName.end() ? nullptr : it->second;
+	// Plain lower-case text answers alike whatever the locale: only such a name is kept.
+	if (lower && plain)
+	{
+		kept.name = name;
+		kept.text = name;
+		kept.base = base;
+		kept.index = m_indexChanges;
+	}
+	return base;
 }
 
 ConVar* CHostCvar::FindVar(const char* name)
@@ -209,6 +227,7 @@ void CHostCvar::UnregisterFlagged(int flags)
 void CHostCvar::Reindex()
 {
 	m_byName.clear();
+	++m_indexChanges;
 	m_names.clear();
 	m_shared.clear();
 	for (ConCommandBase* base : m_bases)

@@ -4,6 +4,8 @@
 // ("developer", which drives brodel0's developer level, and "sv_cheats").
 // A variable both libraries declare holds one value: the later one takes the
 // value the console holds when it registers, and setting either sets both.
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -62,6 +64,18 @@ private:
 	// frame; the names themselves live in m_names, which never moves them.
 	std::unordered_map<std::string_view, ConCommandBase*> m_byName;
 	std::deque<std::string> m_names;
+	// The answers to names asked by the same pointer (the game's literals), each with the
+	// text it was asked with and the index it came from; only names that need no lowering.
+	struct NameAnswer
+	{
+		const char* name = nullptr;
+		std::string text;
+		ConCommandBase* base = nullptr;
+		uint32_t index = 0;
+	};
+	static constexpr size_t kNameAnswers = 64;
+	mutable std::array<NameAnswer, kNameAnswers> m_nameAnswers;
+	uint32_t m_indexChanges = 1; // counts the changes to m_byName
 	// Lower-case names that more than one library declares as a variable, with those variables.
 	std::map<std::string, std::vector<ConVar*>> m_shared;
 	bool m_sharing = false;

@@ -277,8 +277,11 @@ void CGuiInput::RunFrame()
 	m_buttonsPressedNext.reset();
 	m_buttonsReleasedNext.reset();
 	UpdateMouseOver();
-	Post(m_focus, new KeyValues("KeyFocusTicked"));
-	Post(m_mouseOver, new KeyValues("MouseFocusTicked"));
+	// Made only for a panel to hear them (most frames nothing holds the key focus).
+	if (m_focus)
+		Post(m_focus, new KeyValues("KeyFocusTicked"));
+	if (m_mouseOver)
+		Post(m_mouseOver, new KeyValues("MouseFocusTicked"));
 }
 
 void CGuiInput::OnPanelFreed(PanelHandle panel)

@@ -246,13 +246,25 @@ void CGuiSurface::PushDrawTarget(PanelHandle panel, bool useInsets)
 {
 	CGuiPanelTree& tree = m_gui.Tree();
 	Target target{panel, 0, 0, {0, 0, 0, 0}};
-	tree.GetAbsPos(panel, target.originX, target.originY);
-	tree.GetClipRect(panel, target.clip[0], target.clip[1], target.clip[2], target.clip[3]);
+	// One look-up serves the origin, clip, insets and size (a panel gone leaves them all zero).
+	const CGuiPanelRecord* rec = tree.FindWithClip(panel);
+	if (!rec)
+	{
+		m_targets.push_back(target);
+		return;
+	}
+	if (rec->clipSmall)
+	{
+		target.originX = rec->clipOrigin[0];
+		target.originY = rec->clipOrigin[1];
+	}
+	else
+		tree.GetAbsPos(panel, target.originX, target.originY);
+	std::copy(rec->clip, rec->clip + 4, target.clip);
 	if (useInsets)
 	{
-		int left, top, right, bottom, wide, tall;
-		tree.GetInset(panel, left, top, right, bottom);
-		tree.GetSize(panel, wide, tall);
+		const int left = rec->inset[0], top = rec->inset[1], right = rec->inset[2], bottom = rec->inset[3];
+		const int wide = rec->wide, tall = rec->tall;
 		int ax = target.originX, ay = target.originY;
 		target.originX = gui::SatAdd(ax, left);
 		target.originY = gui::SatAdd(ay, top);
@@ -457,6 +469,9 @@ void CGuiSurface::BindTextureFile(int id, const char* fileName, int hardwareFilt
 	if (id < 1 || id > static_cast<int>(m_textures.size()) || !fileName)
 		return;
 	Texture& texture = m_textures[id - 1];
+	// Bound again to the file it holds, whose name still finds it (most frames): nothing changes.
+	if (texture.owns && texture.file == fileName)
+		return;
 	if (!texture.file.empty())
 	{
 		auto it = m_textureIds.find(gui::Lower(texture.file.c_str()));
@@ -464,7 +479,11 @@ void CGuiSurface::BindTextureFile(int id, const char* fileName, int hardwareFilt
 			m_textureIds.erase(it);
 	}
 	texture.file = fileName;
-	m_textureIds[gui::Lower(fileName)] = id;
+	int& entry = m_textureIds[gui::Lower(fileName)];
+	if (entry >= 1 && entry != id && entry <= static_cast<int>(m_textures.size()))
+		m_textures[entry - 1].owns = false; // the name now finds this texture instead
+	entry = id;
+	texture.owns = true;
 }
 
 const char* CGuiSurface::TextureFile(int id) const

@@ -231,6 +231,7 @@ private:
 	struct Texture
 	{
 		std::string file;
+		bool owns = false; // m_textureIds' entry for the file's lower-case name holds this texture
 	};
 	CGuiDrawCommand& Record(CGuiDrawCommand::Kind kind, Color color);
 	void RecordRect(CGuiDrawCommand::Kind kind, int x0, int y0, int x1, int y1);

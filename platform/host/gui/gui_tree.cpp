@@ -253,7 +253,11 @@ void CGuiPanelTree::RemoveChild(CGuiPanelRecord& parent, PanelHandle child)
 void CGuiPanelTree::Init(PanelHandle panel, panex::IClientPanel* client)
 {
 	if (CGuiPanelRecord* rec = Find(panel))
+	{
 		rec->client = client;
+		rec->thinkNeeds = panex::kThinkAlways; // a new client has said nothing yet
+		NoteThinkChange(*rec);
+	}
 }
 
 void CGuiPanelTree::SetPos(PanelHandle panel, int x, int y)
@@ -351,18 +355,19 @@ void CGuiPanelTree::GetAbsPos(PanelHandle panel, int& x, int& y)
 	}
 }
 
+void CGuiPanelTree::CutClip(CGuiPanelRecord& rec)
+{
+	// The screen's size is read when a clip is cut: a new size bumps the generation.
+	m_gui.GetScreenSize(m_clipScreen[0], m_clipScreen[1]);
+	UpdateClip(rec);
+}
+
 void CGuiPanelTree::GetClipRect(PanelHandle panel, int& x0, int& y0, int& x1, int& y1)
 {
 	x0 = y0 = x1 = y1 = 0;
-	CGuiPanelRecord* rec = Find(panel);
+	const CGuiPanelRecord* rec = FindWithClip(panel);
 	if (!rec)
 		return;
-	// The screen's size is read when a clip is cut: a new size bumps the generation.
-	if (rec->clipGeneration != m_geometry)
-	{
-		m_gui.GetScreenSize(m_clipScreen[0], m_clipScreen[1]);
-		UpdateClip(*rec);
-	}
 	x0 = rec->clip[0];
 	y0 = rec->clip[1];
 	x1 = rec->clip[2];
@@ -431,6 +436,7 @@ void CGuiPanelTree::SetVisible(PanelHandle panel, bool state)
 	if (!rec || rec->visible == state)
 		return;
 	rec->visible = state;
+	NoteThinkChange(*rec);
 	// A popup that shows comes to the front, as a window that opens would.
 	if (state && rec->popup)
 		m_gui.Surface().MovePopupToFront(panel);
@@ -508,6 +514,21 @@ PanelHandle CGuiPanelTree::GetChild(PanelHandle panel, int index)
 	if (!rec || index < 0 || index >= static_cast<int>(rec->children.size()))
 		return kNoPanel;
 	return rec->children[index];
+}
+
+PanelHandle CGuiPanelTree::GetVisibleChild(PanelHandle panel, int& index)
+{
+	const CGuiPanelRecord* rec = Find(panel);
+	if (!rec || index < 0)
+		return kNoPanel;
+	for (int count = static_cast<int>(rec->children.size()); index < count; ++index)
+	{
+		const PanelHandle child = rec->children[index];
+		const CGuiPanelRecord* c = Find(child);
+		if (c && c->visible)
+			return child;
+	}
+	return kNoPanel;
 }
 
 bool CGuiPanelTree::HasParent(PanelHandle panel, PanelHandle potentialParent)
@@ -606,11 +627,26 @@ void CGuiPanelTree::SendMessage(PanelHandle target, KeyValues* params, PanelHand
 void CGuiPanelTree::PaintTraverse(PanelHandle panel, bool repaint, bool allowForce)
 {
 	const CGuiPanelRecord* rec = Find(panel);
+	// A hidden panel paints nothing, nor does anything below it.
+	if (!rec || !rec->client || !rec->visible)
+		return;
 	// A popup is painted as a root of its own, never inside its parent.
-	const bool ownRoot = rec && (rec->popup || panel == m_paintedLast);
-	if (!rec || !rec->client || (ownRoot && panel != m_gui.Surface().PaintingRoot()))
+	const bool ownRoot = rec->popup || panel == m_paintedLast;
+	if (ownRoot && panel != m_gui.Surface().PaintingRoot())
 		return;
 	rec->client->PaintTraverse(repaint, allowForce);
+}
+
+void CGuiPanelTree::SetThinkNeeds(PanelHandle panel, int needs)
+{
+	CGuiPanelRecord* rec = Find(panel);
+	if (!rec)
+		return;
+	const uint8_t kept = needs == panex::kThinkWhenVisible || needs == panex::kThinkNever
+							 ? static_cast<uint8_t>(needs)
+							 : static_cast<uint8_t>(panex::kThinkAlways);
+	rec->thinkNeeds = kept;
+	NoteThinkChange(*rec);
 }
 
 void CGuiPanelTree::Repaint(PanelHandle panel)
@@ -621,8 +657,9 @@ void CGuiPanelTree::Repaint(PanelHandle panel)
 
 PanelHandle CGuiPanelTree::IsWithinTraverse(PanelHandle panel, int x, int y, bool traversePopups)
 {
-	panex::IClientPanel* client = Client(panel);
-	return client ? client->IsWithinTraverse(x, y, traversePopups) : kNoPanel;
+	const CGuiPanelRecord* rec = Find(panel);
+	// Nothing in a hidden panel is under the cursor.
+	return rec && rec->client && rec->visible ? rec->client->IsWithinTraverse(x, y, traversePopups) : kNoPanel;
 }
 
 bool CGuiPanelTree::RequestInfo(PanelHandle panel, KeyValues* outputData)

@@ -27,6 +27,8 @@ struct CGuiPanelRecord
 	bool popup = false;
 	bool mouseInput = true;
 	bool keyboardInput = true;
+	uint8_t thinkNeeds = panex::kThinkAlways; // what the client last said the think walk must do
+	bool inThinkList = false;                  // in the think walk's kept list of panels it calls
 	// Beside the kept clip: whether every position on the way is small (under 2^23, no more than
 	// 255 deep), so that no sum along the way saturates and the kept origin is GetAbsPos's too,
 	// whichever end it is summed from.
@@ -69,6 +71,14 @@ public:
 	static constexpr uint32_t kHandleIndexBits = 20;
 	static constexpr uint32_t kHandleIndexMask = (1u << kHandleIndexBits) - 1;
 	bool IsAlive(panex::PanelHandle panel) const { return Find(panel) != nullptr; }
+	// The live record with its kept clip and origin brought up to date, or null.
+	const CGuiPanelRecord* FindWithClip(panex::PanelHandle panel)
+	{
+		CGuiPanelRecord* rec = Find(panel);
+		if (rec && rec->clipGeneration != m_geometry)
+			CutClip(*rec);
+		return rec;
+	}
 	// The generation of which panels hold which children, in what order: a list of the
 	// tree's panels made under it holds them all, in paint order, while it stays.
 	uint32_t Structure() const { return m_structure; }
@@ -81,6 +91,15 @@ public:
 			m_geometry = 1;
 	}
 	int LiveCount() const { return m_liveCount; }
+	// Counts the panels the think walk now calls that its kept list leaves out (a new client,
+	// a think need widened, a panel shown); one it no longer calls the walk itself passes over.
+	uint32_t ThinkChanges() const { return m_thinkChanges; }
+	// Whether the think walk calls the panel's client now.
+	static bool ThinkWalks(const CGuiPanelRecord& rec)
+	{
+		return rec.client && (rec.thinkNeeds == panex::kThinkAlways ||
+							  (rec.thinkNeeds == panex::kThinkWhenVisible && rec.visible));
+	}
 
 	// A panel the host itself owns (the embedded panel and the typed roots).
 	panex::PanelHandle CreateHostPanel(const char* name);
@@ -119,6 +138,7 @@ public:
 	panex::PanelHandle GetParent(panex::PanelHandle panel) override;
 	int GetChildCount(panex::PanelHandle panel) override;
 	panex::PanelHandle GetChild(panex::PanelHandle panel, int index) override;
+	panex::PanelHandle GetVisibleChild(panex::PanelHandle panel, int& index) override;
 	bool HasParent(panex::PanelHandle panel, panex::PanelHandle potentialParent) override;
 	void MoveToFront(panex::PanelHandle panel) override;
 	void MoveToBack(panex::PanelHandle panel) override;
@@ -135,6 +155,7 @@ public:
 	void SetPaintedLast(panex::PanelHandle panel) { m_paintedLast = panel; }
 	panex::PanelHandle PaintedLast() const { return m_paintedLast; }
 	void PaintTraverse(panex::PanelHandle panel, bool repaint, bool allowForce = true) override;
+	void SetThinkNeeds(panex::PanelHandle panel, int needs) override;
 	void Repaint(panex::PanelHandle panel) override;
 	panex::PanelHandle IsWithinTraverse(panex::PanelHandle panel, int x, int y, bool traversePopups) override;
 	bool RequestInfo(panex::PanelHandle panel, KeyValues* outputData) override;
@@ -179,9 +200,16 @@ private:
 	uint32_t m_geometry = 1;  // the generation of the panels' positions, sizes and parents
 	uint32_t m_structure = 1; // the generation of the panels' children lists
 	uint32_t m_slotChanges = 0;
+	uint32_t m_thinkChanges = 0;
 	int m_clipScreen[2] = {0, 0}; // the screen size the kept clips were cut from
 	mutable std::vector<panex::PanelHandle> m_collectStack; // scratch of CollectSubtree
 	void UpdateClip(CGuiPanelRecord& rec);
+	void NoteThinkChange(const CGuiPanelRecord& rec)
+	{
+		if (!rec.inThinkList && ThinkWalks(rec))
+			++m_thinkChanges;
+	}
+	void CutClip(CGuiPanelRecord& rec); // reads the screen's size, then UpdateClip
 	int m_focusRequestDepth = 0;
 	panex::PanelHandle m_focusRequester = panex::kNoPanel;
 };

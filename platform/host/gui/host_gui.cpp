@@ -178,29 +178,61 @@ void CHostGui::ThinkAndScheme()
 		records.clear();
 	}
 	const uint32_t structure = m_walkedStructure;
-	if (records.size() != panels.size() || m_walkedSlots != m_tree->SlotChanges())
+	CGuiPanelTree& tree = *m_tree;
+	bool found = false;
+	if (records.size() != panels.size() || m_walkedSlots != tree.SlotChanges())
 	{
 		records.resize(panels.size());
 		for (size_t i = 0; i < panels.size(); ++i)
-			records[i] = m_tree->Find(panels[i]);
+			records[i] = tree.Find(panels[i]);
+		found = true;
 	}
-	uint32_t slots = m_tree->SlotChanges();
-	bool kept = true; // the records found still stand
-	for (size_t i = 0; i < panels.size(); ++i)
+	// The panels the walk calls, by their places in the list: most frames the last walk's.
+	std::vector<uint32_t> thinkers;
+	thinkers.swap(m_thinkers);
+	if (found || !m_thinkersKept || m_thinkersChanges != tree.ThinkChanges())
 	{
-		kept = kept && m_tree->SlotChanges() == slots;
-		CGuiPanelRecord* rec = kept ? records[i] : m_tree->Find(panels[i]);
-		if (!rec || !rec->client)
-			continue;
+		thinkers.clear();
+		for (size_t i = 0; i < records.size(); ++i)
+			if (CGuiPanelRecord* rec = records[i])
+			{
+				rec->inThinkList = CGuiPanelTree::ThinkWalks(*rec);
+				if (rec->inThinkList)
+					thinkers.push_back(static_cast<uint32_t>(i));
+			}
+		m_thinkersChanges = tree.ThinkChanges();
+	}
+	uint32_t slots = tree.SlotChanges();
+	bool kept = true; // the records found still stand
+	auto visit = [&](size_t i)
+	{
+		kept = kept && tree.SlotChanges() == slots;
+		CGuiPanelRecord* rec = kept ? records[i] : tree.Find(panels[i]);
+		// Most panels' clients have said both steps would do nothing (while they are hidden).
+		if (!rec || !CGuiPanelTree::ThinkWalks(*rec))
+			return;
 		rec->client->PerformApplySchemeSettings();
-		if (m_tree->SlotChanges() != slots)
+		if (tree.SlotChanges() != slots)
 		{
 			kept = false;
-			rec = m_tree->Find(panels[i]);
+			rec = tree.Find(panels[i]);
 		}
 		if (rec && rec->client)
 			rec->client->Think();
+	};
+	const uint32_t changes = m_thinkersChanges;
+	size_t next = 0; // the first place not yet visited
+	for (size_t k = 0; k < thinkers.size() && tree.ThinkChanges() == changes; ++k)
+	{
+		visit(thinkers[k]);
+		next = thinkers[k] + 1;
 	}
+	// A step changed what the walk calls: the rest of the list is visited place by place.
+	if (tree.ThinkChanges() != changes)
+		for (size_t i = next; i < panels.size(); ++i)
+			visit(i);
+	m_thinkers.swap(thinkers);
+	m_thinkersKept = true;
 	m_walkedPanels.swap(panels);
 	m_walkedRecords.swap(records);
 	m_walkedStructure = structure;
@@ -220,8 +252,11 @@ void CHostGui::RunFrame()
 	PanelHandle embedded = m_surface->GetEmbeddedPanel();
 	m_surface->SetPaintingRoot(embedded);
 	m_tree->PaintTraverse(embedded, true, true);
-	// Popups back to front; a paint handler may close one, so the list is copied.
+	// Popups back to front; a paint handler may close one, so the list is copied (into storage
+	// kept from frame to frame; a frame run inside a paint handler makes its own).
 	std::vector<PanelHandle> popups;
+	popups.swap(m_paintedPopups);
+	popups.clear();
 	for (int i = 0; i < m_surface->GetPopupCount(); ++i)
 		popups.push_back(m_surface->GetPopup(i));
 	for (PanelHandle popup : popups)
@@ -237,6 +272,7 @@ void CHostGui::RunFrame()
 		m_tree->PaintTraverse(tools, true, true);
 	}
 	m_surface->SetPaintingRoot(panex::kNoPanel);
+	m_paintedPopups.swap(popups);
 
 	m_core->RunDeferredDeletions();
 }

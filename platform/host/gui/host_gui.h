@@ -120,4 +120,9 @@ private:
 	panex::PanelHandle m_walkedRoot = panex::kNoPanel;
 	std::vector<CGuiPanelRecord*> m_walkedRecords;        // each panel's record, beside it
 	uint32_t m_walkedSlots = 0;                               // the tree's slot changes they were found under
+	std::vector<panex::PanelHandle> m_paintedPopups; // the storage of RunFrame's copy of the popups
+	// The places in that list of the panels the walk calls, while the tree's think changes stay.
+	std::vector<uint32_t> m_thinkers;
+	uint32_t m_thinkersChanges = 0;
+	bool m_thinkersKept = false;
 };

@@ -10,6 +10,8 @@ constexpr int kWaterContents = 0x20;
 
 void CHostLeafGrid::Build(const std::vector<HostWorldBox>& boxes)
 {
+	static uint32_t s_builds = 0;
+	m_buildId = ++s_builds;
 	if (boxes.empty())
 	{
 		m_mins = Vector(-kCellSize * 0.5f, -kCellSize * 0.5f, -kCellSize * 0.5f);

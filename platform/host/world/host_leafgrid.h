@@ -20,6 +20,9 @@ public:
 
 	// Covers these boxes; with none, one cell around the origin.
 	void Build(const std::vector<HostWorldBox>& boxes);
+	// Names the grid's contents: each build takes a number no other build in the process takes
+	// (0: never built).
+	uint32_t BuildId() const { return m_buildId; }
 	int LeafCount() const { return m_countX * m_countY * m_countZ; }
 	float CellSize() const { return m_cellSize; }
 	void LeafBounds(int leaf, Vector& mins, Vector& maxs) const;
@@ -71,4 +74,5 @@ private:
 	int m_countX = 1, m_countY = 1, m_countZ = 1;
 	std::vector<int16_t> m_water;
 	std::vector<HostWorldBox> m_waterBoxes;
+	uint32_t m_buildId = 0;
 };
