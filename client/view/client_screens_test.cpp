@@ -419,6 +419,8 @@ TEST(ClientBenchmark, AFullRunPrintsEveryTestFromFastestToSlowest)
 	EXPECT_EQ(lines[3], "60 fps - viewmodel");
 	EXPECT_EQ(lines[4], "40 fps - detail props");
 	EXPECT_EQ(lines[21], "40 fps - ropes");
+	for (const CPerfVisualBenchmark::BenchmarkTest& test : benchmark->Tests())
+		EXPECT_EQ(test.fps, -1.0f) << "printing marks each row done: " << test.description;
 	EXPECT_EQ(Var("cl_mouseenable")->GetInt(), 1);
 	const std::vector<std::string>& sent = host.EngineClient().m_commands;
 	ASSERT_GE(sent.size(), 4u);
