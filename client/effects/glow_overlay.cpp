@@ -246,9 +246,16 @@ void CGlowOverlay::UpdateSkyOverlays(float farDistance)
 	}
 }
 
+float CGlowOverlay::VisibilityThreshold()
+{
+	// The edge of the fade: a sprite 40 degrees or more off the view shows nothing.
+	static const float threshold = std::cos(40.0f * 3.14159265358979f / 180.0f);
+	return threshold;
+}
+
 void CGlowOverlay::CalcSpriteColorAndSize(float dot, CGlowSprite* sprite, float* width, float* height, Vector* color)
 {
-	const float c40 = std::cos(40.0f * 3.14159265358979f / 180.0f);
+	const float c40 = VisibilityThreshold();
 	*width = RemapClamped(dot, c40, 1.0f, sprite->m_flHorzSize * 150.0f, sprite->m_flHorzSize * 70.0f);
 	*height = RemapClamped(dot, c40, 1.0f, sprite->m_flVertSize * 150.0f, sprite->m_flVertSize * 70.0f);
 	const float brightness = RemapClamped(dot, c40, 1.0f, 0.0f, 1.0f) * m_flGlowObstructionScale;

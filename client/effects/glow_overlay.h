@@ -33,6 +33,8 @@ public:
 	virtual void CalcBasis(const Vector& direction, float width, float height, Vector& centre, Vector& up,
 						   Vector& right);
 	virtual void Draw();
+	// The dot with the view's forward at or below which an overlay is out of sight.
+	static float VisibilityThreshold();
 
 	void Activate();
 	void Deactivate() { m_bActivated = false; }

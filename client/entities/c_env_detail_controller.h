@@ -10,7 +10,6 @@ public:
 	C_EnvDetailController();
 	~C_EnvDetailController() override;
 
-	bool ShouldDraw() override { return false; }
 	const char* GetNetworkClassName() const override { return "C_EnvDetailController"; }
 
 	float m_flFadeStartDist = 0.0f;

@@ -37,8 +37,6 @@ CCenterStringLabel::CCenterStringLabel(panex::PanelHandle parent) : panex::Label
 	SetContentAlignment(a_center);
 	SetFgColor(Color(255, 255, 255, 255));
 	SetPaintBackgroundEnabled(false);
-	// Its font is the HUD scheme's.
-	UseClientScheme(this);
 	RequestTicks(this, 100);
 }
 
@@ -183,7 +181,6 @@ void CDebugOverlay::Paint()
 
 void CDebugOverlayPanel::CreateOverlayPanel(panex::PanelHandle parent)
 {
-	DestroyOverlayPanel();
 	m_pDebugOverlay = new CDebugOverlay(parent);
 }
 

@@ -12,6 +12,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "client/entry/engine_interfaces.h"
+#include "client/panex/toolkit.h"
 #include "client/player/input.h"
 #include "client/view/bitmappanels.h"
 #include "client/view/centerprint.h"
@@ -25,6 +26,8 @@
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/ienginepanex.h"
+#include "platform/engine/panex/ipanel.h"
+#include "platform/engine/panex/ischeme.h"
 #include "platform/host/gui/gui_raster.h"
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/host_client_services.h"
@@ -416,6 +419,8 @@ TEST(ClientBenchmark, AFullRunPrintsEveryTestFromFastestToSlowest)
 	EXPECT_EQ(lines[3], "60 fps - viewmodel");
 	EXPECT_EQ(lines[4], "40 fps - detail props");
 	EXPECT_EQ(lines[21], "40 fps - ropes");
+	for (const CPerfVisualBenchmark::BenchmarkTest& test : benchmark->Tests())
+		EXPECT_EQ(test.fps, -1.0f) << "printing marks each row done: " << test.description;
 	EXPECT_EQ(Var("cl_mouseenable")->GetInt(), 1);
 	const std::vector<std::string>& sent = host.EngineClient().m_commands;
 	ASSERT_GE(sent.size(), 4u);
@@ -522,4 +527,39 @@ TEST(ClientPanelsPicture, EveryOverlayPanelOverOffice1)
 	delete button;
 	internalCenterPrint->ClearMessage();
 	messagechars->Clear();
+}
+
+TEST(ClientCentrePrint, DrawsInTheFontOfTheSchemeItsParentGives)
+{
+	CQvHost& host = PanelsHost();
+	ClientLevel level("office1");
+	CCenterStringLabel* label = internalCenterPrint->GetLabel();
+	ASSERT_NE(label, nullptr);
+	// The client's root is the engine's panel: its scheme, else the engine's default one.
+	const panex::PanelHandle root = host.Gui().GetRootPanel(PANEX_ROOT_CLIENT);
+	panex::HScheme given = panex::GetPanelInterface()->GetScheme(root);
+	if (!given)
+		given = panex::GetSchemeManager()->GetDefaultScheme();
+	EXPECT_EQ(label->GetScheme(), given) << "the label loads no scheme of its own";
+	panex::ISchemeData* scheme = panex::GetSchemeManager()->GetSchemeData(given);
+	ASSERT_NE(scheme, nullptr);
+	const panex::HFont expected = scheme->GetFont("Trebuchet24", false);
+	ASSERT_NE(expected, panex::kInvalidFont) << "the engine's scheme offers the centre print's font";
+	host.RunTicks(1);
+	internalCenterPrint->ShowText("Centre of the screen");
+	host.RunTicks(20);
+	ASSERT_TRUE(label->IsVisible());
+	CGuiSurface& surface = host.Gui().Surface();
+	std::vector<panex::HFont> fonts;
+	for (const CGuiDrawCommand& command : surface.DrawLog())
+		if (command.kind == CGuiDrawCommand::kText && command.panel == label->GetPanelHandle())
+			fonts.push_back(command.font);
+	ASSERT_FALSE(fonts.empty()) << "the message is drawn";
+	for (panex::HFont font : fonts)
+	{
+		EXPECT_EQ(font, expected);
+		EXPECT_STREQ(surface.FontName(font), "Trebuchet24");
+		EXPECT_EQ(surface.FontTall(font), 24);
+	}
+	internalCenterPrint->ClearMessage();
 }

@@ -66,6 +66,7 @@ CHandleBase CBaseEntityList::Register(IHandleEntity* entity, int slot)
 
 CHandleBase CBaseEntityList::AddNetworkableEntity(IHandleEntity* entity, int index, int serial)
 {
+	// The index comes from the server's entity messages; one outside the slots would write past them.
 	if (index < 0 || index >= NUM_ENT_ENTRIES)
 		Error("CBaseEntityList::AddNetworkableEntity: bad slot %d", index);
 	EntityListSlot& info = m_EntPtrArray[index];

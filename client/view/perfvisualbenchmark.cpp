@@ -62,6 +62,7 @@ void CPerfVisualBenchmark::Start()
 	m_bSavedMouseEnable = mouse && mouse->GetInt() != 0;
 	if (mouse)
 		mouse->SetValueInt(0);
+	// The last run's printing left every row at -1: an aborted run would print those as rates.
 	for (BenchmarkTest& test : m_Tests)
 		test.fps = 0.0f;
 	m_nCurrentTest = 0;
@@ -116,16 +117,13 @@ void CPerfVisualBenchmark::Finish()
 
 void CPerfVisualBenchmark::Print()
 {
-	std::vector<float> rates;
-	for (const BenchmarkTest& test : m_Tests)
-		rates.push_back(test.fps);
-	for (size_t printed = 0; printed < rates.size(); ++printed)
+	for (size_t printed = 0; printed < m_Tests.size(); ++printed)
 	{
 		size_t best = 0;
-		for (size_t i = 1; i < rates.size(); ++i)
-			if (rates[i] > rates[best])
+		for (size_t i = 1; i < m_Tests.size(); ++i)
+			if (m_Tests[i].fps > m_Tests[best].fps)
 				best = i;
-		Msg("%.0f fps - %s\n", rates[best], m_Tests[best].description.c_str());
-		rates[best] = -1.0f;
+		Msg("%.0f fps - %s\n", m_Tests[best].fps, m_Tests[best].description.c_str());
+		m_Tests[best].fps = -1.0f;
 	}
 }

@@ -1,7 +1,5 @@
 #include "client/view/warpoverlay.h"
 
-#include <cmath>
-
 #include "brodel1/math/mathlib.h"
 #include "client/effects/meshbuilder.h"
 #include "client/entry/engine_interfaces.h"
@@ -10,13 +8,6 @@
 #include "platform/engine/material_system.h"
 
 CLIENTEFFECT_GROUP(PrecacheEffectWarp, "sun/overlay")
-
-float CWarpOverlay::VisibilityThreshold()
-{
-	// The edge of the glow's own fade: a sprite past 40 degrees off the view shows nothing.
-	static const float threshold = std::cos(40.0f * 3.14159265358979f / 180.0f);
-	return threshold;
-}
 
 void CWarpOverlay::Draw()
 {

@@ -8,6 +8,4 @@ class CWarpOverlay : public CGlowOverlay
 {
 public:
 	void Draw() override;
-	// The dot with the view's forward at or below which an overlay is out of sight.
-	static float VisibilityThreshold();
 };

@@ -411,11 +411,16 @@ void CGameMovement::CategorizePosition()
 	}
 	else
 	{
-		TracePlayerBBox(bumpOrigin, point, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
+		Vector start = bumpOrigin;
+		TracePlayerBBox(start, point, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 		if (trace.startsolid)
-			TracePlayerBBox(mv->m_vecAbsOrigin, point, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
+		{
+			start = mv->m_vecAbsOrigin;
+			TracePlayerBBox(start, point, PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
+		}
+		// The quarter hulls follow the path of the hull trace that found the steep surface.
 		if (trace.plane.normal.z < 0.7f)
-			TracePlayerBBoxForGround(bumpOrigin, point, GetPlayerMinsCurrent(), GetPlayerMaxsCurrent(),
+			TracePlayerBBoxForGround(start, point, GetPlayerMinsCurrent(), GetPlayerMaxsCurrent(),
 									 mv->m_hPlayer.Get(), PlayerSolidMask(), COLGROUP_PLAYER_MOVEMENT, trace);
 		if (trace.plane.normal.z < 0.7f || trace.fraction >= 1.0f)
 		{
