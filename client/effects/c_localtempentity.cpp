@@ -55,8 +55,8 @@ float DriftToward(float velocity, float wind, float step)
 void C_LocalTempEntity::Prepare(const model_t* model, float time)
 {
 	Interp_SetupAll();
-	Clear();
 	m_nEntityIndex = -1;
+	Clear();
 	m_flDieTime = time + 0.75f;
 	m_nTempFlags = TEMPENT_NONE;
 	SetModelPointer(model);

@@ -140,8 +140,8 @@ void InitSingleton(CSimpleEmitter* emitter)
 	// Drawn only by DrawSingletons.
 	emitter->GetBinding().SetFlag(EFFECT_DRAW_THROUGH_LEAF_SYSTEM, false);
 	const Vector zero(0.0f, 0.0f, 0.0f);
-	emitter->GetBinding().SetBBox(zero, zero, true);
 	emitter->SetSortOrigin(zero);
+	emitter->GetBinding().SetBBox(zero, zero, true);
 	emitter->AddRef();
 }
 

@@ -50,6 +50,7 @@ void C_Fish::Spawn()
 	C_BaseAnimating::Spawn();
 	m_pos = m_vel = Vector(0, 0, 0);
 	m_angles = QAngle(0, 0, 0);
+	m_angle = 0.0f;
 	m_deathState = 0;
 	m_buoyancy = Helper_RandomFloat(0.4f, 1.0f);
 	m_errorHistoryIndex = m_errorHistoryCount = 0;

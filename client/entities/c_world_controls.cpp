@@ -37,8 +37,7 @@ void CC_Test_ProxyToggle_EnsureValue()
 		Error("Test_ProxyToggle_EnsureValue: value (%d) doesn't match wanted value (%d).", g_pProxyToggle->m_WithProxy,
 			  wanted);
 }
-ConCommand Test_ProxyToggle_EnsureValue("Test_ProxyToggle_EnsureValue", CC_Test_ProxyToggle_EnsureValue,
-										"Test_ProxyToggle_EnsureValue <value>: checks the proxied test value.");
+ConCommand Test_ProxyToggle_EnsureValue("Test_ProxyToggle_EnsureValue", CC_Test_ProxyToggle_EnsureValue);
 } // namespace
 
 QV_CLIENT_CLASS_IMPL(C_WaterLODControl, DT_WaterLODControl, CWaterLODControl);

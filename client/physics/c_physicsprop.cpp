@@ -113,7 +113,6 @@ int C_PhysicsProp::InternalDrawModel(int flags)
 	}
 	if (staticLighting && !m_bAwake)
 		flags |= kDrawStaticLighting;
-	m_bAwakeLastTime = m_bAwake;
 	// The model once, through the model-render service; then its collision wireframe once.
 	ModelDrawInfo info;
 	FillStudioRenderInfo(info, flags);
@@ -135,6 +134,7 @@ int C_PhysicsProp::InternalDrawModel(int flags)
 			DrawCollideWireframe(collide->solids[0], placement);
 		}
 	}
+	m_bAwakeLastTime = m_bAwake;
 	return drawn;
 }
 
