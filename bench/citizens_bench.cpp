@@ -74,7 +74,7 @@ void BM_CitizenSelectScheduleInCombat(benchmark::State& state)
 	for (auto _ : state)
 		benchmark::DoNotOptimize(citizen->SelectSchedule());
 	BenchRemoveAll(citizens);
-	// The citizen's choice starts a spoken scene, which outlives it.
+	// The citizen's choice starts a spoken scene, still running when the round ends.
 	BenchRemoveEveryOfClass("instanced_scripted_scene");
 }
 BENCHMARK(BM_CitizenSelectScheduleInCombat)->Unit(benchmark::kMicrosecond);
