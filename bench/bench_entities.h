@@ -32,6 +32,17 @@ template <class Entity = CBaseEntity> void BenchRemoveAll(const std::vector<Enti
 	gEntList.CleanupDeleteList();
 }
 
+// Removes every entity of a class: what a round's subjects made on their own (a scene a
+// character spoke) and nobody removes with them, which the next round would meet.
+inline void BenchRemoveEveryOfClass(const char* className)
+{
+	while (CBaseEntity* entity = gEntList.FindEntityByClassname(nullptr, className))
+	{
+		UTIL_Remove(entity);
+		gEntList.CleanupDeleteList();
+	}
+}
+
 // The world's clock for a benchmark that makes sounds the NPCs hear (shots, impacts, warnings)
 // without running frames: each Next() is a tenth of a second on, and every few the sound list
 // lets the sounds that ran out go, as the world's frames would; else the list fills and every

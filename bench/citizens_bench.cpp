@@ -41,7 +41,7 @@ void BM_PlayerSquadEvaluationWith20CitizensInView(benchmark::State& state)
 {
 	BenchTarget(state, "time < 50 us");
 	CQvHost& host = *BenchHost();
-	host.EngineTrace().AddWorldBox(kGround - Vector(1024, 1024, 16), kGround + Vector(1024, 1024, 0), 1);
+	AddWorldBoxOnce(host.EngineTrace(), kGround - Vector(1024, 1024, 16), kGround + Vector(1024, 1024, 0), 1);
 	host.Clients().Connect(1, "Player");
 	CBasePlayer* player = UTIL_GetLocalPlayer();
 	player->SetAbsOrigin(kGround);
@@ -74,6 +74,8 @@ void BM_CitizenSelectScheduleInCombat(benchmark::State& state)
 	for (auto _ : state)
 		benchmark::DoNotOptimize(citizen->SelectSchedule());
 	BenchRemoveAll(citizens);
+	// The citizen's choice starts a spoken scene, still running when the round ends.
+	BenchRemoveEveryOfClass("instanced_scripted_scene");
 }
 BENCHMARK(BM_CitizenSelectScheduleInCombat)->Unit(benchmark::kMicrosecond);
 } // namespace citizens_bench

@@ -130,7 +130,7 @@ void BM_AR2ExplosionStartAmong128Surfaces(benchmark::State& state)
 	{
 		const float angle = 6.2831853f * static_cast<float>(i) / 22.0f;
 		const Vector at = centre + Vector(150.0f * std::cos(angle), 150.0f * std::sin(angle), 0.0f);
-		host->EngineTrace().AddWorldBox(at - Vector(12, 12, 12), at + Vector(12, 12, 12), 1);
+		AddWorldBoxOnce(host->EngineTrace(), at - Vector(12, 12, 12), at + Vector(12, 12, 12), 1);
 	}
 	WorldSurfaceInfo faces[128];
 	state.counters["surfaces"] = engine->GetIntersectingSurfaces(centre, 240.0f, true, faces, 128);

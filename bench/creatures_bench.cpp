@@ -108,8 +108,12 @@ void BM_BarnacleThinkWith10Candidates(benchmark::State& state)
 	}
 	state.counters["grabbed"] = found;
 
+	// Its tongue's two ends outlive a barnacle that did not die.
+	made.push_back(barnacle->TongueTip());
+	made.push_back(barnacle->TongueRoot());
 	for (CBaseEntity* entity : made)
-		UTIL_Remove(entity);
+		if (entity)
+			UTIL_Remove(entity);
 	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_BarnacleThinkWith10Candidates)->Unit(benchmark::kMicrosecond);

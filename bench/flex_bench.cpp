@@ -14,7 +14,9 @@
 #include "server/animation/baseflex.h"
 #include "server/animation/flexscenefile.h"
 #include "server/entry/createentity.h"
+#include "server/entity/entitylist.h"
 #include "server/entry/engine_interfaces.h"
+#include "server/entry/util.h"
 #include "server/scenes/choreoevent.h"
 #include "server/scenes/choreoscene.h"
 #include "server/scenes/scenetokenprocessor.h"
@@ -79,6 +81,9 @@ void BM_ProcessSceneEvents4Events20Tracks(benchmark::State& state)
 		actor->ProcessSceneEvents();
 	}
 	actor->ClearSceneEvents(scene.get(), false);
+	// Each run makes its own actor: the earlier ones go.
+	UTIL_Remove(actor);
+	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_ProcessSceneEvents4Events20Tracks);
 
@@ -109,6 +114,10 @@ void BM_FindSceneFileCached(benchmark::State& state)
 		actor->FindSceneFile(name);
 	for (auto _ : state)
 		benchmark::DoNotOptimize(actor->FindSceneFile("BENCH_FACE"));
+	// Each run adds the folder and makes an actor: both go, or the search paths pile up.
+	UTIL_Remove(actor);
+	gEntList.CleanupDeleteList();
+	HostFileSystem().RemoveSearchPath(folder.c_str(), "GAME");
 }
 BENCHMARK(BM_FindSceneFileCached);
 } // namespace

@@ -65,6 +65,8 @@ void BM_TankTrackingThinkWithLead(benchmark::State& state)
 	}
 	UTIL_Remove(gun);
 	UTIL_Remove(target);
+	// Gone from the entity list too, or each run adds a gun and a mark named like this run's.
+	gEntList.CleanupDeleteList();
 }
 BENCHMARK(BM_TankTrackingThinkWithLead)->Unit(benchmark::kMicrosecond);
 } // namespace

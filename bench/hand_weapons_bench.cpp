@@ -2,6 +2,9 @@
 // 50 boxes, and the crowbar's NPC melee decision.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
 #include "bench/bench_target.h"
 #include "platform/host/host_services.h"
@@ -45,9 +48,14 @@ void BM_ShotgunDoubleShotFiftyBoxes(benchmark::State& state)
 	if (!player)
 		return state.SkipWithError("host or player");
 	BuildBoxRoom(host->EngineTrace());
-	auto* shotgun = dynamic_cast<CWeaponShotgun*>(CBaseEntity::Create("weapon_shotgun", Vector(0, 0, 0), QAngle()));
-	if (shotgun)
-		player->Weapon_Equip(shotgun);
+	// The player keeps the shotgun an earlier run gave him: one more each run would pile up.
+	auto* shotgun = dynamic_cast<CWeaponShotgun*>(player->Weapon_OwnsThisType("weapon_shotgun"));
+	if (!shotgun)
+	{
+		shotgun = dynamic_cast<CWeaponShotgun*>(CBaseEntity::Create("weapon_shotgun", Vector(0, 0, 0), QAngle()));
+		if (shotgun)
+			player->Weapon_Equip(shotgun);
+	}
 	if (!shotgun || shotgun->GetOwner() != player)
 		return state.SkipWithError("shotgun");
 	player->SetAbsOrigin(Vector(-400, 0, 0));
@@ -95,6 +103,8 @@ void BM_CrowbarMeleeCondition(benchmark::State& state)
 		allowed += crowbar->WeaponMeleeAttack1Condition(1.0f, 50.0f);
 		benchmark::DoNotOptimize(allowed);
 	}
+	// The crowbar goes with the NPC that holds it.
+	BenchRemoveAll(std::vector<CBaseEntity*>{npc});
 }
 BENCHMARK(BM_CrowbarMeleeCondition);
 } // namespace

@@ -5,8 +5,9 @@
 
 #include <vector>
 
-#include "bench/bench_target.h"
+#include "bench/bench_entities.h"
 #include "bench/bench_host.h"
+#include "bench/bench_target.h"
 #include "shared/gameplay/ammodef.h"
 #include "server/animation/relationships.h"
 #include "server/entity/baseentity.h"
@@ -39,11 +40,18 @@ void BM_DispositionWith20Overrides(benchmark::State& state)
 	if (!BenchHost())
 		return state.SkipWithError("host");
 	CRelationshipList list;
+	std::vector<CBaseEntity*> made;
 	for (int i = 0; i < 20; ++i)
-		list.AddEntityRelationship(Create(9), D_HT, i);
+	{
+		made.push_back(Create(9));
+		list.AddEntityRelationship(made.back(), D_HT, i);
+	}
 	CBenchClassified* target = Create(4);
+	made.push_back(target);
 	for (auto _ : state)
 		benchmark::DoNotOptimize(list.GetRelationshipDisposition(1, target));
+	// Each run makes its own 21: the earlier runs' go.
+	BenchRemoveAll(made);
 }
 BENCHMARK(BM_DispositionWith20Overrides);
 
