@@ -157,6 +157,13 @@ void UTIL_TraceHullFiltered(const Vector& start, const Vector& end, const Vector
 	TraceRayFiltered(ray, start, end, mask, filter, trace);
 }
 
+void UTIL_TraceLine(const Vector& start, const Vector& end, unsigned int mask, const IHandleEntity* ignore,
+					int collisionGroup, TraceResult* trace)
+{
+	CTraceFilterSimple filter(ignore, collisionGroup);
+	UTIL_TraceLineFiltered(start, end, mask, &filter, trace);
+}
+
 void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs, unsigned int mask,
 					const IHandleEntity* ignore, int collisionGroup, TraceResult* trace)
 {

@@ -93,6 +93,9 @@ void UTIL_TraceLineFiltered(const Vector& start, const Vector& end, unsigned int
 void UTIL_TraceHullFiltered(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs,
 							unsigned int mask, ITraceFilter* filter, TraceResult* trace);
 
+// A line through the engine's client traces, skipping the ignored entity (none for null).
+void UTIL_TraceLine(const Vector& start, const Vector& end, unsigned int mask, const IHandleEntity* ignore,
+					int collisionGroup, TraceResult* trace);
 // A box swept through the engine's client traces, skipping the ignored entity.
 void UTIL_TraceHull(const Vector& start, const Vector& end, const Vector& mins, const Vector& maxs, unsigned int mask,
 					const IHandleEntity* ignore, int collisionGroup, TraceResult* trace);

@@ -11,7 +11,6 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/view/cliententitylist.h"
-#include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
 
 namespace
@@ -84,7 +83,6 @@ void C_AR2Explosion::OnDataChanged(DataUpdateKind updateType)
 
 void C_AR2Explosion::Start(CParticleMgr* particleMgr, IPrototypeArgAccess*)
 {
-	QV_PROFILE_BUDGET("C_AR2Explosion::Start", "Particle/Effect Rendering");
 	m_pParticleMgr = particleMgr;
 	if (!particleMgr || !particleMgr->AddEffect(&m_ParticleEffect, this))
 		return;

@@ -13,25 +13,10 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clienteffectprecachesystem.h"
 #include "client/view/clientthinklist.h"
-#include "platform/brodel0/profile.h"
 #include "platform/engine/engine_client.h"
-#include "platform/engine/enginetrace.h"
 
 namespace
 {
-
-TraceResult TraceLine(const Vector& from, const Vector& to, unsigned int mask)
-{
-	TraceResult trace;
-	trace.fraction = 1.0f;
-	if (!enginetrace)
-		return trace;
-	Ray ray;
-	ray.Init(from, to);
-	CTraceFilterSimple filter(nullptr, 0);
-	enginetrace->TraceRay(ray, mask, &filter, &trace);
-	return trace;
-}
 
 unsigned char Channel(float unit) { return static_cast<unsigned char>(std::min(std::max(unit, 0.0f), 1.0f) * 255.0f); }
 
@@ -58,7 +43,8 @@ void CAntlionDustEmitter::UpdateVelocity(SimpleParticle* particle, float) { part
 
 Vector AntlionDustColour(const Vector& origin)
 {
-	const TraceResult trace = TraceLine(origin + Vector(0, 0, 1), origin - Vector(0, 0, 32), 0x400B);
+	TraceResult trace;
+	UTIL_TraceLine(origin + Vector(0, 0, 1), origin - Vector(0, 0, 32), 0x400B, nullptr, 0, &trace);
 	Vector colour(0.3f, 0.25f, 0.2f);
 	if (trace.fraction < 1.0f)
 		GetColorForSurface(trace, &colour);
@@ -67,7 +53,6 @@ Vector AntlionDustColour(const Vector& origin)
 
 void C_TEAntlionDust::PostDataUpdate(DataUpdateKind)
 {
-	QV_PROFILE_BUDGET("C_TEAntlionDust::PostDataUpdate", "Particle/Effect Rendering");
 	CSmartPtr<CAntlionDustEmitter> emitter = CAntlionDustEmitter::Create("TEAntlionDust");
 	emitter->SetSortOrigin(m_vecOrigin);
 	emitter->SetNearClip(32.0f, 64.0f);
@@ -156,7 +141,8 @@ void C_RotorWashEmitter::ClientThink()
 {
 	SetNextClientThink(ClientCurTime() + 0.1f);
 	const Vector& origin = GetAbsOrigin();
-	const TraceResult trace = TraceLine(origin, origin - Vector(0, 0, 1024), 0x403b);
+	TraceResult trace;
+	UTIL_TraceLine(origin, origin - Vector(0, 0, 1024), 0x403b, nullptr, 0, &trace);
 	if (trace.fraction == 1.0f || trace.startsolid || trace.allsolid || (trace.surface.flags & 4))
 		return;
 	EmitWash(trace.endpos, trace.plane.normal, trace.fraction * 1024.0f, trace.contents);
@@ -164,7 +150,6 @@ void C_RotorWashEmitter::ClientThink()
 
 int C_RotorWashEmitter::EmitWash(const Vector& hitPoint, const Vector& hitNormal, float distance, int contents)
 {
-	QV_PROFILE_BUDGET("C_RotorWashEmitter::ClientThink", "Particle/Effect Rendering");
 	Vector colour(0.35f, 0.3f, 0.25f);
 	if (contents & 0x20)
 		colour = Vector(0.8f, 0.8f, 0.75f);

@@ -13,7 +13,6 @@
 #include "client/gameplay/c_prop_airboat.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/view/clienteffectprecachesystem.h"
-#include "platform/brodel0/profile.h"
 #include "platform/engine/material_system.h"
 
 extern ConVar cl_draw_airboat_wake;
@@ -62,7 +61,6 @@ void C_PropAirboat::DrawWaterEffects()
 	// Level 0 is dry land, 2 is the slime the boat churns without spray.
 	if (GetWaterLevel() == 0 || GetWaterLevel() == 2)
 		return;
-	QV_PROFILE_BUDGET("C_PropAirboat::DrawWaterEffects", "Particle/Effect Rendering");
 	const float water = static_cast<float>(m_nExactWaterLevel);
 	static const char* const kFloatPoints[4] = {"raytrace_fl", "raytrace_fr", "raytrace_rl", "raytrace_rr"};
 	Vector points[4];
@@ -163,7 +161,7 @@ void C_PropAirboat::DrawPontoonSplash(const Vector& origin, const Vector& direct
 		at.y += RandRange(-8.0f * size, 8.0f * size);
 		auto* p = static_cast<SimpleParticle*>(emitter->AddParticle(sizeof(SimpleParticle), look, at));
 		if (!p)
-			break;
+			continue;
 		p->m_flLifetime = 0.0f;
 		p->m_flDieTime = 0.25f;
 		// Drawn x, y, z in turn.

@@ -9,7 +9,6 @@
 #include "client/entry/engine_interfaces.h"
 #include "client/physics/ragdoll_retirement.h"
 #include "client/view/centerprint.h"
-#include "platform/brodel0/profile.h"
 #include "platform/engine/convar_registry.h"
 #include "platform/engine/engine_client.h"
 #include "platform/engine/enginetrace.h"
@@ -108,7 +107,6 @@ float ThumperDustEmitter::UpdateRoll(SimpleParticle* p, float timeDelta)
 
 void FX_ThumperDust(const Vector& origin, float scale)
 {
-	QV_PROFILE_BUDGET("ThumperDust", "Particle/Effect Rendering");
 	CSmartPtr<ThumperDustEmitter> emitter = ThumperDustEmitter::Create("thumperdust");
 	emitter->SetSortOrigin(origin);
 	emitter->SetNearClip(16.0f, 24.0f);

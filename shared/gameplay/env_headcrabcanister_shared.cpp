@@ -4,6 +4,25 @@
 
 #include "brodel1/math/mathlib.h"
 
+DATA_BEGIN_PLAIN(CEnvHeadcrabCanisterShared)
+DATA_FIELD(m_vecStartPosition, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_vecEnterWorldPosition, FIELD_POSITION_VECTOR)
+DATA_FIELD(m_vecDirection, FIELD_VECTOR)
+DATA_FIELD(m_vecStartAngles, FIELD_VECTOR)
+DATA_KEYFIELD(m_flLaunchHeight, FIELD_FLOAT, "StartingHeight")
+DATA_KEYFIELD(m_flFlightSpeed, FIELD_FLOAT, "FlightSpeed")
+DATA_KEYFIELD(m_flFlightTime, FIELD_FLOAT, "FlightTime")
+DATA_FIELD(m_flLaunchTime, FIELD_TIME)
+DATA_FIELD(m_flWorldEnterTime, FIELD_FLOAT)
+DATA_FIELD(m_flInitialZSpeed, FIELD_FLOAT)
+DATA_FIELD(m_flZAcceleration, FIELD_FLOAT)
+DATA_FIELD(m_flHorizSpeed, FIELD_FLOAT)
+DATA_FIELD(m_vecSkyboxOrigin, FIELD_VECTOR)
+DATA_FIELD(m_vecParabolaDirection, FIELD_VECTOR)
+DATA_FIELD(m_flSkyboxScale, FIELD_FLOAT)
+DATA_FIELD(m_bInSkybox, FIELD_BOOLEAN)
+DATA_END()
+
 namespace
 {
 constexpr float kSpinDegreesPerSecond = 90.0f;

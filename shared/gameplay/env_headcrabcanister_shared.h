@@ -5,10 +5,14 @@
 // speed; the world phase is a straight line at constant speed to the impact.
 // The canister spins about its long axis all the way.
 #include "brodel1/math/vector.h"
+#include "shared/entity/datadesc.h"
 
 class CEnvHeadcrabCanisterShared
 {
 public:
+	// Its sixteen fields, saved, three of them read from the owning canister's map keys.
+	DATA_DECLARE_PLAIN();
+
 	CEnvHeadcrabCanisterShared() = default;
 	virtual ~CEnvHeadcrabCanisterShared() = default;
 	// The owner's copy marks the owner's network state changed.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "brodel1/math/mathlib.h"
 #include "brodel1/math/vmatrix.h"
@@ -223,4 +224,20 @@ TEST(HeadcrabCanisterFlight, TheOwnerHearsOnlyOfFieldsThatReallyChange)
 		c.act(shared);
 		EXPECT_EQ(shared.changes, c.changes) << c.what;
 	}
+}
+
+TEST(HeadcrabCanisterFlight, TheRecordDescribesItsSixteenFieldsAndTheCanisterKeys)
+{
+	const datadesc_t& map = CEnvHeadcrabCanisterShared::m_DataMap;
+	EXPECT_STREQ(map.dataClassName, "CEnvHeadcrabCanisterShared");
+	ASSERT_EQ(map.dataNumFields, 16);
+	std::string keys;
+	for (int i = 0; i < map.dataNumFields; ++i)
+	{
+		const fielddesc_t& field = map.dataDesc[i];
+		EXPECT_TRUE(field.flags & FDESC_SAVE) << field.fieldName;
+		if (field.flags & FDESC_KEY)
+			keys += std::string(field.fieldName) + "=" + field.externalName + " ";
+	}
+	EXPECT_EQ(keys, "m_flLaunchHeight=StartingHeight m_flFlightSpeed=FlightSpeed m_flFlightTime=FlightTime ");
 }

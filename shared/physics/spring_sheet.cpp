@@ -166,6 +166,14 @@ bool CSpringSheet::TraceControlPoint(int controlPoint, float raise, SpringSheetT
 	if (m_trace)
 		m_trace(m_origin, point, m_hullMins, m_hullMaxs, kSheetMask, m_traceContext, &trace);
 	SheetPlane_t& plane = m_planes[j];
+	if (trace.fraction < 1.0f)
+	{
+		plane.normal = trace.planeNormal;
+		plane.distance = trace.planeDistance + raise;
+		plane.kind = trace.planeKind;
+		m_planeValid[j] = 1;
+		return true;
+	}
 	if (trace.startSolid || trace.allSolid)
 	{
 		// Inside something: keep the sheet on the origin's side of the control point.
@@ -175,14 +183,6 @@ bool CSpringSheet::TraceControlPoint(int controlPoint, float raise, SpringSheetT
 		plane.kind = 3;
 		m_planeValid[j] = 1;
 		return false;
-	}
-	if (trace.fraction < 1.0f)
-	{
-		plane.normal = trace.planeNormal;
-		plane.distance = trace.planeDistance + raise;
-		plane.kind = 0;
-		m_planeValid[j] = 1;
-		return true;
 	}
 	m_planeValid[j] = 0;
 	return false;
@@ -209,12 +209,9 @@ void CSpringSheet::FullTraceControlPoint(int controlPoint)
 	float reach = NormalizeVector(direction);
 	float along = DotProduct(direction, plane.normal);
 	float distance = reach;
+	// A line parallel to the plane never meets it: the node keeps the control point's distance.
 	if (along != 0.0f)
-	{
-		float toPlane = (plane.distance - DotProduct(m_origin, plane.normal)) / along;
-		if (toPlane >= 0.0f && toPlane < reach)
-			distance = toPlane;
-	}
+		distance = std::fmin((plane.distance - DotProduct(m_origin, plane.normal)) / along, reach);
 	node.position = m_origin + direction * std::floor(distance);
 }
 

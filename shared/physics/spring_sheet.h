@@ -15,6 +15,7 @@ struct SpringSheetTraceResult
 	float fraction = 1.0f;
 	Vector planeNormal;
 	float planeDistance = 0.0f;
+	uint8_t planeKind = 0;
 	bool startSolid = false;
 	bool allSolid = false;
 };
@@ -138,6 +139,8 @@ private:
 	int m_passes = 0;
 	int m_remainingPasses = 0;
 	int m_pointsPerFrame = 1;
-	int m_cursor = -1; // the next control point to trace; -1 once the sweep is done
+	// The next control point to trace; -1 once the sweep is done. An int, not a byte: a byte wraps
+	// past 127 control points and the sweep would neither reach the rest nor end.
+	int m_cursor = -1;
 	bool m_firstSweep = true;
 };

@@ -13,6 +13,7 @@ struct TestWorld
 {
 	bool solid = false;
 	bool wall = true;
+	const SpringSheetTraceResult* answer = nullptr; // when set, every trace answers this
 	int traces = 0;
 };
 
@@ -21,10 +22,14 @@ void TraceTestWorld(const Vector& start, const Vector& end, const Vector&, const
 {
 	TestWorld& world = *static_cast<TestWorld*>(context);
 	++world.traces;
+	if (world.answer)
+	{
+		*result = *world.answer;
+		return;
+	}
 	if (world.solid)
 	{
 		result->startSolid = result->allSolid = true;
-		result->fraction = 0.0f;
 		return;
 	}
 	if (world.wall && end.x > 50.0f && start.x < 50.0f)
@@ -128,6 +133,42 @@ TEST(SpringSheetTest, ControlPointsTracedIntoTheWorld)
 	EXPECT_FLOAT_EQ(buried.sheet.Plane(0).distance, -6.0f);
 	EXPECT_EQ(buried.sheet.Plane(0).kind, 3);
 	EXPECT_EQ(buried.sheet.Node(0).position, Vector(1, 2, 3));
+}
+
+TEST(SpringSheetTest, AStoppedTraceTakesTheHitPlaneBeforeTheSolidRule)
+{
+	// The control point lies 100 along +x; the answers are planes facing -x.
+	struct
+	{
+		const char* what;
+		float fraction;
+		bool startSolid;
+		float planeDistance; // before the 6-unit raise
+		uint8_t kind;
+		Vector node;
+	} cases[] = {
+		{"starts in solid, then stops at the wall", 0.5f, true, -50.0f, 0, Vector(44, 0, 0)},
+		{"the hit plane keeps its kind", 0.5f, false, -50.0f, 2, Vector(44, 0, 0)},
+		{"a wall beyond the point holds the node at the point", 0.5f, false, -150.0f, 0, Vector(100, 0, 0)},
+		{"a plane behind the origin pulls the node back to it", 0.5f, false, 50.0f, 0, Vector(-56, 0, 0)},
+	};
+	for (const auto& c : cases)
+	{
+		SpringSheetTraceResult answer;
+		answer.fraction = c.fraction;
+		answer.startSolid = c.startSolid;
+		answer.planeNormal = Vector(-1, 0, 0);
+		answer.planeDistance = c.planeDistance;
+		answer.planeKind = c.kind;
+		OnePointSheet sheet;
+		sheet.world.answer = &answer;
+		sheet.sheet.FullTraceControlPoint(0);
+		ASSERT_TRUE(sheet.sheet.PlaneValid(0)) << c.what;
+		EXPECT_EQ(sheet.sheet.Plane(0).normal, Vector(-1, 0, 0)) << c.what;
+		EXPECT_FLOAT_EQ(sheet.sheet.Plane(0).distance, c.planeDistance + 6.0f) << c.what;
+		EXPECT_EQ(sheet.sheet.Plane(0).kind, c.kind) << c.what;
+		EXPECT_EQ(sheet.sheet.Node(0).position, c.node) << c.what;
+	}
 }
 
 TEST(SpringSheetTest, IncrementalSweepsTightenThePlanes)
