@@ -110,6 +110,34 @@ TEST_F(HintTest, PiecesAlternateBetweenTextAndKeyColumnsWithTheBoundKeys)
 	EXPECT_TRUE(hint->m_Labels.empty());
 }
 
+TEST_F(HintTest, MarginsThatAreNotWholeAreSummedBeforeTheyAreCut)
+{
+	// As a scaled screen gives them (8 x 1.6, 5 x 1.6 ...).
+	const float saved[] = {hint->m_iTextX, hint->m_iTextY, hint->m_iTextGapX, hint->m_iTextGapY};
+	hint->m_iTextX = 8.6f;
+	hint->m_iTextY = 8.6f;
+	hint->m_iTextGapX = 4.8f;
+	hint->m_iTextGapY = 12.8f;
+	const bool shown = hint->SetHintText("Hint_UseDoor");
+	const std::vector<LabelPlace> places = Places();
+	const int tall = hint->GetTall(), wide = hint->GetWide();
+	hint->m_iTextX = saved[0];
+	hint->m_iTextY = saved[1];
+	hint->m_iTextGapX = saved[2];
+	hint->m_iTextGapY = saved[3];
+	ASSERT_TRUE(shown);
+	ASSERT_EQ(places.size(), 3u);
+	const int hL = panex::GetSurface()->GetFontTall(hint->m_hLargeFont);
+	const int hS = panex::GetSurface()->GetFontTall(hint->m_hSmallFont);
+	const int w0 = Wide(hint->m_hSmallFont, " to open the door");
+	const int w1 = Wide(hint->m_hLargeFont, "E");
+	EXPECT_EQ(places[0], (LabelPlace{"Press ", 8, 8}));
+	EXPECT_EQ(places[1], (LabelPlace{"E", static_cast<int>(w0 + 4.8f + 8.6f), static_cast<int>(8.6f + (hL - hS) / 2)}));
+	EXPECT_EQ(places[2], (LabelPlace{" to open the door", 8, static_cast<int>(8.6f + hL + 12.8f)}));
+	EXPECT_EQ(tall, static_cast<int>(8.6f + 2 * (hL + 12.8f)));
+	EXPECT_EQ(wide, static_cast<int>(w0 + 4.8f + 8.6f + w1 + 8.6f));
+}
+
 TEST_F(HintTest, APanelPinnedRightKeepsItsRightEdge)
 {
 	hint->SetBounds(700, 300, 200, 60);
