@@ -248,6 +248,27 @@ TEST_F(MenuTest, AMenuInTwoMessagesShowsJoinedWithItsNumberedItems)
 	EXPECT_EQ(after[2].text, "3. Tea");
 }
 
+TEST_F(MenuTest, TheItemNumberAfterTheArrowIsReadAsANumber)
+{
+	struct Row
+	{
+		const char* text;
+		std::string line;
+	} rows[] = {
+		{"->7. Seven", "7:7. Seven"},
+		{"-> 3. Blank first", "3: 3. Blank first"},
+		{"->+2 Signed", "2:+2 Signed"},
+		{"->-4 Below", "-4:-4 Below"},
+		{"->. None", "0:. None"},
+		{"->99999999999 Long", "2147483647:99999999999 Long"},
+	};
+	for (const Row& row : rows)
+	{
+		SendShowMenu(0x3ff, 0, 0, row.text);
+		EXPECT_EQ(Lines(), std::vector<std::string>{row.line}) << row.text;
+	}
+}
+
 TEST_F(MenuTest, OnlyOfferedSlotsAreSentAndTheMenuStaysForItsClosingTime)
 {
 	SendShowMenu(0x5, 0, 0, "->1. Coffee\n->3. Tea");
