@@ -112,6 +112,32 @@ TEST_F(CanisterTest, ASkyFlightMeetsTheWorldAtItsEntryTime)
 	ExpectNear(m_canister->GetAbsOrigin(), Vector(140, 0, -80), "world position", 6.0f);
 }
 
+TEST_F(CanisterTest, OutOfTheSkyBoxTheClientsCanisterKeepsTheSpinOfItsWholeFlight)
+{
+	// The sky part of this flight lasts 5 s (as above); in the world the canister keeps its
+	// start angles turned a quarter a second from the launch on, not from the world entry.
+	CEnvHeadcrabCanisterShared& shared = m_canister->m_Shared;
+	shared.InitInSkybox(0.0f, Vector(200, 0, 0), QAngle(0, 180, 0), Vector(-0.6f, 0, -0.8f), Vector(-100, 0, -400),
+						Vector(0, 0, 0), 16.0f);
+	ASSERT_NEAR(shared.m_flWorldEnterTime, 5.0f, 1e-5f);
+	shared.ConvertFromSkyboxToWorld();
+	const PoseRow rows[] = {
+		{5.0f, Vector(200, 0, 0), 90.0f}, // 450 degrees at the world entry
+		{6.0f, Vector(140, 0, -80), 180.0f},
+		{7.5f, Vector(50, 0, -200), -45.0f}, // 675 degrees
+		{20.0f, Vector(-100, 0, -400), 180.0f}, // the impact at the flight time, 900 degrees
+	};
+	for (const PoseRow& row : rows)
+	{
+		ThinkAt(row.time);
+		ExpectNear(m_canister->GetAbsOrigin(), row.position, "position", row.time);
+		const QAngle& angles = m_canister->GetAbsAngles();
+		EXPECT_NEAR(std::fabs(std::remainder(angles.x, 360.0f)), 0.0f, 1e-3f) << row.time;
+		EXPECT_NEAR(std::fabs(std::remainder(angles.y - 180.0f, 360.0f)), 0.0f, 1e-3f) << row.time;
+		EXPECT_NEAR(std::fabs(std::remainder(angles.z - row.roll, 360.0f)), 0.0f, 1e-2f) << row.time;
+	}
+}
+
 TEST_F(CanisterTest, ASkyFlightWithoutHorizontalSpeedKeepsItsStartAngles)
 {
 	CEnvHeadcrabCanisterShared& shared = m_canister->m_Shared;

@@ -62,8 +62,11 @@ void CHudBaseTimer::Paint()
 		return;
 	char text[32];
 	std::snprintf(text, sizeof(text), "%d:%.2d", m_iMinutes, m_iSeconds);
-	const Color fg = ScaledAlpha(GetFgColor(), m_flAlphaOverride / 255.0f);
-	DrawWithGlow(fg, m_flBlur, [&](Color color, bool glow) {
+	// The scaled colour is the panel's for this paint, the label's too; the panel's own
+	// comes back after it, so that the alpha does not fall again every frame.
+	const Color own = GetFgColor();
+	SetFgColor(ScaledAlpha(own, m_flAlphaOverride / 255.0f));
+	DrawWithGlow(GetFgColor(), m_flBlur, [&](Color color, bool glow) {
 		surface->SetTextFont(glow ? m_hNumberGlowFont : m_hNumberFont);
 		surface->SetTextColor(color);
 		surface->SetTextPos(static_cast<int>(digit_xpos), static_cast<int>(digit_ypos));
@@ -71,6 +74,7 @@ void CHudBaseTimer::Paint()
 			surface->PrintChar(static_cast<unsigned char>(*c));
 	});
 	DrawLabel();
+	SetFgColor(own);
 }
 
 CHudBitmapNumericDisplay::CHudBitmapNumericDisplay(panex::Panel* parent, const char* name)

@@ -128,16 +128,24 @@ TEST_F(HudNumbersTest, TheTimerShowsMinutesAndSecondsWithItsGlowAndAlphaEveryFra
 	timer.m_flBlur = 1.5f;
 	timer.m_flAlphaOverride = 128.0f;
 	timer.SetFgColor(Color(200, 100, 50, 200));
+	timer.SetLabel(u"Left");
 	for (int frame = 0; frame < 2; ++frame)
 	{
 		size_t mark = NumbersSurface().DrawLog().size();
 		timer.Paint();
 		std::string text;
 		std::vector<int> alphas; // one a character
+		std::vector<int> labelAlphas;
 		for (const CGuiDrawCommand& command : NumbersDrawnSince(mark))
 		{
-			if (command.kind != CGuiDrawCommand::kText || command.font == timer.m_hTextFont)
+			if (command.kind != CGuiDrawCommand::kText)
 				continue;
+			if (command.font == timer.m_hTextFont)
+			{
+				for (size_t i = 0; i < NumbersSurface().TextOf(command).size(); ++i)
+					labelAlphas.push_back(command.color.a());
+				continue;
+			}
 			for (char16_t c : NumbersSurface().TextOf(command))
 			{
 				text += static_cast<char>(c);
@@ -148,6 +156,7 @@ TEST_F(HudNumbersTest, TheTimerShowsMinutesAndSecondsWithItsGlowAndAlphaEveryFra
 		EXPECT_EQ(text, "3:073:073:07") << "frame " << frame;
 		EXPECT_EQ(alphas, (std::vector<int>{100, 100, 100, 100, 100, 100, 100, 100, 50, 50, 50, 50}))
 			<< "frame " << frame;
+		EXPECT_EQ(labelAlphas, (std::vector<int>{100, 100, 100, 100})) << "the label fades with the number, frame " << frame;
 	}
 	EXPECT_EQ(timer.GetFgColor(), Color(200, 100, 50, 200)) << "the panel's own colour keeps its alpha";
 

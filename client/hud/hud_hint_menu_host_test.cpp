@@ -110,6 +110,34 @@ TEST_F(HintTest, PiecesAlternateBetweenTextAndKeyColumnsWithTheBoundKeys)
 	EXPECT_TRUE(hint->m_Labels.empty());
 }
 
+TEST_F(HintTest, MarginsThatAreNotWholeAreSummedBeforeTheyAreCut)
+{
+	// As a scaled screen gives them (8 x 1.6, 5 x 1.6 ...).
+	const float saved[] = {hint->m_iTextX, hint->m_iTextY, hint->m_iTextGapX, hint->m_iTextGapY};
+	hint->m_iTextX = 8.6f;
+	hint->m_iTextY = 8.6f;
+	hint->m_iTextGapX = 4.8f;
+	hint->m_iTextGapY = 12.8f;
+	const bool shown = hint->SetHintText("Hint_UseDoor");
+	const std::vector<LabelPlace> places = Places();
+	const int tall = hint->GetTall(), wide = hint->GetWide();
+	hint->m_iTextX = saved[0];
+	hint->m_iTextY = saved[1];
+	hint->m_iTextGapX = saved[2];
+	hint->m_iTextGapY = saved[3];
+	ASSERT_TRUE(shown);
+	ASSERT_EQ(places.size(), 3u);
+	const int hL = panex::GetSurface()->GetFontTall(hint->m_hLargeFont);
+	const int hS = panex::GetSurface()->GetFontTall(hint->m_hSmallFont);
+	const int w0 = Wide(hint->m_hSmallFont, " to open the door");
+	const int w1 = Wide(hint->m_hLargeFont, "E");
+	EXPECT_EQ(places[0], (LabelPlace{"Press ", 8, 8}));
+	EXPECT_EQ(places[1], (LabelPlace{"E", static_cast<int>(w0 + 4.8f + 8.6f), static_cast<int>(8.6f + (hL - hS) / 2)}));
+	EXPECT_EQ(places[2], (LabelPlace{" to open the door", 8, static_cast<int>(8.6f + hL + 12.8f)}));
+	EXPECT_EQ(tall, static_cast<int>(8.6f + 2 * (hL + 12.8f)));
+	EXPECT_EQ(wide, static_cast<int>(w0 + 4.8f + 8.6f + w1 + 8.6f));
+}
+
 TEST_F(HintTest, APanelPinnedRightKeepsItsRightEdge)
 {
 	hint->SetBounds(700, 300, 200, 60);
@@ -218,6 +246,27 @@ TEST_F(MenuTest, AMenuInTwoMessagesShowsJoinedWithItsNumberedItems)
 	const std::vector<HudDrawnText> after = TextsDrawnBy([&] { menu->Paint(); });
 	ASSERT_EQ(after.size(), 4u);
 	EXPECT_EQ(after[2].text, "3. Tea");
+}
+
+TEST_F(MenuTest, TheItemNumberAfterTheArrowIsReadAsANumber)
+{
+	struct Row
+	{
+		const char* text;
+		std::string line;
+	} rows[] = {
+		{"->7. Seven", "7:7. Seven"},
+		{"-> 3. Blank first", "3: 3. Blank first"},
+		{"->+2 Signed", "2:+2 Signed"},
+		{"->-4 Below", "-4:-4 Below"},
+		{"->. None", "0:. None"},
+		{"->99999999999 Long", "2147483647:99999999999 Long"},
+	};
+	for (const Row& row : rows)
+	{
+		SendShowMenu(0x3ff, 0, 0, row.text);
+		EXPECT_EQ(Lines(), std::vector<std::string>{row.line}) << row.text;
+	}
 }
 
 TEST_F(MenuTest, OnlyOfferedSlotsAreSentAndTheMenuStaysForItsClosingTime)

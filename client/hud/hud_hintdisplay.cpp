@@ -152,26 +152,27 @@ bool CHudHintDisplay::SetHintText(const char* token)
 		widths[i % 2] = std::max(widths[i % 2], m_Labels[i]->GetWide());
 	const int tallLarge = surface ? surface->GetFontTall(m_hLargeFont) : 0;
 	const int tallSmall = surface ? surface->GetFontTall(m_hSmallFont) : 0;
-	const int x0 = static_cast<int>(m_iTextX);
-	const int x1 = static_cast<int>(widths[0] + m_iTextGapX + m_iTextX);
-	int y = static_cast<int>(m_iTextY);
+	// The scaled margins need not be whole: places are summed as they are and cut where set.
+	const float x0 = m_iTextX;
+	const float x1 = widths[0] + m_iTextGapX + m_iTextX;
+	float y = m_iTextY;
 	for (size_t i = 0; i < m_Labels.size(); ++i)
 	{
 		if (i % 2 == 0)
-			m_Labels[i]->SetPos(x0, y);
+			m_Labels[i]->SetPos(static_cast<int>(x0), static_cast<int>(y));
 		else
 		{
-			m_Labels[i]->SetPos(x1, y + (tallLarge - tallSmall) / 2);
-			y += static_cast<int>(tallLarge + m_iTextGapY);
+			m_Labels[i]->SetPos(static_cast<int>(x1), static_cast<int>(y + (tallLarge - tallSmall) / 2));
+			y += tallLarge + m_iTextGapY;
 		}
 	}
 	// An odd piece at the end starts a row of its own: it counts in the height, or
 	// the panel would end above it and cut it off.
 	if (m_Labels.size() % 2 == 1)
-		y += static_cast<int>(tallLarge + m_iTextGapY);
+		y += tallLarge + m_iTextGapY;
 	// The panel grows to fit; a panel pinned right or bottom keeps that edge.
 	const int wide = static_cast<int>(x1 + widths[1] + m_iTextX);
-	const int tall = y;
+	const int tall = static_cast<int>(y);
 	int x, py, oldWide, oldTall;
 	GetPos(x, py);
 	GetSize(oldWide, oldTall);

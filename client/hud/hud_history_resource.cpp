@@ -242,14 +242,15 @@ void CHudHistoryResource::Paint()
 		}
 		if (!icon)
 			continue;
-		const int y = tall - static_cast<int>((i + 1) * m_flHistoryGap);
-		icon->DrawSelf(wide - icon->Width() - static_cast<int>(m_flIconInset), y, color);
+		const float y = tall - (i + 1) * m_flHistoryGap;
+		icon->DrawSelf(static_cast<int>(wide - icon->Width() - m_flIconInset), static_cast<int>(y), color);
 		if (!surface || (!amount && !refused))
 			continue;
-		const panex::HFont font = refused ? m_hTextFont : m_hNumberFont;
-		surface->SetTextFont(font);
+		// The "full" note stands where an amount would: centred by the number font's height.
+		surface->SetTextFont(refused ? m_hTextFont : m_hNumberFont);
 		surface->SetTextColor(color);
-		surface->SetTextPos(wide - static_cast<int>(m_flTextInset), y + (icon->Height() - surface->GetFontTall(font)) / 2);
+		surface->SetTextPos(static_cast<int>(wide - m_flTextInset),
+							static_cast<int>(y + (icon->Height() - surface->GetFontTall(m_hNumberFont)) / 2));
 		if (refused)
 		{
 			HudPrintText(m_wszAmmoFull);

@@ -1,8 +1,8 @@
 #include "client/hud/hud_menu.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "brodel1/bitbuf/bitbuf.h"
@@ -26,6 +26,25 @@ void HookShowMenu(CBitBufferReader& message)
 {
 	if (auto* menu = static_cast<CHudMenu*>(gHUD.FindElement("CHudMenu")))
 		menu->MsgFunc_ShowMenu(message);
+}
+
+// A decimal number as a number reader takes it: blanks first, then a sign and the
+// digits; 0 when there is none. The menu's text comes from the server, so the reader
+// stays inside its room and a number too long for an int stops at the int's bounds.
+int ReadItemNumber(const char16_t* text, int room)
+{
+	int k = 0;
+	while (k < room && (text[k] == u' ' || (text[k] >= u'\t' && text[k] <= u'\r')))
+		++k;
+	bool negative = false;
+	if (k < room && (text[k] == u'-' || text[k] == u'+'))
+		negative = text[k++] == u'-';
+	long long value = 0;
+	for (; k < room && text[k] >= u'0' && text[k] <= u'9'; ++k)
+		value = std::min(value * 10 + (text[k] - u'0'), 1LL << 31);
+	if (negative)
+		value = -value;
+	return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 Color ScaleAlpha(Color colour, float factor)
@@ -163,11 +182,7 @@ void CHudMenu::ProcessText()
 		if (text[i] == u'-' && text[i + 1] == u'>')
 		{
 			// "->N": the line is item N; the number stays in the shown text.
-			char digits[16] = {};
-			int d = 0;
-			for (int k = i + 2; d < 15 && k < kMaxText && text[k] >= u'0' && text[k] <= u'9'; ++k)
-				digits[d++] = static_cast<char>(text[k]);
-			menuItem = std::atoi(digits);
+			menuItem = ReadItemNumber(text + i + 2, kMaxText - (i + 2));
 			i += 2;
 			continue;
 		}

@@ -318,14 +318,14 @@ void CHudMessage::DrawMessage(const client_textmessage_t* message, float time)
 	ScreenSize(screenWide, screenTall);
 	m_parms.pMessage = message;
 	m_parms.time = time;
-	m_parms.font = message->pVGuiSchemeFontName && message->pVGuiSchemeFontName[0] ? panex::kInvalidFont
-																					: HudMessageFont();
-	if (!m_parms.font)
+	if (message->pVGuiSchemeFontName && message->pVGuiSchemeFontName[0])
 	{
 		panex::IScheme* schemes = panex::GetSchemeManager();
 		panex::ISchemeData* scheme = schemes ? schemes->GetSchemeData(schemes->GetDefaultScheme()) : nullptr;
 		m_parms.font = scheme ? scheme->GetFont(message->pVGuiSchemeFontName, false) : panex::kInvalidFont;
 	}
+	else
+		m_parms.font = HudMessageFont();
 
 	// The text without one final white-space character; a token of the
 	// localisation stands for its text.

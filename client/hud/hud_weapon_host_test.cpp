@@ -1045,6 +1045,73 @@ TEST_F(HistoryTest, EntriesFadeAndGoOnTheHostClock)
 	EXPECT_EQ(history->m_iCurrentSlot, 0) << "the empty list starts again at the bottom";
 }
 
+TEST_F(HistoryTest, TheFullNoteStandsWhereTheAmountStands)
+{
+	FakeWeapon* w = new FakeWeapon(2, 1);
+	Carried carried(player, {w});
+	const int type = w->GetPrimaryAmmoType();
+	ASSERT_NE(Surface().GetFontTall(history->m_hTextFont), Surface().GetFontTall(history->m_hNumberFont))
+		<< "the two fonts must differ in height for this to tell";
+	struct Drawn
+	{
+		int iconY = -1, textX = -1, textY = -1;
+		panex::HFont font = panex::kInvalidFont;
+	};
+	auto paint = [this]
+	{
+		const size_t mark = Surface().DrawLog().size();
+		history->Paint();
+		Drawn drawn;
+		const auto& log = Surface().DrawLog();
+		for (size_t i = mark; i < log.size(); ++i)
+			if (log[i].kind == CGuiDrawCommand::kTexturedRect && drawn.iconY < 0)
+				drawn.iconY = log[i].y0;
+			else if (log[i].kind == CGuiDrawCommand::kText && drawn.textY < 0)
+			{
+				drawn.textX = log[i].x0;
+				drawn.textY = log[i].y0;
+				drawn.font = log[i].font;
+			}
+		return drawn;
+	};
+	// The same bottom row, once with an amount and once with the refusal of that type.
+	history->AddAmmoToHistory(type, 25);
+	const Drawn amount = paint();
+	history->Reset();
+	history->m_bSkipNextPaint = false;
+	Denied(history, type);
+	const Drawn full = paint();
+	ASSERT_GE(amount.textY, 0);
+	ASSERT_GE(full.textY, 0);
+	EXPECT_EQ(amount.font, history->m_hNumberFont);
+	EXPECT_EQ(full.font, history->m_hTextFont);
+	EXPECT_EQ(full.iconY, amount.iconY);
+	EXPECT_EQ(full.textX, amount.textX);
+	EXPECT_EQ(full.textY, amount.textY) << "the note is centred by the number font, not its own";
+
+	// A scaled gap and inset that are not whole: each place is worked out whole and then cut.
+	history->Reset();
+	history->m_bSkipNextPaint = false;
+	history->m_flHistoryGap = 12.8f;
+	const float inset = history->m_flIconInset;
+	history->m_flIconInset = 28.6f;
+	history->AddAmmoToHistory(type, 25);
+	history->AddAmmoToHistory(type, 5);
+	const size_t mark = Surface().DrawLog().size();
+	history->Paint();
+	history->m_flIconInset = inset;
+	std::vector<const CGuiDrawCommand*> icons;
+	for (size_t i = mark; i < Surface().DrawLog().size(); ++i)
+		if (Surface().DrawLog()[i].kind == CGuiDrawCommand::kTexturedRect)
+			icons.push_back(&Surface().DrawLog()[i]);
+	ASSERT_EQ(icons.size(), 2u);
+	const int wide = history->GetWide(), tall = history->GetTall();
+	const int iconWide = icons[1]->x1 - icons[1]->x0;
+	// Painted outside the host's frame, the places are the panel's own.
+	EXPECT_EQ(icons[1]->y0, static_cast<int>(tall - 2 * 12.8f)) << "the second row";
+	EXPECT_EQ(icons[1]->x0, static_cast<int>(wide - iconWide - 28.6f));
+}
+
 TEST_F(HistoryTest, ARemovedWeaponStopsTheLaterRowsAndAResetDropsTheSpawnPickups)
 {
 	FakeWeapon* w = new FakeWeapon(1, 0);

@@ -406,7 +406,7 @@ void CSpectatorMenu::Update()
 		if (!g_PR->IsConnected(i) || !g_PR->IsAlive(i) || g_PR->IsBroadcastRelay(i))
 			continue;
 		const char* name = g_PR->GetPlayerName(i);
-		char16_t text[128];
+		char16_t text[128] = {};
 		const char* teamName = g_PR->GetTeamName(g_PR->GetTeam(i));
 		std::string teamToken = std::string("#") + teamName;
 		panex::ILocalize* localize = panex::GetLocalize();
@@ -418,9 +418,8 @@ void CSpectatorMenu::Update()
 			localize->ConvertWideToNarrow(localizedTeam, narrow, sizeof(narrow));
 			teamNarrow = narrow;
 		}
-		if (!Localized(text, sizeof(text), "#Spec_PlayerItem_Team", name, teamNarrow.c_str()) &&
-			!Localized(text, sizeof(text), "#Spec_PlayerItem", name))
-			NarrowToWide(name, text, sizeof(text));
+		if (!Localized(text, sizeof(text), "#Spec_PlayerItem_Team", name, teamNarrow.c_str()))
+			Localized(text, sizeof(text), "#Spec_PlayerItem", name);
 		KeyValues* data = new KeyValues("UserData", "player", name);
 		m_pPlayerList->AddItem(text, data);
 		data->deleteThis();

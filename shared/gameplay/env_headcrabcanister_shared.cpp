@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "brodel1/math/mathlib.h"
+#include "canister_binding.h"
 
 DATA_BEGIN_PLAIN(CEnvHeadcrabCanisterShared)
 DATA_FIELD(m_vecStartPosition, FIELD_POSITION_VECTOR)
@@ -119,10 +120,10 @@ void CEnvHeadcrabCanisterShared::GetPositionAtTime(float time, Vector& position,
 	if (!m_bInSkybox)
 	{
 		position = m_vecEnterWorldPosition + m_vecDirection * (m_flFlightSpeed * (t - m_flWorldEnterTime));
-		// The spin is counted from the world entry.
+		// Each library counts the world phase's spin in its own way.
 		Matrix3x4 orientation;
 		AnglesToMatrix(VectorAsAngles(m_vecStartAngles), orientation);
-		SpinAndConvert(orientation, t - m_flWorldEnterTime, angles);
+		SpinAndConvert(orientation, CanisterWorldSpinSeconds(t, m_flWorldEnterTime), angles);
 		return;
 	}
 

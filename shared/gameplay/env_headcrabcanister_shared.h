@@ -3,7 +3,8 @@
 // from the same numbers. An optional first phase is a parabola in the 3D sky
 // box's coordinates that meets the world line exactly at its entry point and
 // speed; the world phase is a straight line at constant speed to the impact.
-// The canister spins about its long axis all the way.
+// The canister spins about its long axis all the way; where the world phase's
+// spin is counted from is each library's own (canister_binding.h).
 #include "brodel1/math/vector.h"
 #include "shared/entity/datadesc.h"
 

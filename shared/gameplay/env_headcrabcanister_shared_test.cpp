@@ -1,5 +1,6 @@
-// The canister's flight, point by point against its closed form: one record
-// both libraries link, so this one test covers the server's and the client's path.
+// The canister's flight, point by point against its closed form, as the server
+// builds it; the client's build differs only in the world phase's spin, which its
+// host test checks.
 #include <gtest/gtest.h>
 
 #include <cmath>
