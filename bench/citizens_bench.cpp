@@ -35,8 +35,9 @@ CNPC_Citizen* Citizen(const Vector& origin)
 	return citizen;
 }
 
-// Every round asks for a fresh evaluation: 16 citizens outside the squad are tested again (sight, route) and
-// four members keep their places.
+// Every round asks for a fresh evaluation: 16 citizens outside the squad are tested again (sight; the routes
+// are walked in the run's first round only, their answers holding for the tick) and four members keep their
+// places.
 void BM_PlayerSquadEvaluationWith20CitizensInView(benchmark::State& state)
 {
 	BenchTarget(state, "time < 50 us");
@@ -60,6 +61,10 @@ void BM_PlayerSquadEvaluationWith20CitizensInView(benchmark::State& state)
 	}
 	BenchRemoveAll(citizens);
 	host.Clients().Disconnect(1, "done");
+	// The squad keeps the route answers of the tick it runs in, and no frame runs between two runs
+	// of this function: without a tick here the next run's citizens would find this run's answers
+	// still listed and walk past them on every lookup.
+	host.RunTicks(1);
 }
 BENCHMARK(BM_PlayerSquadEvaluationWith20CitizensInView)->Unit(benchmark::kMicrosecond);
 
