@@ -128,11 +128,11 @@ void BM_SpeakDialogWithACachedScene(benchmark::State& state)
 	for (auto _ : state)
 	{
 		npc->FireGameEvent(event);
-		// The cancelled scenes leave through the delete list, as a tick would empty it.
+		// A cancelled scene removes itself at its next step: a tick lets the replaced ones go.
 		if (++requests % 64 == 0)
 		{
 			state.PauseTiming();
-			gEntList.CleanupDeleteList();
+			host->RunTicks(1);
 			state.ResumeTiming();
 		}
 	}
