@@ -117,6 +117,8 @@ const StudioHdr* C_BaseAnimating::GetModelPtr() const
 void C_BaseAnimating::OnNewModel()
 {
 	C_BaseEntity::OnNewModel();
+	// A header freed with its model may come back at the same address as another model's.
+	m_pMouthHeader = nullptr;
 	const StudioHdr* header = GetModelPtr();
 	if (!header)
 		return;

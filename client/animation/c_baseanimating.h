@@ -412,6 +412,11 @@ private:
 	std::vector<CSequenceTransition> m_SequenceTransitions;
 	std::unique_ptr<RagdollInfo_t> m_pSavedRagdollPose;
 	int m_nEyesAttachment = 0;
+	// The pose parameter "mouth" of the header asked about last: every bone set-up asks,
+	// and a name search per set-up is the same answer again for the same model.
+	const StudioHdr* m_pMouthHeader = nullptr;
+	int m_nMouthPoseParameter = -1;
+	int MouthPoseParameter(const StudioHdr* header);
 	std::vector<CModelRope> m_ModelRopes;
 	std::vector<CHandleBase> m_ModelRopeEntities;
 	void ReleaseModelRopes();

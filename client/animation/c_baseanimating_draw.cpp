@@ -152,8 +152,10 @@ void C_BaseAnimating::GetRenderBounds(Vector& mins, Vector& maxs)
 	}
 	constexpr uint16_t kShadowBounds = 0x1;
 	constexpr int kParentBoundsEffects = EFFECTF_BONEMERGE | 0x80;
+	if ((m_nClientFlags & kShadowBounds) || !IsEffectActive(kParentBoundsEffects))
+		return;
 	C_BaseEntity* parent = GetMoveParent();
-	if ((m_nClientFlags & kShadowBounds) || !IsEffectActive(kParentBoundsEffects) || !parent)
+	if (!parent)
 		return;
 	// A follower is drawn where its parent is: it takes the parent's box, around the parent's centre.
 	parent->GetRenderBounds(mins, maxs);

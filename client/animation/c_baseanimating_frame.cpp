@@ -330,13 +330,15 @@ bool C_BaseAnimating::Interpolate(float currentTime)
 	const float oldCycle = m_flCycle;
 	if (!InterpolateCore(currentTime))
 		return true;
-	if (!GetPredictable() && !IsClientCreated() && GetModelPtr())
+	const StudioHdr* header = nullptr;
+	if (!GetPredictable() && !IsClientCreated() && (header = GetModelPtr()) != nullptr)
 	{
 		m_iv_flPoseParameter.Interpolate(currentTime);
 		m_iv_flEncodedController.Interpolate(currentTime);
 		if (!m_bClientSideAnimation)
 		{
-			m_iv_flCycle.ElementFlags()[0] = IsSequenceLooping(m_nSequence) ? 1 : 0;
+			m_iv_flCycle.ElementFlags()[0] =
+				(StudioHdr_GetSequenceFlags(header, m_nSequence) & studio::kSeqLooping) != 0 ? 1 : 0;
 			m_iv_flCycle.Interpolate(currentTime);
 		}
 	}

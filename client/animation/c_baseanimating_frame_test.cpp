@@ -277,3 +277,39 @@ TEST_F(ClientFrames, TheMouthOpensByItsEnvelopeAndTheHistoryKeepsIt)
 	mute->ControlMouth(mute->GetModelPtr());
 	EXPECT_NEAR(mute->GetPoseParameter(0), 0.5f, 1e-4f) << "without a \"mouth\" nothing moves";
 }
+
+TEST_F(ClientFrames, TheMouthFollowsTheModelItIsFoundIn)
+{
+	// The mouth is the second pose parameter here, the first in model 2, and model 3 has none.
+	builder.m_poseParameters.push_back({"mouth", 0.0f, 20.0f, 0.0f, 0});
+	Rebuild();
+	UseModel(2, R"(
+bone root -1 0 0 0 0 0 0
+poseparam Mouth 0 40
+poseparam turn -90 90
+animation still frames 1 fps 10
+sequence idle loop
+anim still
+)");
+	UseModel(3, kClock);
+	CAnimated* entity = Spawn(0, 0.0f, 1.0f);
+	const struct
+	{
+		int model;
+		uint8_t envelope;
+		int mouth;
+	} steps[] = {{1, 32, 1}, {2, 64, 0}, {2, 16, 0}, {1, 48, 1}, {3, 64, -1}, {1, 64, 1}};
+	for (const auto& step : steps)
+	{
+		PlaceModel(entity, Vector(), step.model);
+		ASSERT_EQ(entity->LookupPoseParameter("mouth"), step.mouth) << step.model;
+		float before[2] = {entity->GetPoseParameter(0), entity->GetPoseParameter(1)};
+		entity->GetMouth()->mouthopen = step.envelope;
+		ASSERT_TRUE(entity->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, 1.0f));
+		for (int i = 0; i < 2; ++i)
+		{
+			const float expect = i == step.mouth ? step.envelope / 64.0f : before[i];
+			EXPECT_NEAR(entity->GetPoseParameter(i), expect, 1e-4f) << "model " << step.model << " parameter " << i;
+		}
+	}
+}
