@@ -81,6 +81,9 @@ bool C_BaseEntity::IsAncestorOf(const C_BaseEntity* candidate) const
 
 bool C_BaseEntity::IsMoveParentChanged() const
 {
+	// One handle names one entity: only different handles can name different ones.
+	if (m_hNetworkMoveParent == m_hPreUpdateMoveParent)
+		return false;
 	return ClientEntityFromHandle(m_hNetworkMoveParent) != ClientEntityFromHandle(m_hPreUpdateMoveParent);
 }
 

@@ -106,13 +106,13 @@ void C_BaseEntity::Interp_SetupAll()
 	FOR_EACH_VAR(e)
 	{
 		e.watcher->Setup(e.data, e.type);
-		e.watcher->SetDelay(GetInterpolationAmount(e.watcher->GetType()));
+		e.watcher->SetDelay(GetInterpolationAmount(e.watcher->TypeFlags()));
 	}
 }
 
 void C_BaseEntity::Interp_RefreshDelays()
 {
-	FOR_EACH_VAR(e) { e.watcher->SetDelay(GetInterpolationAmount(e.watcher->GetType())); }
+	FOR_EACH_VAR(e) { e.watcher->SetDelay(GetInterpolationAmount(e.watcher->TypeFlags())); }
 }
 
 void C_BaseEntity::Interp_RefreshDelaysInHierarchy()
@@ -145,7 +145,7 @@ void C_BaseEntity::Interp_Interpolate(float currentTime)
 	QV_PROFILE_BUDGET("C_BaseEntity::Interp_Interpolate", QV_BUDGET_OTHER);
 	FOR_EACH_VAR(e)
 	{
-		if (!(e.watcher->GetType() & EXCLUDE_AUTO_INTERPOLATE))
+		if (!(e.watcher->TypeFlags() & EXCLUDE_AUTO_INTERPOLATE))
 			e.watcher->Interpolate(currentTime);
 	}
 }
@@ -182,7 +182,7 @@ void C_BaseEntity::LatchInterpolatedValues(int flags)
 	InterpolationContext::s_flCurTime = ClientCurTime();
 	FOR_EACH_VAR(e)
 	{
-		const int type = e.watcher->GetType();
+		const int type = e.watcher->TypeFlags();
 		if ((type & flags) && !(type & EXCLUDE_AUTO_LATCH))
 			e.watcher->RecordSample(changeTime);
 	}
