@@ -96,10 +96,23 @@ void C_BaseEntity::RemoveVar(void* data)
 	}
 }
 
+namespace
+{
+// One map's entries, read once: no walk adds or removes a variable, and the loop need not
+// fetch the array again after each variable's virtual call.
+struct VarRange
+{
+	InterpVarEntry* first;
+	InterpVarEntry* last;
+	InterpVarEntry* begin() const { return first; }
+	InterpVarEntry* end() const { return last; }
+};
+VarRange VarsOf(InterpVarMap& map) { return {map.m_Entries.Base(), map.m_Entries.Base() + map.m_Entries.Count()}; }
+} // namespace
+
 #define FOR_EACH_VAR(entry)                                                                                            \
 	for (InterpVarMap* map = GetVarMapping(); map; map = map->m_pBaseClassVarMapping)                                  \
-		for (int index = 0; index < map->m_Entries.Count(); ++index)                                                   \
-			if (InterpVarEntry& entry = map->m_Entries[index]; true)
+		for (InterpVarEntry & entry : VarsOf(*map))
 
 void C_BaseEntity::Interp_SetupAll()
 {
