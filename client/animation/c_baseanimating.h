@@ -417,6 +417,19 @@ private:
 	const StudioHdr* m_pMouthHeader = nullptr;
 	int m_nMouthPoseParameter = -1;
 	int MouthPoseParameter(const StudioHdr* header);
+	// The model's box widened by its sequence's, kept for the rest of the frame it was made in
+	// for the same model, header and sequence: the leaf system, the shadow, the distance fade and
+	// the layers each ask for it, several times a frame.
+	struct RenderBoxMemo
+	{
+		int frame = -1;
+		const void* info = nullptr;
+		const model_t* model = nullptr;
+		const StudioHdr* header = nullptr;
+		int sequence = 0;
+		Vector mins, maxs, seqMins, seqMaxs;
+	};
+	RenderBoxMemo m_RenderBoxMemo;
 	std::vector<CModelRope> m_ModelRopes;
 	std::vector<CHandleBase> m_ModelRopeEntities;
 	void ReleaseModelRopes();

@@ -7,10 +7,10 @@
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_info_lighting_relative.h"
 #include "client/entry/dt_recv.h"
-#include "platform/host/gui/host_gui.h"
-#include "platform/host/host_services.h"
 #include "client/entry/engine_interfaces.h"
+#include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_services.h"
 
 namespace
 {
@@ -159,6 +159,51 @@ TEST_F(ClientModelDrawing, APlainPropCastsATextureShadowAndACharacterADynamicOne
 	}
 	CDrawnAnimating empty;
 	EXPECT_EQ(empty.GetShadowCastType(), SHADOW_CAST_NONE) << "no model";
+}
+
+TEST_F(ClientModelDrawing, TheRenderBoxFollowsTheSequenceAndTheModelWithinAFrame)
+{
+	UseModel(2, R"(
+bone root -1 0 0 0 0 0 0
+animation still frames 1
+sequence low loop
+anim still
+bbox -2 -2 0 2 2 40
+sequence high loop
+anim still
+bbox -8 -8 0 8 8 80
+)");
+	UseModel(3, R"(
+bone root -1 0 0 0 0 0 0
+animation still frames 1
+sequence low loop
+anim still
+bbox -3 -3 0 3 3 50
+)");
+	auto* entity = new CDrawnAnimating;
+	PlaceModel(entity, Vector(), 2);
+	// model, sequence, frame; the box's top and side asked twice each time.
+	const struct
+	{
+		int model, sequence, frame;
+		float top, side;
+	} steps[] = {{2, 0, 7, 40, 2}, {2, 1, 7, 80, 8}, {2, 0, 7, 40, 2}, {3, 0, 7, 50, 3},
+				 {2, 1, 7, 80, 8}, {2, 1, 8, 80, 8}, {3, 0, 8, 50, 3}};
+	for (const auto& step : steps)
+	{
+		m_globals.framecount = step.frame;
+		if (entity->GetModelIndex() != step.model)
+			PlaceModel(entity, Vector(), step.model);
+		entity->SetSequence(step.sequence);
+		for (int ask = 0; ask < 2; ++ask)
+		{
+			Vector mins, maxs;
+			entity->GetRenderBounds(mins, maxs);
+			EXPECT_EQ(maxs.z, step.top) << "model " << step.model << " sequence " << step.sequence;
+			EXPECT_EQ(maxs.x, step.side) << "model " << step.model << " sequence " << step.sequence;
+			EXPECT_EQ(mins.x, -step.side) << "model " << step.model << " sequence " << step.sequence;
+		}
+	}
 }
 
 TEST_F(ClientModelDrawing, WithOtherModelsOffTheDebugBoxesAreStillDrawn)
