@@ -2,6 +2,9 @@
 // what, and when nothing is.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "brodel1/convar/convar.h"
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
@@ -163,23 +166,21 @@ TEST_F(ClientModelDrawing, APlainPropCastsATextureShadowAndACharacterADynamicOne
 
 TEST_F(ClientModelDrawing, TheRenderBoxFollowsTheSequenceAndTheModelWithinAFrame)
 {
-	UseModel(2, R"(
-bone root -1 0 0 0 0 0 0
-animation still frames 1
-sequence low loop
-anim still
-bbox -2 -2 0 2 2 40
-sequence high loop
-anim still
-bbox -8 -8 0 8 8 80
-)");
-	UseModel(3, R"(
-bone root -1 0 0 0 0 0 0
-animation still frames 1
-sequence low loop
-anim still
-bbox -3 -3 0 3 3 50
-)");
+	// One still bone; each sequence with its own box, its top and its side given.
+	auto model = [](std::initializer_list<std::pair<const char*, int>> sequences, int side)
+	{
+		std::string text = "bone root -1 0 0 0 0 0 0\nanimation still frames 1\n";
+		for (const auto& [name, top] : sequences)
+		{
+			const std::string s = std::to_string(side), t = std::to_string(top);
+			text += std::string("sequence ") + name + " loop\nanim still\nbbox -" + s + " -" + s + " 0 " + s + " " + s +
+					" " + t + "\n";
+			side *= 4;
+		}
+		return text;
+	};
+	UseModel(2, model({{"low", 40}, {"high", 80}}, 2).c_str());
+	UseModel(3, model({{"low", 50}}, 3).c_str());
 	auto* entity = new CDrawnAnimating;
 	PlaceModel(entity, Vector(), 2);
 	// model, sequence, frame; the box's top and side asked twice each time.
