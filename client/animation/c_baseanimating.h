@@ -430,6 +430,12 @@ private:
 		Vector mins, maxs, seqMins, seqMaxs;
 	};
 	RenderBoxMemo m_RenderBoxMemo;
+	// Whether the sequence loops, for the cycle's history: kept with the header and sequence it
+	// was read for, since every frame's interpolation asks again.
+	const StudioHdr* m_pLoopingHeader = nullptr;
+	int m_nLoopingSequence = 0;
+	bool m_bSequenceLoops = false;
+	bool SequenceLoops(const StudioHdr* header, int sequence);
 	std::vector<CModelRope> m_ModelRopes;
 	std::vector<CHandleBase> m_ModelRopeEntities;
 	void ReleaseModelRopes();

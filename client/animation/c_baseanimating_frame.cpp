@@ -319,6 +319,17 @@ bool C_BaseAnimating::ShouldInterpolate()
 	}
 }
 
+bool C_BaseAnimating::SequenceLoops(const StudioHdr* header, int sequence)
+{
+	if (header != m_pLoopingHeader || sequence != m_nLoopingSequence)
+	{
+		m_bSequenceLoops = (StudioHdr_GetSequenceFlags(header, sequence) & studio::kSeqLooping) != 0;
+		m_pLoopingHeader = header;
+		m_nLoopingSequence = sequence;
+	}
+	return m_bSequenceLoops;
+}
+
 bool C_BaseAnimating::Interpolate(float currentTime)
 {
 	// A ragdoll's bones and place come from its physics, not from the network's history.
@@ -337,8 +348,7 @@ bool C_BaseAnimating::Interpolate(float currentTime)
 		m_iv_flEncodedController.Interpolate(currentTime);
 		if (!m_bClientSideAnimation)
 		{
-			m_iv_flCycle.ElementFlags()[0] =
-				(StudioHdr_GetSequenceFlags(header, m_nSequence) & studio::kSeqLooping) != 0 ? 1 : 0;
+			m_iv_flCycle.ElementFlags()[0] = SequenceLoops(header, m_nSequence) ? 1 : 0;
 			m_iv_flCycle.Interpolate(currentTime);
 		}
 	}

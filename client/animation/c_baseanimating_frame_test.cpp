@@ -42,6 +42,7 @@ public:
 		SetAnimTime(animTime);
 	}
 	void SetClientSide(bool on) { m_bClientSideAnimation = on ? 1 : 0; }
+	bool CycleHistoryLoops() { return m_iv_flCycle.ElementFlags()[0] != 0; }
 	const uint8_t* PoseLoops() { return m_iv_flPoseParameter.ElementFlags(); }
 	const uint8_t* ControllerLoops() { return m_iv_flEncodedController.ElementFlags(); }
 	int PoseHistoryCount() const { return m_iv_flPoseParameter.GetMaxCount(); }
@@ -311,5 +312,30 @@ anim still
 			const float expect = i == step.mouth ? step.envelope / 64.0f : before[i];
 			EXPECT_NEAR(entity->GetPoseParameter(i), expect, 1e-4f) << "model " << step.model << " parameter " << i;
 		}
+	}
+}
+
+TEST_F(ClientFrames, TheCycleHistoryLoopsWithTheSequenceItInterpolates)
+{
+	// Model 2 plays its first sequence once; model 1's first loops and its second does not.
+	UseModel(2, R"(
+bone root -1 0 0 0 0 0 0
+animation still frames 1
+sequence still
+anim still
+)");
+	CAnimated* entity = Spawn(0, 0.0f, 1.0f);
+	const struct
+	{
+		int model, sequence;
+		bool loops;
+	} steps[] = {{1, 0, true}, {1, 0, true}, {1, 1, false}, {1, 2, true}, {2, 0, false}, {1, 0, true}, {1, 1, false}};
+	for (const auto& step : steps)
+	{
+		if (entity->GetModelIndex() != step.model)
+			PlaceModel(entity, Vector(), step.model);
+		entity->Set(step.sequence, 0.5f, 1.0f);
+		ASSERT_TRUE(entity->Interpolate(1.0f));
+		EXPECT_EQ(entity->CycleHistoryLoops(), step.loops) << "model " << step.model << " sequence " << step.sequence;
 	}
 }
