@@ -31,11 +31,18 @@ void BoneToRootAtStart(const StudioHdr* header, int sequence, int bone, Matrix3x
 
 void CMergedBoneCache::UpdateCache()
 {
-	const StudioHdr* ownerHdr = m_pOwner ? m_pOwner->GetModelPtr() : nullptr;
-	if (!ownerHdr)
+	if (!m_pOwner)
 		return;
 	C_BaseEntity* followedEntity = m_pOwner->GetFollowedEntity();
 	C_BaseAnimating* follow = followedEntity ? followedEntity->GetBaseAnimating() : nullptr;
+	// Nothing followed and nothing kept: the update would leave the cache as it is, with the
+	// owner's model or without. Most entities follow nobody, and every bone set-up asks.
+	if (!follow && !m_pFollow && !m_pFollowHdr && !m_pOwnerHdr && m_MergedBones.empty() && m_BoneMergeBits.empty() &&
+		m_nFollowBoneSetupMask == 0)
+		return;
+	const StudioHdr* ownerHdr = m_pOwner->GetModelPtr();
+	if (!ownerHdr)
+		return;
 	const StudioHdr* followHdr = follow ? follow->GetModelPtr() : nullptr;
 	if (follow == m_pFollow && followHdr == m_pFollowHdr && ownerHdr == m_pOwnerHdr)
 		return;
@@ -80,7 +87,7 @@ void CMergedBoneCache::UpdateCache()
 const C_BaseAnimating* CMergedBoneCache::SetupFollowed()
 {
 	UpdateCache();
-	if (!m_pOwner || !m_pOwner->GetModelPtr() || m_MergedBones.empty() || !m_pFollow)
+	if (!m_pOwner || m_MergedBones.empty() || !m_pFollow || !m_pOwner->GetModelPtr())
 		return nullptr;
 	m_pFollow->SetupBones(nullptr, -1, m_nFollowBoneSetupMask, ClientCurTime());
 	return m_pFollow->CachedBones() ? m_pFollow : nullptr;

@@ -136,3 +136,42 @@ TEST_F(ClientBoneMerge, NoSharedBoneLeavesTheItemToItself)
 	item->GetFollowOrigin(holder, origin, angles);
 	EXPECT_TRUE(Near(origin, holder->GetAbsOrigin())) << "the base rule: the followed entity's origin";
 }
+
+TEST_F(ClientBoneMerge, AnItemTakesAndLeavesTheHoldersBonesAsItIsPickedUpAndDropped)
+{
+	CHeld* holder = Holder(1);
+	auto* item = new CHeld;
+	PlaceModel(item, Vector(), 3);
+	// Alone, then held, then dropped, then held again: each frame's bones follow.
+	const struct
+	{
+		bool held;
+		int merged;
+		Vector root;
+	} steps[] = {{false, 0, Vector(50, 50, 50)},
+				 {false, 0, Vector(50, 50, 50)},
+				 {true, 1, Vector(120, 0, 0)},
+				 {false, 0, Vector(50, 50, 50)},
+				 {true, 1, Vector(120, 0, 0)}};
+	float time = 1.0f;
+	for (const auto& step : steps)
+	{
+		if (step.held)
+		{
+			item->SetParent(holder);
+			item->AddEffects(EFFECTF_BONEMERGE);
+		}
+		else
+		{
+			item->RemoveEffects(EFFECTF_BONEMERGE);
+			item->SetParent(nullptr);
+			item->SetAbsOrigin(Vector());
+		}
+		NextFrame(time);
+		ASSERT_TRUE(item->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, time));
+		EXPECT_EQ(item->BoneMerge().MergedBoneCount(), step.merged) << time;
+		EXPECT_EQ(item->BoneMerge().IsBoneMerged(0), step.merged != 0) << time;
+		EXPECT_TRUE(Near(Origin(item->CachedBones()[0]), step.root)) << time;
+		time += 0.1f;
+	}
+}

@@ -117,6 +117,9 @@ const StudioHdr* C_BaseAnimating::GetModelPtr() const
 void C_BaseAnimating::OnNewModel()
 {
 	C_BaseEntity::OnNewModel();
+	// A header freed with its model may come back at the same address as another model's.
+	m_pMouthHeader = nullptr;
+	m_pLoopingHeader = nullptr;
 	const StudioHdr* header = GetModelPtr();
 	if (!header)
 		return;

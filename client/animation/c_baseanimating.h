@@ -412,6 +412,30 @@ private:
 	std::vector<CSequenceTransition> m_SequenceTransitions;
 	std::unique_ptr<RagdollInfo_t> m_pSavedRagdollPose;
 	int m_nEyesAttachment = 0;
+	// The pose parameter "mouth" of the header asked about last: every bone set-up asks,
+	// and a name search per set-up is the same answer again for the same model.
+	const StudioHdr* m_pMouthHeader = nullptr;
+	int m_nMouthPoseParameter = -1;
+	int MouthPoseParameter(const StudioHdr* header);
+	// The model's box widened by its sequence's, kept for the rest of the frame it was made in
+	// for the same model, header and sequence: the leaf system, the shadow, the distance fade and
+	// the layers each ask for it, several times a frame.
+	struct RenderBoxMemo
+	{
+		int frame = -1;
+		const void* info = nullptr;
+		const model_t* model = nullptr;
+		const StudioHdr* header = nullptr;
+		int sequence = 0;
+		Vector mins, maxs, seqMins, seqMaxs;
+	};
+	RenderBoxMemo m_RenderBoxMemo;
+	// Whether the sequence loops, for the cycle's history: kept with the header and sequence it
+	// was read for, since every frame's interpolation asks again.
+	const StudioHdr* m_pLoopingHeader = nullptr;
+	int m_nLoopingSequence = 0;
+	bool m_bSequenceLoops = false;
+	bool SequenceLoops(const StudioHdr* header, int sequence);
 	std::vector<CModelRope> m_ModelRopes;
 	std::vector<CHandleBase> m_ModelRopeEntities;
 	void ReleaseModelRopes();

@@ -20,6 +20,7 @@
 #include "platform/quenlib/random.h"
 #include "shared/animation/bone_arrays.h"
 #include "shared/animation/bone_ik.h"
+#include "shared/animation/studio_queries.h"
 
 ConVar cl_SetupAllBones("cl_SetupAllBones", "0");
 
@@ -148,9 +149,19 @@ void C_BaseAnimating::ComputeBones(const StudioHdr* header, int bonesToCompute, 
 	RemoveFlag(kFlagSettingUpBones);
 }
 
+int C_BaseAnimating::MouthPoseParameter(const StudioHdr* header)
+{
+	if (header != m_pMouthHeader)
+	{
+		m_nMouthPoseParameter = StudioHdr_LookupPoseParameter(header, "mouth");
+		m_pMouthHeader = header;
+	}
+	return m_nMouthPoseParameter;
+}
+
 void C_BaseAnimating::ControlMouth(const StudioHdr* header)
 {
-	const int index = header ? LookupPoseParameter("mouth") : -1;
+	const int index = header ? MouthPoseParameter(header) : -1;
 	if (index < 0 || index >= STUDIO_MAX_POSE_PARAMS)
 		return;
 	const float weight = m_mouth.mouthopen / 64.0f;

@@ -139,21 +139,38 @@ void C_BaseAnimating::GetRenderBounds(Vector& mins, Vector& maxs)
 		mins = maxs = Vector();
 		return;
 	}
-	modelinfo->GetModelRenderBounds(model, mins, maxs);
 	const StudioHdr* header = GetModelPtr();
-	Vector seqMins, seqMaxs;
-	if (header && StudioHdr_ExtractBbox(header, GetSequence(), seqMins, seqMaxs))
+	const int frame = g_engineGlobals ? g_engineGlobals->framecount : -1;
+	RenderBoxMemo& memo = m_RenderBoxMemo;
+	if (frame < 0 || memo.frame != frame || memo.info != modelinfo || memo.model != model || memo.header != header ||
+		memo.sequence != GetSequence())
 	{
-		for (int i = 0; i < 3; ++i)
+		memo.seqMins = memo.seqMaxs = Vector();
+		modelinfo->GetModelRenderBounds(model, memo.mins, memo.maxs);
+		if (header && StudioHdr_ExtractBbox(header, GetSequence(), memo.seqMins, memo.seqMaxs))
 		{
-			mins[i] = std::min(mins[i], seqMins[i]);
-			maxs[i] = std::max(maxs[i], seqMaxs[i]);
+			for (int i = 0; i < 3; ++i)
+			{
+				memo.mins[i] = std::min(memo.mins[i], memo.seqMins[i]);
+				memo.maxs[i] = std::max(memo.maxs[i], memo.seqMaxs[i]);
+			}
 		}
+		memo.frame = frame;
+		memo.info = modelinfo;
+		memo.model = model;
+		memo.header = header;
+		memo.sequence = GetSequence();
 	}
+	mins = memo.mins;
+	maxs = memo.maxs;
+	const Vector& seqMins = memo.seqMins;
+	const Vector& seqMaxs = memo.seqMaxs;
 	constexpr uint16_t kShadowBounds = 0x1;
 	constexpr int kParentBoundsEffects = EFFECTF_BONEMERGE | 0x80;
+	if ((m_nClientFlags & kShadowBounds) || !IsEffectActive(kParentBoundsEffects))
+		return;
 	C_BaseEntity* parent = GetMoveParent();
-	if ((m_nClientFlags & kShadowBounds) || !IsEffectActive(kParentBoundsEffects) || !parent)
+	if (!parent)
 		return;
 	// A follower is drawn where its parent is: it takes the parent's box, around the parent's centre.
 	parent->GetRenderBounds(mins, maxs);

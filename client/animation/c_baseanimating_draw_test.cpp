@@ -2,15 +2,18 @@
 // what, and when nothing is.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "brodel1/convar/convar.h"
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/animation/c_info_lighting_relative.h"
 #include "client/entry/dt_recv.h"
-#include "platform/host/gui/host_gui.h"
-#include "platform/host/host_services.h"
 #include "client/entry/engine_interfaces.h"
+#include "platform/host/gui/host_gui.h"
 #include "platform/host/host_client_services.h"
+#include "platform/host/host_services.h"
 
 namespace
 {
@@ -159,6 +162,49 @@ TEST_F(ClientModelDrawing, APlainPropCastsATextureShadowAndACharacterADynamicOne
 	}
 	CDrawnAnimating empty;
 	EXPECT_EQ(empty.GetShadowCastType(), SHADOW_CAST_NONE) << "no model";
+}
+
+TEST_F(ClientModelDrawing, TheRenderBoxFollowsTheSequenceAndTheModelWithinAFrame)
+{
+	// One still bone; each sequence with its own box, its top and its side given.
+	auto model = [](std::initializer_list<std::pair<const char*, int>> sequences, int side)
+	{
+		std::string text = "bone root -1 0 0 0 0 0 0\nanimation still frames 1\n";
+		for (const auto& [name, top] : sequences)
+		{
+			const std::string s = std::to_string(side), t = std::to_string(top);
+			text += std::string("sequence ") + name + " loop\nanim still\nbbox -" + s + " -" + s + " 0 " + s + " " + s +
+					" " + t + "\n";
+			side *= 4;
+		}
+		return text;
+	};
+	UseModel(2, model({{"low", 40}, {"high", 80}}, 2).c_str());
+	UseModel(3, model({{"low", 50}}, 3).c_str());
+	auto* entity = new CDrawnAnimating;
+	PlaceModel(entity, Vector(), 2);
+	// model, sequence, frame; the box's top and side asked twice each time.
+	const struct
+	{
+		int model, sequence, frame;
+		float top, side;
+	} steps[] = {{2, 0, 7, 40, 2}, {2, 1, 7, 80, 8}, {2, 0, 7, 40, 2}, {3, 0, 7, 50, 3},
+				 {2, 1, 7, 80, 8}, {2, 1, 8, 80, 8}, {3, 0, 8, 50, 3}};
+	for (const auto& step : steps)
+	{
+		m_globals.framecount = step.frame;
+		if (entity->GetModelIndex() != step.model)
+			PlaceModel(entity, Vector(), step.model);
+		entity->SetSequence(step.sequence);
+		for (int ask = 0; ask < 2; ++ask)
+		{
+			Vector mins, maxs;
+			entity->GetRenderBounds(mins, maxs);
+			EXPECT_EQ(maxs.z, step.top) << "model " << step.model << " sequence " << step.sequence;
+			EXPECT_EQ(maxs.x, step.side) << "model " << step.model << " sequence " << step.sequence;
+			EXPECT_EQ(mins.x, -step.side) << "model " << step.model << " sequence " << step.sequence;
+		}
+	}
 }
 
 TEST_F(ClientModelDrawing, WithOtherModelsOffTheDebugBoxesAreStillDrawn)

@@ -319,6 +319,17 @@ bool C_BaseAnimating::ShouldInterpolate()
 	}
 }
 
+bool C_BaseAnimating::SequenceLoops(const StudioHdr* header, int sequence)
+{
+	if (header != m_pLoopingHeader || sequence != m_nLoopingSequence)
+	{
+		m_bSequenceLoops = (StudioHdr_GetSequenceFlags(header, sequence) & studio::kSeqLooping) != 0;
+		m_pLoopingHeader = header;
+		m_nLoopingSequence = sequence;
+	}
+	return m_bSequenceLoops;
+}
+
 bool C_BaseAnimating::Interpolate(float currentTime)
 {
 	// A ragdoll's bones and place come from its physics, not from the network's history.
@@ -330,13 +341,14 @@ bool C_BaseAnimating::Interpolate(float currentTime)
 	const float oldCycle = m_flCycle;
 	if (!InterpolateCore(currentTime))
 		return true;
-	if (!GetPredictable() && !IsClientCreated() && GetModelPtr())
+	const StudioHdr* header = nullptr;
+	if (!GetPredictable() && !IsClientCreated() && (header = GetModelPtr()) != nullptr)
 	{
 		m_iv_flPoseParameter.Interpolate(currentTime);
 		m_iv_flEncodedController.Interpolate(currentTime);
 		if (!m_bClientSideAnimation)
 		{
-			m_iv_flCycle.ElementFlags()[0] = IsSequenceLooping(m_nSequence) ? 1 : 0;
+			m_iv_flCycle.ElementFlags()[0] = SequenceLoops(header, m_nSequence) ? 1 : 0;
 			m_iv_flCycle.Interpolate(currentTime);
 		}
 	}

@@ -42,6 +42,7 @@ public:
 		SetAnimTime(animTime);
 	}
 	void SetClientSide(bool on) { m_bClientSideAnimation = on ? 1 : 0; }
+	bool CycleHistoryLoops() { return m_iv_flCycle.ElementFlags()[0] != 0; }
 	const uint8_t* PoseLoops() { return m_iv_flPoseParameter.ElementFlags(); }
 	const uint8_t* ControllerLoops() { return m_iv_flEncodedController.ElementFlags(); }
 	int PoseHistoryCount() const { return m_iv_flPoseParameter.GetMaxCount(); }
@@ -276,4 +277,65 @@ TEST_F(ClientFrames, TheMouthOpensByItsEnvelopeAndTheHistoryKeepsIt)
 	mute->GetMouth()->mouthopen = 64;
 	mute->ControlMouth(mute->GetModelPtr());
 	EXPECT_NEAR(mute->GetPoseParameter(0), 0.5f, 1e-4f) << "without a \"mouth\" nothing moves";
+}
+
+TEST_F(ClientFrames, TheMouthFollowsTheModelItIsFoundIn)
+{
+	// The mouth is the second pose parameter here, the first in model 2, and model 3 has none.
+	builder.m_poseParameters.push_back({"mouth", 0.0f, 20.0f, 0.0f, 0});
+	Rebuild();
+	UseModel(2, R"(
+bone root -1 0 0 0 0 0 0
+poseparam Mouth 0 40
+poseparam turn -90 90
+animation still frames 1 fps 10
+sequence idle loop
+anim still
+)");
+	UseModel(3, kClock);
+	CAnimated* entity = Spawn(0, 0.0f, 1.0f);
+	const struct
+	{
+		int model;
+		uint8_t envelope;
+		int mouth;
+	} steps[] = {{1, 32, 1}, {2, 64, 0}, {2, 16, 0}, {1, 48, 1}, {3, 64, -1}, {1, 64, 1}};
+	for (const auto& step : steps)
+	{
+		PlaceModel(entity, Vector(), step.model);
+		ASSERT_EQ(entity->LookupPoseParameter("mouth"), step.mouth) << step.model;
+		float before[2] = {entity->GetPoseParameter(0), entity->GetPoseParameter(1)};
+		entity->GetMouth()->mouthopen = step.envelope;
+		ASSERT_TRUE(entity->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, 1.0f));
+		for (int i = 0; i < 2; ++i)
+		{
+			const float expect = i == step.mouth ? step.envelope / 64.0f : before[i];
+			EXPECT_NEAR(entity->GetPoseParameter(i), expect, 1e-4f) << "model " << step.model << " parameter " << i;
+		}
+	}
+}
+
+TEST_F(ClientFrames, TheCycleHistoryLoopsWithTheSequenceItInterpolates)
+{
+	// Model 2 plays its first sequence once; model 1's first loops and its second does not.
+	UseModel(2, R"(
+bone root -1 0 0 0 0 0 0
+animation still frames 1
+sequence still
+anim still
+)");
+	CAnimated* entity = Spawn(0, 0.0f, 1.0f);
+	const struct
+	{
+		int model, sequence;
+		bool loops;
+	} steps[] = {{1, 0, true}, {1, 0, true}, {1, 1, false}, {1, 2, true}, {2, 0, false}, {1, 0, true}, {1, 1, false}};
+	for (const auto& step : steps)
+	{
+		if (entity->GetModelIndex() != step.model)
+			PlaceModel(entity, Vector(), step.model);
+		entity->Set(step.sequence, 0.5f, 1.0f);
+		ASSERT_TRUE(entity->Interpolate(1.0f));
+		EXPECT_EQ(entity->CycleHistoryLoops(), step.loops) << "model " << step.model << " sequence " << step.sequence;
+	}
 }

@@ -930,6 +930,9 @@ private:
 	int m_nParentedListIndex = -1;
 	bool m_bDormant = true;
 
+	// CalcAbsolutePosition's work once the transform is known to be out of date.
+	void RecomputeAbsolutePosition();
+
 	static bool s_bAbsRecomputationEnabled;
 	static bool s_bAbsQueriesValid;
 	static inline bool s_bPrecacheAllowed = false;

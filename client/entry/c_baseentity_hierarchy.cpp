@@ -81,6 +81,9 @@ bool C_BaseEntity::IsAncestorOf(const C_BaseEntity* candidate) const
 
 bool C_BaseEntity::IsMoveParentChanged() const
 {
+	// One handle names one entity: only different handles can name different ones.
+	if (m_hNetworkMoveParent == m_hPreUpdateMoveParent)
+		return false;
 	return ClientEntityFromHandle(m_hNetworkMoveParent) != ClientEntityFromHandle(m_hPreUpdateMoveParent);
 }
 
@@ -263,10 +266,24 @@ void C_BaseEntity::GetParentTransform(Matrix3x4& out) const
 	MatrixCopy(parent->EntityToWorldTransform(), out);
 }
 
+namespace
+{
+// The clean case is asked for thousands of times a frame: it stays a test and a load, with the
+// recomputation kept out of line so that the getters need no frame of their own.
+inline bool AbsTransformDirty(int eflags)
+{
+	return C_BaseEntity::IsAbsRecomputationsEnabled() && (eflags & EFLAG_DIRTY_ABSTRANSFORM);
+}
+} // namespace
+
 void C_BaseEntity::CalcAbsolutePosition()
 {
-	if (!s_bAbsRecomputationEnabled || !(m_iEFlags & EFLAG_DIRTY_ABSTRANSFORM))
-		return;
+	if (AbsTransformDirty(m_iEFlags))
+		RecomputeAbsolutePosition();
+}
+
+[[gnu::noinline]] void C_BaseEntity::RecomputeAbsolutePosition()
+{
 	m_iEFlags &= ~EFLAG_DIRTY_ABSTRANSFORM;
 	C_BaseEntity* parent = GetMoveParent();
 	if (!parent)
@@ -319,13 +336,15 @@ void C_BaseEntity::CalcAbsoluteVelocity()
 
 const Vector& C_BaseEntity::GetAbsOrigin() const
 {
-	const_cast<C_BaseEntity*>(this)->CalcAbsolutePosition();
+	if (AbsTransformDirty(m_iEFlags))
+		const_cast<C_BaseEntity*>(this)->RecomputeAbsolutePosition();
 	return m_vecAbsOrigin;
 }
 
 const QAngle& C_BaseEntity::GetAbsAngles() const
 {
-	const_cast<C_BaseEntity*>(this)->CalcAbsolutePosition();
+	if (AbsTransformDirty(m_iEFlags))
+		const_cast<C_BaseEntity*>(this)->RecomputeAbsolutePosition();
 	return m_angAbsRotation;
 }
 
@@ -337,7 +356,8 @@ const Vector& C_BaseEntity::GetAbsVelocity() const
 
 const Matrix3x4& C_BaseEntity::EntityToWorldTransform() const
 {
-	const_cast<C_BaseEntity*>(this)->CalcAbsolutePosition();
+	if (AbsTransformDirty(m_iEFlags))
+		const_cast<C_BaseEntity*>(this)->RecomputeAbsolutePosition();
 	return m_matCoordinateFrame;
 }
 

@@ -96,23 +96,36 @@ void C_BaseEntity::RemoveVar(void* data)
 	}
 }
 
+namespace
+{
+// One map's entries, read once: no walk adds or removes a variable, and the loop need not
+// fetch the array again after each variable's virtual call.
+struct VarRange
+{
+	InterpVarEntry* first;
+	InterpVarEntry* last;
+	InterpVarEntry* begin() const { return first; }
+	InterpVarEntry* end() const { return last; }
+};
+VarRange VarsOf(InterpVarMap& map) { return {map.m_Entries.Base(), map.m_Entries.Base() + map.m_Entries.Count()}; }
+} // namespace
+
 #define FOR_EACH_VAR(entry)                                                                                            \
 	for (InterpVarMap* map = GetVarMapping(); map; map = map->m_pBaseClassVarMapping)                                  \
-		for (int index = 0; index < map->m_Entries.Count(); ++index)                                                   \
-			if (InterpVarEntry& entry = map->m_Entries[index]; true)
+		for (InterpVarEntry & entry : VarsOf(*map))
 
 void C_BaseEntity::Interp_SetupAll()
 {
 	FOR_EACH_VAR(e)
 	{
 		e.watcher->Setup(e.data, e.type);
-		e.watcher->SetDelay(GetInterpolationAmount(e.watcher->GetType()));
+		e.watcher->SetDelay(GetInterpolationAmount(e.watcher->TypeFlags()));
 	}
 }
 
 void C_BaseEntity::Interp_RefreshDelays()
 {
-	FOR_EACH_VAR(e) { e.watcher->SetDelay(GetInterpolationAmount(e.watcher->GetType())); }
+	FOR_EACH_VAR(e) { e.watcher->SetDelay(GetInterpolationAmount(e.watcher->TypeFlags())); }
 }
 
 void C_BaseEntity::Interp_RefreshDelaysInHierarchy()
@@ -145,7 +158,7 @@ void C_BaseEntity::Interp_Interpolate(float currentTime)
 	QV_PROFILE_BUDGET("C_BaseEntity::Interp_Interpolate", QV_BUDGET_OTHER);
 	FOR_EACH_VAR(e)
 	{
-		if (!(e.watcher->GetType() & EXCLUDE_AUTO_INTERPOLATE))
+		if (!(e.watcher->TypeFlags() & EXCLUDE_AUTO_INTERPOLATE))
 			e.watcher->Interpolate(currentTime);
 	}
 }
@@ -182,7 +195,7 @@ void C_BaseEntity::LatchInterpolatedValues(int flags)
 	InterpolationContext::s_flCurTime = ClientCurTime();
 	FOR_EACH_VAR(e)
 	{
-		const int type = e.watcher->GetType();
+		const int type = e.watcher->TypeFlags();
 		if ((type & flags) && !(type & EXCLUDE_AUTO_LATCH))
 			e.watcher->RecordSample(changeTime);
 	}

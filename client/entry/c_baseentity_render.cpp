@@ -351,6 +351,9 @@ int C_BaseEntity::DrawBrushModel(bool translucent)
 
 void C_BaseEntity::CreateLightEffects()
 {
+	// Without either light there is nothing to make, for the view entity or any other.
+	if (!IsEffectActive(EFFECTF_BRIGHTLIGHT | EFFECTF_DIMLIGHT))
+		return;
 	if (!effects || (render && m_nEntityIndex == render->GetViewEntity()))
 		return;
 	const float now = g_engineGlobals ? g_engineGlobals->curtime : 0.0f;

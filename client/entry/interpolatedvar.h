@@ -33,6 +33,12 @@ public:
 	virtual void RevertToNetworked() = 0;
 	virtual void Copy(IInterpolatedVar* other) = 0;
 	virtual ~IInterpolatedVar() = default;
+	// GetType's answer without a virtual call: the entity's walks over its variables ask
+	// it of every variable every frame.
+	int TypeFlags() const { return m_fType; }
+
+protected:
+	int m_fType = LATCH_ANIMATION_VAR;
 };
 
 // The class-wide state every variable reads.
@@ -163,7 +169,6 @@ private:
 	T* m_pValue = nullptr;
 	T m_LastNetworkedValue[N];
 	float m_LastNetworkedTime = 0.0f;
-	int m_fType = LATCH_ANIMATION_VAR;
 	// Newest first; the history is pruned from its oldest end, so the tail and the count are kept.
 	Entry* m_pHead = nullptr;
 	Entry* m_pTail = nullptr;

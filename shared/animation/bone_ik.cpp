@@ -259,7 +259,9 @@ void CIKState::Init(const StudioHdr* header, const QAngle& angles, const Vector&
 	for (auto& rules : m_chainRules)
 		rules.clear();
 	m_locks.clear();
-	AnglesToMatrixWithPosition(angles, origin, m_rootTransform);
+	m_rootAngles = angles;
+	m_rootOrigin = origin;
+	m_bRootTransformBuilt = false;
 }
 
 void CIKState::ClearGoals()
@@ -385,7 +387,7 @@ void CIKState::UpdateGoals(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[]
 			continue;
 		int hip = StudioIKChain_LinkBone(chain, 0), knee = StudioIKChain_LinkBone(chain, 1);
 		int foot = StudioIKChain_LinkBone(chain, 2);
-		BuildBoneChainToWorld(m_header, m_rootTransform, pos, q, foot, boneToWorld, computed);
+		BuildBoneChainToWorld(m_header, RootTransform(), pos, q, foot, boneToWorld, computed);
 		Vector hipPos, kneePos, footPos;
 		MatrixGetColumn(boneToWorld[hip], 3, hipPos);
 		MatrixGetColumn(boneToWorld[knee], 3, kneePos);

@@ -131,6 +131,20 @@ private:
 		bool selected = false;
 	};
 	std::vector<ChainResult> m_results;
+	// The entity's placement, made into a matrix only when a chain or lock needs it: most
+	// models have neither, and every bone set-up initialises a state.
+	const Matrix3x4& RootTransform()
+	{
+		if (!m_bRootTransformBuilt)
+		{
+			AnglesToMatrixWithPosition(m_rootAngles, m_rootOrigin, m_rootTransform);
+			m_bRootTransformBuilt = true;
+		}
+		return m_rootTransform;
+	}
+	QAngle m_rootAngles;
+	Vector m_rootOrigin;
+	bool m_bRootTransformBuilt = false;
 	Matrix3x4 m_rootTransform;
 	int m_frameCounter = -1;
 	float m_time = -1.0f;

@@ -151,7 +151,7 @@ void CIKState::SolveChains(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[]
 		int hip, knee, foot;
 		if (!ChainFootSelected(c) || !ChainBones(m_header, c, hip, knee, foot))
 			continue;
-		BuildBoneChainToWorld(m_header, m_rootTransform, pos, q, foot, boneToWorld, computed);
+		BuildBoneChainToWorld(m_header, RootTransform(), pos, q, foot, boneToWorld, computed);
 		MatrixToQuaternionPosition(boneToWorld[foot], results[c].q, results[c].pos);
 		results[c].selected = true;
 	}
@@ -169,9 +169,9 @@ void CIKState::SolveChains(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[]
 			{
 				Matrix3x4 frame, ruleMatrix, goal;
 				if (rule.bone != -1)
-					BuildBoneChainToWorld(m_header, m_rootTransform, pos, q, rule.bone, boneToWorld, computed);
+					BuildBoneChainToWorld(m_header, RootTransform(), pos, q, rule.bone, boneToWorld, computed);
 				QuaternionToMatrixWithPosition(rule.q, rule.pos, ruleMatrix);
-				frame = rule.bone != -1 ? boneToWorld[rule.bone] : m_rootTransform;
+				frame = rule.bone != -1 ? boneToWorld[rule.bone] : RootTransform();
 				ConcatTransforms(frame, ruleMatrix, goal);
 				Vector goalPos;
 				Quaternion goalQ;
@@ -182,7 +182,7 @@ void CIKState::SolveChains(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[]
 			else if (rule.type == IK_RELEASE)
 			{
 				if (rule.bone != -1)
-					BuildBoneChainToWorld(m_header, m_rootTransform, pos, q, rule.bone, boneToWorld, computed);
+					BuildBoneChainToWorld(m_header, RootTransform(), pos, q, rule.bone, boneToWorld, computed);
 				Vector footPos;
 				Quaternion footQ;
 				MatrixToQuaternionPosition(boneToWorld[foot], footQ, footPos);
@@ -223,7 +223,7 @@ void CIKState::SolveChains(Vector pos[], Quaternion q[], Matrix3x4 boneToWorld[]
 		{
 			QuaternionToMatrixWithPosition(results[c].q, Translation(boneToWorld[foot]), boneToWorld[foot]);
 			for (int bone : {foot, knee, hip})
-				LocalizeBoneFromWorld(m_header, bone, boneToWorld, m_rootTransform, pos[bone], q[bone]);
+				LocalizeBoneFromWorld(m_header, bone, boneToWorld, RootTransform(), pos[bone], q[bone]);
 		}
 		else if (results[c].goal >= 0)
 		{
@@ -245,7 +245,7 @@ void CIKState::RecordLock(int chain, Vector pos[], Quaternion q[])
 		return;
 	lock.chain = chain;
 	BonesDoneBits computed;
-	BuildBoneChainToWorld(m_header, m_rootTransform, pos, q, foot, g_lockMatrices, computed);
+	BuildBoneChainToWorld(m_header, RootTransform(), pos, q, foot, g_lockMatrices, computed);
 	MatrixToQuaternionPosition(g_lockMatrices[foot], lock.q, lock.pos);
 	Vector kneeDir = StudioIKChain_KneeDir(StudioHeader_IKChain(m_header, chain), 0);
 	if (!IsZero(kneeDir))
@@ -262,7 +262,7 @@ void CIKState::SolveLock(const IKRuleInstance& lock, float posWeight, float loca
 	if (lock.weight == 0.0f || !ChainBones(m_header, lock.chain, hip, knee, foot))
 		return;
 	BonesDoneBits computed;
-	BuildBoneChainToWorld(m_header, m_rootTransform, pos, q, foot, g_lockMatrices, computed);
+	BuildBoneChainToWorld(m_header, RootTransform(), pos, q, foot, g_lockMatrices, computed);
 	Vector target = lock.pos * posWeight + Translation(g_lockMatrices[foot]) * (1.0f - posWeight);
 	if (!IsZero(lock.kneeDir))
 		SolveIKChainWithKnee(hip, knee, foot, target, lock.kneePos, lock.kneeDir, g_lockMatrices);
@@ -270,10 +270,10 @@ void CIKState::SolveLock(const IKRuleInstance& lock, float posWeight, float loca
 		SolveIKChain(m_header, lock.chain, target, g_lockMatrices);
 	QuaternionToMatrixWithPosition(lock.q, Translation(g_lockMatrices[foot]), g_lockMatrices[foot]);
 	Quaternion before = q[foot];
-	LocalizeBoneFromWorld(m_header, foot, g_lockMatrices, m_rootTransform, pos[foot], q[foot]);
+	LocalizeBoneFromWorld(m_header, foot, g_lockMatrices, RootTransform(), pos[foot], q[foot]);
 	QuaternionSlerp(q[foot], before, localQWeight, q[foot]);
-	LocalizeBoneFromWorld(m_header, knee, g_lockMatrices, m_rootTransform, pos[knee], q[knee]);
-	LocalizeBoneFromWorld(m_header, hip, g_lockMatrices, m_rootTransform, pos[hip], q[hip]);
+	LocalizeBoneFromWorld(m_header, knee, g_lockMatrices, RootTransform(), pos[knee], q[knee]);
+	LocalizeBoneFromWorld(m_header, hip, g_lockMatrices, RootTransform(), pos[hip], q[hip]);
 }
 
 void CIKState::RecordAutoplayLocks(Vector pos[], Quaternion q[])
