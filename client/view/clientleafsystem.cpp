@@ -244,10 +244,13 @@ void CClientLeafSystem::ChangeRenderGroup(RenderableHandle handle, RenderGroup_t
 	if (!IsLive(handle))
 		return;
 	RenderableRecord_t& record = m_Renderables[handle];
-	if (group == RENDER_GROUP_TWOPASS)
-		record.m_Flags |= RENDER_FLAGS_TWOPASS;
-	else
-		record.m_Flags &= ~RENDER_FLAGS_TWOPASS;
+	const bool twoPass = group == RENDER_GROUP_TWOPASS;
+	record.m_Flags = static_cast<uint8_t>(twoPass ? record.m_Flags | RENDER_FLAGS_TWOPASS
+												  : record.m_Flags & ~RENDER_FLAGS_TWOPASS);
+	const uint8_t stored = static_cast<uint8_t>(twoPass ? RENDER_GROUP_TRANSLUCENT : group);
+	// Asked for every drawn renderable every frame; a group kept as it was keeps its view-model place too.
+	if (stored == record.m_RenderGroup)
+		return;
 	auto isViewModel = [](int g) { return g == RENDER_GROUP_VIEWMODEL_OPAQUE || g == RENDER_GROUP_VIEWMODEL_TRANSLUCENT; };
 	const bool was = isViewModel(record.m_RenderGroup);
 	const bool now = isViewModel(group);
@@ -255,7 +258,7 @@ void CClientLeafSystem::ChangeRenderGroup(RenderableHandle handle, RenderGroup_t
 		RemoveMovingLast(m_ViewModelHandles, handle);
 	else if (now && !was)
 		m_ViewModelHandles.push_back(handle);
-	record.m_RenderGroup = static_cast<uint8_t>(group == RENDER_GROUP_TWOPASS ? RENDER_GROUP_TRANSLUCENT : group);
+	record.m_RenderGroup = stored;
 }
 
 void CClientLeafSystem::MarkRenderableDirty(RenderableHandle handle)
@@ -653,6 +656,8 @@ void CClientLeafSystem::ProjectShadowIntoLeaves(LeafShadowRef shadow, const Vect
 	++m_nEnumStamp;
 	const float half = std::max(size[0], size[1]) * 0.5f;
 	std::vector<int> leaves;
+	leaves.swap(m_ShadowLeafScratch);
+	leaves.clear();
 	if (engine)
 		if (ISpatialQuery* query = engine->GetBSPTreeQuery())
 		{
@@ -662,6 +667,7 @@ void CClientLeafSystem::ProjectShadowIntoLeaves(LeafShadowRef shadow, const Vect
 		}
 	for (int leaf : leaves)
 		AddShadowToLeaf(leaf, shadow);
+	leaves.swap(m_ShadowLeafScratch);
 }
 
 void CClientLeafSystem::ProjectFlashlightIntoLeaves(LeafShadowRef shadow, const float* worldToShadow)
@@ -678,6 +684,8 @@ void CClientLeafSystem::ProjectFlashlightIntoLeaves(LeafShadowRef shadow, const 
 	// The box around the unit cube of the shadow's space, back in the world.
 	BoundsFromProjection(toShadow, mins, maxs);
 	std::vector<int> leaves;
+	leaves.swap(m_ShadowLeafScratch);
+	leaves.clear();
 	if (engine)
 		if (ISpatialQuery* query = engine->GetBSPTreeQuery())
 		{
@@ -686,6 +694,7 @@ void CClientLeafSystem::ProjectFlashlightIntoLeaves(LeafShadowRef shadow, const 
 		}
 	for (int leaf : leaves)
 		AddShadowToLeaf(leaf, shadow);
+	leaves.swap(m_ShadowLeafScratch);
 }
 
 void CClientLeafSystem::VisitShadowsInLeaves(int count, const uint16_t* leaves, IClientLeafShadowEnum* visitor)
@@ -742,4 +751,5 @@ void CClientLeafSystem::Purge()
 	std::vector<LeafShadowRef>().swap(m_FreeShadows);
 	std::vector<LeafRecord_t>().swap(m_Leaf);
 	std::vector<RenderableHandle>().swap(m_PendingReinsert);
+	std::vector<int>().swap(m_ShadowLeafScratch);
 }

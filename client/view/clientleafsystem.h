@@ -273,6 +273,9 @@ private:
 	CRelation m_ReceiverShadowLinks; // renderable -> shadow
 	std::vector<RenderableHandle> m_PendingReinsert;
 	std::vector<RenderableHandle> m_ViewModelHandles;
+	// The leaves a shadow's placement found, kept between placements for their storage; a placement
+	// inside another's (none is known) starts with empty storage of its own.
+	std::vector<int> m_ShadowLeafScratch;
 	bool m_bCollectStaticProps = true;
 	bool m_bCollectSmallObjects = true;
 	int32_t m_nEnumStamp = 0;
