@@ -68,12 +68,11 @@ private:
 	struct Storage
 	{
 		std::vector<Entry> entries;
-		std::vector<Ranked> order, scratch;
+		std::vector<Ranked> order;
 		void Take(Storage& from)
 		{
 			entries.swap(from.entries);
 			order.swap(from.order);
-			scratch.swap(from.scratch);
 		}
 	};
 	// A pass inside another (none is known) starts from empty arrays and the outer one's come back last.
@@ -89,32 +88,16 @@ private:
 void CVisibleShadowList::Sort()
 {
 	std::vector<Ranked>& order = m_Storage.order;
-	std::vector<Ranked>& scratch = m_Storage.scratch;
 	const size_t count = m_Storage.entries.size();
 	order.resize(count);
-	scratch.resize(count);
 	// An area that is not a number ranks last rather than breaking the ordering.
 	for (size_t i = 0; i < count; ++i)
 	{
 		const float area = m_Storage.entries[i].area;
 		order[i] = {std::isnan(area) ? -INFINITY : area, static_cast<int>(i)};
 	}
-	// A stable merge, runs of 1, 2, 4, ... : of two equal keys the one from the left run goes first.
-	for (size_t width = 1; width < count; width *= 2)
-	{
-		for (size_t left = 0; left < count; left += 2 * width)
-		{
-			const size_t middle = std::min(left + width, count), right = std::min(left + 2 * width, count);
-			size_t a = left, b = middle, out = left;
-			while (a < middle && b < right)
-				scratch[out++] = order[b].key > order[a].key ? order[b++] : order[a++];
-			while (a < middle)
-				scratch[out++] = order[a++];
-			while (b < right)
-				scratch[out++] = order[b++];
-		}
-		order.swap(scratch);
-	}
+	// Stable: of two equal keys the one listed first stays first.
+	std::stable_sort(order.begin(), order.end(), [](const Ranked& a, const Ranked& b) { return a.key > b.key; });
 }
 
 bool CVisibleShadowList::EnumShadow(ClientShadowRef id)
