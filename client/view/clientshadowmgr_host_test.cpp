@@ -544,8 +544,12 @@ TEST_F(ShadowTexturePass, ManyShadowsAreDrawnLargestFirstWhateverOrderTheyWereMa
 	EXPECT_TRUE(Pass(5702).empty());
 	EXPECT_FALSE(UsingSimple(gone));
 	for (CCaster* caster : casters)
+	{
 		if (caster != gone)
+		{
 			EXPECT_TRUE(UsingSimple(caster)) << caster->GetRenderOrigin().x;
+		}
+	}
 }
 
 TEST_F(ShadowTexturePass, AnAnimatingCasterIsRedrawnEveryFrameAndAShadowIsListedOncePerFrame)
