@@ -62,36 +62,12 @@ void RenderBoundsToWorld(IClientRenderable* renderable, Vector& mins, Vector& ma
 
 // --- the two-way relations ---
 
-uint16_t CClientLeafSystem::CRelation::Add(uint16_t bucket, uint16_t element, uint16_t& bucketHead,
-										   uint16_t& elementHead)
+uint16_t CClientLeafSystem::CRelation::NewLink()
 {
-	uint16_t link;
-	if (!m_Free.empty())
-	{
-		link = m_Free.back();
-		m_Free.pop_back();
-	}
-	else
-	{
-		if (m_Links.size() >= kNone)
-			Error("CClientLeafSystem: more than %d links in one relation\n", kNone - 1);
-		link = static_cast<uint16_t>(m_Links.size());
-		m_Links.emplace_back();
-	}
-	Link& l = m_Links[link];
-	l.bucket = bucket;
-	l.element = element;
-	l.prevInBucket = kNone;
-	l.nextInBucket = bucketHead;
-	if (bucketHead != kNone)
-		m_Links[bucketHead].prevInBucket = link;
-	bucketHead = link;
-	l.prevOfElement = kNone;
-	l.nextOfElement = elementHead;
-	if (elementHead != kNone)
-		m_Links[elementHead].prevOfElement = link;
-	elementHead = link;
-	return link;
+	if (m_Links.size() >= kNone)
+		Error("CClientLeafSystem: more than %d links in one relation\n", kNone - 1);
+	m_Links.emplace_back();
+	return static_cast<uint16_t>(m_Links.size() - 1);
 }
 
 void CClientLeafSystem::CRelation::Remove(uint16_t link, uint16_t& bucketHead, uint16_t& elementHead)

@@ -226,7 +226,32 @@ public:
 	class CRelation
 	{
 	public:
-		uint16_t Add(uint16_t bucket, uint16_t element, uint16_t& bucketHead, uint16_t& elementHead);
+		// Inline: a placement adds hundreds of links a frame; a new node (not a freed one) is made apart.
+		uint16_t Add(uint16_t bucket, uint16_t element, uint16_t& bucketHead, uint16_t& elementHead)
+		{
+			uint16_t link;
+			if (!m_Free.empty())
+			{
+				link = m_Free.back();
+				m_Free.pop_back();
+			}
+			else
+				link = NewLink();
+			Link& l = m_Links[link];
+			l.bucket = bucket;
+			l.element = element;
+			l.prevInBucket = kNoLink;
+			l.nextInBucket = bucketHead;
+			if (bucketHead != kNoLink)
+				m_Links[bucketHead].prevInBucket = link;
+			bucketHead = link;
+			l.prevOfElement = kNoLink;
+			l.nextOfElement = elementHead;
+			if (elementHead != kNoLink)
+				m_Links[elementHead].prevOfElement = link;
+			elementHead = link;
+			return link;
+		}
 		// Fixes whichever heads point at it.
 		void Remove(uint16_t link, uint16_t& bucketHead, uint16_t& elementHead);
 		const Link& operator[](uint16_t link) const { return m_Links[link]; }
@@ -239,6 +264,9 @@ public:
 		int Count() const { return static_cast<int>(m_Links.size() - m_Free.size()); }
 
 	private:
+		static constexpr uint16_t kNoLink = 0xFFFF;
+		// Appends a node; fatal past 65534.
+		uint16_t NewLink();
 		std::vector<Link> m_Links;
 		std::vector<uint16_t> m_Free;
 	};
