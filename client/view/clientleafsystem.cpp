@@ -34,12 +34,14 @@ constexpr int kReceiverFlags = CClientLeafSystem::RENDER_FLAGS_STATIC_PROP |
 constexpr int kModelBrush = 1;
 constexpr int kModelStudio = 3;
 
-CClientLeafSystem g_LeafSystem;
 } // namespace
 
-CClientLeafSystem* ClientLeafSystem() { return CClientLeafSystem::IsDestroyed() ? nullptr : &g_LeafSystem; }
+CClientLeafSystem CClientLeafSystem::s_System;
 
-static void* CreateClientLeafSystemInterface() { return static_cast<IClientLeafSystem*>(&g_LeafSystem); }
+static void* CreateClientLeafSystemInterface()
+{
+	return static_cast<IClientLeafSystem*>(&CClientLeafSystem::s_System);
+}
 static CInterfaceRegistration g_ClientLeafSystemRegistration(CreateClientLeafSystemInterface,
 															 QV_VERSION_CLIENT_LEAF_SYSTEM);
 
@@ -95,7 +97,7 @@ CClientLeafSystem::CClientLeafSystem() = default;
 CClientLeafSystem::~CClientLeafSystem()
 {
 	Purge();
-	if (this == &g_LeafSystem)
+	if (this == &s_System)
 		s_bDestroyed = true;
 }
 

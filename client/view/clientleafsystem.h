@@ -129,6 +129,8 @@ public:
 	// Entities and effects that outlive the system at library unload find nothing left to leave.
 	~CClientLeafSystem() override;
 	static bool IsDestroyed() { return s_bDestroyed; }
+	// The one system (its interface and ClientLeafSystem(), asked hundreds of times a frame, answer it).
+	static CClientLeafSystem s_System;
 	CClientLeafSystem(const CClientLeafSystem&) = delete;
 	CClientLeafSystem& operator=(const CClientLeafSystem&) = delete;
 
@@ -311,7 +313,10 @@ private:
 };
 
 // Null once the system is gone at library unload.
-CClientLeafSystem* ClientLeafSystem();
+inline CClientLeafSystem* ClientLeafSystem()
+{
+	return CClientLeafSystem::IsDestroyed() ? nullptr : &CClientLeafSystem::s_System;
+}
 
 // A renderable's world box from its render bounds, origin and angles.
 void RenderBoundsToWorld(IClientRenderable* renderable, Vector& mins, Vector& maxs);
