@@ -178,12 +178,6 @@ int CClientEntityList::CountEntities(bool includeClientOnly)
 	return m_nServerEntities + (includeClientOnly ? m_nSavedClientOnly : 0);
 }
 
-C_BaseEntity* CClientEntityList::GetBaseEntity(int index) const
-{
-	IClientUnknown* unknown = UnknownAt(index);
-	return unknown ? unknown->GetBaseEntity() : nullptr;
-}
-
 CHandleBase EntityHandleOf(int index)
 {
 	C_BaseEntity* entity = g_EntityList.GetBaseEntity(index);
@@ -194,12 +188,6 @@ ICollideable* CClientEntityList::CollideableAtIndex(int index) const
 {
 	IClientUnknown* unknown = UnknownAt(index);
 	return unknown ? unknown->GetCollideable() : nullptr;
-}
-
-C_BaseEntity* CClientEntityList::GetBaseEntityFromHandle(CHandleBase handle) const
-{
-	IClientUnknown* unknown = static_cast<IClientUnknown*>(LookupEntity(handle));
-	return unknown ? unknown->GetBaseEntity() : nullptr;
 }
 
 IClientRenderable* CClientEntityList::RenderableFromHandle(CHandleBase handle) const
@@ -272,6 +260,9 @@ void CClientEntityList::NotifyEntityAdded(IHandleEntity* entity, CHandleBase han
 {
 	const int index = handle.GetEntryIndex();
 	IClientUnknown* unknown = static_cast<IClientUnknown*>(entity);
+	C_BaseEntity* const base = unknown->GetBaseEntity();
+	EntityCacheEntry_t& cache = m_EntityCacheInfo[index];
+	cache.m_pBaseEntity = base;
 	if (IsNetworkedSlot(index))
 	{
 		++m_nServerEntities;
@@ -280,8 +271,7 @@ void CClientEntityList::NotifyEntityAdded(IHandleEntity* entity, CHandleBase han
 		m_EntityCacheInfo[index].m_pNetworkable = unknown->GetClientNetworkable();
 	}
 	AddPVSNotifier(unknown);
-	EntityCacheEntry_t& cache = m_EntityCacheInfo[index];
-	if (C_BaseEntity* base = unknown->GetBaseEntity())
+	if (base)
 	{
 		cache.m_BaseEntitiesIndex = m_BaseEntityList.AddToTail(base);
 		if (base->GetClassFlags() & ENTCLASS_SAVED_CLIENT_ONLY)
@@ -322,6 +312,7 @@ void CClientEntityList::NotifyEntityRemoved(IHandleEntity* entity, CHandleBase h
 		m_BaseEntityList.Remove(cache.m_BaseEntitiesIndex);
 		cache.m_BaseEntitiesIndex = 0xFFFF;
 	}
+	cache.m_pBaseEntity = nullptr;
 }
 
 void CNonDormantEntityIterator::Restart() { m_at = g_EntityList.BaseEntities().Head(); }

@@ -102,9 +102,23 @@ public:
 	int GetMaxServerEntities() override { return m_nMaxServerEntities; }
 
 	// Index lookups answer null for a negative index, one of 4096 or more, or a free slot.
-	C_BaseEntity* GetBaseEntity(int index) const;
+	C_BaseEntity* GetBaseEntity(int index) const
+	{
+		if (index < 0 || index >= NUM_ENT_ENTRIES || !m_EntPtrArray[index].m_pEntity)
+			return nullptr;
+		return m_EntityCacheInfo[index].m_pBaseEntity;
+	}
 	ICollideable* CollideableAtIndex(int index) const;
-	C_BaseEntity* GetBaseEntityFromHandle(CHandleBase handle) const;
+	C_BaseEntity* GetBaseEntityFromHandle(CHandleBase handle) const
+	{
+		if (!handle.IsValid())
+			return nullptr;
+		const int index = handle.GetEntryIndex();
+		const EntityListSlot& info = m_EntPtrArray[index];
+		if (info.m_SerialNumber != handle.GetSerialNumber() || !info.m_pEntity)
+			return nullptr;
+		return m_EntityCacheInfo[index].m_pBaseEntity;
+	}
 	IClientRenderable* RenderableFromHandle(CHandleBase handle) const;
 	ICollideable* CollideableFromHandle(CHandleBase handle) const;
 	IClientThinkable* ThinkableFromHandle(CHandleBase handle) const;
@@ -124,6 +138,9 @@ private:
 	struct EntityCacheEntry_t
 	{
 		IClientNetworkable* m_pNetworkable = nullptr;
+		// The slot's own answer to GetBaseEntity, asked once as it is taken (the per-frame passes
+		// ask by handle thousands of times a frame).
+		C_BaseEntity* m_pBaseEntity = nullptr;
 		unsigned short m_BaseEntitiesIndex = 0xFFFF;
 	};
 

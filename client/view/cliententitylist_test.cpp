@@ -130,6 +130,35 @@ TEST_F(ClientEntityListTest, NetworkedSlotsCountAndTheHighestIndexFalls)
 	EXPECT_EQ(g_EntityList.BaseEntities().Count(), 0);
 }
 
+TEST_F(ClientEntityListTest, TheBaseEntityOfASlotFollowsItsReleaseAndReuse)
+{
+	C_BaseEntity* first = Networked(12);
+	const CHandleBase firstHandle = first->GetRefHandle();
+	EXPECT_EQ(g_EntityList.GetBaseEntity(12), first);
+	EXPECT_EQ(g_EntityList.GetBaseEntityFromHandle(firstHandle), first);
+	EXPECT_EQ(ClientEntityFromHandle(firstHandle), first);
+	EXPECT_EQ(g_EntityList.GetBaseEntityFromHandle(CHandleBase()), nullptr);
+
+	first->Release();
+	EXPECT_EQ(g_EntityList.GetBaseEntity(12), nullptr);
+	EXPECT_EQ(g_EntityList.GetBaseEntityFromHandle(firstHandle), nullptr);
+
+	// The slot taken again answers with its new entity, the old handle with nothing.
+	C_BaseEntity* second = Networked(12);
+	EXPECT_EQ(g_EntityList.GetBaseEntity(12), second);
+	EXPECT_EQ(g_EntityList.GetBaseEntityFromHandle(second->GetRefHandle()), second);
+	EXPECT_EQ(g_EntityList.GetBaseEntityFromHandle(firstHandle), nullptr);
+
+	// A client-only slot likewise, after its serial moved on.
+	C_BaseEntity* local = new C_BaseEntity;
+	local->InitializeAsClientEntity(nullptr, 0);
+	const CHandleBase localHandle = local->GetRefHandle();
+	EXPECT_EQ(g_EntityList.GetBaseEntity(localHandle.GetEntryIndex()), local);
+	local->Release();
+	EXPECT_EQ(g_EntityList.GetBaseEntity(localHandle.GetEntryIndex()), nullptr);
+	EXPECT_EQ(g_EntityList.GetBaseEntityFromHandle(localHandle), nullptr);
+}
+
 TEST_F(ClientEntityListTest, ReleaseAllGoesOldestFirstAndSkipsDormantInIteration)
 {
 	std::vector<int> order;

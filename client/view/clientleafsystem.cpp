@@ -34,12 +34,14 @@ constexpr int kReceiverFlags = CClientLeafSystem::RENDER_FLAGS_STATIC_PROP |
 constexpr int kModelBrush = 1;
 constexpr int kModelStudio = 3;
 
-CClientLeafSystem g_LeafSystem;
 } // namespace
 
-CClientLeafSystem* ClientLeafSystem() { return CClientLeafSystem::IsDestroyed() ? nullptr : &g_LeafSystem; }
+CClientLeafSystem CClientLeafSystem::s_System;
 
-static void* CreateClientLeafSystemInterface() { return static_cast<IClientLeafSystem*>(&g_LeafSystem); }
+static void* CreateClientLeafSystemInterface()
+{
+	return static_cast<IClientLeafSystem*>(&CClientLeafSystem::s_System);
+}
 static CInterfaceRegistration g_ClientLeafSystemRegistration(CreateClientLeafSystemInterface,
 															 QV_VERSION_CLIENT_LEAF_SYSTEM);
 
@@ -62,36 +64,12 @@ void RenderBoundsToWorld(IClientRenderable* renderable, Vector& mins, Vector& ma
 
 // --- the two-way relations ---
 
-uint16_t CClientLeafSystem::CRelation::Add(uint16_t bucket, uint16_t element, uint16_t& bucketHead,
-										   uint16_t& elementHead)
+uint16_t CClientLeafSystem::CRelation::NewLink()
 {
-	uint16_t link;
-	if (!m_Free.empty())
-	{
-		link = m_Free.back();
-		m_Free.pop_back();
-	}
-	else
-	{
-		if (m_Links.size() >= kNone)
-			Error("CClientLeafSystem: more than %d links in one relation\n", kNone - 1);
-		link = static_cast<uint16_t>(m_Links.size());
-		m_Links.emplace_back();
-	}
-	Link& l = m_Links[link];
-	l.bucket = bucket;
-	l.element = element;
-	l.prevInBucket = kNone;
-	l.nextInBucket = bucketHead;
-	if (bucketHead != kNone)
-		m_Links[bucketHead].prevInBucket = link;
-	bucketHead = link;
-	l.prevOfElement = kNone;
-	l.nextOfElement = elementHead;
-	if (elementHead != kNone)
-		m_Links[elementHead].prevOfElement = link;
-	elementHead = link;
-	return link;
+	if (m_Links.size() >= kNone)
+		Error("CClientLeafSystem: more than %d links in one relation\n", kNone - 1);
+	m_Links.emplace_back();
+	return static_cast<uint16_t>(m_Links.size() - 1);
 }
 
 void CClientLeafSystem::CRelation::Remove(uint16_t link, uint16_t& bucketHead, uint16_t& elementHead)
@@ -119,7 +97,7 @@ CClientLeafSystem::CClientLeafSystem() = default;
 CClientLeafSystem::~CClientLeafSystem()
 {
 	Purge();
-	if (this == &g_LeafSystem)
+	if (this == &s_System)
 		s_bDestroyed = true;
 }
 
@@ -244,10 +222,13 @@ void CClientLeafSystem::ChangeRenderGroup(RenderableHandle handle, RenderGroup_t
 	if (!IsLive(handle))
 		return;
 	RenderableRecord_t& record = m_Renderables[handle];
-	if (group == RENDER_GROUP_TWOPASS)
-		record.m_Flags |= RENDER_FLAGS_TWOPASS;
-	else
-		record.m_Flags &= ~RENDER_FLAGS_TWOPASS;
+	const bool twoPass = group == RENDER_GROUP_TWOPASS;
+	record.m_Flags = static_cast<uint8_t>(twoPass ? record.m_Flags | RENDER_FLAGS_TWOPASS
+												  : record.m_Flags & ~RENDER_FLAGS_TWOPASS);
+	const uint8_t stored = static_cast<uint8_t>(twoPass ? RENDER_GROUP_TRANSLUCENT : group);
+	// Asked for every drawn renderable every frame; a group kept as it was keeps its view-model place too.
+	if (stored == record.m_RenderGroup)
+		return;
 	auto isViewModel = [](int g) { return g == RENDER_GROUP_VIEWMODEL_OPAQUE || g == RENDER_GROUP_VIEWMODEL_TRANSLUCENT; };
 	const bool was = isViewModel(record.m_RenderGroup);
 	const bool now = isViewModel(group);
@@ -255,7 +236,7 @@ void CClientLeafSystem::ChangeRenderGroup(RenderableHandle handle, RenderGroup_t
 		RemoveMovingLast(m_ViewModelHandles, handle);
 	else if (now && !was)
 		m_ViewModelHandles.push_back(handle);
-	record.m_RenderGroup = static_cast<uint8_t>(group == RENDER_GROUP_TWOPASS ? RENDER_GROUP_TRANSLUCENT : group);
+	record.m_RenderGroup = stored;
 }
 
 void CClientLeafSystem::MarkRenderableDirty(RenderableHandle handle)
@@ -653,6 +634,8 @@ void CClientLeafSystem::ProjectShadowIntoLeaves(LeafShadowRef shadow, const Vect
 	++m_nEnumStamp;
 	const float half = std::max(size[0], size[1]) * 0.5f;
 	std::vector<int> leaves;
+	leaves.swap(m_ShadowLeafScratch);
+	leaves.clear();
 	if (engine)
 		if (ISpatialQuery* query = engine->GetBSPTreeQuery())
 		{
@@ -662,6 +645,7 @@ void CClientLeafSystem::ProjectShadowIntoLeaves(LeafShadowRef shadow, const Vect
 		}
 	for (int leaf : leaves)
 		AddShadowToLeaf(leaf, shadow);
+	leaves.swap(m_ShadowLeafScratch);
 }
 
 void CClientLeafSystem::ProjectFlashlightIntoLeaves(LeafShadowRef shadow, const float* worldToShadow)
@@ -678,6 +662,8 @@ void CClientLeafSystem::ProjectFlashlightIntoLeaves(LeafShadowRef shadow, const 
 	// The box around the unit cube of the shadow's space, back in the world.
 	BoundsFromProjection(toShadow, mins, maxs);
 	std::vector<int> leaves;
+	leaves.swap(m_ShadowLeafScratch);
+	leaves.clear();
 	if (engine)
 		if (ISpatialQuery* query = engine->GetBSPTreeQuery())
 		{
@@ -686,6 +672,7 @@ void CClientLeafSystem::ProjectFlashlightIntoLeaves(LeafShadowRef shadow, const 
 		}
 	for (int leaf : leaves)
 		AddShadowToLeaf(leaf, shadow);
+	leaves.swap(m_ShadowLeafScratch);
 }
 
 void CClientLeafSystem::VisitShadowsInLeaves(int count, const uint16_t* leaves, IClientLeafShadowEnum* visitor)
@@ -742,4 +729,5 @@ void CClientLeafSystem::Purge()
 	std::vector<LeafShadowRef>().swap(m_FreeShadows);
 	std::vector<LeafRecord_t>().swap(m_Leaf);
 	std::vector<RenderableHandle>().swap(m_PendingReinsert);
+	std::vector<int>().swap(m_ShadowLeafScratch);
 }

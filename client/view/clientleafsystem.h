@@ -129,6 +129,8 @@ public:
 	// Entities and effects that outlive the system at library unload find nothing left to leave.
 	~CClientLeafSystem() override;
 	static bool IsDestroyed() { return s_bDestroyed; }
+	// The one system (its interface and ClientLeafSystem(), asked hundreds of times a frame, answer it).
+	static CClientLeafSystem s_System;
 	CClientLeafSystem(const CClientLeafSystem&) = delete;
 	CClientLeafSystem& operator=(const CClientLeafSystem&) = delete;
 
@@ -226,7 +228,32 @@ public:
 	class CRelation
 	{
 	public:
-		uint16_t Add(uint16_t bucket, uint16_t element, uint16_t& bucketHead, uint16_t& elementHead);
+		// Inline: a placement adds hundreds of links a frame; a new node (not a freed one) is made apart.
+		uint16_t Add(uint16_t bucket, uint16_t element, uint16_t& bucketHead, uint16_t& elementHead)
+		{
+			uint16_t link;
+			if (!m_Free.empty())
+			{
+				link = m_Free.back();
+				m_Free.pop_back();
+			}
+			else
+				link = NewLink();
+			Link& l = m_Links[link];
+			l.bucket = bucket;
+			l.element = element;
+			l.prevInBucket = kNoLink;
+			l.nextInBucket = bucketHead;
+			if (bucketHead != kNoLink)
+				m_Links[bucketHead].prevInBucket = link;
+			bucketHead = link;
+			l.prevOfElement = kNoLink;
+			l.nextOfElement = elementHead;
+			if (elementHead != kNoLink)
+				m_Links[elementHead].prevOfElement = link;
+			elementHead = link;
+			return link;
+		}
 		// Fixes whichever heads point at it.
 		void Remove(uint16_t link, uint16_t& bucketHead, uint16_t& elementHead);
 		const Link& operator[](uint16_t link) const { return m_Links[link]; }
@@ -239,6 +266,9 @@ public:
 		int Count() const { return static_cast<int>(m_Links.size() - m_Free.size()); }
 
 	private:
+		static constexpr uint16_t kNoLink = 0xFFFF;
+		// Appends a node; fatal past 65534.
+		uint16_t NewLink();
 		std::vector<Link> m_Links;
 		std::vector<uint16_t> m_Free;
 	};
@@ -273,6 +303,9 @@ private:
 	CRelation m_ReceiverShadowLinks; // renderable -> shadow
 	std::vector<RenderableHandle> m_PendingReinsert;
 	std::vector<RenderableHandle> m_ViewModelHandles;
+	// The leaves a shadow's placement found, kept between placements for their storage; a placement
+	// inside another's (none is known) starts with empty storage of its own.
+	std::vector<int> m_ShadowLeafScratch;
 	bool m_bCollectStaticProps = true;
 	bool m_bCollectSmallObjects = true;
 	int32_t m_nEnumStamp = 0;
@@ -280,7 +313,10 @@ private:
 };
 
 // Null once the system is gone at library unload.
-CClientLeafSystem* ClientLeafSystem();
+inline CClientLeafSystem* ClientLeafSystem()
+{
+	return CClientLeafSystem::IsDestroyed() ? nullptr : &CClientLeafSystem::s_System;
+}
 
 // A renderable's world box from its render bounds, origin and angles.
 void RenderBoundsToWorld(IClientRenderable* renderable, Vector& mins, Vector& maxs);

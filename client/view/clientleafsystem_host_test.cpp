@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/effects/defaultclientrenderable.h"
@@ -268,6 +269,44 @@ TEST_F(LeafSystemTest, DirtyRecordsQueueOnceAndLeaveTheQueueWhenDestroyed)
 	m_system.DestroyRenderable(0xFFF0); // not a record: ignored
 	m_system.PreRender();
 	EXPECT_FALSE(m_system.IsDirty(second.RenderHandle()));
+}
+
+TEST_F(LeafSystemTest, AGroupChangedToTheOneItHasKeepsOneViewModelPlaceAndTheTwoPassFlagFollows)
+{
+	CTestRenderable& gun = Make(Vector(0, 0, 0), RENDER_GROUP_VIEWMODEL_OPAQUE);
+	const RenderableHandle gunHandle = gun.RenderHandle();
+	auto viewModels = [this]
+	{
+		std::vector<IClientRenderable*> opaque, translucent;
+		m_system.CollectViewModelRenderables(opaque, translucent);
+		return std::make_pair(opaque, translucent);
+	};
+	m_system.ChangeRenderGroup(gunHandle, RENDER_GROUP_VIEWMODEL_OPAQUE);
+	m_system.ChangeRenderGroup(gunHandle, RENDER_GROUP_VIEWMODEL_OPAQUE);
+	EXPECT_EQ(viewModels().first, std::vector<IClientRenderable*>{&gun});
+	EXPECT_TRUE(viewModels().second.empty());
+	m_system.ChangeRenderGroup(gunHandle, RENDER_GROUP_VIEWMODEL_TRANSLUCENT);
+	EXPECT_TRUE(viewModels().first.empty());
+	EXPECT_EQ(viewModels().second, std::vector<IClientRenderable*>{&gun});
+
+	// Two-pass and translucent are stored as one group: only the flag tells them apart.
+	struct Row
+	{
+		RenderGroup_t asked;
+		int storedGroup, twoPassFlag;
+	} rows[] = {
+		{RENDER_GROUP_TRANSLUCENT, 1, 0}, {RENDER_GROUP_TWOPASS, 1, 0x01}, {RENDER_GROUP_TWOPASS, 1, 0x01},
+		{RENDER_GROUP_TRANSLUCENT, 1, 0}, {RENDER_GROUP_OPAQUE, 0, 0},	   {RENDER_GROUP_TWOPASS, 1, 0x01},
+		{RENDER_GROUP_OPAQUE, 0, 0},
+	};
+	const RenderableHandle glass = Make(Vector(0, 0, 0), RENDER_GROUP_TWOPASS).RenderHandle();
+	for (const Row& row : rows)
+	{
+		m_system.ChangeRenderGroup(glass, row.asked);
+		EXPECT_EQ(m_system.Group(glass), row.storedGroup) << row.asked;
+		EXPECT_EQ(m_system.Flags(glass) & 0x01, row.twoPassFlag) << row.asked;
+	}
+	EXPECT_EQ(viewModels().second, std::vector<IClientRenderable*>{&gun}) << "the other records leave it alone";
 }
 
 TEST_F(LeafSystemTest, ViewModelsAreKeptApartAndShadowsVisitEachLeafOnce)

@@ -88,10 +88,13 @@ VMatrix ShadowToTexture(float width, float height)
 
 CClientShadowMgr::CClientShadowMgr() = default;
 
-CClientShadowMgr* ClientShadowMgr()
+CClientShadowMgr* CClientShadowMgr::s_pManager = nullptr;
+
+CClientShadowMgr* CClientShadowMgr::Make()
 {
 	// Freed only as the library unloads: entities released then still take their shadows back.
 	static CClientShadowMgr* const manager = LibraryOwned(new CClientShadowMgr);
+	s_pManager = manager;
 	return manager;
 }
 

@@ -225,8 +225,18 @@ private:
 	} m_LastProjection;
 	Vector m_ScratchDirections[128];
 	int m_nNextScratch = 0;
+
+	// The one manager once made (a constant-initialised pointer, so any static object may ask),
+	// asked hundreds of times a frame through ClientShadowMgr().
+	static CClientShadowMgr* s_pManager;
+	static CClientShadowMgr* Make();
+	friend CClientShadowMgr* ClientShadowMgr();
 };
 
 // Never destroyed: entities still alive when the library unloads release their shadows after
 // every static object may have gone.
-CClientShadowMgr* ClientShadowMgr();
+inline CClientShadowMgr* ClientShadowMgr()
+{
+	CClientShadowMgr* manager = CClientShadowMgr::s_pManager;
+	return manager ? manager : CClientShadowMgr::Make();
+}

@@ -3,6 +3,7 @@
 // receivers, settings and the per-frame texture pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -517,6 +518,38 @@ TEST_F(ShadowTexturePass, AmongEqualAreasTheEarlierListedShadowIsDrawnFirst)
 	EXPECT_EQ(drawn[0], large);
 	EXPECT_EQ(drawn[1], listedFirst);
 	EXPECT_TRUE(UsingSimple(listedSecond));
+}
+
+TEST_F(ShadowTexturePass, ManyShadowsAreDrawnLargestFirstWhateverOrderTheyWereMadeIn)
+{
+	Shadows().SetShadowDirection(Vector(0, 0, -1));
+	// Nearer the eye is larger on screen; made out of order, so the ranking has runs to merge.
+	const float along[] = {100, -200, 200, 0, -100, 250, 50, 150, -50};
+	std::vector<CCaster*> casters;
+	for (float x : along)
+		casters.push_back(Make(Vector(x, 0, 20), Vector(-10, -10, 0), Vector(10, 10, 20)));
+	std::vector<IClientRenderable*> expected(casters.begin(), casters.end());
+	std::sort(expected.begin(), expected.end(),
+			  [](IClientRenderable* a, IClientRenderable* b) { return a->GetRenderOrigin().x < b->GetRenderOrigin().x; });
+	EXPECT_EQ(Pass(5700), expected);
+	// The next frame's list is its own: a moved caster is drawn again, alone.
+	casters[3]->SetAbsOrigin(Vector(20, 0, 20));
+	Shadows().MarkTextureDirty(casters[3]->GetShadowHandle());
+	EXPECT_EQ(Pass(5701), (std::vector<IClientRenderable*>{casters[3]}));
+	// With no texture allowed, what is listed shows the simple material; one gone out of view is not listed.
+	CCaster* gone = casters[0];
+	gone->SetAbsOrigin(Vector(0, 2000, 20));
+	Shadows().MarkShadowDirty(gone->GetShadowHandle(), true);
+	Var("r_shadowmaxrendered")->SetValueInt(0);
+	EXPECT_TRUE(Pass(5702).empty());
+	EXPECT_FALSE(UsingSimple(gone));
+	for (CCaster* caster : casters)
+	{
+		if (caster != gone)
+		{
+			EXPECT_TRUE(UsingSimple(caster)) << caster->GetRenderOrigin().x;
+		}
+	}
 }
 
 TEST_F(ShadowTexturePass, AnAnimatingCasterIsRedrawnEveryFrameAndAShadowIsListedOncePerFrame)

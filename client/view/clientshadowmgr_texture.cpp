@@ -31,7 +31,8 @@ int ClientshadowmgrTextureFrameCount() { return g_engineGlobals ? g_engineGlobal
 
 void* UserData(ShadowId id) { return reinterpret_cast<void*>(static_cast<uintptr_t>(id)); }
 
-// The texture shadows in view this frame: id, screen area and bounding sphere.
+// The texture shadows in view this frame: id, screen area and bounding sphere. The arrays of one
+// pass are handed on to the next, so a frame's list grows into storage it already has.
 class CVisibleShadowList final : public IClientLeafShadowEnum
 {
 public:
@@ -42,33 +43,62 @@ public:
 		Vector centre;
 		float radius;
 	};
-	explicit CVisibleShadowList(CClientShadowMgr& manager) : m_Manager(manager) {}
-	void Clear()
+	explicit CVisibleShadowList(CClientShadowMgr& manager) : m_Manager(manager)
 	{
-		m_Entries.clear();
-		m_Order.clear();
+		m_Storage.Take(Kept());
+		m_Storage.entries.clear();
 	}
+	~CVisibleShadowList() { Kept().Take(m_Storage); }
+	CVisibleShadowList(const CVisibleShadowList&) = delete;
+	CVisibleShadowList& operator=(const CVisibleShadowList&) = delete;
 	bool EnumShadow(ClientShadowRef id) override;
 	// Largest area first; equal areas keep their listed order (with a limit on the shadows
 	// drawn, that order decides which of them are).
-	void Sort()
-	{
-		m_Order.resize(m_Entries.size());
-		for (size_t i = 0; i < m_Order.size(); ++i)
-			m_Order[i] = static_cast<int>(i);
-		// An area that is not a number ranks last rather than breaking the ordering.
-		auto key = [this](int i) { return std::isnan(m_Entries[i].area) ? -INFINITY : m_Entries[i].area; };
-		std::stable_sort(m_Order.begin(), m_Order.end(), [&key](int a, int b) { return key(a) > key(b); });
-	}
-	int Count() const { return static_cast<int>(m_Entries.size()); }
-	const Entry& Sorted(int i) const { return m_Entries[m_Order[i]]; }
+	void Sort();
+	int Count() const { return static_cast<int>(m_Storage.entries.size()); }
+	const Entry& Sorted(int i) const { return m_Storage.entries[m_Storage.order[i].index]; }
 	int m_nFrame = 0;
 
 private:
+	struct Ranked
+	{
+		float key;
+		int index;
+	};
+	struct Storage
+	{
+		std::vector<Entry> entries;
+		std::vector<Ranked> order;
+		void Take(Storage& from)
+		{
+			entries.swap(from.entries);
+			order.swap(from.order);
+		}
+	};
+	// A pass inside another (none is known) starts from empty arrays and the outer one's come back last.
+	static Storage& Kept()
+	{
+		static Storage kept;
+		return kept;
+	}
 	CClientShadowMgr& m_Manager;
-	std::vector<Entry> m_Entries;
-	std::vector<int> m_Order;
+	Storage m_Storage;
 };
+
+void CVisibleShadowList::Sort()
+{
+	std::vector<Ranked>& order = m_Storage.order;
+	const size_t count = m_Storage.entries.size();
+	order.resize(count);
+	// An area that is not a number ranks last rather than breaking the ordering.
+	for (size_t i = 0; i < count; ++i)
+	{
+		const float area = m_Storage.entries[i].area;
+		order[i] = {std::isnan(area) ? -INFINITY : area, static_cast<int>(i)};
+	}
+	// Stable: of two equal keys the one listed first stays first.
+	std::stable_sort(order.begin(), order.end(), [](const Ranked& a, const Ranked& b) { return a.key > b.key; });
+}
 
 bool CVisibleShadowList::EnumShadow(ClientShadowRef id)
 {
@@ -104,7 +134,7 @@ bool CVisibleShadowList::EnumShadow(ClientShadowRef id)
 	if (engine && engine->CullBox(boxMins, boxMaxs))
 		return true;
 	const float width = materials ? materials->SphereScreenWidth(&centre.x, radius) : 0.0f;
-	m_Entries.push_back({id, width * width, centre, radius});
+	m_Storage.entries.push_back({id, width * width, centre, radius});
 	const_cast<CClientShadowMgr::ShadowRecord*>(record)->m_nLastListedFrame = m_nFrame;
 	return true;
 }

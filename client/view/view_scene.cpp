@@ -87,6 +87,27 @@ struct FilteredWorldList
 	std::vector<int> original;
 };
 
+// A scene pass's filtered list, in the storage the pass before it grew: taken at the start and handed
+// back at the end (a pass inside another, none known, starts with empty storage of its own).
+class CKeptFilteredWorldList
+{
+public:
+	CKeptFilteredWorldList() { Exchange(); }
+	~CKeptFilteredWorldList() { Exchange(); }
+	CKeptFilteredWorldList(const CKeptFilteredWorldList&) = delete;
+	CKeptFilteredWorldList& operator=(const CKeptFilteredWorldList&) = delete;
+	FilteredWorldList list;
+
+private:
+	void Exchange()
+	{
+		static FilteredWorldList kept;
+		list.leaves.swap(kept.leaves);
+		list.fog.swap(kept.fog);
+		list.original.swap(kept.original);
+	}
+};
+
 void FilterWorldList(const WorldLeafList& in, int flags, FilteredWorldList& out)
 {
 	const bool under = (flags & DF_RENDER_UNDERWATER) != 0;
@@ -334,7 +355,8 @@ void CViewRender::DrawSceneWithFlags(const viewsetup_t& viewIn, WorldLeafList& i
 
 	DrawWorld(info, renderList, m_DrawFlags, waterZAdjust);
 
-	FilteredWorldList filtered;
+	CKeptFilteredWorldList kept;
+	FilteredWorldList& filtered = kept.list;
 	FilterWorldList(info, m_DrawFlags, filtered);
 	if (m_DrawFlags & DF_DRAW_ENTITITES)
 	{
@@ -442,7 +464,11 @@ void CViewRender::SortTranslucentEntries(const viewsetup_t& view, CRenderList& r
 	const int count = renderList.m_RenderGroupCounts[RENDER_GROUP_TRANSLUCENT] - first;
 	Vector forward;
 	AnglesToVectors(view.angles, &forward, nullptr, nullptr);
-	std::vector<float> distance(count);
+	// The distances of one leaf's entries, in storage kept from the leaves sorted before.
+	static std::vector<float> kept;
+	std::vector<float> distance;
+	distance.swap(kept);
+	distance.resize(static_cast<size_t>(count));
 	for (int i = 0; i < count; ++i)
 		distance[i] = DotProduct(RenderableCentre(entries[i].m_pRenderable) - view.origin, forward);
 	// Shell sort, gaps 4, 2, 1, into ascending distance.
@@ -460,6 +486,7 @@ void CViewRender::SortTranslucentEntries(const viewsetup_t& view, CRenderList& r
 			entries[j] = entry;
 			distance[j] = d;
 		}
+	distance.swap(kept);
 }
 
 // --- drawing ---
