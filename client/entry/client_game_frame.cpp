@@ -62,9 +62,7 @@ void ProcessOnDataChangedEvents()
 		*event.storedEvent = -1;
 		event.networkable->OnDataChanged(static_cast<DataUpdateKind>(event.updateType));
 	}
-	// Emptied with its room kept: the next packet queues about as many again, and a freed list
-	// was grown anew, block by block, every frame.
-	g_DataChangedEvents.RemoveAll();
+	g_DataChangedEvents.Purge();
 }
 } // namespace
 
