@@ -41,21 +41,8 @@ void Panel::PaintTraverse(bool repaint, bool allowForce)
 		surface->PopDrawTarget(m_hPanel);
 	}
 
-	// The children as they stand at each step (a paint may add or close one); a hidden child
-	// paints nothing, and most of a frame's children are hidden.
-	for (int i = 0;; ++i)
-	{
-		PanelHandle child = panels->GetVisibleChild(m_hPanel, i);
-		if (child == kNoPanel)
-			break;
-		if (surface->ChildNeedsPaint(child))
-			panels->PaintTraverse(child, repaint, allowForce);
-		else
-		{
-			surface->Invalidate(child);
-			panels->PaintTraverse(child, false, false);
-		}
-	}
+	// The children in the engine's order, as they stand at each step (a paint may add or close one).
+	panels->PaintChildren(m_hPanel, repaint, allowForce);
 
 	if (repaint)
 	{

@@ -9,6 +9,7 @@
 
 #include "brodel1/math/vector.h"
 #include "platform/engine/panex/imaterialsurface.h"
+#include "platform/host/gui/gui_tree.h"
 
 class CHostGui;
 class CGuiHTMLWindow;
@@ -157,6 +158,9 @@ public:
 	float GetAlphaMultiplier() override { return m_alpha; }
 	void Invalidate(panex::PanelHandle panel) override {}
 	bool ChildNeedsPaint(panex::PanelHandle childPanel) override;
+	// ChildNeedsPaint of a child whose live record is found: everything is painted every frame,
+	// popups only as roots of their own.
+	static bool ChildNeedsPaint(const CGuiPanelRecord& child) { return !child.popup; }
 	void FinishPanelPaint(panex::PanelHandle panel) override {}
 	void SetCursor(panex::HCursor cursor) override { m_cursor = cursor; }
 	// The engine shows the cursor unless the game holds the mouse (the host says which).
@@ -171,6 +175,8 @@ public:
 	void MovePopupToBack(panex::PanelHandle panel) override;
 	int GetPopupCount() override { return static_cast<int>(m_popups.size()); }
 	panex::PanelHandle GetPopup(int index) override;
+	// The popups back to front.
+	const std::vector<panex::PanelHandle>& Popups() const { return m_popups; }
 	void SetTitle(panex::PanelHandle panel, const char16_t* title) override;
 	void SetMinimized(panex::PanelHandle panel, bool state) override;
 	bool IsMinimized(panex::PanelHandle panel) override;

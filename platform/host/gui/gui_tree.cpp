@@ -41,14 +41,8 @@ public:
 		CGuiPanelTree& tree = m_gui.Tree();
 		if (!tree.IsVisible(m_panel))
 			return;
-		// The children as they stand at each step: a paint may add or close one.
-		for (size_t i = 0;; ++i)
-		{
-			const CGuiPanelRecord* rec = tree.Find(m_panel);
-			if (!rec || i >= rec->children.size())
-				break;
-			tree.PaintTraverse(rec->children[i], repaint, allowForce);
-		}
+		// Every child is painted as it is (a popup, painted only as a root, refuses either way).
+		tree.PaintChildren(m_panel, repaint, allowForce);
 	}
 	void Repaint() override {}
 	PanelHandle IsWithinTraverse(int x, int y, bool traversePopups) override
@@ -444,17 +438,6 @@ void CGuiPanelTree::SetVisible(PanelHandle panel, bool state)
 
 bool CGuiPanelTree::IsVisible(PanelHandle panel) { return Field(panel, &CGuiPanelRecord::visible); }
 
-bool CGuiPanelTree::IsFullyVisible(PanelHandle panel)
-{
-	const CGuiPanelRecord* rec = Find(panel);
-	if (!rec)
-		return false;
-	for (; rec; rec = Find(rec->parent))
-		if (!rec->visible)
-			return false;
-	return true;
-}
-
 void CGuiPanelTree::SetEnabled(PanelHandle panel, bool state) { SetField(panel, &CGuiPanelRecord::enabled, state); }
 bool CGuiPanelTree::IsEnabled(PanelHandle panel) { return Field(panel, &CGuiPanelRecord::enabled); }
 
@@ -514,21 +497,6 @@ PanelHandle CGuiPanelTree::GetChild(PanelHandle panel, int index)
 	if (!rec || index < 0 || index >= static_cast<int>(rec->children.size()))
 		return kNoPanel;
 	return rec->children[index];
-}
-
-PanelHandle CGuiPanelTree::GetVisibleChild(PanelHandle panel, int& index)
-{
-	const CGuiPanelRecord* rec = Find(panel);
-	if (!rec || index < 0)
-		return kNoPanel;
-	for (int count = static_cast<int>(rec->children.size()); index < count; ++index)
-	{
-		const PanelHandle child = rec->children[index];
-		const CGuiPanelRecord* c = Find(child);
-		if (c && c->visible)
-			return child;
-	}
-	return kNoPanel;
 }
 
 bool CGuiPanelTree::HasParent(PanelHandle panel, PanelHandle potentialParent)
@@ -626,15 +594,54 @@ void CGuiPanelTree::SendMessage(PanelHandle target, KeyValues* params, PanelHand
 
 void CGuiPanelTree::PaintTraverse(PanelHandle panel, bool repaint, bool allowForce)
 {
-	const CGuiPanelRecord* rec = Find(panel);
+	if (const CGuiPanelRecord* rec = Find(panel))
+		PaintRecord(panel, *rec, repaint, allowForce);
+}
+
+void CGuiPanelTree::PaintRecord(PanelHandle panel, const CGuiPanelRecord& rec, bool repaint, bool allowForce)
+{
 	// A hidden panel paints nothing, nor does anything below it.
-	if (!rec || !rec->client || !rec->visible)
+	if (!rec.client || !rec.visible)
 		return;
 	// A popup is painted as a root of its own, never inside its parent.
-	const bool ownRoot = rec->popup || panel == m_paintedLast;
+	const bool ownRoot = rec.popup || panel == m_paintedLast;
 	if (ownRoot && panel != m_gui.Surface().PaintingRoot())
 		return;
-	rec->client->PaintTraverse(repaint, allowForce);
+	rec.client->PaintTraverse(repaint, allowForce);
+}
+
+void CGuiPanelTree::PaintChildrenOf(PanelHandle panel, bool repaint, bool allowForce)
+{
+	CGuiSurface& surface = m_gui.Surface();
+	for (size_t i = 0;;)
+	{
+		// Found again for each child: a paint may have made panels (moving the records) or
+		// changed the children.
+		const CGuiPanelRecord* rec = Find(panel);
+		if (!rec)
+			return;
+		const size_t count = rec->children.size();
+		const PanelHandle* children = rec->children.data();
+		const CGuiPanelRecord* found = nullptr;
+		PanelHandle child = kNoPanel;
+		for (; i < count; ++i)
+		{
+			child = children[i];
+			found = Find(child);
+			if (found && found->visible)
+				break;
+		}
+		if (i >= count)
+			return;
+		++i;
+		if (surface.ChildNeedsPaint(*found))
+			PaintRecord(child, *found, repaint, allowForce);
+		else
+		{
+			surface.Invalidate(child);
+			PaintRecord(child, *found, false, false);
+		}
+	}
 }
 
 void CGuiPanelTree::SetThinkNeeds(PanelHandle panel, int needs)

@@ -126,7 +126,17 @@ public:
 	void GetInset(panex::PanelHandle panel, int& left, int& top, int& right, int& bottom) override;
 	void SetVisible(panex::PanelHandle panel, bool state) override;
 	bool IsVisible(panex::PanelHandle panel) override;
-	bool IsFullyVisible(panex::PanelHandle panel) override;
+	// Inline: the frame asks it of every popup, the input of the focus at each look.
+	bool IsFullyVisible(panex::PanelHandle panel) override
+	{
+		const CGuiPanelRecord* rec = Find(panel);
+		if (!rec)
+			return false;
+		for (; rec; rec = Find(rec->parent))
+			if (!rec->visible)
+				return false;
+		return true;
+	}
 	void SetEnabled(panex::PanelHandle panel, bool state) override;
 	bool IsEnabled(panex::PanelHandle panel) override;
 	void SetKeyboardInputEnabled(panex::PanelHandle panel, bool state) override;
@@ -138,7 +148,6 @@ public:
 	panex::PanelHandle GetParent(panex::PanelHandle panel) override;
 	int GetChildCount(panex::PanelHandle panel) override;
 	panex::PanelHandle GetChild(panex::PanelHandle panel, int index) override;
-	panex::PanelHandle GetVisibleChild(panex::PanelHandle panel, int& index) override;
 	bool HasParent(panex::PanelHandle panel, panex::PanelHandle potentialParent) override;
 	void MoveToFront(panex::PanelHandle panel) override;
 	void MoveToBack(panex::PanelHandle panel) override;
@@ -155,6 +164,13 @@ public:
 	void SetPaintedLast(panex::PanelHandle panel) { m_paintedLast = panel; }
 	panex::PanelHandle PaintedLast() const { return m_paintedLast; }
 	void PaintTraverse(panex::PanelHandle panel, bool repaint, bool allowForce = true) override;
+	// Most panels painted have no children: they are answered before the walk's loop begins.
+	void PaintChildren(panex::PanelHandle panel, bool repaint, bool allowForce) override
+	{
+		const CGuiPanelRecord* rec = Find(panel);
+		if (rec && !rec->children.empty())
+			PaintChildrenOf(panel, repaint, allowForce);
+	}
 	void SetThinkNeeds(panex::PanelHandle panel, int needs) override;
 	void Repaint(panex::PanelHandle panel) override;
 	panex::PanelHandle IsWithinTraverse(panex::PanelHandle panel, int x, int y, bool traversePopups) override;
@@ -186,6 +202,9 @@ private:
 		panex::IClientPanel* client = Client(panel);
 		return client ? (client->*query)() : fallback;
 	}
+	void PaintChildrenOf(panex::PanelHandle panel, bool repaint, bool allowForce);
+	// PaintTraverse of a panel whose live record is found.
+	void PaintRecord(panex::PanelHandle panel, const CGuiPanelRecord& rec, bool repaint, bool allowForce);
 	void InsertChild(CGuiPanelRecord& parent, panex::PanelHandle child, int zpos);
 	void RemoveChild(CGuiPanelRecord& parent, panex::PanelHandle child);
 
