@@ -386,6 +386,36 @@ TEST_F(PanelTest, FocusRequestsTravelUpAndTheEngineGrantsThem)
 	EXPECT_EQ(kNoPanel, GetInput()->GetFocus());
 }
 
+TEST_F(PanelTest, TheFocusIsNoneWhileAPanelAboveItIsHiddenAndComesBackWithIt)
+{
+	RecordingPanel* dialog = OnScreen("dialog", 0, 0, 100, 100);
+	RecordingPanel* other = OnScreen("other", 0, 0, 100, 100);
+	RecordingPanel* field = OnScreen("field", 0, 0, 10, 10, dialog);
+	Settle();
+	field->RequestFocus();
+	env.Frame();
+	const PanelHandle handle = field->GetPanelHandle();
+	EXPECT_EQ(handle, GetInput()->GetFocus());
+	EXPECT_EQ(handle, GetInput()->GetFocus()) << "asked again, the same";
+	dialog->SetVisible(false);
+	EXPECT_EQ(kNoPanel, GetInput()->GetFocus());
+	dialog->SetVisible(true);
+	EXPECT_EQ(handle, GetInput()->GetFocus());
+	other->SetVisible(false);
+	EXPECT_EQ(handle, GetInput()->GetFocus());
+	field->SetParent(other);
+	EXPECT_EQ(kNoPanel, GetInput()->GetFocus()) << "under a hidden panel now";
+	field->SetParent(dialog);
+	EXPECT_EQ(handle, GetInput()->GetFocus());
+	field->SetVisible(false);
+	EXPECT_EQ(kNoPanel, GetInput()->GetFocus());
+	field->SetVisible(true);
+	EXPECT_EQ(handle, GetInput()->GetFocus());
+	delete dialog;
+	delete other;
+	EXPECT_EQ(kNoPanel, GetInput()->GetFocus());
+}
+
 TEST_F(PanelTest, TheMouseGoesToThePanelUnderTheCursorOrToTheCapture)
 {
 	RecordingPanel* left = OnScreen("left", 0, 0, 100, 100);

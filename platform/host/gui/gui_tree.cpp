@@ -165,6 +165,7 @@ void CGuiPanelTree::Free(PanelHandle panel)
 			c->parent = kNoPanel;
 	GeometryChanged();
 	++m_structure;
+	++m_visibilityChanges;
 
 	m_gui.Input().OnPanelFreed(panel);
 	m_gui.Surface().OnPanelFreed(panel);
@@ -430,6 +431,7 @@ void CGuiPanelTree::SetVisible(PanelHandle panel, bool state)
 	if (!rec || rec->visible == state)
 		return;
 	rec->visible = state;
+	++m_visibilityChanges;
 	NoteThinkChange(*rec);
 	// A popup that shows comes to the front, as a window that opens would.
 	if (state && rec->popup)
@@ -475,6 +477,7 @@ void CGuiPanelTree::SetParent(PanelHandle panel, PanelHandle newParent)
 		RemoveChild(*old, panel);
 	rec->parent = newParent;
 	GeometryChanged();
+	++m_visibilityChanges;
 	if (parent)
 	{
 		InsertChild(*parent, panel, rec->zpos);

@@ -91,6 +91,9 @@ public:
 			m_geometry = 1;
 	}
 	int LiveCount() const { return m_liveCount; }
+	// Counts the changes that can change an IsFullyVisible answer: a panel shown or hidden,
+	// given another parent, or freed (its children left without one).
+	uint32_t VisibilityChanges() const { return m_visibilityChanges; }
 	// Counts the panels the think walk now calls that its kept list leaves out (a new client,
 	// a think need widened, a panel shown); one it no longer calls the walk itself passes over.
 	uint32_t ThinkChanges() const { return m_thinkChanges; }
@@ -220,6 +223,7 @@ private:
 	uint32_t m_structure = 1; // the generation of the panels' children lists
 	uint32_t m_slotChanges = 0;
 	uint32_t m_thinkChanges = 0;
+	uint32_t m_visibilityChanges = 0;
 	int m_clipScreen[2] = {0, 0}; // the screen size the kept clips were cut from
 	mutable std::vector<panex::PanelHandle> m_collectStack; // scratch of CollectSubtree
 	void UpdateClip(CGuiPanelRecord& rec);
