@@ -86,6 +86,11 @@ public:
 	virtual void SetThinkNeeds(PanelHandle panel, int needs) = 0;
 	virtual void Repaint(PanelHandle panel) = 0;
 	virtual PanelHandle IsWithinTraverse(PanelHandle panel, int x, int y, bool traversePopups) = 0;
+	// The children's part of a panel's hit test: children count - 1 down to 0, each child by its
+	// index as the children stand when it comes, those that are popups (or, with popups false,
+	// those that are not) through IsWithinTraverse; the first hit, or kNoPanel.
+	virtual PanelHandle IsWithinChildren(PanelHandle panel, int count, int x, int y, bool traversePopups,
+										 bool popups) = 0;
 	virtual bool RequestInfo(PanelHandle panel, KeyValues* outputData) = 0;
 	virtual void RequestFocus(PanelHandle panel, int direction = 0) = 0;
 	virtual bool RequestFocusPrev(PanelHandle panel, PanelHandle existingPanel) = 0;

@@ -672,6 +672,24 @@ PanelHandle CGuiPanelTree::IsWithinTraverse(PanelHandle panel, int x, int y, boo
 	return rec && rec->client && rec->visible ? rec->client->IsWithinTraverse(x, y, traversePopups) : kNoPanel;
 }
 
+PanelHandle CGuiPanelTree::IsWithinChildren(PanelHandle panel, int count, int x, int y, bool traversePopups,
+										   bool popups)
+{
+	for (int i = count - 1; i >= 0; --i)
+	{
+		// Found again for each child: a client's answer may have changed the children.
+		const CGuiPanelRecord* rec = Find(panel);
+		if (!rec || i >= static_cast<int>(rec->children.size()))
+			continue; // no child at the index: kNoPanel, which is no popup and hits nothing
+		const CGuiPanelRecord* child = Find(rec->children[i]);
+		if (!child || child->popup != popups || !child->client || !child->visible)
+			continue;
+		if (PanelHandle hit = child->client->IsWithinTraverse(x, y, traversePopups))
+			return hit;
+	}
+	return kNoPanel;
+}
+
 bool CGuiPanelTree::RequestInfo(PanelHandle panel, KeyValues* outputData)
 {
 	panex::IClientPanel* client = Client(panel);

@@ -177,6 +177,8 @@ public:
 	void SetThinkNeeds(panex::PanelHandle panel, int needs) override;
 	void Repaint(panex::PanelHandle panel) override;
 	panex::PanelHandle IsWithinTraverse(panex::PanelHandle panel, int x, int y, bool traversePopups) override;
+	panex::PanelHandle IsWithinChildren(panex::PanelHandle panel, int count, int x, int y, bool traversePopups,
+										bool popups) override;
 	bool RequestInfo(panex::PanelHandle panel, KeyValues* outputData) override;
 	void RequestFocus(panex::PanelHandle panel, int direction = 0) override;
 	bool RequestFocusPrev(panex::PanelHandle panel, panex::PanelHandle existingPanel) override;
