@@ -22,7 +22,7 @@ void Panel::PaintTraverse(bool repaint, bool allowForce)
 	if (allowForce)
 		m_bNeedsRepaint = false;
 	int x0, y0, x1, y1;
-	GetClipRect(x0, y0, x1, y1);
+	panels->GetClipRect(m_hPanel, x0, y0, x1, y1);
 	if (x1 <= x0 || y1 <= y0)
 		repaint = false;
 

@@ -616,13 +616,20 @@ void CGuiPanelTree::PaintRecord(PanelHandle panel, const CGuiPanelRecord& rec, b
 void CGuiPanelTree::PaintChildrenOf(PanelHandle panel, bool repaint, bool allowForce)
 {
 	CGuiSurface& surface = m_gui.Surface();
+	// The parent's record, good while no panel is made or freed (the records stay where they
+	// are) and no children list changes; found again otherwise.
+	const CGuiPanelRecord* rec = nullptr;
+	uint32_t structure = 0, slots = 0;
 	for (size_t i = 0;;)
 	{
-		// Found again for each child: a paint may have made panels (moving the records) or
-		// changed the children.
-		const CGuiPanelRecord* rec = Find(panel);
-		if (!rec)
-			return;
+		if (!rec || structure != m_structure || slots != m_slotChanges)
+		{
+			rec = Find(panel);
+			if (!rec)
+				return;
+			structure = m_structure;
+			slots = m_slotChanges;
+		}
 		const size_t count = rec->children.size();
 		const PanelHandle* children = rec->children.data();
 		const CGuiPanelRecord* found = nullptr;
