@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -434,20 +435,26 @@ TEST_F(PanelTest, TheFocusIsNoneWhileAPanelAboveItIsHiddenAndComesBackWithIt)
 	const PanelHandle handle = field->GetPanelHandle();
 	EXPECT_EQ(handle, GetInput()->GetFocus());
 	EXPECT_EQ(handle, GetInput()->GetFocus()) << "asked again, the same";
-	dialog->SetVisible(false);
-	EXPECT_EQ(kNoPanel, GetInput()->GetFocus());
-	dialog->SetVisible(true);
-	EXPECT_EQ(handle, GetInput()->GetFocus());
-	other->SetVisible(false);
-	EXPECT_EQ(handle, GetInput()->GetFocus());
-	field->SetParent(other);
-	EXPECT_EQ(kNoPanel, GetInput()->GetFocus()) << "under a hidden panel now";
-	field->SetParent(dialog);
-	EXPECT_EQ(handle, GetInput()->GetFocus());
-	field->SetVisible(false);
-	EXPECT_EQ(kNoPanel, GetInput()->GetFocus());
-	field->SetVisible(true);
-	EXPECT_EQ(handle, GetInput()->GetFocus());
+	// Each step, then whether the focus still shows.
+	const struct
+	{
+		const char* step;
+		std::function<void()> act;
+		bool shows;
+	} steps[] = {
+		{"the dialog hidden", [&] { dialog->SetVisible(false); }, false},
+		{"the dialog shown", [&] { dialog->SetVisible(true); }, true},
+		{"another panel hidden", [&] { other->SetVisible(false); }, true},
+		{"moved under the hidden panel", [&] { field->SetParent(other); }, false},
+		{"moved back", [&] { field->SetParent(dialog); }, true},
+		{"itself hidden", [&] { field->SetVisible(false); }, false},
+		{"itself shown", [&] { field->SetVisible(true); }, true},
+	};
+	for (const auto& step : steps)
+	{
+		step.act();
+		EXPECT_EQ(step.shows ? handle : kNoPanel, GetInput()->GetFocus()) << step.step;
+	}
 	delete dialog;
 	delete other;
 	EXPECT_EQ(kNoPanel, GetInput()->GetFocus());
