@@ -12,6 +12,7 @@
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/gui_util.h"
 #include "platform/host/gui/host_gui.h"
+#include "platform/quenlib/keyvaluessystem.h"
 
 using panex::kNoPanel;
 using panex::PanelHandle;
@@ -587,7 +588,11 @@ void CGuiPanelTree::SendMessage(PanelHandle target, KeyValues* params, PanelHand
 	if (!client)
 		return;
 	// A focus request travels up one parent at a time; its first sender is the panel that asked.
-	const bool focusRequest = strcmp(params->GetNameString(), "OnRequestFocus") == 0;
+	// Names that are the same have the same symbol: a message of another symbol is no focus
+	// request, whatever its name's case (most messages), and only the rest have it compared.
+	static const HKeySymbol kFocusRequest = KeyValuesSystem()->GetSymbolForString("OnRequestFocus");
+	const bool focusRequest =
+		params->GetNameSymbol() == kFocusRequest && strcmp(params->GetNameString(), "OnRequestFocus") == 0;
 	if (focusRequest && m_focusRequestDepth++ == 0)
 		m_focusRequester = from;
 	client->OnMessage(params, from);
