@@ -294,7 +294,8 @@ void CGuiSurface::Translate(int& x, int& y) const
 
 CGuiDrawCommand& CGuiSurface::Record(CGuiDrawCommand::Kind kind, Color color)
 {
-	CGuiDrawCommand command{};
+	// Made in place in the record, every field zero to start with.
+	CGuiDrawCommand& command = m_log.emplace_back();
 	command.kind = kind;
 	command.color = color;
 	command.alpha = m_alpha;
@@ -312,8 +313,7 @@ CGuiDrawCommand& CGuiSurface::Record(CGuiDrawCommand::Kind kind, Color color)
 		command.panel = m_targets.back().panel;
 		std::copy(m_targets.back().clip, m_targets.back().clip + 4, command.clip);
 	}
-	m_log.push_back(command);
-	return m_log.back();
+	return command;
 }
 
 void CGuiSurface::RecordRect(CGuiDrawCommand::Kind kind, int x0, int y0, int x1, int y1)

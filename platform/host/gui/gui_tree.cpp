@@ -649,13 +649,13 @@ void CGuiPanelTree::PaintChildrenOf(PanelHandle panel, bool repaint, bool allowF
 		if (i >= count)
 			return;
 		++i;
-		if (surface.ChildNeedsPaint(*found))
-			PaintRecord(child, *found, repaint, allowForce);
-		else
-		{
+		// PaintRecord's steps in the loop itself (the child is visible).
+		const bool needsPaint = surface.ChildNeedsPaint(*found);
+		if (!needsPaint)
 			surface.Invalidate(child);
-			PaintRecord(child, *found, false, false);
-		}
+		if (!found->client || ((found->popup || child == m_paintedLast) && child != surface.PaintingRoot()))
+			continue;
+		found->client->PaintTraverse(needsPaint && repaint, needsPaint && allowForce);
 	}
 }
 
