@@ -358,7 +358,7 @@ void CGuiPanelTree::CutClip(CGuiPanelRecord& rec)
 	UpdateClip(rec);
 }
 
-void CGuiPanelTree::GetClipRect(PanelHandle panel, int& x0, int& y0, int& x1, int& y1)
+void CGuiPanelTree::CutClipRect(PanelHandle panel, int& x0, int& y0, int& x1, int& y1)
 {
 	x0 = y0 = x1 = y1 = 0;
 	const CGuiPanelRecord* rec = FindWithClip(panel);

@@ -124,7 +124,20 @@ public:
 	void SetZPos(panex::PanelHandle panel, int z) override;
 	int GetZPos(panex::PanelHandle panel) override;
 	void GetAbsPos(panex::PanelHandle panel, int& x, int& y) override;
-	void GetClipRect(panex::PanelHandle panel, int& x0, int& y0, int& x1, int& y1) override;
+	// The kept clip read without a call (most asks); one out of date is cut again first.
+	void GetClipRect(panex::PanelHandle panel, int& x0, int& y0, int& x1, int& y1) override
+	{
+		const CGuiPanelRecord* rec = Find(panel);
+		if (rec && rec->clipGeneration == m_geometry)
+		{
+			x0 = rec->clip[0];
+			y0 = rec->clip[1];
+			x1 = rec->clip[2];
+			y1 = rec->clip[3];
+			return;
+		}
+		CutClipRect(panel, x0, y0, x1, y1);
+	}
 	void SetInset(panex::PanelHandle panel, int left, int top, int right, int bottom) override;
 	void GetInset(panex::PanelHandle panel, int& left, int& top, int& right, int& bottom) override;
 	void SetVisible(panex::PanelHandle panel, bool state) override;
@@ -235,6 +248,7 @@ private:
 			++m_thinkChanges;
 	}
 	void CutClip(CGuiPanelRecord& rec); // reads the screen's size, then UpdateClip
+	void CutClipRect(panex::PanelHandle panel, int& x0, int& y0, int& x1, int& y1);
 	int m_focusRequestDepth = 0;
 	panex::PanelHandle m_focusRequester = panex::kNoPanel;
 };
