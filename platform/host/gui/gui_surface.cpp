@@ -19,7 +19,7 @@
 using panex::kNoPanel;
 using panex::PanelHandle;
 
-CGuiSurface::CGuiSurface(CHostGui& gui) : m_gui(gui) {}
+CGuiSurface::CGuiSurface(CHostGui& gui) : m_gui(gui), m_tree(&gui.Tree()) {}
 
 void CGuiSurface::SetScreenSize(int wide, int tall)
 {
@@ -242,7 +242,7 @@ void CGuiSurface::OnPanelFreed(PanelHandle panel)
 	m_windows.erase(panel);
 }
 
-void CGuiSurface::PushDrawTarget(PanelHandle panel, bool useInsets)
+void CGuiSurface::PushDrawTargetCut(PanelHandle panel, bool useInsets)
 {
 	CGuiPanelTree& tree = m_gui.Tree();
 	// One look-up serves the origin, clip, insets and size (a panel gone leaves them all zero).

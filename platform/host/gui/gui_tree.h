@@ -82,6 +82,8 @@ public:
 	// The generation of which panels hold which children, in what order: a list of the
 	// tree's panels made under it holds them all, in paint order, while it stays.
 	uint32_t Structure() const { return m_structure; }
+	// The generation of the panels' positions, sizes and parents: a kept clip cut under another is stale.
+	uint32_t Geometry() const { return m_geometry; }
 	// Counts the panels made and freed: while it stays, a record found earlier is still the panel's.
 	uint32_t SlotChanges() const { return m_slotChanges; }
 	// A panel moved, resized, changed parent or became a popup: every kept clip is stale.
