@@ -19,6 +19,9 @@ CPanelMessageMapDictionary& Dictionary()
 	return dictionary;
 }
 
+// Counts the changes to any map; kept dispatch finds made under another count are stale.
+uint32_t g_messageMapChanges = 1;
+
 int SymbolOf(const char* name) { return name ? KeyValuesSystem()->GetSymbolForString(name) : INVALID_KEY_SYMBOL; }
 
 void PrepareItem(MessageMapItem_t& item)
@@ -142,8 +145,15 @@ PanelMessageMap* FindPanelMessageMap(const char* className)
 	return className ? Dictionary().Find(StripPanexNamespace(className)) : nullptr;
 }
 
+void NotePanelMessageMapChange()
+{
+	if (++g_messageMapChanges == 0) // 0 is a fresh find's: never a current count
+		g_messageMapChanges = 1;
+}
+
 void AddPanelMessageMapEntry(PanelMessageMap* map, const MessageMapItem_t& item)
 {
+	NotePanelMessageMapChange();
 	MessageMapItem_t entry = item;
 	entry.nameSymbol = entry.firstParamSymbol = entry.secondParamSymbol = 0;
 	map->entries.AddToTail(entry);
@@ -174,9 +184,17 @@ void PreparePanelMap(PanelMap_t* map)
 void DispatchPanelMessage(Panel* panel, KeyValues* params)
 {
 	PanelMessageMap* map = panel->GetMessageMap();
+	const int symbol = params->GetNameSymbol();
+	// Most messages a class hears are the ones it heard last: the chain is searched again
+	// only when a map changed since.
+	PanelMessageMap::DispatchFind* kept = map ? &map->dispatchFinds[symbol & 3] : nullptr;
+	if (kept && kept->owner && kept->symbol == symbol && kept->changes == g_messageMapChanges)
+	{
+		CallEntry(panel, kept->owner->entries[kept->index], params, false);
+		return;
+	}
 	if (map && !map->processed)
 		PreparePanelMessageMap(map);
-	const int symbol = params->GetNameSymbol();
 	for (; map; map = map->baseMap)
 	{
 		// A base prepared on its own is prepared again when entries came later.
@@ -186,6 +204,7 @@ void DispatchPanelMessage(Panel* panel, KeyValues* params)
 		{
 			if (map->entries[i].nameSymbol == symbol)
 			{
+				*kept = {symbol, g_messageMapChanges, map, i};
 				CallEntry(panel, map->entries[i], params, false);
 				return;
 			}

@@ -71,6 +71,16 @@ struct PanelMessageMap
 	// OnThink: a panel of exactly that class with none need not be called to think.
 	const std::type_info* panelType = nullptr;
 	bool declaresThink = true;
+	// Dispatch's last finds for a panel of this class, by message symbol: the map along the chain
+	// and the entry in it, good while no map changed since (the count of changes at the find).
+	struct DispatchFind
+	{
+		int symbol = -1;
+		uint32_t changes = 0;
+		PanelMessageMap* owner = nullptr;
+		int index = 0;
+	};
+	DispatchFind dispatchFinds[4];
 };
 
 // The static kind of map a class returns from GetPanelMap.
@@ -87,6 +97,8 @@ struct PanelMap_t
 PanelMessageMap* FindOrAddPanelMessageMap(const char* className);
 PanelMessageMap* FindPanelMessageMap(const char* className);
 void AddPanelMessageMapEntry(PanelMessageMap* map, const MessageMapItem_t& item);
+// Every map's kept dispatch finds are stale (an entry added, a base map set).
+void NotePanelMessageMapChange();
 // Computes the key-value symbols of the map's entries and of its bases'.
 void PreparePanelMessageMap(PanelMessageMap* map);
 void PreparePanelMap(PanelMap_t* map);

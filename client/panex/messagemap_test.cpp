@@ -87,6 +87,16 @@ public:
 	void OnCommand(const char* command) override { m_calls->Note(std::string("leaf Command ") + command); }
 };
 
+// Gains an entry of its own only once a test adds it, after panels of it have heard messages.
+class LatePanel : public MiddlePanel
+{
+	PANEX_DECLARE_CLASS(LatePanel, MiddlePanel);
+
+public:
+	explicit LatePanel(Calls* calls) : MiddlePanel(calls) { RegisterPanelClass<LatePanel>(); }
+	void OnLateShared() { m_calls->Note("late Shared"); }
+};
+
 class MessageMapTest : public ::testing::Test
 {
 protected:
@@ -198,5 +208,26 @@ TEST_F(MessageMapTest, ThePanelMapTakesWhatNoMessageMapDeclares)
 	GetPanelInterface()->SendMessage(probe.GetPanelHandle(), message, kNoPanel);
 	message->deleteThis();
 	EXPECT_EQ(-1, probe.seen);
+}
+
+TEST_F(MessageMapTest, AnEntryAddedAfterDispatchesAnswersFromThenOn)
+{
+	LatePanel late(&calls);
+	for (int i = 0; i < 2; ++i)
+	{
+		Send(late, new KeyValues("Shared"));
+		EXPECT_EQ("middle Shared", calls.last);
+		Send(late, new KeyValues("Command", "command", "go"));
+		EXPECT_EQ("base Command go", calls.last);
+	}
+	PanelMessageMapBuilder<LatePanel> builder(ClassMessageMap<LatePanel>());
+	builder.Add<&LatePanel::OnLateShared>("Shared");
+	Send(late, new KeyValues("Shared"));
+	EXPECT_EQ("late Shared", calls.last) << "the class's own entry now comes before its base's";
+	Send(late, new KeyValues("Command", "command", "again"));
+	EXPECT_EQ("base Command again", calls.last);
+	const int before = calls.count;
+	Send(late, new KeyValues("NoSuchMessage"));
+	EXPECT_EQ(before, calls.count);
 }
 } // namespace

@@ -365,6 +365,7 @@ template <class T> void RegisterPanelClass()
 		messages->declaresThink = detail::ClassThinks<T>::Value();
 	}
 	messages->baseMap = baseName ? FindOrAddPanelMessageMap(baseName) : nullptr;
+	NotePanelMessageMapChange();
 	if constexpr (detail::DeclaresMessages<T>::value)
 	{
 		PanelMessageMapBuilder<T> builder(messages);

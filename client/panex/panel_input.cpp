@@ -21,26 +21,14 @@ PanelHandle Panel::IsWithinTraverse(int x, int y, bool traversePopups)
 	{
 		// Popups first, then the rest; each from the front (last) child back.
 		for (int pass = 0; pass < 2; ++pass)
-			for (int i = count - 1; i >= 0; --i)
-			{
-				PanelHandle child = panels->GetChild(m_hPanel, i);
-				if (panels->IsPopup(child) != (pass == 0))
-					continue;
-				if (PanelHandle hit = panels->IsWithinTraverse(child, x, y, true))
-					return hit;
-			}
+			if (PanelHandle hit = panels->IsWithinChildren(m_hPanel, count, x, y, true, pass == 0))
+				return hit;
 		return IsWithin(x, y) ? m_hPanel : kNoPanel;
 	}
 	if (!IsWithin(x, y))
 		return kNoPanel;
-	for (int i = count - 1; i >= 0; --i)
-	{
-		PanelHandle child = panels->GetChild(m_hPanel, i);
-		if (panels->IsPopup(child))
-			continue;
-		if (PanelHandle hit = panels->IsWithinTraverse(child, x, y, false))
-			return hit;
-	}
+	if (PanelHandle hit = panels->IsWithinChildren(m_hPanel, count, x, y, false, false))
+		return hit;
 	return m_hPanel;
 }
 

@@ -22,7 +22,7 @@ void Panel::PaintTraverse(bool repaint, bool allowForce)
 	if (allowForce)
 		m_bNeedsRepaint = false;
 	int x0, y0, x1, y1;
-	GetClipRect(x0, y0, x1, y1);
+	panels->GetClipRect(m_hPanel, x0, y0, x1, y1);
 	if (x1 <= x0 || y1 <= y0)
 		repaint = false;
 
@@ -41,21 +41,8 @@ void Panel::PaintTraverse(bool repaint, bool allowForce)
 		surface->PopDrawTarget(m_hPanel);
 	}
 
-	// The children as they stand at each step (a paint may add or close one); a hidden child
-	// paints nothing, and most of a frame's children are hidden.
-	for (int i = 0;; ++i)
-	{
-		PanelHandle child = panels->GetVisibleChild(m_hPanel, i);
-		if (child == kNoPanel)
-			break;
-		if (surface->ChildNeedsPaint(child))
-			panels->PaintTraverse(child, repaint, allowForce);
-		else
-		{
-			surface->Invalidate(child);
-			panels->PaintTraverse(child, false, false);
-		}
-	}
+	// The children in the engine's order, as they stand at each step (a paint may add or close one).
+	panels->PaintChildren(m_hPanel, repaint, allowForce);
 
 	if (repaint)
 	{

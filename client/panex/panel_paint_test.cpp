@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "client/panex/panel.h"
 #include "client/panex/panex_test_env.h"
@@ -34,6 +37,31 @@ public:
 
 private:
 	Color m_color;
+};
+
+// Writes its name when it paints, then does what the test gives it to do.
+class LoggingPanel : public Panel
+{
+public:
+	LoggingPanel(PanelHandle parent, const char* name, std::vector<std::string>& log) : Panel(nullptr, name), m_log(log)
+	{
+		SetParent(parent);
+		SetBounds(0, 0, 20, 20);
+	}
+	void Paint() override
+	{
+		m_log.push_back(GetName());
+		if (onPaint)
+		{
+			auto step = onPaint;
+			onPaint = nullptr;
+			step();
+		}
+	}
+	std::function<void()> onPaint;
+
+private:
+	std::vector<std::string>& m_log;
 };
 
 class PanelPaintTest : public ::testing::Test
@@ -172,5 +200,66 @@ TEST_F(PanelPaintTest, ChildrenAreCutByTheirParentsAndCarryTheirAlpha)
 	EXPECT_EQ(60, drawn->clip[2]);
 	EXPECT_FLOAT_EQ(0.2f, drawn->alpha) << "the child paints inside its parent's alpha";
 	child.SetParent(static_cast<Panel*>(nullptr));
+}
+
+TEST_F(PanelPaintTest, TheChildrenPaintInTheirOrderAsTheyStandWhenEachComes)
+{
+	std::vector<std::string> log;
+	LoggingPanel parent(env.Root(), "parent", log);
+	LoggingPanel first(parent.GetPanelHandle(), "first", log);
+	LoggingPanel hidden(parent.GetPanelHandle(), "hidden", log);
+	LoggingPanel closed(parent.GetPanelHandle(), "closed", log);
+	LoggingPanel popup(parent.GetPanelHandle(), "popup", log);
+	LoggingPanel last(parent.GetPanelHandle(), "last", log);
+	popup.MakePopup();
+	hidden.SetVisible(false);
+	std::unique_ptr<LoggingPanel> added;
+	// The first child's paint shows the hidden one, closes the next and adds one at the end.
+	first.onPaint = [&]
+	{
+		hidden.SetVisible(true);
+		closed.SetVisible(false);
+		added = std::make_unique<LoggingPanel>(parent.GetPanelHandle(), "added", log);
+	};
+	env.Frame();
+	const std::vector<std::string> expected{"parent", "first", "hidden", "last", "added", "popup"};
+	EXPECT_EQ(expected, log) << "a popup paints only as a root of its own, after the tree it sits in";
+	log.clear();
+	env.Frame();
+	EXPECT_EQ((std::vector<std::string>{"parent", "first", "hidden", "last", "added", "popup"}), log);
+	added.reset();
+	popup.SetParent(static_cast<Panel*>(nullptr));
+}
+
+TEST_F(PanelPaintTest, InsetsMoveAndCutWhatAPanelPaintsButNotItsBackground)
+{
+	ColouredPanel panel(env.Root(), 10, 10, 50, 40, Color(255, 0, 0, 255));
+	env.gui.Tree().SetInset(panel.GetPanelHandle(), 3, 4, 5, 6);
+	env.gui.Surface().BeginFrame();
+	env.gui.Surface().PushDrawTarget(panel.GetPanelHandle(), false);
+	env.gui.Surface().FillRect(0, 0, 100, 100);
+	env.gui.Surface().PopDrawTarget(panel.GetPanelHandle());
+	env.gui.Surface().PushDrawTarget(panel.GetPanelHandle(), true);
+	env.gui.Surface().FillRect(0, 0, 100, 100);
+	env.gui.Surface().PopDrawTarget(panel.GetPanelHandle());
+	env.gui.Tree().SetInset(panel.GetPanelHandle(), 0, 0, 0, 0);
+	env.gui.Surface().PushDrawTarget(panel.GetPanelHandle(), true);
+	env.gui.Surface().FillRect(0, 0, 100, 100);
+	env.gui.Surface().PopDrawTarget(panel.GetPanelHandle());
+	const std::vector<CGuiDrawCommand>& log = env.gui.Surface().DrawLog();
+	ASSERT_EQ(3u, log.size());
+	const int expected[3][6] = {
+		{10, 10, 10, 10, 60, 50}, // origin x, y; clip x0, y0, x1, y1
+		{13, 14, 13, 14, 55, 44},
+		{10, 10, 10, 10, 60, 50},
+	};
+	for (int i = 0; i < 3; ++i)
+	{
+		SCOPED_TRACE(i);
+		EXPECT_EQ(expected[i][0], log[i].x0);
+		EXPECT_EQ(expected[i][1], log[i].y0);
+		for (int k = 0; k < 4; ++k)
+			EXPECT_EQ(expected[i][2 + k], log[i].clip[k]);
+	}
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,43 @@ TEST_F(PanelTest, TheTreeRefusesCyclesAndHoldsTheMinimumSize)
 	delete innermost;
 }
 
+TEST_F(PanelTest, AHitTestThroughPopupsAsksThePopupsFirstAndOnlyVisibleChildren)
+{
+	RecordingPanel* dialog = OnScreen("dialog", 0, 0, 100, 100);
+	RecordingPanel* back = OnScreen("back", 0, 0, 50, 50, dialog);
+	RecordingPanel* popup = OnScreen("popup", 0, 0, 10, 10, dialog);
+	RecordingPanel* front = OnScreen("front", 0, 0, 50, 50, dialog);
+	RecordingPanel* hidden = OnScreen("hidden", 0, 0, 50, 50, dialog);
+	popup->MakePopup();
+	popup->SetBounds(200, 200, 20, 20); // on the screen, outside the dialog
+	hidden->SetVisible(false);
+	Panel* asked = dialog;
+	const PanelHandle none = kNoPanel;
+	const struct
+	{
+		int x, y;
+		bool traversePopups;
+		PanelHandle hit;
+	} cases[] = {
+		{5, 5, false, front->GetPanelHandle()},     // the front visible child, never the hidden one after it
+		{5, 5, true, front->GetPanelHandle()},      // no popup there: the others from the front
+		{205, 205, true, popup->GetPanelHandle()},  // a popup answers even outside the dialog
+		{205, 205, false, none},                    // without popups, outside the dialog is nothing
+		{70, 70, true, dialog->GetPanelHandle()},   // inside the dialog, in no child
+		{70, 70, false, dialog->GetPanelHandle()},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " popups " << c.traversePopups);
+		EXPECT_EQ(c.hit, asked->IsWithinTraverse(c.x, c.y, c.traversePopups));
+	}
+	front->SetVisible(false);
+	EXPECT_EQ(back->GetPanelHandle(), dialog->IsWithinTraverse(5, 5, false));
+	popup->SetParent(static_cast<Panel*>(nullptr));
+	delete popup;
+	delete dialog;
+}
+
 TEST_F(PanelTest, ZOrderAndMoveToFrontDecidePaintAndHitOrder)
 {
 	RecordingPanel* low = OnScreen("low", 0, 0, 100, 100);
@@ -383,6 +421,42 @@ TEST_F(PanelTest, FocusRequestsTravelUpAndTheEngineGrantsThem)
 	EXPECT_EQ(expected, log);
 	EXPECT_FALSE(first->HasFocus());
 	delete dialog;
+	EXPECT_EQ(kNoPanel, GetInput()->GetFocus());
+}
+
+TEST_F(PanelTest, TheFocusIsNoneWhileAPanelAboveItIsHiddenAndComesBackWithIt)
+{
+	RecordingPanel* dialog = OnScreen("dialog", 0, 0, 100, 100);
+	RecordingPanel* other = OnScreen("other", 0, 0, 100, 100);
+	RecordingPanel* field = OnScreen("field", 0, 0, 10, 10, dialog);
+	Settle();
+	field->RequestFocus();
+	env.Frame();
+	const PanelHandle handle = field->GetPanelHandle();
+	EXPECT_EQ(handle, GetInput()->GetFocus());
+	EXPECT_EQ(handle, GetInput()->GetFocus()) << "asked again, the same";
+	// Each step, then whether the focus still shows.
+	const struct
+	{
+		const char* step;
+		std::function<void()> act;
+		bool shows;
+	} steps[] = {
+		{"the dialog hidden", [&] { dialog->SetVisible(false); }, false},
+		{"the dialog shown", [&] { dialog->SetVisible(true); }, true},
+		{"another panel hidden", [&] { other->SetVisible(false); }, true},
+		{"moved under the hidden panel", [&] { field->SetParent(other); }, false},
+		{"moved back", [&] { field->SetParent(dialog); }, true},
+		{"itself hidden", [&] { field->SetVisible(false); }, false},
+		{"itself shown", [&] { field->SetVisible(true); }, true},
+	};
+	for (const auto& step : steps)
+	{
+		step.act();
+		EXPECT_EQ(step.shows ? handle : kNoPanel, GetInput()->GetFocus()) << step.step;
+	}
+	delete dialog;
+	delete other;
 	EXPECT_EQ(kNoPanel, GetInput()->GetFocus());
 }
 

@@ -56,8 +56,6 @@ public:
 	virtual PanelHandle GetParent(PanelHandle panel) = 0;
 	virtual int GetChildCount(PanelHandle panel) = 0;
 	virtual PanelHandle GetChild(PanelHandle panel, int index) = 0;
-	// The first visible child at or after index (index moves to its place), or kNoPanel.
-	virtual PanelHandle GetVisibleChild(PanelHandle panel, int& index) = 0;
 	// True when potentialParent is an ancestor of panel.
 	virtual bool HasParent(PanelHandle panel, PanelHandle potentialParent) = 0;
 	// Last among its siblings of equal z.
@@ -78,11 +76,21 @@ public:
 	// Delivers the message at once; the caller keeps it.
 	virtual void SendMessage(PanelHandle target, KeyValues* params, PanelHandle from) = 0;
 	virtual void PaintTraverse(PanelHandle panel, bool repaint, bool allowForce = true) = 0;
+	// The children's part of a panel's paint walk, each child as the children stand when it
+	// comes (a paint may add, move or close one): a visible child the surface says needs
+	// painting is traversed with (repaint, allowForce); any other visible child is invalidated
+	// on the surface and traversed with (false, false). A hidden child paints nothing.
+	virtual void PaintChildren(PanelHandle panel, bool repaint, bool allowForce) = 0;
 	// The client's word on what the think walk must do for the panel (a ThinkNeeds), good
 	// until it says otherwise; a panel is walked every frame until its client first says.
 	virtual void SetThinkNeeds(PanelHandle panel, int needs) = 0;
 	virtual void Repaint(PanelHandle panel) = 0;
 	virtual PanelHandle IsWithinTraverse(PanelHandle panel, int x, int y, bool traversePopups) = 0;
+	// The children's part of a panel's hit test: children count - 1 down to 0, each child by its
+	// index as the children stand when it comes, those that are popups (or, with popups false,
+	// those that are not) through IsWithinTraverse; the first hit, or kNoPanel.
+	virtual PanelHandle IsWithinChildren(PanelHandle panel, int count, int x, int y, bool traversePopups,
+										 bool popups) = 0;
 	virtual bool RequestInfo(PanelHandle panel, KeyValues* outputData) = 0;
 	virtual void RequestFocus(PanelHandle panel, int direction = 0) = 0;
 	virtual bool RequestFocusPrev(PanelHandle panel, PanelHandle existingPanel) = 0;

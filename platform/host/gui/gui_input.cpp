@@ -174,7 +174,18 @@ PanelHandle CGuiInput::KeyTarget()
 
 PanelHandle CGuiInput::VisibleFocus()
 {
-	return m_focus && m_gui.Tree().IsFullyVisible(m_focus) ? m_focus : kNoPanel;
+	if (!m_focus)
+		return kNoPanel;
+	// Asked many times a frame (every label, button and frame that paints or thinks asks it),
+	// while the focus and the panels' visibility mostly stay as they were.
+	CGuiPanelTree& tree = m_gui.Tree();
+	if (m_keptFocus != m_focus || m_keptVisibility != tree.VisibilityChanges())
+	{
+		m_keptFocus = m_focus;
+		m_keptVisibility = tree.VisibilityChanges();
+		m_keptFocusVisible = tree.IsFullyVisible(m_focus);
+	}
+	return m_keptFocusVisible ? m_focus : kNoPanel;
 }
 
 void CGuiInput::InjectCursorPos(int x, int y)

@@ -110,6 +110,11 @@ private:
 
 	CHostGui& m_gui;
 	panex::PanelHandle m_focus = panex::kNoPanel;
+	// VisibleFocus's last answer: whether m_keptFocus was fully visible under the tree's
+	// m_keptVisibility (its count of changes to which panels show and which hold them).
+	panex::PanelHandle m_keptFocus = panex::kNoPanel;
+	uint32_t m_keptVisibility = 0;
+	bool m_keptFocusVisible = false;
 	panex::PanelHandle m_mouseOver = panex::kNoPanel;
 	panex::PanelHandle m_capture = panex::kNoPanel;
 	panex::PanelHandle m_modal = panex::kNoPanel;

@@ -19,7 +19,7 @@
 using panex::kNoPanel;
 using panex::PanelHandle;
 
-CGuiSurface::CGuiSurface(CHostGui& gui) : m_gui(gui) {}
+CGuiSurface::CGuiSurface(CHostGui& gui) : m_gui(gui), m_tree(&gui.Tree()) {}
 
 void CGuiSurface::SetScreenSize(int wide, int tall)
 {
@@ -242,15 +242,17 @@ void CGuiSurface::OnPanelFreed(PanelHandle panel)
 	m_windows.erase(panel);
 }
 
-void CGuiSurface::PushDrawTarget(PanelHandle panel, bool useInsets)
+void CGuiSurface::PushDrawTargetCut(PanelHandle panel, bool useInsets)
 {
 	CGuiPanelTree& tree = m_gui.Tree();
-	Target target{panel, 0, 0, {0, 0, 0, 0}};
 	// One look-up serves the origin, clip, insets and size (a panel gone leaves them all zero).
 	const CGuiPanelRecord* rec = tree.FindWithClip(panel);
+	Target& target = m_targets.emplace_back();
+	target.panel = panel;
 	if (!rec)
 	{
-		m_targets.push_back(target);
+		target.originX = target.originY = 0;
+		std::fill(target.clip, target.clip + 4, 0);
 		return;
 	}
 	if (rec->clipSmall)
@@ -261,7 +263,8 @@ void CGuiSurface::PushDrawTarget(PanelHandle panel, bool useInsets)
 	else
 		tree.GetAbsPos(panel, target.originX, target.originY);
 	std::copy(rec->clip, rec->clip + 4, target.clip);
-	if (useInsets)
+	// Without insets (most panels) the kept clip already lies inside the panel's rectangle.
+	if (useInsets && (!rec->clipSmall || rec->inset[0] || rec->inset[1] || rec->inset[2] || rec->inset[3]))
 	{
 		const int left = rec->inset[0], top = rec->inset[1], right = rec->inset[2], bottom = rec->inset[3];
 		const int wide = rec->wide, tall = rec->tall;
@@ -273,7 +276,6 @@ void CGuiSurface::PushDrawTarget(PanelHandle panel, bool useInsets)
 		target.clip[2] = std::min(target.clip[2], gui::SatAdd(gui::SatAdd(ax, wide), -right));
 		target.clip[3] = std::min(target.clip[3], gui::SatAdd(gui::SatAdd(ay, tall), -bottom));
 	}
-	m_targets.push_back(target);
 }
 
 void CGuiSurface::PopDrawTarget(PanelHandle panel)
@@ -292,7 +294,8 @@ void CGuiSurface::Translate(int& x, int& y) const
 
 CGuiDrawCommand& CGuiSurface::Record(CGuiDrawCommand::Kind kind, Color color)
 {
-	CGuiDrawCommand command{};
+	// Made in place in the record, every field zero to start with.
+	CGuiDrawCommand& command = m_log.emplace_back();
 	command.kind = kind;
 	command.color = color;
 	command.alpha = m_alpha;
@@ -310,8 +313,7 @@ CGuiDrawCommand& CGuiSurface::Record(CGuiDrawCommand::Kind kind, Color color)
 		command.panel = m_targets.back().panel;
 		std::copy(m_targets.back().clip, m_targets.back().clip + 4, command.clip);
 	}
-	m_log.push_back(command);
-	return m_log.back();
+	return command;
 }
 
 void CGuiSurface::RecordRect(CGuiDrawCommand::Kind kind, int x0, int y0, int x1, int y1)
@@ -588,8 +590,8 @@ std::vector<panex::SurfaceVertex> CGuiSurface::PolygonOf(const CGuiDrawCommand& 
 
 bool CGuiSurface::ChildNeedsPaint(PanelHandle childPanel)
 {
-	// Everything is painted every frame; popups only as roots of their own.
-	return !m_gui.Tree().IsPopup(childPanel);
+	const CGuiPanelRecord* rec = m_gui.Tree().Find(childPanel);
+	return rec ? ChildNeedsPaint(*rec) : true;
 }
 
 void CGuiSurface::MakePopup(PanelHandle panel, bool minimised, bool showTaskbarIcon, bool disabled, bool mouseInput,

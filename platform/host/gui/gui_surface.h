@@ -9,6 +9,7 @@
 
 #include "brodel1/math/vector.h"
 #include "platform/engine/panex/imaterialsurface.h"
+#include "platform/host/gui/gui_tree.h"
 
 class CHostGui;
 class CGuiHTMLWindow;
@@ -122,7 +123,23 @@ public:
 	void GetScreenSize(int& wide, int& tall) override;
 	void GetWorkspaceBounds(int& x, int& y, int& wide, int& tall) override;
 	panex::PanelHandle GetEmbeddedPanel() override;
-	void PushDrawTarget(panex::PanelHandle panel, bool useInsets) override;
+	// Most targets are a panel whose kept clip is current and exact, without insets: their
+	// origin and clip are the kept ones, read without a call.
+	void PushDrawTarget(panex::PanelHandle panel, bool useInsets) override
+	{
+		const CGuiPanelRecord* rec = m_tree->Find(panel);
+		if (rec && rec->clipGeneration == m_tree->Geometry() && rec->clipSmall &&
+			(!useInsets || !(rec->inset[0] | rec->inset[1] | rec->inset[2] | rec->inset[3])))
+		{
+			Target& target = m_targets.emplace_back();
+			target.panel = panel;
+			target.originX = rec->clipOrigin[0];
+			target.originY = rec->clipOrigin[1];
+			std::copy(rec->clip, rec->clip + 4, target.clip);
+			return;
+		}
+		PushDrawTargetCut(panel, useInsets);
+	}
 	void PopDrawTarget(panex::PanelHandle panel) override;
 	void SetDrawColor(int r, int g, int b, int a) override { m_drawColor.SetColor(r, g, b, a); }
 	void SetDrawColor(Color color) override { m_drawColor = color; }
@@ -157,6 +174,9 @@ public:
 	float GetAlphaMultiplier() override { return m_alpha; }
 	void Invalidate(panex::PanelHandle panel) override {}
 	bool ChildNeedsPaint(panex::PanelHandle childPanel) override;
+	// ChildNeedsPaint of a child whose live record is found: everything is painted every frame,
+	// popups only as roots of their own.
+	static bool ChildNeedsPaint(const CGuiPanelRecord& child) { return !child.popup; }
 	void FinishPanelPaint(panex::PanelHandle panel) override {}
 	void SetCursor(panex::HCursor cursor) override { m_cursor = cursor; }
 	// The engine shows the cursor unless the game holds the mouse (the host says which).
@@ -171,6 +191,8 @@ public:
 	void MovePopupToBack(panex::PanelHandle panel) override;
 	int GetPopupCount() override { return static_cast<int>(m_popups.size()); }
 	panex::PanelHandle GetPopup(int index) override;
+	// The popups back to front.
+	const std::vector<panex::PanelHandle>& Popups() const { return m_popups; }
 	void SetTitle(panex::PanelHandle panel, const char16_t* title) override;
 	void SetMinimized(panex::PanelHandle panel, bool state) override;
 	bool IsMinimized(panex::PanelHandle panel) override;
@@ -236,8 +258,11 @@ private:
 	CGuiDrawCommand& Record(CGuiDrawCommand::Kind kind, Color color);
 	void RecordRect(CGuiDrawCommand::Kind kind, int x0, int y0, int x1, int y1);
 	void Translate(int& x, int& y) const;
+	// PushDrawTarget of a panel gone, one whose clip must be cut again, or with insets.
+	void PushDrawTargetCut(panex::PanelHandle panel, bool useInsets);
 
 	CHostGui& m_gui;
+	CGuiPanelTree* m_tree; // m_gui's tree, which outlives the surface
 	int m_screenWide = 1024;
 	int m_screenTall = 768;
 	int m_workspace[4] = {0, 0, 0, 0}; // x, y, wide, tall; no size means the screen

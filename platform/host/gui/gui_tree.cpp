@@ -12,6 +12,7 @@
 #include "platform/host/gui/gui_surface.h"
 #include "platform/host/gui/gui_util.h"
 #include "platform/host/gui/host_gui.h"
+#include "platform/quenlib/keyvaluessystem.h"
 
 using panex::kNoPanel;
 using panex::PanelHandle;
@@ -41,14 +42,8 @@ public:
 		CGuiPanelTree& tree = m_gui.Tree();
 		if (!tree.IsVisible(m_panel))
 			return;
-		// The children as they stand at each step: a paint may add or close one.
-		for (size_t i = 0;; ++i)
-		{
-			const CGuiPanelRecord* rec = tree.Find(m_panel);
-			if (!rec || i >= rec->children.size())
-				break;
-			tree.PaintTraverse(rec->children[i], repaint, allowForce);
-		}
+		// Every child is painted as it is (a popup, painted only as a root, refuses either way).
+		tree.PaintChildren(m_panel, repaint, allowForce);
 	}
 	void Repaint() override {}
 	PanelHandle IsWithinTraverse(int x, int y, bool traversePopups) override
@@ -171,6 +166,7 @@ void CGuiPanelTree::Free(PanelHandle panel)
 			c->parent = kNoPanel;
 	GeometryChanged();
 	++m_structure;
+	++m_visibilityChanges;
 
 	m_gui.Input().OnPanelFreed(panel);
 	m_gui.Surface().OnPanelFreed(panel);
@@ -362,7 +358,7 @@ void CGuiPanelTree::CutClip(CGuiPanelRecord& rec)
 	UpdateClip(rec);
 }
 
-void CGuiPanelTree::GetClipRect(PanelHandle panel, int& x0, int& y0, int& x1, int& y1)
+void CGuiPanelTree::CutClipRect(PanelHandle panel, int& x0, int& y0, int& x1, int& y1)
 {
 	x0 = y0 = x1 = y1 = 0;
 	const CGuiPanelRecord* rec = FindWithClip(panel);
@@ -436,6 +432,7 @@ void CGuiPanelTree::SetVisible(PanelHandle panel, bool state)
 	if (!rec || rec->visible == state)
 		return;
 	rec->visible = state;
+	++m_visibilityChanges;
 	NoteThinkChange(*rec);
 	// A popup that shows comes to the front, as a window that opens would.
 	if (state && rec->popup)
@@ -443,17 +440,6 @@ void CGuiPanelTree::SetVisible(PanelHandle panel, bool state)
 }
 
 bool CGuiPanelTree::IsVisible(PanelHandle panel) { return Field(panel, &CGuiPanelRecord::visible); }
-
-bool CGuiPanelTree::IsFullyVisible(PanelHandle panel)
-{
-	const CGuiPanelRecord* rec = Find(panel);
-	if (!rec)
-		return false;
-	for (; rec; rec = Find(rec->parent))
-		if (!rec->visible)
-			return false;
-	return true;
-}
 
 void CGuiPanelTree::SetEnabled(PanelHandle panel, bool state) { SetField(panel, &CGuiPanelRecord::enabled, state); }
 bool CGuiPanelTree::IsEnabled(PanelHandle panel) { return Field(panel, &CGuiPanelRecord::enabled); }
@@ -492,6 +478,7 @@ void CGuiPanelTree::SetParent(PanelHandle panel, PanelHandle newParent)
 		RemoveChild(*old, panel);
 	rec->parent = newParent;
 	GeometryChanged();
+	++m_visibilityChanges;
 	if (parent)
 	{
 		InsertChild(*parent, panel, rec->zpos);
@@ -514,21 +501,6 @@ PanelHandle CGuiPanelTree::GetChild(PanelHandle panel, int index)
 	if (!rec || index < 0 || index >= static_cast<int>(rec->children.size()))
 		return kNoPanel;
 	return rec->children[index];
-}
-
-PanelHandle CGuiPanelTree::GetVisibleChild(PanelHandle panel, int& index)
-{
-	const CGuiPanelRecord* rec = Find(panel);
-	if (!rec || index < 0)
-		return kNoPanel;
-	for (int count = static_cast<int>(rec->children.size()); index < count; ++index)
-	{
-		const PanelHandle child = rec->children[index];
-		const CGuiPanelRecord* c = Find(child);
-		if (c && c->visible)
-			return child;
-	}
-	return kNoPanel;
 }
 
 bool CGuiPanelTree::HasParent(PanelHandle panel, PanelHandle potentialParent)
@@ -616,7 +588,11 @@ void CGuiPanelTree::SendMessage(PanelHandle target, KeyValues* params, PanelHand
 	if (!client)
 		return;
 	// A focus request travels up one parent at a time; its first sender is the panel that asked.
-	const bool focusRequest = strcmp(params->GetNameString(), "OnRequestFocus") == 0;
+	// Names that are the same have the same symbol: a message of another symbol is no focus
+	// request, whatever its name's case (most messages), and only the rest have it compared.
+	static const HKeySymbol kFocusRequest = KeyValuesSystem()->GetSymbolForString("OnRequestFocus");
+	const bool focusRequest =
+		params->GetNameSymbol() == kFocusRequest && strcmp(params->GetNameString(), "OnRequestFocus") == 0;
 	if (focusRequest && m_focusRequestDepth++ == 0)
 		m_focusRequester = from;
 	client->OnMessage(params, from);
@@ -626,15 +602,61 @@ void CGuiPanelTree::SendMessage(PanelHandle target, KeyValues* params, PanelHand
 
 void CGuiPanelTree::PaintTraverse(PanelHandle panel, bool repaint, bool allowForce)
 {
-	const CGuiPanelRecord* rec = Find(panel);
+	if (const CGuiPanelRecord* rec = Find(panel))
+		PaintRecord(panel, *rec, repaint, allowForce);
+}
+
+void CGuiPanelTree::PaintRecord(PanelHandle panel, const CGuiPanelRecord& rec, bool repaint, bool allowForce)
+{
 	// A hidden panel paints nothing, nor does anything below it.
-	if (!rec || !rec->client || !rec->visible)
+	if (!rec.client || !rec.visible)
 		return;
 	// A popup is painted as a root of its own, never inside its parent.
-	const bool ownRoot = rec->popup || panel == m_paintedLast;
+	const bool ownRoot = rec.popup || panel == m_paintedLast;
 	if (ownRoot && panel != m_gui.Surface().PaintingRoot())
 		return;
-	rec->client->PaintTraverse(repaint, allowForce);
+	rec.client->PaintTraverse(repaint, allowForce);
+}
+
+void CGuiPanelTree::PaintChildrenOf(PanelHandle panel, bool repaint, bool allowForce)
+{
+	CGuiSurface& surface = m_gui.Surface();
+	// The parent's record, good while no panel is made or freed (the records stay where they
+	// are) and no children list changes; found again otherwise.
+	const CGuiPanelRecord* rec = nullptr;
+	uint32_t structure = 0, slots = 0;
+	for (size_t i = 0;;)
+	{
+		if (!rec || structure != m_structure || slots != m_slotChanges)
+		{
+			rec = Find(panel);
+			if (!rec)
+				return;
+			structure = m_structure;
+			slots = m_slotChanges;
+		}
+		const size_t count = rec->children.size();
+		const PanelHandle* children = rec->children.data();
+		const CGuiPanelRecord* found = nullptr;
+		PanelHandle child = kNoPanel;
+		for (; i < count; ++i)
+		{
+			child = children[i];
+			found = Find(child);
+			if (found && found->visible)
+				break;
+		}
+		if (i >= count)
+			return;
+		++i;
+		// PaintRecord's steps in the loop itself (the child is visible).
+		const bool needsPaint = surface.ChildNeedsPaint(*found);
+		if (!needsPaint)
+			surface.Invalidate(child);
+		if (!found->client || ((found->popup || child == m_paintedLast) && child != surface.PaintingRoot()))
+			continue;
+		found->client->PaintTraverse(needsPaint && repaint, needsPaint && allowForce);
+	}
 }
 
 void CGuiPanelTree::SetThinkNeeds(PanelHandle panel, int needs)
@@ -660,6 +682,24 @@ PanelHandle CGuiPanelTree::IsWithinTraverse(PanelHandle panel, int x, int y, boo
 	const CGuiPanelRecord* rec = Find(panel);
 	// Nothing in a hidden panel is under the cursor.
 	return rec && rec->client && rec->visible ? rec->client->IsWithinTraverse(x, y, traversePopups) : kNoPanel;
+}
+
+PanelHandle CGuiPanelTree::IsWithinChildren(PanelHandle panel, int count, int x, int y, bool traversePopups,
+										   bool popups)
+{
+	for (int i = count - 1; i >= 0; --i)
+	{
+		// Found again for each child: a client's answer may have changed the children.
+		const CGuiPanelRecord* rec = Find(panel);
+		if (!rec || i >= static_cast<int>(rec->children.size()))
+			continue; // no child at the index: kNoPanel, which is no popup and hits nothing
+		const CGuiPanelRecord* child = Find(rec->children[i]);
+		if (!child || child->popup != popups || !child->client || !child->visible)
+			continue;
+		if (PanelHandle hit = child->client->IsWithinTraverse(x, y, traversePopups))
+			return hit;
+	}
+	return kNoPanel;
 }
 
 bool CGuiPanelTree::RequestInfo(PanelHandle panel, KeyValues* outputData)

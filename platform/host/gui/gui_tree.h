@@ -82,6 +82,8 @@ public:
 	// The generation of which panels hold which children, in what order: a list of the
 	// tree's panels made under it holds them all, in paint order, while it stays.
 	uint32_t Structure() const { return m_structure; }
+	// The generation of the panels' positions, sizes and parents: a kept clip cut under another is stale.
+	uint32_t Geometry() const { return m_geometry; }
 	// Counts the panels made and freed: while it stays, a record found earlier is still the panel's.
 	uint32_t SlotChanges() const { return m_slotChanges; }
 	// A panel moved, resized, changed parent or became a popup: every kept clip is stale.
@@ -91,6 +93,9 @@ public:
 			m_geometry = 1;
 	}
 	int LiveCount() const { return m_liveCount; }
+	// Counts the changes that can change an IsFullyVisible answer: a panel shown or hidden,
+	// given another parent, or freed (its children left without one).
+	uint32_t VisibilityChanges() const { return m_visibilityChanges; }
 	// Counts the panels the think walk now calls that its kept list leaves out (a new client,
 	// a think need widened, a panel shown); one it no longer calls the walk itself passes over.
 	uint32_t ThinkChanges() const { return m_thinkChanges; }
@@ -121,12 +126,35 @@ public:
 	void SetZPos(panex::PanelHandle panel, int z) override;
 	int GetZPos(panex::PanelHandle panel) override;
 	void GetAbsPos(panex::PanelHandle panel, int& x, int& y) override;
-	void GetClipRect(panex::PanelHandle panel, int& x0, int& y0, int& x1, int& y1) override;
+	// The kept clip read without a call (most asks); one out of date is cut again first.
+	void GetClipRect(panex::PanelHandle panel, int& x0, int& y0, int& x1, int& y1) override
+	{
+		const CGuiPanelRecord* rec = Find(panel);
+		if (rec && rec->clipGeneration == m_geometry)
+		{
+			x0 = rec->clip[0];
+			y0 = rec->clip[1];
+			x1 = rec->clip[2];
+			y1 = rec->clip[3];
+			return;
+		}
+		CutClipRect(panel, x0, y0, x1, y1);
+	}
 	void SetInset(panex::PanelHandle panel, int left, int top, int right, int bottom) override;
 	void GetInset(panex::PanelHandle panel, int& left, int& top, int& right, int& bottom) override;
 	void SetVisible(panex::PanelHandle panel, bool state) override;
 	bool IsVisible(panex::PanelHandle panel) override;
-	bool IsFullyVisible(panex::PanelHandle panel) override;
+	// Inline: the frame asks it of every popup, the input of the focus at each look.
+	bool IsFullyVisible(panex::PanelHandle panel) override
+	{
+		const CGuiPanelRecord* rec = Find(panel);
+		if (!rec)
+			return false;
+		for (; rec; rec = Find(rec->parent))
+			if (!rec->visible)
+				return false;
+		return true;
+	}
 	void SetEnabled(panex::PanelHandle panel, bool state) override;
 	bool IsEnabled(panex::PanelHandle panel) override;
 	void SetKeyboardInputEnabled(panex::PanelHandle panel, bool state) override;
@@ -138,7 +166,6 @@ public:
 	panex::PanelHandle GetParent(panex::PanelHandle panel) override;
 	int GetChildCount(panex::PanelHandle panel) override;
 	panex::PanelHandle GetChild(panex::PanelHandle panel, int index) override;
-	panex::PanelHandle GetVisibleChild(panex::PanelHandle panel, int& index) override;
 	bool HasParent(panex::PanelHandle panel, panex::PanelHandle potentialParent) override;
 	void MoveToFront(panex::PanelHandle panel) override;
 	void MoveToBack(panex::PanelHandle panel) override;
@@ -155,9 +182,18 @@ public:
 	void SetPaintedLast(panex::PanelHandle panel) { m_paintedLast = panel; }
 	panex::PanelHandle PaintedLast() const { return m_paintedLast; }
 	void PaintTraverse(panex::PanelHandle panel, bool repaint, bool allowForce = true) override;
+	// Most panels painted have no children: they are answered before the walk's loop begins.
+	void PaintChildren(panex::PanelHandle panel, bool repaint, bool allowForce) override
+	{
+		const CGuiPanelRecord* rec = Find(panel);
+		if (rec && !rec->children.empty())
+			PaintChildrenOf(panel, repaint, allowForce);
+	}
 	void SetThinkNeeds(panex::PanelHandle panel, int needs) override;
 	void Repaint(panex::PanelHandle panel) override;
 	panex::PanelHandle IsWithinTraverse(panex::PanelHandle panel, int x, int y, bool traversePopups) override;
+	panex::PanelHandle IsWithinChildren(panex::PanelHandle panel, int count, int x, int y, bool traversePopups,
+										bool popups) override;
 	bool RequestInfo(panex::PanelHandle panel, KeyValues* outputData) override;
 	void RequestFocus(panex::PanelHandle panel, int direction = 0) override;
 	bool RequestFocusPrev(panex::PanelHandle panel, panex::PanelHandle existingPanel) override;
@@ -186,6 +222,9 @@ private:
 		panex::IClientPanel* client = Client(panel);
 		return client ? (client->*query)() : fallback;
 	}
+	void PaintChildrenOf(panex::PanelHandle panel, bool repaint, bool allowForce);
+	// PaintTraverse of a panel whose live record is found.
+	void PaintRecord(panex::PanelHandle panel, const CGuiPanelRecord& rec, bool repaint, bool allowForce);
 	void InsertChild(CGuiPanelRecord& parent, panex::PanelHandle child, int zpos);
 	void RemoveChild(CGuiPanelRecord& parent, panex::PanelHandle child);
 
@@ -201,6 +240,7 @@ private:
 	uint32_t m_structure = 1; // the generation of the panels' children lists
 	uint32_t m_slotChanges = 0;
 	uint32_t m_thinkChanges = 0;
+	uint32_t m_visibilityChanges = 0;
 	int m_clipScreen[2] = {0, 0}; // the screen size the kept clips were cut from
 	mutable std::vector<panex::PanelHandle> m_collectStack; // scratch of CollectSubtree
 	void UpdateClip(CGuiPanelRecord& rec);
@@ -210,6 +250,7 @@ private:
 			++m_thinkChanges;
 	}
 	void CutClip(CGuiPanelRecord& rec); // reads the screen's size, then UpdateClip
+	void CutClipRect(panex::PanelHandle panel, int& x0, int& y0, int& x1, int& y1);
 	int m_focusRequestDepth = 0;
 	panex::PanelHandle m_focusRequester = panex::kNoPanel;
 };

@@ -256,9 +256,7 @@ void CHostGui::RunFrame()
 	// kept from frame to frame; a frame run inside a paint handler makes its own).
 	std::vector<PanelHandle> popups;
 	popups.swap(m_paintedPopups);
-	popups.clear();
-	for (int i = 0; i < m_surface->GetPopupCount(); ++i)
-		popups.push_back(m_surface->GetPopup(i));
+	popups.assign(m_surface->Popups().begin(), m_surface->Popups().end());
 	for (PanelHandle popup : popups)
 	{
 		if (!m_tree->IsFullyVisible(popup))
