@@ -470,13 +470,23 @@ void CBaseHudChat::OnTick()
 	std::copy(std::begin(m_ChatLines), std::end(m_ChatLines), sorted);
 	if (!sorted[0])
 		return;
-	std::stable_sort(std::begin(sorted), std::end(sorted), [](CBaseHudChatLine* a, CBaseHudChatLine* b) {
+	const auto before = [](CBaseHudChatLine* a, CBaseHudChatLine* b) {
 		if (a->IsVisible() != b->IsVisible())
 			return a->IsVisible();
 		if (a->m_flStartTime != b->m_flStartTime)
 			return a->m_flStartTime < b->m_flStartTime;
 		return a->m_nCount < b->m_nCount;
-	});
+	};
+	// A stable insertion sort: for this handful of lines std::stable_sort took its merge
+	// buffer from the heap every tick. Equal lines keep their order either way.
+	for (int i = 1; i < kChatLines; ++i)
+	{
+		CBaseHudChatLine* line = sorted[i];
+		int j = i;
+		for (; j > 0 && before(line, sorted[j - 1]); --j)
+			sorted[j] = sorted[j - 1];
+		sorted[j] = line;
+	}
 	const int start = GetTall() - m_iFontHeight - 1;
 	int y = start - GetChatInputOffset();
 	for (int i = kChatLines - 1; i >= 0; --i)
