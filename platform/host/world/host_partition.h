@@ -94,14 +94,37 @@ private:
 	void SetLists(PartitionHandle handle, Element& e, PartitionListMask lists);
 	void Unplace(PartitionHandle handle, Element& e);
 	void Place(PartitionHandle handle, Element& e);
-	static int CellOf(float coordinate);
+	// Calls change(entry) for the element's entry in each of its cells.
+	template <class Change>
+	void ForEachEntry(PartitionHandle handle, const Element& e, const Change& change);
+	// Where the element's entry for cell (x, y) is listed among its slots.
+	static size_t SlotOf(const Element& e, int x, int y)
+	{
+		return static_cast<size_t>(y - e.y0) * static_cast<size_t>(e.x1 - e.x0 + 1) + static_cast<size_t>(x - e.x0);
+	}
+	static int CellOf(float coordinate)
+	{
+		// Every query asks this several times: a multiply (exact, the cell size being a power
+		// of two) and a truncation stand in for the division and the library's floor.
+		constexpr float kHalf = static_cast<float>(kGridCells / 2);
+		const float scaled = coordinate * (1.0f / kCellSize);
+		if (!(scaled >= -kHalf))
+			return 0; // below the grid, or not a number
+		if (scaled >= kHalf)
+			return kGridCells - 1;
+		int cell = static_cast<int>(scaled);
+		if (static_cast<float>(cell) > scaled)
+			--cell;
+		return cell + kGridCells / 2;
+	}
 	void Enumerate(PartitionListMask listMask, const Query& query, IPartitionEnumerator* enumerator);
 	void Gather(const Query& query, PartitionListMask lists, std::vector<PartitionHandle>& out);
 	// The cells of row y (within x0..x1) that the ray's swept box can reach.
 	static void RowSpan(const Ray& ray, int y, int x0, int x1, int& first, int& last);
 	// The visible elements touching the ray from the cells of rows y0..y1 (columns x0..x1) it crosses,
-	// each stamped and listed once in m_rayCandidates, where it is first met.
-	void GatherAlongRay(const Query& query, PartitionListMask lists, uint32_t stamp, int y0, int y1, int x0, int x1);
+	// each stamped and listed once in m_rayCandidates, where it is first met; false when they are
+	// not listed in ScanOrder.
+	bool GatherAlongRay(const Query& query, PartitionListMask lists, uint32_t stamp, int y0, int y1, int x0, int x1);
 	bool Visible(const Element& e, PartitionListMask lists) const
 	{
 		return e.inUse && e.hasBounds && !e.hidden && (e.lists & lists) != 0;
@@ -112,14 +135,19 @@ private:
 	// element spanning several cells is met again cost a read of this small array only.
 	std::vector<uint32_t> m_stamps;
 	std::vector<PartitionHandle> m_free;
-	// A cell's elements, each with its lists as the element holds them: a query passes over
-	// those in none of its lists without reading the element.
+	// A cell's elements, each with its bounds, lists and hiding as the element holds them: a
+	// query turns away those it cannot meet without reading the element.
 	struct CellEntry
 	{
-		PartitionHandle handle;
+		Vector mins, maxs;
 		PartitionListMask lists;
+		PartitionHandle handle;
+		bool hidden;
 	};
 	std::vector<std::vector<CellEntry>> m_cells;
+	// By element: the place of its entry in each of its cells' lists, row by row (see SlotOf),
+	// so that a move, a list change or a removal finds its entries without a search.
+	std::vector<std::vector<uint32_t>> m_slots;
 	std::vector<PartitionHandle> m_large;
 	std::vector<IPartitionQueryCallback*> m_callbacks;
 	// One candidate buffer per nesting level: an enumerator may run a query of its own.
@@ -135,6 +163,12 @@ private:
 		size_t at; // in that cell's list
 		PartitionHandle handle;
 	};
+	// The order a scan of the ray's whole box of cells meets its candidates in: row by row, each
+	// where it is first met.
+	static bool ScanOrder(const RayCandidate& a, const RayCandidate& b)
+	{
+		return a.row != b.row ? a.row < b.row : a.column != b.column ? a.column < b.column : a.at < b.at;
+	}
 	std::vector<RayCandidate> m_rayCandidates;
 	int m_liveCount = 0;
 	int m_enumerations = 0;
