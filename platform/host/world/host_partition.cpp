@@ -377,9 +377,7 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 			// A long ray (a pick through the whole view) over a large box crossing few cells:
 			// gathered from those cells, in the order one pass over the elements gives.
 			const size_t start = out.size();
-			GatherAlongRay(query, lists, stamp, y0, y1, x0, x1);
-			for (const RayCandidate& found : m_rayCandidates)
-				out.push_back(found.handle);
+			GatherAlongRay(query, lists, stamp, y0, y1, x0, x1, out);
 			for (PartitionHandle handle : m_large)
 				consider(handle);
 			std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
@@ -397,10 +395,9 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 		// is first met), which decides among hits at the same distance.
 		// The walk meets them in that order unless an element spanning cells is first met
 		// past the cell that holds it first: only then is a sort needed.
-		if (!GatherAlongRay(query, lists, stamp, y0, y1, x0, x1))
-			std::sort(m_rayCandidates.begin(), m_rayCandidates.end(), ScanOrder);
-		for (const RayCandidate& found : m_rayCandidates)
-			out.push_back(found.handle);
+		const size_t start = out.size();
+		if (!GatherAlongRay(query, lists, stamp, y0, y1, x0, x1, out))
+			SortInScanOrder(out, start, y0, x0);
 	}
 	else
 	{
@@ -427,10 +424,10 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 }
 
 bool CHostSpatialPartition::GatherAlongRay(const Query& query, PartitionListMask lists, uint32_t stamp, int y0, int y1,
-										   int x0, int x1)
+										   int x0, int x1, std::vector<PartitionHandle>& out)
 {
-	m_rayCandidates.clear();
 	bool inOrder = true;
+	uint64_t lastKey = 0;
 	for (int y = y0; y <= y1; ++y)
 	{
 		int first = x0, last = x1;
@@ -449,17 +446,35 @@ bool CHostSpatialPartition::GatherAlongRay(const Query& query, PartitionListMask
 				m_stamps[handle] = stamp;
 				if (!query.SegmentHitsGrownBox(entry.mins, entry.maxs))
 					continue;
+				// Keys are distinct: each entry is one element's.
 				const Element& e = m_elements[handle];
-				RayCandidate found{std::max(e.y0, y0), std::max(e.x0, x0), i, handle};
-				if (found.row != y || found.column != x)
-					found.at = m_slots[handle][SlotOf(e, found.column, found.row)];
-				if (inOrder && !m_rayCandidates.empty() && ScanOrder(found, m_rayCandidates.back()))
-					inOrder = false;
-				m_rayCandidates.push_back(found);
+				const int row = std::max(e.y0, y0), column = std::max(e.x0, x0);
+				const uint64_t key = row == y && column == x ? ScanKey(row, column, static_cast<uint32_t>(i))
+															 : ScanKeyOf(handle, y0, x0);
+				inOrder &= key >= lastKey;
+				lastKey = key;
+				out.push_back(handle);
 			}
 		}
 	}
 	return inOrder;
+}
+
+uint64_t CHostSpatialPartition::ScanKeyOf(PartitionHandle handle, int y0, int x0) const
+{
+	const Element& e = m_elements[handle];
+	const int row = std::max(e.y0, y0), column = std::max(e.x0, x0);
+	return ScanKey(row, column, m_slots[handle][SlotOf(e, column, row)]);
+}
+
+void CHostSpatialPartition::SortInScanOrder(std::vector<PartitionHandle>& out, size_t start, int y0, int x0)
+{
+	m_keyed.clear();
+	for (size_t i = start; i < out.size(); ++i)
+		m_keyed.emplace_back(ScanKeyOf(out[i], y0, x0), out[i]);
+	std::sort(m_keyed.begin(), m_keyed.end());
+	for (size_t i = start; i < out.size(); ++i)
+		out[i] = m_keyed[i - start].second;
 }
 
 void CHostSpatialPartition::RowSpan(const Ray& ray, int y, int x0, int x1, int& first, int& last)

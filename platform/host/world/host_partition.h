@@ -4,6 +4,7 @@
 // own that every query scans.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brodel1/math/vector.h"
@@ -122,9 +123,19 @@ private:
 	// The cells of row y (within x0..x1) that the ray's swept box can reach.
 	static void RowSpan(const Ray& ray, int y, int x0, int x1, int& first, int& last);
 	// The visible elements touching the ray from the cells of rows y0..y1 (columns x0..x1) it crosses,
-	// each stamped and listed once in m_rayCandidates, where it is first met; false when they are
-	// not listed in ScanOrder.
-	bool GatherAlongRay(const Query& query, PartitionListMask lists, uint32_t stamp, int y0, int y1, int x0, int x1);
+	// each stamped and added once to out, where it is first met; false when they were not met in
+	// the order a scan of the whole box of cells gives (see ScanKey).
+	bool GatherAlongRay(const Query& query, PartitionListMask lists, uint32_t stamp, int y0, int y1, int x0, int x1,
+						std::vector<PartitionHandle>& out);
+	// Where a scan of the cells from row y0, column x0 first meets an element, as one number that
+	// orders as the scan does: row by row, cell by cell, then by place in the cell's list.
+	static uint64_t ScanKey(int row, int column, uint32_t at)
+	{
+		return static_cast<uint64_t>(row) << 40 | static_cast<uint64_t>(column) << 32 | at;
+	}
+	uint64_t ScanKeyOf(PartitionHandle handle, int y0, int x0) const;
+	// Puts out[start..] in the scan's order.
+	void SortInScanOrder(std::vector<PartitionHandle>& out, size_t start, int y0, int x0);
 	bool Visible(const Element& e, PartitionListMask lists) const
 	{
 		return e.inUse && e.hasBounds && !e.hidden && (e.lists & lists) != 0;
@@ -156,20 +167,8 @@ private:
 	bool m_inCallbacks = false;
 	uint32_t m_stamp = 0;
 	uint32_t m_changes = 0; // counts changes to elements: moves, lists, hiding, destruction
-	// A ray's candidates with the place a scan of its whole box of cells would have met them.
-	struct RayCandidate
-	{
-		int row, column;
-		size_t at; // in that cell's list
-		PartitionHandle handle;
-	};
-	// The order a scan of the ray's whole box of cells meets its candidates in: row by row, each
-	// where it is first met.
-	static bool ScanOrder(const RayCandidate& a, const RayCandidate& b)
-	{
-		return a.row != b.row ? a.row < b.row : a.column != b.column ? a.column < b.column : a.at < b.at;
-	}
-	std::vector<RayCandidate> m_rayCandidates;
+	// A ray's candidates with their scan keys, for the rare walk that meets them out of order.
+	std::vector<std::pair<uint64_t, PartitionHandle>> m_keyed;
 	int m_liveCount = 0;
 	int m_enumerations = 0;
 	PartitionListMask m_suppressed = 0;
