@@ -316,7 +316,7 @@ void CHostEngineTrace::RebuildGrid()
 
 bool CHostEngineTrace::GatherNearby(const Vector& lo, const Vector& hi)
 {
-	if (!UpdateGrid())
+	if (!UpdateGrid() || !m_grid.Narrows(lo, hi))
 		return false;
 	m_grid.Gather(lo, hi, m_nearby);
 	return true;
@@ -341,6 +341,8 @@ void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMa
 			sweepMin[i] = std::min(ray.m_vecStart[i], end[i]) - margin[i];
 			sweepMax[i] = std::max(ray.m_vecStart[i], end[i]) + margin[i];
 		}
+		// Without a list every box is tested below against the bounds of what is left of the
+		// sweep, which lie within these: the same boxes, in the same order.
 		if (GatherNearby(sweepMin, sweepMax))
 		{
 			boxes = m_nearby.data();
