@@ -26,10 +26,14 @@ struct CHostSpatialPartition::Query
 	Vector invDelta;
 	bool flat[3] = {false, false, false};
 
+	static bool Overlaps(const Vector& elementMins, const Vector& elementMaxs, const Vector& lo, const Vector& hi)
+	{
+		return !(elementMins.x > hi.x || elementMaxs.x < lo.x || elementMins.y > hi.y || elementMaxs.y < lo.y ||
+				 elementMins.z > hi.z || elementMaxs.z < lo.z);
+	}
 	bool Near(const Vector& elementMins, const Vector& elementMaxs) const
 	{
-		return !(elementMins.x > nearMaxs.x || elementMaxs.x < nearMins.x || elementMins.y > nearMaxs.y ||
-				 elementMaxs.y < nearMins.y || elementMins.z > nearMaxs.z || elementMaxs.z < nearMins.z);
+		return Overlaps(elementMins, elementMaxs, nearMins, nearMaxs);
 	}
 	// The shape's own test, for a box Near let through.
 	bool Exact(const Vector& elementMins, const Vector& elementMaxs) const
@@ -403,21 +407,26 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 	{
 		// An element is listed in each of its cells: within one cell none comes twice.
 		const bool oneCell = x0 == x1 && y0 == y1;
+		const Vector nearMins = query.nearMins, nearMaxs = query.nearMaxs;
 		for (int y = y0; y <= y1; ++y)
 			for (int x = x0; x <= x1; ++x)
-				for (const CellEntry& entry : m_cells[static_cast<size_t>(y) * kGridCells + x])
+			{
+				const std::vector<CellEntry>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
+				for (const CellEntry *entry = cell.data(), *end = entry + cell.size(); entry != end; ++entry)
 				{
-					if ((entry.lists & lists) == 0 || !query.Near(entry.mins, entry.maxs) || entry.hidden)
+					if ((entry->lists & lists) == 0 || !Query::Overlaps(entry->mins, entry->maxs, nearMins, nearMaxs) ||
+						entry->hidden)
 						continue;
 					if (!oneCell)
 					{
-						if (m_stamps[entry.handle] == stamp)
+						if (m_stamps[entry->handle] == stamp)
 							continue;
-						m_stamps[entry.handle] = stamp;
+						m_stamps[entry->handle] = stamp;
 					}
-					if (query.nearIsExact || query.Exact(entry.mins, entry.maxs))
-						out.push_back(entry.handle);
+					if (query.nearIsExact || query.Exact(entry->mins, entry->maxs))
+						out.push_back(entry->handle);
 				}
+			}
 	}
 	for (PartitionHandle handle : m_large)
 		consider(handle);
@@ -428,6 +437,7 @@ bool CHostSpatialPartition::GatherAlongRay(const Query& query, PartitionListMask
 {
 	bool inOrder = true;
 	uint64_t lastKey = 0;
+	const Vector nearMins = query.nearMins, nearMaxs = query.nearMaxs;
 	for (int y = y0; y <= y1; ++y)
 	{
 		int first = x0, last = x1;
@@ -435,22 +445,24 @@ bool CHostSpatialPartition::GatherAlongRay(const Query& query, PartitionListMask
 		for (int x = first; x <= last; ++x)
 		{
 			const std::vector<CellEntry>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
-			for (size_t i = 0; i < cell.size(); ++i)
+			const CellEntry* const begin = cell.data();
+			for (const CellEntry *entry = begin, *end = begin + cell.size(); entry != end; ++entry)
 			{
-				const CellEntry& entry = cell[i];
-				if ((entry.lists & lists) == 0 || !query.Near(entry.mins, entry.maxs) || entry.hidden)
+				if ((entry->lists & lists) == 0 || !Query::Overlaps(entry->mins, entry->maxs, nearMins, nearMaxs) ||
+					entry->hidden)
 					continue;
-				const PartitionHandle handle = entry.handle;
+				const PartitionHandle handle = entry->handle;
 				if (m_stamps[handle] == stamp)
 					continue;
 				m_stamps[handle] = stamp;
-				if (!query.SegmentHitsGrownBox(entry.mins, entry.maxs))
+				if (!query.SegmentHitsGrownBox(entry->mins, entry->maxs))
 					continue;
 				// Keys are distinct: each entry is one element's.
 				const Element& e = m_elements[handle];
 				const int row = std::max(e.y0, y0), column = std::max(e.x0, x0);
-				const uint64_t key = row == y && column == x ? ScanKey(row, column, static_cast<uint32_t>(i))
-															 : ScanKeyOf(handle, y0, x0);
+				const uint64_t key = row == y && column == x
+										 ? ScanKey(row, column, static_cast<uint32_t>(entry - begin))
+										 : ScanKeyOf(handle, y0, x0);
 				inOrder &= key >= lastKey;
 				lastKey = key;
 				out.push_back(handle);
