@@ -235,7 +235,7 @@ void CHostSpatialPartition::Place(PartitionHandle handle, Element& e)
 	e.y1 = y1;
 	std::vector<uint32_t>& slots = m_slots[handle];
 	slots.resize(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1));
-	const CellEntry entry{e.mins, e.maxs, e.lists, handle, e.hidden != 0};
+	const CellEntry entry{e.mins, e.maxs, e.lists, handle, e.hidden != 0, x1 != x0 || y1 != y0};
 	uint32_t* slot = slots.data();
 	for (int y = y0; y <= y1; ++y)
 		for (int x = x0; x <= x1; ++x)
@@ -417,7 +417,7 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 					if ((entry->lists & lists) == 0 || !Query::Overlaps(entry->mins, entry->maxs, nearMins, nearMaxs) ||
 						entry->hidden)
 						continue;
-					if (!oneCell)
+					if (!oneCell && entry->spans)
 					{
 						if (m_stamps[entry->handle] == stamp)
 							continue;
@@ -452,17 +452,22 @@ bool CHostSpatialPartition::GatherAlongRay(const Query& query, PartitionListMask
 					entry->hidden)
 					continue;
 				const PartitionHandle handle = entry->handle;
-				if (m_stamps[handle] == stamp)
-					continue;
-				m_stamps[handle] = stamp;
+				if (entry->spans)
+				{
+					if (m_stamps[handle] == stamp)
+						continue;
+					m_stamps[handle] = stamp;
+				}
 				if (!query.SegmentHitsGrownBox(entry->mins, entry->maxs))
 					continue;
 				// Keys are distinct: each entry is one element's.
-				const Element& e = m_elements[handle];
-				const int row = std::max(e.y0, y0), column = std::max(e.x0, x0);
-				const uint64_t key = row == y && column == x
-										 ? ScanKey(row, column, static_cast<uint32_t>(entry - begin))
-										 : ScanKeyOf(handle, y0, x0);
+				uint64_t key = ScanKey(y, x, static_cast<uint32_t>(entry - begin));
+				if (entry->spans)
+				{
+					const Element& e = m_elements[handle];
+					if (std::max(e.y0, y0) != y || std::max(e.x0, x0) != x)
+						key = ScanKeyOf(handle, y0, x0);
+				}
 				inOrder &= key >= lastKey;
 				lastKey = key;
 				out.push_back(handle);

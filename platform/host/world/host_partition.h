@@ -154,6 +154,9 @@ private:
 		PartitionListMask lists;
 		PartitionHandle handle;
 		bool hidden;
+		// The element is listed in other cells too: only such an element can be met twice, and
+		// only such an element can be met first past the cell it is listed in first.
+		bool spans;
 	};
 	std::vector<std::vector<CellEntry>> m_cells;
 	// By element: the place of its entry in each of its cells' lists, row by row (see SlotOf),
