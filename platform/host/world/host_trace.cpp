@@ -24,10 +24,14 @@
 
 namespace
 {
+// Every trace asks this first. x - x is +0 for a finite x and not a number for an infinite one or
+// one not a number, and a sum holds a not-a-number whatever its order: one sum answers for all twelve.
 bool IsFiniteRay(const Ray& ray)
 {
-	return IsFiniteVector(ray.m_vecStart) && IsFiniteVector(ray.m_vecDelta) && IsFiniteVector(ray.m_vecExtents) &&
-		   IsFiniteVector(ray.m_vecStartOffset);
+	auto zeroIfFinite = [](const Vector& v) { return (v.x - v.x) + (v.y - v.y) + (v.z - v.z); };
+	return zeroIfFinite(ray.m_vecStart) + zeroIfFinite(ray.m_vecDelta) + zeroIfFinite(ray.m_vecExtents) +
+			   zeroIfFinite(ray.m_vecStartOffset) ==
+		   0.0f;
 }
 
 void ClearTrace(const Ray& ray, TraceResult& trace)
@@ -325,7 +329,6 @@ bool CHostEngineTrace::GatherNearby(const Vector& lo, const Vector& hi)
 void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMask, TraceResult& trace,
 										 const int* boxes, int boxCount)
 {
-	TraceResult single;
 	IHandleEntity* world =
 		m_worldEdict && m_worldEdict->m_pUnk ? static_cast<IServerUnknown*>(m_worldEdict->m_pUnk) : nullptr;
 	// Boxes clear of the bounds of what is left of the sweep cannot shorten it:
@@ -373,7 +376,7 @@ void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMa
 		if (box.mins.x > sweepMax.x || box.maxs.x < sweepMin.x || box.mins.y > sweepMax.y ||
 			box.maxs.y < sweepMin.y || box.mins.z > sweepMax.z || box.maxs.z < sweepMin.z)
 			continue;
-		single = TraceResult();
+		TraceResult single;
 		single.m_pEnt = world;
 		if (TraceRayAgainstHostBox(ray, box.mins, box.maxs, kSurfaceEpsilon, single))
 		{
@@ -415,12 +418,12 @@ void CHostEngineTrace::ClipAgainstEntities(const Ray& ray, unsigned int contents
 {
 	if (!m_clipper)
 		return;
-	TraceResult single;
 	for (int n = 0; n < count; ++n)
 	{
 		IHandleEntity* entity = entities[n];
 		if (filter && !filter->ShouldHitEntity(entity, static_cast<int>(contentsMask)))
 			continue;
+		TraceResult single;
 		ClearTrace(ray, single);
 		m_clipper->ClipRayToEntity(ray, contentsMask, entity, single);
 		MergeTrace(trace, single, single.contents);
