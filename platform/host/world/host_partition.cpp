@@ -549,11 +549,14 @@ void CHostSpatialPartition::Enumerate(PartitionListMask listMask, const Query& q
 	// The enumerator may move, hide or remove elements (or query again): once it has,
 	// each candidate is tested once more just before it is offered.
 	const uint32_t changes = m_changes;
+	// A query the enumerator makes fills a buffer of its own; should it add a level, the levels move
+	// but this one's handles stay where they are.
+	const PartitionHandle* const found = candidates.data();
+	const size_t count = candidates.size();
 	++m_depth;
-	for (size_t i = 0; i < m_scratch[m_depth - 1].size(); ++i)
+	for (size_t i = 0; i < count; ++i)
 	{
-		PartitionHandle handle = m_scratch[m_depth - 1][i];
-		const Element& e = m_elements[handle];
+		const Element& e = m_elements[found[i]];
 		if (m_changes != changes && (!Visible(e, lists) || !query.Touches(e.mins, e.maxs)))
 			continue;
 		if (enumerator->EnumElement(e.entity) == ITERATION_STOP)
