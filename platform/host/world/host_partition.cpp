@@ -35,6 +35,12 @@ struct CHostSpatialPartition::Query
 	{
 		return Overlaps(elementMins, elementMaxs, nearMins, nearMaxs);
 	}
+	// Across the grid's axes only: what a swept ray's walk turns away unread. The slab test that
+	// follows decides the rest exactly, height among it.
+	static bool OverlapsAcross(const Vector& elementMins, const Vector& elementMaxs, const Vector& lo, const Vector& hi)
+	{
+		return !(elementMins.x > hi.x || elementMaxs.x < lo.x || elementMins.y > hi.y || elementMaxs.y < lo.y);
+	}
 	// The shape's own test, for a box Near let through.
 	bool Exact(const Vector& elementMins, const Vector& elementMaxs) const
 	{
@@ -448,7 +454,7 @@ bool CHostSpatialPartition::GatherAlongRay(const Query& query, PartitionListMask
 			const CellEntry* const begin = cell.data();
 			for (const CellEntry *entry = begin, *end = begin + cell.size(); entry != end; ++entry)
 			{
-				if ((entry->lists & lists) == 0 || !Query::Overlaps(entry->mins, entry->maxs, nearMins, nearMaxs) ||
+				if ((entry->lists & lists) == 0 || !Query::OverlapsAcross(entry->mins, entry->maxs, nearMins, nearMaxs) ||
 					entry->hidden)
 					continue;
 				const PartitionHandle handle = entry->handle;
