@@ -601,26 +601,40 @@ void CHostEngineTrace::ClipRayToCollideable(const Ray& ray, unsigned int content
 
 // ---------------------------------------------------------------------------
 
+namespace
+{
+// The world box of a collideable's collision bounds.
+void CollisionBox(ICollideable& collideable, Vector& mins, Vector& maxs)
+{
+	const Vector& origin = collideable.GetCollisionOrigin();
+	mins = origin + collideable.OBBMins();
+	maxs = origin + collideable.OBBMaxs();
+}
+} // namespace
+
 bool CHostCollideableClipper::EntityBox(IHandleEntity* entity, Vector& mins, Vector& maxs)
 {
 	ICollideable* collideable = entity ? static_cast<IServerUnknown*>(entity)->GetCollideable() : nullptr;
 	// Solid flag 0x4: not solid.
 	if (!collideable || collideable->GetSolid() == 0 || (collideable->GetSolidFlags() & 0x4))
 		return false;
-	const Vector& origin = collideable->GetCollisionOrigin();
-	mins = origin + collideable->OBBMins();
-	maxs = origin + collideable->OBBMaxs();
+	CollisionBox(*collideable, mins, maxs);
 	return true;
 }
 
 void CHostCollideableClipper::ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
 											  TraceResult& trace)
 {
-	// Solid flags 0x1 and 0x2: the entity tests rays, or swept boxes, itself (its hitboxes).
+	// Each candidate of each trace comes here: the entity's shape and flags are asked once.
 	ICollideable* collideable = entity ? static_cast<IServerUnknown*>(entity)->GetCollideable() : nullptr;
-	int customTest = ray.m_bIsRay ? 0x1 : 0x2;
-	if (collideable && collideable->GetSolid() != 0 && !(collideable->GetSolidFlags() & 0x4) &&
-		(collideable->GetSolidFlags() & customTest))
+	// Solid flag 0x4: not solid.
+	if (!collideable || collideable->GetSolid() == 0)
+		return;
+	const int solidFlags = collideable->GetSolidFlags();
+	if (solidFlags & 0x4)
+		return;
+	// Solid flags 0x1 and 0x2: the entity tests rays, or swept boxes, itself (its hitboxes).
+	if (solidFlags & (ray.m_bIsRay ? 0x1 : 0x2))
 	{
 		// An entity may report another as hit (a part answering for its owner).
 		if (collideable->TestCollision(ray, contentsMask, trace) &&
@@ -634,9 +648,10 @@ void CHostCollideableClipper::ClipRayToEntity(const Ray& ray, unsigned int conte
 		return;
 	}
 	// Entities are solid contents (1) to the host.
-	Vector mins, maxs;
-	if (!(contentsMask & 1) || !EntityBox(entity, mins, maxs))
+	if (!(contentsMask & 1))
 		return;
+	Vector mins, maxs;
+	CollisionBox(*collideable, mins, maxs);
 	TraceResult single;
 	if (!TraceRayAgainstHostBox(ray, mins, maxs, CHostEngineTrace::kSurfaceEpsilon, single))
 		return;
