@@ -15,31 +15,71 @@ struct CHostSpatialPartition::Query
 	Vector centre;
 	float radius = 0.0f;
 	const Ray* ray = nullptr;
-	Vector invDelta; // of a swept ray, worked out once for all the boxes it is tested against
-	// Of a swept ray: its bounds widened by far more than the few units in the last place the
-	// slab test's sums and products can lose. No box clear of them can count as hit.
+	// A box no element clear of can touch the shape. For a box, and a ray that does not sweep,
+	// the answer itself (the ray's box is its start grown by its extents); for a sphere and a
+	// swept ray the shape's bounds widened by far more than the few units in the last place
+	// their tests' sums and products can lose.
 	Vector nearMins, nearMaxs;
+	bool nearIsExact = true;
+	// Of a swept ray, worked out once for all the boxes it is tested against: the inverse of
+	// each axis's step, and which axes it does not move along.
+	Vector invDelta;
+	bool flat[3] = {false, false, false};
 
+	static bool Overlaps(const Vector& elementMins, const Vector& elementMaxs, const Vector& lo, const Vector& hi)
+	{
+		return !(elementMins.x > hi.x || elementMaxs.x < lo.x || elementMins.y > hi.y || elementMaxs.y < lo.y ||
+				 elementMins.z > hi.z || elementMaxs.z < lo.z);
+	}
+	bool Near(const Vector& elementMins, const Vector& elementMaxs) const
+	{
+		return Overlaps(elementMins, elementMaxs, nearMins, nearMaxs);
+	}
+	// Across the grid's axes only: what a swept ray's walk turns away unread. The slab test that
+	// follows decides the rest exactly, height among it.
+	static bool OverlapsAcross(const Vector& elementMins, const Vector& elementMaxs, const Vector& lo, const Vector& hi)
+	{
+		return !(elementMins.x > hi.x || elementMaxs.x < lo.x || elementMins.y > hi.y || elementMaxs.y < lo.y);
+	}
+	// The shape's own test, for a box Near let through.
+	bool Exact(const Vector& elementMins, const Vector& elementMaxs) const
+	{
+		if (shape == Shape::Sphere)
+			return IsBoxTouchingSphere(elementMins, elementMaxs, centre, radius);
+		return SegmentHitsGrownBox(elementMins, elementMaxs);
+	}
 	bool Touches(const Vector& elementMins, const Vector& elementMaxs) const
 	{
-		switch (shape)
+		return Near(elementMins, elementMaxs) && (nearIsExact || Exact(elementMins, elementMaxs));
+	}
+	// The slab test of the swept ray against the box grown by its extents, with no tolerance:
+	// the library's test, each step as it takes it, with the per-ray values taken from above.
+	// (Its zero tolerance added to a bound can only turn -0 into +0, which no comparison tells apart.)
+	bool SegmentHitsGrownBox(const Vector& elementMins, const Vector& elementMaxs) const
+	{
+		const Vector boxMin = elementMins - ray->m_vecExtents, boxMax = elementMaxs + ray->m_vecExtents;
+		const Vector& origin = ray->m_vecStart;
+		float tmin = -3.4028235e38f, tmax = 3.4028235e38f;
+		for (int i = 0; i < 3; ++i)
 		{
-		case Shape::Box:
-			return BoxesOverlap(elementMins, elementMaxs, mins, maxs);
-		case Shape::Sphere:
-			return IsBoxTouchingSphere(elementMins, elementMaxs, centre, radius);
-		case Shape::Ray:
-			if (!ray->m_bIsSwept)
-				return IsBoxHitByRay(elementMins, elementMaxs, *ray, 0.0f);
-			// Most of the elements in the cells a ray crosses lie clear of its bounds: six
-			// comparisons turn those away before the slab test.
-			if (elementMins.x > nearMaxs.x || elementMaxs.x < nearMins.x || elementMins.y > nearMaxs.y ||
-				elementMaxs.y < nearMins.y || elementMins.z > nearMaxs.z || elementMaxs.z < nearMins.z)
+			if (flat[i])
+			{
+				if (boxMin[i] > origin[i] || origin[i] > boxMax[i])
+					return false;
+				continue;
+			}
+			float a = (boxMin[i] - origin[i]) * invDelta[i];
+			float b = (boxMax[i] - origin[i]) * invDelta[i];
+			if (a > b)
+				std::swap(a, b);
+			if (a > tmin)
+				tmin = a;
+			if (b < tmax)
+				tmax = b;
+			if (tmin > tmax || tmax < 0.0f || tmin > 1.0f)
 				return false;
-			return IsBoxHitBySegmentInverse(elementMins - ray->m_vecExtents, elementMaxs + ray->m_vecExtents,
-											ray->m_vecStart, ray->m_vecDelta, invDelta, 0.0f);
 		}
-		return false;
+		return true;
 	}
 };
 
@@ -55,20 +95,22 @@ CHostSpatialPartition::Element* CHostSpatialPartition::Get(PartitionHandle handl
 	return &m_elements[handle];
 }
 
+template <class Change>
+void CHostSpatialPartition::ForEachEntry(PartitionHandle handle, const Element& e, const Change& change)
+{
+	const uint32_t* slot = m_slots[handle].data();
+	for (int y = e.y0; y <= e.y1; ++y)
+		for (int x = e.x0; x <= e.x1; ++x)
+			change(m_cells[static_cast<size_t>(y) * kGridCells + x][*slot++]);
+}
+
 void CHostSpatialPartition::SetLists(PartitionHandle handle, Element& e, PartitionListMask lists)
 {
 	if (lists == e.lists)
 		return;
 	++m_changes;
 	e.lists = lists;
-	for (int y = e.y0; y <= e.y1; ++y)
-		for (int x = e.x0; x <= e.x1; ++x)
-			for (CellEntry& entry : m_cells[static_cast<size_t>(y) * kGridCells + x])
-				if (entry.handle == handle)
-				{
-					entry.lists = lists;
-					break;
-				}
+	ForEachEntry(handle, e, [lists](CellEntry& entry) { entry.lists = lists; });
 }
 
 PartitionHandle CHostSpatialPartition::CreateHandle(IHandleEntity* handleEntity)
@@ -89,6 +131,7 @@ PartitionHandle CHostSpatialPartition::CreateHandle(IHandleEntity* handleEntity)
 		handle = static_cast<PartitionHandle>(m_elements.size());
 		m_elements.emplace_back();
 		m_stamps.push_back(0);
+		m_slots.emplace_back();
 	}
 	Element& e = m_elements[handle];
 	e = Element();
@@ -135,22 +178,6 @@ void CHostSpatialPartition::Remove(PartitionHandle handle)
 		SetLists(handle, *e, 0);
 }
 
-int CHostSpatialPartition::CellOf(float coordinate)
-{
-	// Every query asks this several times: a multiply (exact, the cell size being a power
-	// of two) and a truncation stand in for the division and the library's floor.
-	constexpr float kHalf = static_cast<float>(kGridCells / 2);
-	const float scaled = coordinate * (1.0f / kCellSize);
-	if (!(scaled >= -kHalf))
-		return 0; // below the grid, or not a number
-	if (scaled >= kHalf)
-		return kGridCells - 1;
-	int cell = static_cast<int>(scaled);
-	if (static_cast<float>(cell) > scaled)
-		--cell;
-	return cell + kGridCells / 2;
-}
-
 void CHostSpatialPartition::Unplace(PartitionHandle handle, Element& e)
 {
 	if (e.large)
@@ -162,16 +189,20 @@ void CHostSpatialPartition::Unplace(PartitionHandle handle, Element& e)
 			m_large.pop_back();
 		}
 	}
+	const uint32_t* slot = m_slots[handle].data();
 	for (int y = e.y0; y <= e.y1; ++y)
 		for (int x = e.x0; x <= e.x1; ++x)
 		{
+			// The last entry fills the gap, and its element learns its new place.
 			std::vector<CellEntry>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
-			auto it = std::find_if(cell.begin(), cell.end(), [handle](const CellEntry& c) { return c.handle == handle; });
-			if (it != cell.end())
+			const uint32_t at = *slot++;
+			if (at + 1 != cell.size())
 			{
-				*it = cell.back();
-				cell.pop_back();
+				cell[at] = cell.back();
+				const PartitionHandle moved = cell[at].handle;
+				m_slots[moved][SlotOf(m_elements[moved], x, y)] = at;
 			}
+			cell.pop_back();
 		}
 	e.large = false;
 	e.x0 = e.y0 = 0;
@@ -184,7 +215,17 @@ void CHostSpatialPartition::Place(PartitionHandle handle, Element& e)
 	int y0 = CellOf(e.mins.y), y1 = CellOf(e.maxs.y);
 	bool large = (x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerElement;
 	if (!large && !e.large && x0 == e.x0 && x1 == e.x1 && y0 == e.y0 && y1 == e.y1)
-		return; // still in the same cells: the common case for an entity moving a little each tick
+	{
+		// Still in the same cells (the common case for an entity moving a little each tick):
+		// only the bounds its entries hold change.
+		ForEachEntry(handle, e,
+					 [&e](CellEntry& entry)
+					 {
+						 entry.mins = e.mins;
+						 entry.maxs = e.maxs;
+					 });
+		return;
+	}
 	if (large && e.large)
 		return;
 	Unplace(handle, e);
@@ -198,9 +239,17 @@ void CHostSpatialPartition::Place(PartitionHandle handle, Element& e)
 	e.x1 = x1;
 	e.y0 = y0;
 	e.y1 = y1;
+	std::vector<uint32_t>& slots = m_slots[handle];
+	slots.resize(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1));
+	const CellEntry entry{e.mins, e.maxs, e.lists, handle, e.hidden != 0, x1 != x0 || y1 != y0};
+	uint32_t* slot = slots.data();
 	for (int y = y0; y <= y1; ++y)
 		for (int x = x0; x <= x1; ++x)
-			m_cells[static_cast<size_t>(y) * kGridCells + x].push_back({handle, e.lists});
+		{
+			std::vector<CellEntry>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
+			*slot++ = static_cast<uint32_t>(cell.size());
+			cell.push_back(entry);
+		}
 }
 
 void CHostSpatialPartition::ElementMoved(PartitionHandle handle, const Vector& mins, const Vector& maxs)
@@ -232,6 +281,7 @@ int CHostSpatialPartition::HideElement(PartitionHandle handle)
 	int state = e->hidden;
 	e->hidden = 1;
 	++m_changes;
+	ForEachEntry(handle, *e, [](CellEntry& entry) { entry.hidden = true; });
 	return state;
 }
 
@@ -241,6 +291,7 @@ void CHostSpatialPartition::UnhideElement(PartitionHandle handle, int savedState
 	{
 		e->hidden = savedState ? 1 : 0;
 		++m_changes;
+		ForEachEntry(handle, *e, [hidden = e->hidden != 0](CellEntry& entry) { entry.hidden = hidden; });
 	}
 }
 
@@ -291,7 +342,13 @@ int CHostSpatialPartition::EnumerationCount(bool clear)
 void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 								   std::vector<PartitionHandle>& out)
 {
-	uint32_t stamp = ++m_stamp;
+	if (++m_stamp == 0)
+	{
+		// After four billion queries the marks start again, so that none is taken for this query's.
+		std::fill(m_stamps.begin(), m_stamps.end(), 0);
+		m_stamp = 1;
+	}
+	const uint32_t stamp = m_stamp;
 	auto consider = [&](PartitionHandle handle)
 	{
 		if (m_stamps[handle] == stamp)
@@ -330,9 +387,7 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 			// A long ray (a pick through the whole view) over a large box crossing few cells:
 			// gathered from those cells, in the order one pass over the elements gives.
 			const size_t start = out.size();
-			GatherAlongRay(query, lists, stamp, y0, y1, x0, x1);
-			for (const RayCandidate& found : m_rayCandidates)
-				out.push_back(found.handle);
+			GatherAlongRay(query, lists, stamp, y0, y1, x0, x1, out);
 			for (PartitionHandle handle : m_large)
 				consider(handle);
 			std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
@@ -348,32 +403,47 @@ void CHostSpatialPartition::Gather(const Query& query, PartitionListMask lists,
 		// A long slanted ray crosses few of the cells of its box: only those are read. The
 		// candidates keep the order a scan of the whole box gives (row by row, each where it
 		// is first met), which decides among hits at the same distance.
-		GatherAlongRay(query, lists, stamp, y0, y1, x0, x1);
-		auto scanOrder = [](const RayCandidate& a, const RayCandidate& b)
-		{ return a.row != b.row ? a.row < b.row : a.column != b.column ? a.column < b.column : a.at < b.at; };
 		// The walk meets them in that order unless an element spanning cells is first met
 		// past the cell that holds it first: only then is a sort needed.
-		if (!std::is_sorted(m_rayCandidates.begin(), m_rayCandidates.end(), scanOrder))
-			std::sort(m_rayCandidates.begin(), m_rayCandidates.end(), scanOrder);
-		for (const RayCandidate& found : m_rayCandidates)
-			out.push_back(found.handle);
+		const size_t start = out.size();
+		if (!GatherAlongRay(query, lists, stamp, y0, y1, x0, x1, out))
+			SortInScanOrder(out, start, y0, x0);
 	}
 	else
 	{
+		// An element is listed in each of its cells: within one cell none comes twice.
+		const bool oneCell = x0 == x1 && y0 == y1;
+		const Vector nearMins = query.nearMins, nearMaxs = query.nearMaxs;
 		for (int y = y0; y <= y1; ++y)
 			for (int x = x0; x <= x1; ++x)
-				for (const CellEntry& entry : m_cells[static_cast<size_t>(y) * kGridCells + x])
-					if (entry.lists & lists)
-						consider(entry.handle);
+			{
+				const std::vector<CellEntry>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
+				for (const CellEntry *entry = cell.data(), *end = entry + cell.size(); entry != end; ++entry)
+				{
+					if ((entry->lists & lists) == 0 || !Query::Overlaps(entry->mins, entry->maxs, nearMins, nearMaxs) ||
+						entry->hidden)
+						continue;
+					if (!oneCell && entry->spans)
+					{
+						if (m_stamps[entry->handle] == stamp)
+							continue;
+						m_stamps[entry->handle] = stamp;
+					}
+					if (query.nearIsExact || query.Exact(entry->mins, entry->maxs))
+						out.push_back(entry->handle);
+				}
+			}
 	}
 	for (PartitionHandle handle : m_large)
 		consider(handle);
 }
 
-void CHostSpatialPartition::GatherAlongRay(const Query& query, PartitionListMask lists, uint32_t stamp, int y0, int y1,
-										   int x0, int x1)
+bool CHostSpatialPartition::GatherAlongRay(const Query& query, PartitionListMask lists, uint32_t stamp, int y0, int y1,
+										   int x0, int x1, std::vector<PartitionHandle>& out)
 {
-	m_rayCandidates.clear();
+	bool inOrder = true;
+	uint64_t lastKey = 0;
+	const Vector nearMins = query.nearMins, nearMaxs = query.nearMaxs;
 	for (int y = y0; y <= y1; ++y)
 	{
 		int first = x0, last = x1;
@@ -381,28 +451,53 @@ void CHostSpatialPartition::GatherAlongRay(const Query& query, PartitionListMask
 		for (int x = first; x <= last; ++x)
 		{
 			const std::vector<CellEntry>& cell = m_cells[static_cast<size_t>(y) * kGridCells + x];
-			for (size_t i = 0; i < cell.size(); ++i)
+			const CellEntry* const begin = cell.data();
+			for (const CellEntry *entry = begin, *end = begin + cell.size(); entry != end; ++entry)
 			{
-				const PartitionHandle handle = cell[i].handle;
-				if ((cell[i].lists & lists) == 0 || m_stamps[handle] == stamp)
+				if ((entry->lists & lists) == 0 || !Query::OverlapsAcross(entry->mins, entry->maxs, nearMins, nearMaxs) ||
+					entry->hidden)
 					continue;
-				m_stamps[handle] = stamp;
-				const Element& e = m_elements[handle];
-				if (!Visible(e, lists) || !query.Touches(e.mins, e.maxs))
-					continue;
-				RayCandidate found{std::max(e.y0, y0), std::max(e.x0, x0), i, handle};
-				if (found.row != y || found.column != x)
+				const PartitionHandle handle = entry->handle;
+				if (entry->spans)
 				{
-					const std::vector<CellEntry>& home =
-						m_cells[static_cast<size_t>(found.row) * kGridCells + found.column];
-					found.at = static_cast<size_t>(
-						std::find_if(home.begin(), home.end(), [handle](const CellEntry& c) { return c.handle == handle; }) -
-						home.begin());
+					if (m_stamps[handle] == stamp)
+						continue;
+					m_stamps[handle] = stamp;
 				}
-				m_rayCandidates.push_back(found);
+				if (!query.SegmentHitsGrownBox(entry->mins, entry->maxs))
+					continue;
+				// Keys are distinct: each entry is one element's.
+				uint64_t key = ScanKey(y, x, static_cast<uint32_t>(entry - begin));
+				if (entry->spans)
+				{
+					const Element& e = m_elements[handle];
+					if (std::max(e.y0, y0) != y || std::max(e.x0, x0) != x)
+						key = ScanKeyOf(handle, y0, x0);
+				}
+				inOrder &= key >= lastKey;
+				lastKey = key;
+				out.push_back(handle);
 			}
 		}
 	}
+	return inOrder;
+}
+
+uint64_t CHostSpatialPartition::ScanKeyOf(PartitionHandle handle, int y0, int x0) const
+{
+	const Element& e = m_elements[handle];
+	const int row = std::max(e.y0, y0), column = std::max(e.x0, x0);
+	return ScanKey(row, column, m_slots[handle][SlotOf(e, column, row)]);
+}
+
+void CHostSpatialPartition::SortInScanOrder(std::vector<PartitionHandle>& out, size_t start, int y0, int x0)
+{
+	m_keyed.clear();
+	for (size_t i = start; i < out.size(); ++i)
+		m_keyed.emplace_back(ScanKeyOf(out[i], y0, x0), out[i]);
+	std::sort(m_keyed.begin(), m_keyed.end());
+	for (size_t i = start; i < out.size(); ++i)
+		out[i] = m_keyed[i - start].second;
 }
 
 void CHostSpatialPartition::RowSpan(const Ray& ray, int y, int x0, int x1, int& first, int& last)
@@ -460,11 +555,14 @@ void CHostSpatialPartition::Enumerate(PartitionListMask listMask, const Query& q
 	// The enumerator may move, hide or remove elements (or query again): once it has,
 	// each candidate is tested once more just before it is offered.
 	const uint32_t changes = m_changes;
+	// A query the enumerator makes fills a buffer of its own; should it add a level, the levels move
+	// but this one's handles stay where they are.
+	const PartitionHandle* const found = candidates.data();
+	const size_t count = candidates.size();
 	++m_depth;
-	for (size_t i = 0; i < m_scratch[m_depth - 1].size(); ++i)
+	for (size_t i = 0; i < count; ++i)
 	{
-		PartitionHandle handle = m_scratch[m_depth - 1][i];
-		const Element& e = m_elements[handle];
+		const Element& e = m_elements[found[i]];
 		if (m_changes != changes && (!Visible(e, lists) || !query.Touches(e.mins, e.maxs)))
 			continue;
 		if (enumerator->EnumElement(e.entity) == ITERATION_STOP)
@@ -473,13 +571,20 @@ void CHostSpatialPartition::Enumerate(PartitionListMask listMask, const Query& q
 	--m_depth;
 }
 
+namespace
+{
+// Far more than the few units in the last place a shape test's sums and products can lose, on
+// the side of [lo, hi] along one axis.
+float NearSlack(float lo, float hi) { return 1.0f + 1e-5f * (std::fabs(lo) + std::fabs(hi)); }
+} // namespace
+
 void CHostSpatialPartition::EnumerateElementsInBox(PartitionListMask listMask, const Vector& mins,
 												   const Vector& maxs, bool, IPartitionEnumerator* enumerator)
 {
 	Query q;
 	q.shape = Shape::Box;
-	q.mins = mins;
-	q.maxs = maxs;
+	q.mins = q.nearMins = mins;
+	q.maxs = q.nearMaxs = maxs;
 	Enumerate(listMask, q, enumerator);
 }
 
@@ -498,6 +603,13 @@ void CHostSpatialPartition::EnumerateElementsInSphere(PartitionListMask listMask
 	Vector r(radius, radius, radius);
 	q.mins = origin - r;
 	q.maxs = origin + r;
+	q.nearIsExact = false;
+	for (int i = 0; i < 3; ++i)
+	{
+		const float slack = NearSlack(q.mins[i], q.maxs[i]);
+		q.nearMins[i] = q.mins[i] - slack;
+		q.nearMaxs[i] = q.maxs[i] + slack;
+	}
 	Enumerate(listMask, q, enumerator);
 }
 
@@ -507,16 +619,29 @@ void CHostSpatialPartition::EnumerateElementsAlongRay(PartitionListMask listMask
 	Query q;
 	q.shape = Shape::Ray;
 	q.ray = &ray;
-	for (int i = 0; i < 3; ++i)
-		q.invDelta[i] = std::fabs(ray.m_vecDelta[i]) < 1e-8f ? 0.0f : 1.0f / ray.m_vecDelta[i];
 	Vector end = ray.m_vecStart + ray.m_vecDelta;
 	for (int i = 0; i < 3; ++i)
 	{
 		q.mins[i] = std::min(ray.m_vecStart[i], end[i]) - ray.m_vecExtents[i];
 		q.maxs[i] = std::max(ray.m_vecStart[i], end[i]) + ray.m_vecExtents[i];
-		const float slack = 1.0f + 1e-5f * (std::fabs(q.mins[i]) + std::fabs(q.maxs[i]));
-		q.nearMins[i] = q.mins[i] - slack;
-		q.nearMaxs[i] = q.maxs[i] + slack;
+	}
+	if (!ray.m_bIsSwept)
+	{
+		// Tested where it stands: the box of its extents about its start.
+		q.nearMins = ray.m_vecStart - ray.m_vecExtents;
+		q.nearMaxs = ray.m_vecStart + ray.m_vecExtents;
+	}
+	else
+	{
+		q.nearIsExact = false;
+		for (int i = 0; i < 3; ++i)
+		{
+			q.flat[i] = std::fabs(ray.m_vecDelta[i]) < 1e-8f;
+			q.invDelta[i] = q.flat[i] ? 0.0f : 1.0f / ray.m_vecDelta[i];
+			const float slack = NearSlack(q.mins[i], q.maxs[i]);
+			q.nearMins[i] = q.mins[i] - slack;
+			q.nearMaxs[i] = q.maxs[i] + slack;
+		}
 	}
 	Enumerate(listMask, q, enumerator);
 }
@@ -526,8 +651,8 @@ void CHostSpatialPartition::EnumerateElementsAtPoint(PartitionListMask listMask,
 {
 	Query q;
 	q.shape = Shape::Box;
-	q.mins = point;
-	q.maxs = point;
+	q.mins = q.nearMins = point;
+	q.maxs = q.nearMaxs = point;
 	Enumerate(listMask, q, enumerator);
 }
 

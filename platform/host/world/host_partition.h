@@ -4,6 +4,7 @@
 // own that every query scans.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brodel1/math/vector.h"
@@ -94,14 +95,47 @@ private:
 	void SetLists(PartitionHandle handle, Element& e, PartitionListMask lists);
 	void Unplace(PartitionHandle handle, Element& e);
 	void Place(PartitionHandle handle, Element& e);
-	static int CellOf(float coordinate);
+	// Calls change(entry) for the element's entry in each of its cells.
+	template <class Change>
+	void ForEachEntry(PartitionHandle handle, const Element& e, const Change& change);
+	// Where the element's entry for cell (x, y) is listed among its slots.
+	static size_t SlotOf(const Element& e, int x, int y)
+	{
+		return static_cast<size_t>(y - e.y0) * static_cast<size_t>(e.x1 - e.x0 + 1) + static_cast<size_t>(x - e.x0);
+	}
+	static int CellOf(float coordinate)
+	{
+		// Every query asks this several times: a multiply (exact, the cell size being a power
+		// of two) and a truncation stand in for the division and the library's floor.
+		constexpr float kHalf = static_cast<float>(kGridCells / 2);
+		const float scaled = coordinate * (1.0f / kCellSize);
+		if (!(scaled >= -kHalf))
+			return 0; // below the grid, or not a number
+		if (scaled >= kHalf)
+			return kGridCells - 1;
+		int cell = static_cast<int>(scaled);
+		if (static_cast<float>(cell) > scaled)
+			--cell;
+		return cell + kGridCells / 2;
+	}
 	void Enumerate(PartitionListMask listMask, const Query& query, IPartitionEnumerator* enumerator);
 	void Gather(const Query& query, PartitionListMask lists, std::vector<PartitionHandle>& out);
 	// The cells of row y (within x0..x1) that the ray's swept box can reach.
 	static void RowSpan(const Ray& ray, int y, int x0, int x1, int& first, int& last);
 	// The visible elements touching the ray from the cells of rows y0..y1 (columns x0..x1) it crosses,
-	// each stamped and listed once in m_rayCandidates, where it is first met.
-	void GatherAlongRay(const Query& query, PartitionListMask lists, uint32_t stamp, int y0, int y1, int x0, int x1);
+	// each stamped and added once to out, where it is first met; false when they were not met in
+	// the order a scan of the whole box of cells gives (see ScanKey).
+	bool GatherAlongRay(const Query& query, PartitionListMask lists, uint32_t stamp, int y0, int y1, int x0, int x1,
+						std::vector<PartitionHandle>& out);
+	// Where a scan of the cells from row y0, column x0 first meets an element, as one number that
+	// orders as the scan does: row by row, cell by cell, then by place in the cell's list.
+	static uint64_t ScanKey(int row, int column, uint32_t at)
+	{
+		return static_cast<uint64_t>(row) << 40 | static_cast<uint64_t>(column) << 32 | at;
+	}
+	uint64_t ScanKeyOf(PartitionHandle handle, int y0, int x0) const;
+	// Puts out[start..] in the scan's order.
+	void SortInScanOrder(std::vector<PartitionHandle>& out, size_t start, int y0, int x0);
 	bool Visible(const Element& e, PartitionListMask lists) const
 	{
 		return e.inUse && e.hasBounds && !e.hidden && (e.lists & lists) != 0;
@@ -112,14 +146,22 @@ private:
 	// element spanning several cells is met again cost a read of this small array only.
 	std::vector<uint32_t> m_stamps;
 	std::vector<PartitionHandle> m_free;
-	// A cell's elements, each with its lists as the element holds them: a query passes over
-	// those in none of its lists without reading the element.
+	// A cell's elements, each with its bounds, lists and hiding as the element holds them: a
+	// query turns away those it cannot meet without reading the element.
 	struct CellEntry
 	{
-		PartitionHandle handle;
+		Vector mins, maxs;
 		PartitionListMask lists;
+		PartitionHandle handle;
+		bool hidden;
+		// The element is listed in other cells too: only such an element can be met twice, and
+		// only such an element can be met first past the cell it is listed in first.
+		bool spans;
 	};
 	std::vector<std::vector<CellEntry>> m_cells;
+	// By element: the place of its entry in each of its cells' lists, row by row (see SlotOf),
+	// so that a move, a list change or a removal finds its entries without a search.
+	std::vector<std::vector<uint32_t>> m_slots;
 	std::vector<PartitionHandle> m_large;
 	std::vector<IPartitionQueryCallback*> m_callbacks;
 	// One candidate buffer per nesting level: an enumerator may run a query of its own.
@@ -128,14 +170,8 @@ private:
 	bool m_inCallbacks = false;
 	uint32_t m_stamp = 0;
 	uint32_t m_changes = 0; // counts changes to elements: moves, lists, hiding, destruction
-	// A ray's candidates with the place a scan of its whole box of cells would have met them.
-	struct RayCandidate
-	{
-		int row, column;
-		size_t at; // in that cell's list
-		PartitionHandle handle;
-	};
-	std::vector<RayCandidate> m_rayCandidates;
+	// A ray's candidates with their scan keys, for the rare walk that meets them out of order.
+	std::vector<std::pair<uint64_t, PartitionHandle>> m_keyed;
 	int m_liveCount = 0;
 	int m_enumerations = 0;
 	PartitionListMask m_suppressed = 0;

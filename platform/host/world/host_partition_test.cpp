@@ -436,3 +436,233 @@ TEST(HostPartition, ARayDecidesGrazingBoxesAsItsSlabTestDoes)
 	EXPECT_GT(hits, 0);
 	EXPECT_GT(misses, 0);
 }
+
+namespace
+{
+// What the partition should hold, kept beside it: each element's bounds, lists and hiding.
+struct ModelElement
+{
+	PartitionHandle handle = SPATIAL_INVALID_HANDLE;
+	Vector mins, maxs;
+	int lists = 0;
+	bool placed = false, hidden = false;
+};
+
+// The elements of the model a shape touches, by the library's own tests, sorted.
+std::vector<int> ModelFinds(const std::vector<ModelElement>& model, int mask,
+							const std::function<bool(const Vector&, const Vector&)>& touches)
+{
+	std::vector<int> found;
+	for (size_t i = 0; i < model.size(); ++i)
+	{
+		const ModelElement& m = model[i];
+		if (m.handle != SPATIAL_INVALID_HANDLE && m.placed && !m.hidden && (m.lists & mask) && touches(m.mins, m.maxs))
+			found.push_back(static_cast<int>(i));
+	}
+	return found;
+}
+
+std::vector<int> SortedFound(const CCollect& c)
+{
+	std::vector<int> s = c.found;
+	std::sort(s.begin(), s.end());
+	return s;
+}
+
+// Boxes, spheres, standing boxes and swept rays over the region: each finds what the model says.
+void ExpectAgreesWithModel(CHostSpatialPartition& p, const std::vector<ModelElement>& model, float lo, float hi,
+						   float step, const std::string& when)
+{
+	for (float x = lo; x <= hi; x += step)
+		for (float y = lo; y <= hi; y += step)
+		{
+			const Vector c(x, y, 2);
+			for (int mask : {int(SPATIAL_SERVER_SOLID_EDICTS), SPATIAL_SERVER_TRIGGER_EDICTS | SPATIAL_SERVER_NON_STATIC_EDICTS})
+			{
+				const Vector e(step * 0.4f, step * 0.3f, 4);
+				CCollect box, sphere, standing, swept;
+				p.EnumerateElementsInBox(mask, c - e, c + e, false, &box);
+				ASSERT_EQ(SortedFound(box), ModelFinds(model, mask, [&](const Vector& a, const Vector& b)
+														{ return BoxesOverlap(a, b, c - e, c + e); }))
+					<< when << ": box at " << x << " " << y;
+				p.EnumerateElementsInSphere(mask, c, step * 0.5f, false, &sphere);
+				ASSERT_EQ(SortedFound(sphere), ModelFinds(model, mask, [&](const Vector& a, const Vector& b)
+														   { return IsBoxTouchingSphere(a, b, c, step * 0.5f); }))
+					<< when << ": sphere at " << x << " " << y;
+				Ray still, ray;
+				still.Init(c, c, -e, e);
+				ray.Init(c, c + Vector(step * 2.5f, step * 1.5f, 1), -e * 0.5f, e * 0.5f);
+				p.EnumerateElementsAlongRay(mask, still, false, &standing);
+				ASSERT_EQ(SortedFound(standing), ModelFinds(model, mask, [&](const Vector& a, const Vector& b)
+															 { return IsBoxHitByRay(a, b, still, 0.0f); }))
+					<< when << ": standing box at " << x << " " << y;
+				p.EnumerateElementsAlongRay(mask, ray, false, &swept);
+				ASSERT_EQ(SortedFound(swept), ModelFinds(model, mask, [&](const Vector& a, const Vector& b)
+														  { return IsBoxHitByRay(a, b, ray, 0.0f); }))
+					<< when << ": swept box from " << x << " " << y;
+			}
+		}
+}
+} // namespace
+
+// Each cell keeps what a query first tests of its elements (bounds, lists, hiding): an element
+// moved within its cells, changed, hidden, or left where another's removal moved it in its cells'
+// lists, is found where it now is and as it now is, never where or as it was.
+TEST(HostPartition, ElementsSharingCellsAreFoundAsTheyNowAreAfterEachChange)
+{
+	CHostSpatialPartition p;
+	std::vector<ModelElement> model(12);
+	auto move = [&](int i, const Vector& mins, const Vector& maxs)
+	{
+		p.ElementMoved(model[i].handle, mins, maxs);
+		model[i].mins = mins;
+		model[i].maxs = maxs;
+		model[i].placed = true;
+	};
+	auto lists = [&](int i, int to)
+	{
+		p.RemoveAndInsert(SPATIAL_ALL_LISTS, to, model[i].handle);
+		model[i].lists = to;
+	};
+	for (int i = 0; i < 12; ++i)
+	{
+		model[i].handle = p.CreateHandle(Ent(i));
+		lists(i, i % 3 ? SPATIAL_SERVER_SOLID_EDICTS : SPATIAL_SERVER_TRIGGER_EDICTS | SPATIAL_SERVER_SOLID_EDICTS);
+	}
+	// Eight in one cell, then four over the corner four cells meet at (256, 256).
+	for (int i = 0; i < 8; ++i)
+		move(i, Vector(10.0f + 28.0f * i, 20, 0), Vector(18.0f + 28.0f * i, 30, 8));
+	for (int i = 8; i < 12; ++i)
+		move(i, Vector(230.0f + 6.0f * (i - 8), 236, 0), Vector(270.0f + 6.0f * (i - 8), 280, 8));
+	ExpectAgreesWithModel(p, model, 0, 320, 8, "placed");
+
+	struct Step
+	{
+		const char* what;
+		std::function<void()> change;
+	} steps[] = {
+		{"the second of the cell destroyed, the last filling its place",
+		 [&]
+		 {
+			 p.DestroyHandle(model[1].handle);
+			 model[1].handle = SPATIAL_INVALID_HANDLE;
+		 }},
+		{"the one that filled the place moved within the cell", [&] { move(7, Vector(40, 100, 0), Vector(52, 110, 8)); }},
+		{"and moved again", [&] { move(7, Vector(120, 60, 2), Vector(125, 70, 6)); }},
+		{"and hidden", [&] { p.HideElement(model[7].handle), model[7].hidden = true; }},
+		{"and shown", [&] { p.UnhideElement(model[7].handle, 0), model[7].hidden = false; }},
+		{"and moved to the triggers only", [&] { lists(7, SPATIAL_SERVER_TRIGGER_EDICTS); }},
+		{"a new element takes the freed handle", [&]
+		 {
+			 model[1].handle = p.CreateHandle(Ent(1));
+			 lists(1, SPATIAL_SERVER_SOLID_EDICTS);
+			 move(1, Vector(200, 200, 0), Vector(210, 210, 8));
+		 }},
+		{"one over four cells destroyed", [&]
+		 {
+			 p.DestroyHandle(model[9].handle);
+			 model[9].handle = SPATIAL_INVALID_HANDLE;
+		 }},
+		{"one over four cells moved within them", [&] { move(11, Vector(250, 240, 1), Vector(300, 300, 8)); }},
+		{"and hidden while moved", [&]
+		 {
+			 p.HideElement(model[11].handle);
+			 model[11].hidden = true;
+			 move(11, Vector(240, 250, 1), Vector(290, 260, 3));
+		 }},
+		{"and moved to one cell, then shown", [&]
+		 {
+			 move(11, Vector(300, 300, 0), Vector(310, 310, 8));
+			 p.UnhideElement(model[11].handle, 0);
+			 model[11].hidden = false;
+		 }},
+		{"one over four cells out of every list and back in one", [&]
+		 {
+			 lists(8, 0);
+			 lists(8, SPATIAL_SERVER_NON_STATIC_EDICTS);
+		 }},
+		{"one moved out to bad bounds", [&]
+		 {
+			 qv::LogCapture log;
+			 p.ElementMoved(model[4].handle, Vector(5, 5, 5), Vector(4, 4, 4));
+			 model[4].placed = false;
+		 }},
+	};
+	for (const Step& s : steps)
+	{
+		s.change();
+		ExpectAgreesWithModel(p, model, 0, 320, 8, s.what);
+	}
+}
+
+// Many elements crowding few cells through moves of a few units, list changes, hiding and
+// handles freed and taken again: every shape finds what the library's tests find.
+TEST(HostPartition, AgreesWithTheShapeTestsThroughChurnInCrowdedCells)
+{
+	CHostSpatialPartition p;
+	std::vector<ModelElement> model(160);
+	uint32_t seed = 4242;
+	auto next = [&seed](float lo, float hi)
+	{
+		seed = seed * 1664525u + 1013904223u;
+		return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+	};
+	auto place = [&](int i, const Vector& mins, const Vector& maxs)
+	{
+		p.ElementMoved(model[i].handle, mins, maxs);
+		model[i].mins = mins;
+		model[i].maxs = maxs;
+		model[i].placed = true;
+	};
+	auto create = [&](int i)
+	{
+		model[i] = ModelElement();
+		model[i].handle = p.CreateHandle(Ent(i));
+		model[i].lists = SPATIAL_SERVER_SOLID_EDICTS;
+		p.Insert(model[i].lists, model[i].handle);
+		const Vector c(next(0, 700), next(0, 700), next(-4, 4));
+		const float s = next(0, 1) < 0.1f ? next(100, 300) : next(2, 20);
+		place(i, c - Vector(s, s * 0.6f, 4), c + Vector(s * 0.8f, s, 4));
+	};
+	for (int i = 0; i < 160; ++i)
+		create(i);
+	for (int round = 0; round < 40; ++round)
+	{
+		for (int k = 0; k < 120; ++k)
+		{
+			const int i = static_cast<int>(next(0, 159.99f));
+			ModelElement& m = model[i];
+			const float what = next(0, 1);
+			if (m.handle == SPATIAL_INVALID_HANDLE)
+				create(i);
+			else if (what < 0.6f)
+			{
+				const Vector d(next(-5, 5), next(-5, 5), next(-1, 1));
+				place(i, m.mins + d, m.maxs + d);
+			}
+			else if (what < 0.75f)
+			{
+				const int to = next(0, 1) < 0.5f ? SPATIAL_SERVER_SOLID_EDICTS
+												 : next(0, 1) < 0.5f ? SPATIAL_SERVER_TRIGGER_EDICTS : 0;
+				p.RemoveAndInsert(SPATIAL_ALL_LISTS, to, m.handle);
+				m.lists = to;
+			}
+			else if (what < 0.9f)
+			{
+				if (m.hidden)
+					p.UnhideElement(m.handle, 0);
+				else
+					p.HideElement(m.handle);
+				m.hidden = !m.hidden;
+			}
+			else
+			{
+				p.DestroyHandle(m.handle);
+				m.handle = SPATIAL_INVALID_HANDLE;
+			}
+		}
+		ExpectAgreesWithModel(p, model, next(-40, 0), 740, 45, "round " + std::to_string(round));
+		if (::testing::Test::HasFatalFailure())
+			return;
+	}
+}

@@ -24,10 +24,14 @@
 
 namespace
 {
+// Every trace asks this first. x - x is +0 for a finite x and not a number for an infinite one or
+// one not a number, and a sum holds a not-a-number whatever its order: one sum answers for all twelve.
 bool IsFiniteRay(const Ray& ray)
 {
-	return IsFiniteVector(ray.m_vecStart) && IsFiniteVector(ray.m_vecDelta) && IsFiniteVector(ray.m_vecExtents) &&
-		   IsFiniteVector(ray.m_vecStartOffset);
+	auto zeroIfFinite = [](const Vector& v) { return (v.x - v.x) + (v.y - v.y) + (v.z - v.z); };
+	return zeroIfFinite(ray.m_vecStart) + zeroIfFinite(ray.m_vecDelta) + zeroIfFinite(ray.m_vecExtents) +
+			   zeroIfFinite(ray.m_vecStartOffset) ==
+		   0.0f;
 }
 
 void ClearTrace(const Ray& ray, TraceResult& trace)
@@ -316,7 +320,7 @@ void CHostEngineTrace::RebuildGrid()
 
 bool CHostEngineTrace::GatherNearby(const Vector& lo, const Vector& hi)
 {
-	if (!UpdateGrid())
+	if (!UpdateGrid() || !m_grid.Narrows(lo, hi))
 		return false;
 	m_grid.Gather(lo, hi, m_nearby);
 	return true;
@@ -325,7 +329,6 @@ bool CHostEngineTrace::GatherNearby(const Vector& lo, const Vector& hi)
 void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMask, TraceResult& trace,
 										 const int* boxes, int boxCount)
 {
-	TraceResult single;
 	IHandleEntity* world =
 		m_worldEdict && m_worldEdict->m_pUnk ? static_cast<IServerUnknown*>(m_worldEdict->m_pUnk) : nullptr;
 	// Boxes clear of the bounds of what is left of the sweep cannot shorten it:
@@ -341,6 +344,8 @@ void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMa
 			sweepMin[i] = std::min(ray.m_vecStart[i], end[i]) - margin[i];
 			sweepMax[i] = std::max(ray.m_vecStart[i], end[i]) + margin[i];
 		}
+		// Without a list every box is tested below against the bounds of what is left of the
+		// sweep, which lie within these: the same boxes, in the same order.
 		if (GatherNearby(sweepMin, sweepMax))
 		{
 			boxes = m_nearby.data();
@@ -371,7 +376,7 @@ void CHostEngineTrace::TraceAgainstWorld(const Ray& ray, unsigned int contentsMa
 		if (box.mins.x > sweepMax.x || box.maxs.x < sweepMin.x || box.mins.y > sweepMax.y ||
 			box.maxs.y < sweepMin.y || box.mins.z > sweepMax.z || box.maxs.z < sweepMin.z)
 			continue;
-		single = TraceResult();
+		TraceResult single;
 		single.m_pEnt = world;
 		if (TraceRayAgainstHostBox(ray, box.mins, box.maxs, kSurfaceEpsilon, single))
 		{
@@ -413,12 +418,12 @@ void CHostEngineTrace::ClipAgainstEntities(const Ray& ray, unsigned int contents
 {
 	if (!m_clipper)
 		return;
-	TraceResult single;
 	for (int n = 0; n < count; ++n)
 	{
 		IHandleEntity* entity = entities[n];
 		if (filter && !filter->ShouldHitEntity(entity, static_cast<int>(contentsMask)))
 			continue;
+		TraceResult single;
 		ClearTrace(ray, single);
 		m_clipper->ClipRayToEntity(ray, contentsMask, entity, single);
 		MergeTrace(trace, single, single.contents);
@@ -596,26 +601,40 @@ void CHostEngineTrace::ClipRayToCollideable(const Ray& ray, unsigned int content
 
 // ---------------------------------------------------------------------------
 
+namespace
+{
+// The world box of a collideable's collision bounds.
+void CollisionBox(ICollideable& collideable, Vector& mins, Vector& maxs)
+{
+	const Vector& origin = collideable.GetCollisionOrigin();
+	mins = origin + collideable.OBBMins();
+	maxs = origin + collideable.OBBMaxs();
+}
+} // namespace
+
 bool CHostCollideableClipper::EntityBox(IHandleEntity* entity, Vector& mins, Vector& maxs)
 {
 	ICollideable* collideable = entity ? static_cast<IServerUnknown*>(entity)->GetCollideable() : nullptr;
 	// Solid flag 0x4: not solid.
 	if (!collideable || collideable->GetSolid() == 0 || (collideable->GetSolidFlags() & 0x4))
 		return false;
-	const Vector& origin = collideable->GetCollisionOrigin();
-	mins = origin + collideable->OBBMins();
-	maxs = origin + collideable->OBBMaxs();
+	CollisionBox(*collideable, mins, maxs);
 	return true;
 }
 
 void CHostCollideableClipper::ClipRayToEntity(const Ray& ray, unsigned int contentsMask, IHandleEntity* entity,
 											  TraceResult& trace)
 {
-	// Solid flags 0x1 and 0x2: the entity tests rays, or swept boxes, itself (its hitboxes).
+	// Each candidate of each trace comes here: the entity's shape and flags are asked once.
 	ICollideable* collideable = entity ? static_cast<IServerUnknown*>(entity)->GetCollideable() : nullptr;
-	int customTest = ray.m_bIsRay ? 0x1 : 0x2;
-	if (collideable && collideable->GetSolid() != 0 && !(collideable->GetSolidFlags() & 0x4) &&
-		(collideable->GetSolidFlags() & customTest))
+	// Solid flag 0x4: not solid.
+	if (!collideable || collideable->GetSolid() == 0)
+		return;
+	const int solidFlags = collideable->GetSolidFlags();
+	if (solidFlags & 0x4)
+		return;
+	// Solid flags 0x1 and 0x2: the entity tests rays, or swept boxes, itself (its hitboxes).
+	if (solidFlags & (ray.m_bIsRay ? 0x1 : 0x2))
 	{
 		// An entity may report another as hit (a part answering for its owner).
 		if (collideable->TestCollision(ray, contentsMask, trace) &&
@@ -629,9 +648,10 @@ void CHostCollideableClipper::ClipRayToEntity(const Ray& ray, unsigned int conte
 		return;
 	}
 	// Entities are solid contents (1) to the host.
-	Vector mins, maxs;
-	if (!(contentsMask & 1) || !EntityBox(entity, mins, maxs))
+	if (!(contentsMask & 1))
 		return;
+	Vector mins, maxs;
+	CollisionBox(*collideable, mins, maxs);
 	TraceResult single;
 	if (!TraceRayAgainstHostBox(ray, mins, maxs, CHostEngineTrace::kSurfaceEpsilon, single))
 		return;

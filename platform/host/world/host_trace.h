@@ -138,7 +138,8 @@ private:
 		return true;
 	}
 	void RebuildGrid();
-	// The world boxes meeting [lo, hi], in index order, into m_nearby; false when the grid is off.
+	// The world boxes meeting [lo, hi], in index order, into m_nearby; false when the grid is off
+	// or could only test every box in order (the caller then tests them all itself).
 	bool GatherNearby(const Vector& lo, const Vector& hi);
 
 	std::vector<WorldBox> m_world;

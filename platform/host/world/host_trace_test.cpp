@@ -143,6 +143,25 @@ TEST(HostTrace, RaysAndSweptBoxesAgainstWorldBoxes)
 	trace.TraceRay(line, 1, nullptr, &tr);
 	EXPECT_TRUE(tr.allsolid);
 	EXPECT_EQ(tr.fraction, 0.0f);
+
+	// So is one with any part infinite or not a number, in any of its start, step, extents and
+	// offset; the same ray all finite is traced.
+	Ray box;
+	box.Init(Vector(0, 0, 50), Vector(0, 0, -50), Vector(-4, -4, 0), Vector(4, 4, 8));
+	trace.TraceRay(box, 1, nullptr, &tr);
+	EXPECT_FALSE(tr.allsolid);
+	EXPECT_GT(tr.fraction, 0.0f);
+	for (int part = 0; part < 4; ++part)
+		for (int axis = 0; axis < 3; ++axis)
+			for (float bad : {NAN, INFINITY, -INFINITY})
+			{
+				Ray ray = box;
+				Vector* parts[] = {&ray.m_vecStart, &ray.m_vecDelta, &ray.m_vecExtents, &ray.m_vecStartOffset};
+				(*parts[part])[axis] = bad;
+				trace.TraceRay(ray, 1, nullptr, &tr);
+				EXPECT_TRUE(tr.allsolid && tr.startsolid && tr.fraction == 0.0f)
+					<< "part " << part << " axis " << axis << " value " << bad;
+			}
 }
 
 TEST(HostTrace, PointContentsAndCounters)

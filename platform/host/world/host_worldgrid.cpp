@@ -125,7 +125,7 @@ void CHostWorldGrid::Gather(const Vector& lo, const Vector& hi, std::vector<int>
 	}
 	const int x0 = CellX(lo.x), x1 = CellX(hi.x), y0 = CellY(lo.y), y1 = CellY(hi.y);
 	// A sweep across much of the map meets most boxes anyway: one pass in order is cheaper.
-	if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<int>(m_bounds.size()))
+	if (!Narrows(lo, hi))
 	{
 		ScanAll(lo, hi, out);
 		return;

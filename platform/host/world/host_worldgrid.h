@@ -27,6 +27,13 @@ public:
 	// touching count), in ascending order: callers that keep the first of
 	// equal hits get the same answer as a scan of every box in order.
 	void Gather(const Vector& lo, const Vector& hi, std::vector<int>& out);
+	// False when a Gather over [lo, hi] would test every box in order (no grid, or more cells to
+	// read than boxes): a caller testing each box against [lo, hi] itself may as well scan them all.
+	bool Narrows(const Vector& lo, const Vector& hi) const
+	{
+		return m_cellsX != 0 &&
+			   (CellX(hi.x) - CellX(lo.x) + 1) * (CellY(hi.y) - CellY(lo.y) + 1) <= static_cast<int>(m_bounds.size());
+	}
 	// The contents of every indexed box holding the point (faces count) or'd together: what a
 	// Gather of the point would list, without the list.
 	int PointContents(const Vector& point) const;

@@ -254,3 +254,39 @@ TEST(HostWorldGrid, BoxesOfAnySizeAddedAfterLoadingAreHit)
 		}
 	}
 }
+
+// Worlds of too few boxes for a grid, or sweeps over more cells than there are boxes, are
+// traced through every box in order: the same answers as a scan, list for list.
+TEST(HostWorldGrid, SmallWorldsAndWideSweepsMatchAScanOfEveryBox)
+{
+	std::mt19937 rng(5113);
+	for (int count : {1, 6, CHostWorldGrid::kMinBoxes - 1, CHostWorldGrid::kMinBoxes, 40})
+	{
+		CHostEngineTrace grid, scan;
+		scan.SetWorldGridEnabled(false);
+		const std::string text = WorldText(RandomWorld(rng, count));
+		ASSERT_EQ(grid.LoadWorld("maps/small.world", text.c_str()), count);
+		ASSERT_EQ(scan.LoadWorld("maps/small.world", text.c_str()), count);
+		CTraceListData gridList, scanList;
+		for (int q = 0; q < 400; ++q)
+		{
+			const std::string what = std::to_string(count) + " boxes, query " + std::to_string(q);
+			const Vector start = RandomPoint(rng, 1700.0f);
+			const Vector end = q % 4 == 0 ? start : start + RandomPoint(rng, q % 2 ? 3000.0f : 150.0f);
+			Ray ray;
+			if (q % 3 == 0)
+				ray.Init(start, end);
+			else
+				ray.Init(start, end, Vector(-16, -16, 0), Vector(16, 16, 72));
+			TraceResult a, b;
+			grid.TraceRay(ray, q % 5 == 0 ? 0x20u : 1u, nullptr, &a);
+			scan.TraceRay(ray, q % 5 == 0 ? 0x20u : 1u, nullptr, &b);
+			ExpectSameTrace(a, b, what);
+			grid.SetupLeafAndEntityListRay(ray, &gridList);
+			scan.SetupLeafAndEntityListRay(ray, &scanList);
+			ASSERT_EQ(gridList.m_nLeafCount, scanList.m_nLeafCount) << what;
+			for (int n = 0; n < gridList.m_nLeafCount; ++n)
+				ASSERT_EQ(gridList.m_aLeafList[n], scanList.m_aLeafList[n]) << what;
+		}
+	}
+}
