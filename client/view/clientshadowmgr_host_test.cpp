@@ -443,11 +443,27 @@ protected:
 		materials->LoadIdentity();
 		ShadowMgrTest::TearDown();
 	}
-	// One frame's pass; the silhouettes drawn in it.
-	std::vector<IClientRenderable*> Pass(int frame)
+	// One frame's pass; the silhouettes drawn in it. With `listed`, the shadows in the order the
+	// leaves list them once the frame has placed them (each once).
+	std::vector<IClientRenderable*> Pass(int frame, std::vector<ClientShadowRef>* listed = nullptr)
 	{
 		ClientTestHost().ClientGlobalsRecord().framecount = frame;
 		Shadows().PreRender();
+		if (listed)
+		{
+			struct CListing final : IClientLeafShadowEnum
+			{
+				std::vector<ClientShadowRef>* out;
+				bool EnumShadow(ClientShadowRef shadow) override
+				{
+					if (std::find(out->begin(), out->end(), shadow) == out->end())
+						out->push_back(shadow);
+					return true;
+				}
+			} listing;
+			listing.out = listed;
+			ClientLeafSystem()->VisitShadowsInLeaves(static_cast<int>(m_leaves.size()), m_leaves.data(), &listing);
+		}
 		ClientTestHost().ModelRender().m_shadowDraws.clear();
 		Shadows().ComputeShadowTextures(static_cast<int>(m_leaves.size()), m_leaves.data());
 		return ClientTestHost().ModelRender().m_shadowDraws;
@@ -507,13 +523,22 @@ TEST_F(ShadowTexturePass, OverTheLimitTheLargestIsDrawnAndTheRestShowTheSimpleMa
 TEST_F(ShadowTexturePass, AmongEqualAreasTheEarlierListedShadowIsDrawnFirst)
 {
 	Shadows().SetShadowDirection(Vector(0, 0, -1));
-	// Mirrored about the view's axis, so both cover the same area of the screen, and listed
-	// before a larger one farther off. Their leaf lists the one made later first.
-	CCaster* listedSecond = Make(Vector(0, 100, 45), Vector(-10, -10, 0), Vector(10, 10, 20));
-	CCaster* listedFirst = Make(Vector(0, 100, 15), Vector(-10, -10, 0), Vector(10, 10, 20));
+	// Mirrored about the view's axis, so both cover the same area of the screen, and made
+	// before a larger one farther off. Which of the two the leaves list first follows the
+	// handles earlier shadows left free, so the pass is held to the leaves' own order.
+	CCaster* upper = Make(Vector(0, 100, 45), Vector(-10, -10, 0), Vector(10, 10, 20));
+	CCaster* lower = Make(Vector(0, 100, 15), Vector(-10, -10, 0), Vector(10, 10, 20));
 	CCaster* large = Make(Vector(200, 0, 20), Vector(-40, -40, 0), Vector(40, 40, 80));
 	Var("r_shadowmaxrendered")->SetValueInt(2);
-	const std::vector<IClientRenderable*> drawn = Pass(5500);
+	std::vector<ClientShadowRef> listed;
+	const std::vector<IClientRenderable*> drawn = Pass(5500, &listed);
+	const auto at = [&](CCaster* caster) {
+		return std::find(listed.begin(), listed.end(), caster->GetShadowHandle()) - listed.begin();
+	};
+	ASSERT_LT(at(upper), static_cast<long>(listed.size()));
+	ASSERT_LT(at(lower), static_cast<long>(listed.size()));
+	CCaster* listedFirst = at(upper) < at(lower) ? upper : lower;
+	CCaster* listedSecond = listedFirst == upper ? lower : upper;
 	ASSERT_EQ(drawn.size(), 2u);
 	EXPECT_EQ(drawn[0], large);
 	EXPECT_EQ(drawn[1], listedFirst);
