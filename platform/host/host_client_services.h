@@ -280,6 +280,30 @@ struct CHostModelDraw
 	std::vector<float> flexSmoothed;
 	bool hasViewTarget = false;
 	Vector viewTarget;
+
+	// Back to a new record's values, the buffers' storage kept for the next draw: every field
+	// above is reset here.
+	void ResetKeepingBuffers()
+	{
+		entityIndex = 0;
+		model = nullptr;
+		flags = 0;
+		origin = Vector();
+		angles = QAngle();
+		skin = 0;
+		body = 0;
+		hitboxSet = 0;
+		lightingOffset = false;
+		bones = false;
+		renderGroup = -1;
+		bonePositions.clear();
+		boneParents.clear();
+		attachments.clear();
+		flex.clear();
+		flexSmoothed.clear();
+		hasViewTarget = false;
+		viewTarget = Vector();
+	}
 };
 
 class CHostModelRender final : public IModelRender
@@ -317,9 +341,15 @@ public:
 	void BeginFrame(float time)
 	{
 		m_time = time;
-		// The records go back for the next frame's draws to fill, their buffers kept.
-		for (CHostModelDraw& draw : m_draws)
-			m_spareDraws.push_back(std::move(draw));
+		// The records go back for the next frame's draws to fill, their buffers kept; the two
+		// lists trade places when no spare is left over.
+		if (m_spareDraws.empty())
+			m_spareDraws.swap(m_draws);
+		else
+		{
+			for (CHostModelDraw& draw : m_draws)
+				m_spareDraws.push_back(std::move(draw));
+		}
 		m_draws.clear();
 	}
 
