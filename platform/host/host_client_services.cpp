@@ -383,16 +383,8 @@ int CHostModelRender::DrawModel(const ModelDrawInfo& info)
 		m_shadowDraws.push_back(info.renderable);
 		return 1;
 	}
-	// The record is made in its place in the frame's list, from an earlier frame's record
-	// (for its buffers) when one is spare; every value is this draw's own.
-	if (m_spareDraws.empty())
-		m_draws.emplace_back();
-	else
-	{
-		m_draws.push_back(std::move(m_spareDraws.back()));
-		m_spareDraws.pop_back();
-		m_draws.back().ResetKeepingBuffers();
-	}
+	// The record is made in its place in the frame's list; every value is this draw's own.
+	TakeFrameRecord(m_draws, m_spareDraws);
 	// By place, not by reference: the game's steps below could draw another model.
 	const size_t slot = m_draws.size() - 1;
 	{

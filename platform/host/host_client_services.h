@@ -12,6 +12,7 @@
 
 #include "brodel1/math/vector.h"
 #include "platform/engine/engine_client.h"
+#include "platform/host/host_frame_records.h"
 #include "platform/host/host_netchannel.h"
 #include "platform/host/host_shadowmgr.h"
 #include "platform/engine/iclientrender.h"
@@ -341,16 +342,8 @@ public:
 	void BeginFrame(float time)
 	{
 		m_time = time;
-		// The records go back for the next frame's draws to fill, their buffers kept; the two
-		// lists trade places when no spare is left over.
-		if (m_spareDraws.empty())
-			m_spareDraws.swap(m_draws);
-		else
-		{
-			for (CHostModelDraw& draw : m_draws)
-				m_spareDraws.push_back(std::move(draw));
-		}
-		m_draws.clear();
+		// The records go back for the next frame's draws to fill, their buffers kept.
+		SpareFrameRecords(m_draws, m_spareDraws);
 	}
 
 	// The current time handed to the renderable when asking for bones.

@@ -1,4 +1,5 @@
 #include "platform/host/host_materials.h"
+#include "platform/host/host_frame_records.h"
 
 #include <algorithm>
 #include <set>
@@ -855,16 +856,8 @@ int CHostMaterialSystem::CountedPixels(uint16_t query)
 void CHostMaterialSystem::BeginFrame(int frame)
 {
 	m_frame = frame;
-	// The records go back for the next frame's draws to fill, their buffers kept; the two lists
-	// trade places when no spare is left over.
-	if (m_spareDraws.empty())
-		m_spareDraws.swap(m_draws);
-	else
-	{
-		for (HostMeshDraw& draw : m_draws)
-			m_spareDraws.push_back(std::move(draw));
-	}
-	m_draws.clear();
+	// The records go back for the next frame's draws to fill, their buffers kept.
+	SpareFrameRecords(m_draws, m_spareDraws);
 	m_targetLog.clear();
 }
 
@@ -882,17 +875,8 @@ void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* materi
 	// Geometry in view space goes back to the world through the view it was made for.
 	const std::array<float, 16> toWorld =
 		m_viewOverride ? Multiply(InvertRigid(m_overrideView), m_stacks[2].back()) : m_stacks[2].back();
-	// The record is made in its place in the frame's list, from an earlier frame's record (for
-	// its buffers) when one is spare; every value is this draw's own.
-	if (m_spareDraws.empty())
-		m_draws.emplace_back();
-	else
-	{
-		m_draws.push_back(std::move(m_spareDraws.back()));
-		m_spareDraws.pop_back();
-		m_draws.back().ResetKeepingBuffers();
-	}
-	HostMeshDraw& draw = m_draws.back();
+	// The record is made in its place in the frame's list; every value is this draw's own.
+	HostMeshDraw& draw = TakeFrameRecord(m_draws, m_spareDraws);
 	draw.material = material ? material->GetName() : "";
 	draw.primitive = mesh.m_primitive;
 	draw.screen = m_panelSpace;
