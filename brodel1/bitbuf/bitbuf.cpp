@@ -405,6 +405,25 @@ bool CBitBufferWriter::WriteBitsFromBuffer(CBitBufferReader* reader, int32_t bit
 	return !reader->IsOverflowed() && !m_bOverflow;
 }
 
+namespace
+{
+// A coordinate read field by field: near the data's end and after a fault. Kept out of line so
+// the one-load read keeps few registers.
+__attribute__((noinline)) float ReadCoordByFields(CBitBufferReader& in)
+{
+	int hasInteger = in.ReadOneBit();
+	int hasFraction = in.ReadOneBit();
+	if (!hasInteger && !hasFraction)
+		return 0.0f;
+
+	int negative = in.ReadOneBit();
+	int integer = hasInteger ? static_cast<int>(in.ReadUBitLong(kCoordIntegerBits)) + 1 : 0;
+	int fraction = hasFraction ? static_cast<int>(in.ReadUBitLong(kCoordFractionalBits)) : 0;
+	float value = integer + fraction * kCoordResolution;
+	return negative ? -value : value;
+}
+} // namespace
+
 //-----------------------------------------------------------------------------
 // Reader
 
@@ -465,7 +484,7 @@ bool CBitBufferReader::CheckForOverflow(int32_t bits)
 	return m_bOverflow;
 }
 
-uint32_t CBitBufferReader::ReadUBitLong(int bits)
+uint32_t CBitBufferReader::ReadUBitLongNearEnd(int bits)
 {
 	if (bits <= 0)
 		return 0;
@@ -600,16 +619,38 @@ float CBitBufferReader::ReadBitAngle(int bits)
 
 float CBitBufferReader::ReadBitCoord()
 {
-	int hasInteger = ReadOneBit();
-	int hasFraction = ReadOneBit();
-	if (!hasInteger && !hasFraction)
-		return 0.0f;
-
-	int negative = ReadOneBit();
-	int integer = hasInteger ? static_cast<int>(ReadUBitLong(kCoordIntegerBits)) + 1 : 0;
-	int fraction = hasFraction ? static_cast<int>(ReadUBitLong(kCoordFractionalBits)) : 0;
-	float value = integer + fraction * kCoordResolution;
-	return negative ? -value : value;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	// A whole coordinate (at most 22 bits) from one unaligned load when it lies inside the data
+	// and eight bytes or more from its end; otherwise field by field, as any fault reads.
+	const int32_t at = m_iCurBit;
+	if (!m_bOverflow && at >= 0 && (at >> 3) + 8 <= m_nDataBytes)
+	{
+		uint64_t window;
+		memcpy(&window, m_pData + (at >> 3), sizeof(window));
+		window >>= at & 7;
+		const int hasInteger = static_cast<int>(window & 1);
+		const int hasFraction = static_cast<int>((window >> 1) & 1);
+		const int length = !hasInteger && !hasFraction
+							   ? 2
+							   : 3 + (hasInteger ? kCoordIntegerBits : 0) + (hasFraction ? kCoordFractionalBits : 0);
+		if (int64_t(at) + length <= m_nDataBits)
+		{
+			m_iCurBit = at + length;
+			if (!hasInteger && !hasFraction)
+				return 0.0f;
+			const int negative = static_cast<int>((window >> 2) & 1);
+			const int integer =
+				hasInteger ? static_cast<int>((window >> 3) & ((1u << kCoordIntegerBits) - 1)) + 1 : 0;
+			const int fraction =
+				hasFraction ? static_cast<int>((window >> (3 + (hasInteger ? kCoordIntegerBits : 0))) &
+											   ((1u << kCoordFractionalBits) - 1))
+							: 0;
+			float value = integer + fraction * kCoordResolution;
+			return negative ? -value : value;
+		}
+	}
+#endif
+	return ReadCoordByFields(*this);
 }
 
 void CBitBufferReader::ReadBitVec3Coord(Vector& out)

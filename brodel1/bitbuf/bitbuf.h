@@ -4,6 +4,7 @@
 // least significant first. Running out of room never reports: it sets an
 // overflow flag the owner checks once at the end, and reads past the end give 0.
 #include <cstdint>
+#include <cstring>
 
 struct Vector;
 struct QAngle;
@@ -139,7 +140,21 @@ public:
 		++m_iCurBit;
 		return value;
 	}
-	uint32_t ReadUBitLong(int bits);
+	// Inline: a field that lies eight bytes or more from the data's end is one unaligned load.
+	uint32_t ReadUBitLong(int bits)
+	{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+		const int32_t at = m_iCurBit;
+		if (bits > 0 && bits <= 32 && at >= 0 && (at >> 3) + 8 <= m_nDataBytes && int64_t(at) + bits <= m_nDataBits)
+		{
+			uint64_t window;
+			std::memcpy(&window, m_pData + (at >> 3), sizeof(window));
+			m_iCurBit = at + bits;
+			return static_cast<uint32_t>(window >> (at & 7)) & (0xFFFFFFFFu >> (32 - bits));
+		}
+#endif
+		return ReadUBitLongNearEnd(bits);
+	}
 	int32_t ReadSBitLong(int bits);
 	uint32_t ReadBitLong(int bits, bool isSigned);
 	int ReadChar();
@@ -176,6 +191,8 @@ public:
 
 private:
 	void Overflowed();
+	// Any read, the data's last bytes and every fault included.
+	uint32_t ReadUBitLongNearEnd(int bits);
 
 	const unsigned char* m_pData;
 	int32_t m_nDataBytes;

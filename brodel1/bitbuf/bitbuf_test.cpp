@@ -86,6 +86,83 @@ TEST(BitBuffer, EveryWidthAndPositionRoundTrips)
 	}
 }
 
+// A field is read in one load when eight bytes or more lie past its first byte, field by field
+// nearer the end: every width at every place of short data, whole and with fewer bits declared
+// than its bytes hold, reads the bits one at a time give and faults the same way.
+TEST(BitBuffer, FieldsReadTheSameNearTheDataEndAsInside)
+{
+	for (int size = 1; size <= 20; ++size)
+	{
+		Area area(static_cast<size_t>(size));
+		for (int i = 0; i < size; ++i)
+			area.data()[i] = static_cast<unsigned char>(0x9D * (i + 1) ^ (i << 4));
+		for (int declared : {size * 8, size * 8 - 5})
+		{
+			if (declared <= 0)
+				continue;
+			for (int start = 0; start <= declared; ++start)
+			{
+				for (int bits = 1; bits <= 32; ++bits)
+				{
+					CBitBufferReader r(area.data(), size, declared);
+					r.Seek(start);
+					const uint32_t got = r.ReadUBitLong(bits);
+					if (start + bits > declared)
+					{
+						EXPECT_EQ(got, 0u);
+						EXPECT_TRUE(r.IsOverflowed());
+						EXPECT_EQ(r.GetNumBitsRead(), declared);
+						continue;
+					}
+					CBitBufferReader one(area.data(), size, declared);
+					one.Seek(start);
+					uint32_t expected = 0;
+					for (int b = 0; b < bits; ++b)
+						expected |= uint32_t(one.ReadOneBit()) << b;
+					ASSERT_EQ(got, expected) << size << " " << declared << " " << start << " " << bits;
+					EXPECT_FALSE(r.IsOverflowed());
+					EXPECT_EQ(r.GetNumBitsRead(), start + bits);
+				}
+				// A coordinate from here: as its fields read one by one, cut short by the end included.
+				CBitBufferReader whole(area.data(), size, declared), fields(area.data(), size, declared);
+				whole.Seek(start);
+				fields.Seek(start);
+				const float coord = whole.ReadBitCoord();
+				// A field inside the data bit by bit; one past its end faults as the reader's own.
+				auto field = [&](int n)
+				{
+					if (fields.GetNumBitsRead() + n > declared)
+						return static_cast<int>(fields.ReadUBitLong(n));
+					int value = 0;
+					for (int b = 0; b < n; ++b)
+						value |= fields.ReadOneBit() << b;
+					return value;
+				};
+				float expected = 0.0f;
+				const int hasInteger = fields.ReadOneBit();
+				const int hasFraction = fields.ReadOneBit();
+				if (hasInteger || hasFraction)
+				{
+					const int negative = fields.ReadOneBit();
+					const int integer = hasInteger ? field(14) + 1 : 0;
+					const int fraction = hasFraction ? field(5) : 0;
+					expected = integer + fraction * (1.0f / 32);
+					expected = negative ? -expected : expected;
+				}
+				ASSERT_EQ(0, std::memcmp(&coord, &expected, sizeof(coord))) << size << " " << declared << " " << start;
+				EXPECT_EQ(whole.IsOverflowed(), fields.IsOverflowed());
+				EXPECT_EQ(whole.GetNumBitsRead(), fields.GetNumBitsRead());
+			}
+		}
+	}
+	// After a fault a coordinate reads as zero where it stands, as each of its bits would.
+	Area area(32, 0xFF);
+	CBitBufferReader r(area.data(), area.n());
+	r.SetOverflowFlag();
+	EXPECT_EQ(r.ReadBitCoord(), 0.0f);
+	EXPECT_EQ(r.GetNumBitsRead(), 0);
+}
+
 TEST(BitBuffer, WriterOverflow)
 {
 	Area area(4);

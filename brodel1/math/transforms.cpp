@@ -1,5 +1,9 @@
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "brodel1/math/math_util.h"
 #include "brodel1/math/mathlib.h"
@@ -220,6 +224,28 @@ void MatrixTransformPointAndDirection(const Vector& p, const Vector& d, const Ma
 	MatrixRotateVector(dir, m, outDirection);
 }
 
+#if defined(__SSE2__)
+void ConcatTransforms(const Matrix3x4& a, const Matrix3x4& b, Matrix3x4& out)
+{
+	// A row of the result on four lanes at once, each lane's sum in the scalar form's order (the
+	// first two products, then the third, then the translation). The rotation lanes add -0 in
+	// the translation's place, which leaves every value, zero's sign included, as it was.
+	const __m128 b0 = _mm_loadu_ps(b[0]), b1 = _mm_loadu_ps(b[1]), b2 = _mm_loadu_ps(b[2]);
+	const __m128 translationLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+	const __m128 negativeZeros = _mm_castsi128_ps(_mm_set_epi32(0, INT32_MIN, INT32_MIN, INT32_MIN));
+	__m128 rows[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		const __m128 row = _mm_loadu_ps(a[i]);
+		__m128 sum = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(row, row, 0x00), b0),
+								_mm_mul_ps(_mm_shuffle_ps(row, row, 0x55), b1));
+		sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(row, row, 0xAA), b2));
+		rows[i] = _mm_add_ps(sum, _mm_or_ps(_mm_and_ps(row, translationLane), negativeZeros));
+	}
+	for (int i = 0; i < 3; ++i)
+		_mm_storeu_ps(out[i], rows[i]);
+}
+#else
 void ConcatTransforms(const Matrix3x4& a, const Matrix3x4& b, Matrix3x4& out)
 {
 	Matrix3x4 r;
@@ -231,6 +257,7 @@ void ConcatTransforms(const Matrix3x4& a, const Matrix3x4& b, Matrix3x4& out)
 	}
 	out = r;
 }
+#endif
 
 void MatrixInvertRigid(const Matrix3x4& in, Matrix3x4& out)
 {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "brodel1/math/math_test_util.h"
 
@@ -221,6 +222,65 @@ TEST(Transforms, PointsDirectionsAndRigidInverse)
 }
 
 // The transformed box must hold every transformed corner, and be no larger than needed.
+// The product's every bit, signed zeros, infinities and tiny values included, is the one each
+// element's sum gives in its written order: the first two products, the third, then the
+// translation. Where the sum is not a number, so is the product (which of two not-a-numbers an
+// addition hands on is the compiler's choice of operand order, in either form).
+TEST(Transforms, ConcatenationKeepsTheWrittenSumsBitForBit)
+{
+	auto written = [](const Matrix3x4& a, const Matrix3x4& b)
+	{
+		Matrix3x4 r;
+		for (int i = 0; i < 3; ++i)
+			for (int j = 0; j < 4; ++j)
+			{
+				volatile float first = a[i][0] * b[0][j];
+				volatile float second = a[i][1] * b[1][j];
+				volatile float third = a[i][2] * b[2][j];
+				volatile float sum = first + second;
+				sum = sum + third;
+				if (j == 3)
+					sum = sum + a[i][3];
+				r[i][j] = sum;
+			}
+		return r;
+	};
+	const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-42f, -1e-42f, 3.4e38f, -3.4e38f, INFINITY, -INFINITY, NAN};
+	Random rng(77);
+	for (int round = 0; round < 2000; ++round)
+	{
+		Matrix3x4 a, b;
+		for (int i = 0; i < 3; ++i)
+			for (int j = 0; j < 4; ++j)
+			{
+				// Mostly ordinary values; every fourth element of a quarter of the rounds a special one.
+				const bool special = round % 4 == 0 && rng.Uniform(0.0f, 1.0f) < 0.25f;
+				a[i][j] = special ? specials[round % 11] : rng.Uniform(-1000.0f, 1000.0f);
+				b[i][j] = special && j % 2 ? specials[(round / 4 + j) % 11] : rng.Uniform(-1000.0f, 1000.0f);
+			}
+		// A rotation's products of zeros give zeros of either sign.
+		if (round % 8 == 1)
+		{
+			a[0][0] = -0.0f;
+			a[0][1] = 0.0f;
+			a[0][2] = -0.0f;
+			a[0][3] = -0.0f;
+		}
+		const Matrix3x4 expected = written(a, b);
+		Matrix3x4 out;
+		ConcatTransforms(a, b, out);
+		for (int i = 0; i < 3; ++i)
+			for (int j = 0; j < 4; ++j)
+			{
+				if (std::isnan(expected[i][j]))
+					ASSERT_TRUE(std::isnan(out[i][j])) << "round " << round << " " << i << " " << j;
+				else
+					ASSERT_EQ(0, std::memcmp(&expected[i][j], &out[i][j], sizeof(float)))
+						<< "round " << round << " " << i << " " << j << ": " << expected[i][j] << " " << out[i][j];
+			}
+	}
+}
+
 TEST(Transforms, BoundingBoxesEncloseTransformedCorners)
 {
 	Random rng;

@@ -11,31 +11,16 @@ using namespace studio;
 
 namespace
 {
-int Count(const StudioHdr* header, int field)
-{
-	if (!header)
-		return 0;
-	int count = ReadInt(header, field);
-	return count > 0 ? count : 0;
-}
+int Count(const StudioHdr* header, int field) { return TableCount(header, field); }
 
-// Record i of a header table, null outside it.
 template <class T> const T* Record(const StudioHdr* header, int countField, int indexField, int size, int i)
 {
-	if (i < 0 || i >= Count(header, countField))
-		return nullptr;
-	return reinterpret_cast<const T*>(At(header, ReadInt(header, indexField) + i * size));
+	return TableRecord<T>(header, countField, indexField, size, i);
 }
 
-// Record i limited to the table: an index outside it gives record 0.
 template <class T> const T* LimitedRecord(const StudioHdr* header, int countField, int indexField, int size, int i)
 {
-	int count = Count(header, countField);
-	if (count == 0)
-		return nullptr;
-	if (i < 0 || i >= count)
-		i = 0;
-	return reinterpret_cast<const T*>(At(header, ReadInt(header, indexField) + i * size));
+	return LimitedTableRecord<T>(header, countField, indexField, size, i);
 }
 
 // The combined model of a header that includes models; null answers from own tables.
@@ -121,25 +106,18 @@ const char* StudioHeader_SurfaceProp(const StudioHdr* header)
 	return header ? reinterpret_cast<const char*>(At(header, ReadInt(header, kHdrSurfacePropIndex))) : "";
 }
 
-int StudioHeader_BoneCount(const StudioHdr* header) { return Count(header, kHdrBoneCount); }
-
-const StudioBone* StudioHeader_Bone(const StudioHdr* header, int i)
-{
-	return Record<StudioBone>(header, kHdrBoneCount, kHdrBoneIndex, kBoneSize, i);
-}
-
 const unsigned char* StudioHeader_BonesByName(const StudioHdr* header)
 {
 	return At(header, ReadInt(header, kHdrBoneTableByNameIndex));
 }
 
-int StudioHeader_SequenceCount(const StudioHdr* header)
+int studio::IncludingSequenceCount(const StudioHdr* header)
 {
 	combinedmodel_t* combined = Combined(header);
 	return combined ? combined->sequences.Count() : Count(header, kHdrLocalSeqCount);
 }
 
-const StudioSeqDesc* StudioHeader_GetSequenceDesc(const StudioHdr* header, int i)
+const StudioSeqDesc* studio::IncludingSequenceDesc(const StudioHdr* header, int i)
 {
 	combinedmodel_t* combined = Combined(header);
 	if (!combined)
@@ -151,29 +129,19 @@ const StudioSeqDesc* StudioHeader_GetSequenceDesc(const StudioHdr* header, int i
 										  combined->sequences[s].index);
 }
 
-const StudioSeqDesc* StudioHeader_LocalSequenceDesc(const StudioHdr* header, int i)
-{
-	return LimitedRecord<StudioSeqDesc>(header, kHdrLocalSeqCount, kHdrLocalSeqIndex, kSeqSize, i);
-}
-
-int StudioHeader_AnimCount(const StudioHdr* header)
+int studio::IncludingAnimCount(const StudioHdr* header)
 {
 	combinedmodel_t* combined = Combined(header);
 	return combined ? combined->animations.Count() : Count(header, kHdrLocalAnimCount);
 }
 
-const StudioAnimDesc* StudioHeader_GetAnimDesc(const StudioHdr* header, int i)
+const StudioAnimDesc* studio::IncludingAnimDesc(const StudioHdr* header, int i)
 {
 	combinedmodel_t* combined = Combined(header);
 	if (!combined)
 		return StudioHeader_LocalAnimDesc(header, i);
 	return EntryRecord<StudioAnimDesc>(*combined, combined->animations, i, kHdrLocalAnimCount, kHdrLocalAnimIndex,
 									   kAnimSize);
-}
-
-const StudioAnimDesc* StudioHeader_LocalAnimDesc(const StudioHdr* header, int i)
-{
-	return LimitedRecord<StudioAnimDesc>(header, kHdrLocalAnimCount, kHdrLocalAnimIndex, kAnimSize, i);
 }
 
 const StudioAnim* StudioAnimDesc_GetAnimData(const StudioAnimDesc* anim)
@@ -192,13 +160,13 @@ const StudioAnim* StudioAnimDesc_GetAnimData(const StudioAnimDesc* anim)
 	return reinterpret_cast<const StudioAnim*>(data + ReadInt(anim, kAnimDataIndex));
 }
 
-int StudioHeader_PoseParameterCount(const StudioHdr* header)
+int studio::IncludingPoseParameterCount(const StudioHdr* header)
 {
 	combinedmodel_t* combined = Combined(header);
 	return combined ? combined->poseParameters.Count() : Count(header, kHdrLocalPoseParamCount);
 }
 
-const StudioPoseParamDesc* StudioHeader_GetPoseParameterDesc(const StudioHdr* header, int i)
+const StudioPoseParamDesc* studio::IncludingPoseParameterDesc(const StudioHdr* header, int i)
 {
 	combinedmodel_t* combined = Combined(header);
 	if (!combined)
@@ -209,18 +177,13 @@ const StudioPoseParamDesc* StudioHeader_GetPoseParameterDesc(const StudioHdr* he
 											kHdrLocalPoseParamIndex, kPoseParamSize);
 }
 
-const StudioPoseParamDesc* StudioHeader_LocalPoseParameterDesc(const StudioHdr* header, int i)
-{
-	return Record<StudioPoseParamDesc>(header, kHdrLocalPoseParamCount, kHdrLocalPoseParamIndex, kPoseParamSize, i);
-}
-
-int StudioHeader_AttachmentCount(const StudioHdr* header)
+int studio::IncludingAttachmentCount(const StudioHdr* header)
 {
 	combinedmodel_t* combined = Combined(header);
 	return combined ? combined->attachments.Count() : Count(header, kHdrLocalAttachmentCount);
 }
 
-const StudioAttachment* StudioHeader_GetAttachmentDesc(const StudioHdr* header, int i)
+const StudioAttachment* studio::IncludingAttachmentDesc(const StudioHdr* header, int i)
 {
 	combinedmodel_t* combined = Combined(header);
 	if (!combined)
@@ -229,11 +192,6 @@ const StudioAttachment* StudioHeader_GetAttachmentDesc(const StudioHdr* header, 
 		return nullptr;
 	return EntryRecord<StudioAttachment>(*combined, combined->attachments, i, kHdrLocalAttachmentCount,
 										 kHdrLocalAttachmentIndex, kAttachmentSize);
-}
-
-const StudioAttachment* StudioHeader_LocalAttachmentDesc(const StudioHdr* header, int i)
-{
-	return Record<StudioAttachment>(header, kHdrLocalAttachmentCount, kHdrLocalAttachmentIndex, kAttachmentSize, i);
 }
 
 int StudioHeader_AttachmentBone(const StudioHdr* header, int i)
@@ -272,7 +230,7 @@ void StudioHeader_SetAttachmentBone(const StudioHdr* header, int i, int bone)
 		WriteInt(attachment, kAttachmentBone, Master(*combined, entry.group, &combinedgroup_t::boneMap, bone, -1));
 }
 
-int StudioHeader_IKAutoplayLockCount(const StudioHdr* header)
+int studio::IncludingIKAutoplayLockCount(const StudioHdr* header)
 {
 	combinedmodel_t* combined = Combined(header);
 	return combined ? combined->ikAutoplayLocks.Count() : Count(header, kHdrLocalIKAutoplayLockCount);
@@ -294,19 +252,9 @@ const StudioIKLock* StudioHeader_LocalIKAutoplayLock(const StudioHdr* header, in
 	return Record<StudioIKLock>(header, kHdrLocalIKAutoplayLockCount, kHdrLocalIKAutoplayLockIndex, kIKLockSize, i);
 }
 
-int StudioHeader_IncludedModelCount(const StudioHdr* header) { return Count(header, kHdrIncludeModelCount); }
-
 const StudioIncludeModel* StudioHeader_IncludedModelDesc(const StudioHdr* header, int i)
 {
 	return Record<StudioIncludeModel>(header, kHdrIncludeModelCount, kHdrIncludeModelIndex, kIncludeModelSize, i);
-}
-
-int StudioHeader_BoneControllerCount(const StudioHdr* header) { return Count(header, kHdrBoneControllerCount); }
-
-const StudioBoneController* StudioHeader_BoneController(const StudioHdr* header, int i)
-{
-	return Record<StudioBoneController>(header, kHdrBoneControllerCount, kHdrBoneControllerIndex, kControllerSize,
-										   i);
 }
 
 int StudioHeader_HitboxSetCount(const StudioHdr* header) { return Count(header, kHdrHitboxSetCount); }
@@ -337,8 +285,6 @@ const StudioFlexDesc* StudioHeader_FlexDesc(const StudioHdr* header, int i)
 {
 	return Record<StudioFlexDesc>(header, kHdrFlexDescCount, kHdrFlexDescIndex, kFlexDescSize, i);
 }
-
-int StudioHeader_IKChainCount(const StudioHdr* header) { return Count(header, kHdrIKChainCount); }
 
 const StudioIKChain* StudioHeader_IKChain(const StudioHdr* header, int i)
 {

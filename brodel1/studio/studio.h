@@ -32,6 +32,58 @@ struct StudioAutoLayer;
 struct StudioIncludeModel;
 
 // --- the header and its tables -------------------------------------------------------------
+// The accessors asked for every bone, sequence and pose parameter of every animated model each
+// frame are inline: a model that includes no other model answers from its own tables at once,
+// one that does goes through the out-of-line answers below (its combined model).
+
+namespace studio
+{
+// A table's count; a count below zero reads as none, as does a missing header.
+inline int TableCount(const StudioHdr* header, int countField)
+{
+	if (!header)
+		return 0;
+	const int count = ReadInt(header, countField);
+	return count > 0 ? count : 0;
+}
+
+// Record i of a header table, null outside it.
+template <class T> inline const T* TableRecord(const StudioHdr* header, int countField, int indexField, int size, int i)
+{
+	if (i < 0 || i >= TableCount(header, countField))
+		return nullptr;
+	return reinterpret_cast<const T*>(At(header, ReadInt(header, indexField) + i * size));
+}
+
+// Record i limited to the table: an index outside it gives record 0 (null for an empty table).
+template <class T>
+inline const T* LimitedTableRecord(const StudioHdr* header, int countField, int indexField, int size, int i)
+{
+	const int count = TableCount(header, countField);
+	if (count == 0)
+		return nullptr;
+	if (i < 0 || i >= count)
+		i = 0;
+	return reinterpret_cast<const T*>(At(header, ReadInt(header, indexField) + i * size));
+}
+
+// Whether every table is the header's own: it includes no model (or there is no header).
+inline bool IncludesNoModel(const StudioHdr* header)
+{
+	return !header || ReadInt(header, kHdrIncludeModelCount) <= 0;
+}
+
+// The answers for a header that includes models.
+int IncludingSequenceCount(const StudioHdr* header);
+const StudioSeqDesc* IncludingSequenceDesc(const StudioHdr* header, int i);
+int IncludingAnimCount(const StudioHdr* header);
+const StudioAnimDesc* IncludingAnimDesc(const StudioHdr* header, int i);
+int IncludingPoseParameterCount(const StudioHdr* header);
+const StudioPoseParamDesc* IncludingPoseParameterDesc(const StudioHdr* header, int i);
+int IncludingAttachmentCount(const StudioHdr* header);
+const StudioAttachment* IncludingAttachmentDesc(const StudioHdr* header, int i);
+int IncludingIKAutoplayLockCount(const StudioHdr* header);
+} // namespace studio
 
 const char* StudioHeader_ModelName(const StudioHdr* header);
 Vector StudioHeader_EyePosition(const StudioHdr* header);
@@ -40,46 +92,111 @@ float StudioHeader_Mass(const StudioHdr* header);
 int StudioHeader_SkinCount(const StudioHdr* header);
 const char* StudioHeader_SurfaceProp(const StudioHdr* header);
 
-int StudioHeader_BoneCount(const StudioHdr* header);
-const StudioBone* StudioHeader_Bone(const StudioHdr* header, int i);
+inline int StudioHeader_BoneCount(const StudioHdr* header) { return studio::TableCount(header, studio::kHdrBoneCount); }
+inline const StudioBone* StudioHeader_Bone(const StudioHdr* header, int i)
+{
+	return studio::TableRecord<StudioBone>(header, studio::kHdrBoneCount, studio::kHdrBoneIndex, studio::kBoneSize, i);
+}
 // Bone numbers sorted by name, one byte each (bone count of them).
 const unsigned char* StudioHeader_BonesByName(const StudioHdr* header);
 
-int StudioHeader_SequenceCount(const StudioHdr* header);
+inline int StudioHeader_SequenceCount(const StudioHdr* header)
+{
+	return studio::IncludesNoModel(header) ? studio::TableCount(header, studio::kHdrLocalSeqCount)
+										   : studio::IncludingSequenceCount(header);
+}
+inline const StudioSeqDesc* StudioHeader_LocalSequenceDesc(const StudioHdr* header, int i)
+{
+	return studio::LimitedTableRecord<StudioSeqDesc>(header, studio::kHdrLocalSeqCount, studio::kHdrLocalSeqIndex,
+													 studio::kSeqSize, i);
+}
 // Record i; i below 0 or not below the count gives record 0 (null for a model without sequences).
-const StudioSeqDesc* StudioHeader_GetSequenceDesc(const StudioHdr* header, int i);
-const StudioSeqDesc* StudioHeader_LocalSequenceDesc(const StudioHdr* header, int i);
+inline const StudioSeqDesc* StudioHeader_GetSequenceDesc(const StudioHdr* header, int i)
+{
+	return studio::IncludesNoModel(header) ? StudioHeader_LocalSequenceDesc(header, i)
+										   : studio::IncludingSequenceDesc(header, i);
+}
 
-int StudioHeader_AnimCount(const StudioHdr* header);
+inline int StudioHeader_AnimCount(const StudioHdr* header)
+{
+	return studio::IncludesNoModel(header) ? studio::TableCount(header, studio::kHdrLocalAnimCount)
+										   : studio::IncludingAnimCount(header);
+}
+inline const StudioAnimDesc* StudioHeader_LocalAnimDesc(const StudioHdr* header, int i)
+{
+	return studio::LimitedTableRecord<StudioAnimDesc>(header, studio::kHdrLocalAnimCount, studio::kHdrLocalAnimIndex,
+													  studio::kAnimSize, i);
+}
 // Limited as the sequence records are (null for a model without animations).
-const StudioAnimDesc* StudioHeader_GetAnimDesc(const StudioHdr* header, int i);
-const StudioAnimDesc* StudioHeader_LocalAnimDesc(const StudioHdr* header, int i);
+inline const StudioAnimDesc* StudioHeader_GetAnimDesc(const StudioHdr* header, int i)
+{
+	return studio::IncludesNoModel(header) ? StudioHeader_LocalAnimDesc(header, i)
+										   : studio::IncludingAnimDesc(header, i);
+}
 // The first per-bone record of an animation; null for an animation without data.
 const StudioAnim* StudioAnimDesc_GetAnimData(const StudioAnimDesc* anim);
 
-int StudioHeader_PoseParameterCount(const StudioHdr* header);
-const StudioPoseParamDesc* StudioHeader_GetPoseParameterDesc(const StudioHdr* header, int i);
-int StudioHeader_AttachmentCount(const StudioHdr* header);
-const StudioAttachment* StudioHeader_GetAttachmentDesc(const StudioHdr* header, int i);
+inline int StudioHeader_PoseParameterCount(const StudioHdr* header)
+{
+	return studio::IncludesNoModel(header) ? studio::TableCount(header, studio::kHdrLocalPoseParamCount)
+										   : studio::IncludingPoseParameterCount(header);
+}
+inline const StudioPoseParamDesc* StudioHeader_LocalPoseParameterDesc(const StudioHdr* header, int i)
+{
+	return studio::TableRecord<StudioPoseParamDesc>(header, studio::kHdrLocalPoseParamCount,
+													studio::kHdrLocalPoseParamIndex, studio::kPoseParamSize, i);
+}
+inline const StudioPoseParamDesc* StudioHeader_GetPoseParameterDesc(const StudioHdr* header, int i)
+{
+	return studio::IncludesNoModel(header) ? StudioHeader_LocalPoseParameterDesc(header, i)
+										   : studio::IncludingPoseParameterDesc(header, i);
+}
+inline int StudioHeader_AttachmentCount(const StudioHdr* header)
+{
+	return studio::IncludesNoModel(header) ? studio::TableCount(header, studio::kHdrLocalAttachmentCount)
+										   : studio::IncludingAttachmentCount(header);
+}
+inline const StudioAttachment* StudioHeader_LocalAttachmentDesc(const StudioHdr* header, int i)
+{
+	return studio::TableRecord<StudioAttachment>(header, studio::kHdrLocalAttachmentCount,
+												 studio::kHdrLocalAttachmentIndex, studio::kAttachmentSize, i);
+}
+inline const StudioAttachment* StudioHeader_GetAttachmentDesc(const StudioHdr* header, int i)
+{
+	return studio::IncludesNoModel(header) ? StudioHeader_LocalAttachmentDesc(header, i)
+										   : studio::IncludingAttachmentDesc(header, i);
+}
 // The model bone an attachment hangs on; 0 for an attachment or bone outside the model.
 int StudioHeader_AttachmentBone(const StudioHdr* header, int i);
 // Writes the attachment's bone (mapped into the attachment's own model when combined).
 void StudioHeader_SetAttachmentBone(const StudioHdr* header, int i, int bone);
-int StudioHeader_IKAutoplayLockCount(const StudioHdr* header);
+inline int StudioHeader_IKAutoplayLockCount(const StudioHdr* header)
+{
+	return studio::IncludesNoModel(header) ? studio::TableCount(header, studio::kHdrLocalIKAutoplayLockCount)
+										   : studio::IncludingIKAutoplayLockCount(header);
+}
 const StudioIKLock* StudioHeader_GetIKAutoplayLock(const StudioHdr* header, int i);
 
 // The header's own tables, whatever the model includes.
-const StudioAttachment* StudioHeader_LocalAttachmentDesc(const StudioHdr* header, int i);
-const StudioPoseParamDesc* StudioHeader_LocalPoseParameterDesc(const StudioHdr* header, int i);
 const StudioIKLock* StudioHeader_LocalIKAutoplayLock(const StudioHdr* header, int i);
 // Name of table position i; "" outside the table.
 const char* StudioHeader_LocalNodeName(const StudioHdr* header, int i);
 // Byte i of the transition table; 0 outside it.
 int StudioHeader_LocalTransition(const StudioHdr* header, int i);
-int StudioHeader_IncludedModelCount(const StudioHdr* header);
+inline int StudioHeader_IncludedModelCount(const StudioHdr* header)
+{
+	return studio::TableCount(header, studio::kHdrIncludeModelCount);
+}
 const StudioIncludeModel* StudioHeader_IncludedModelDesc(const StudioHdr* header, int i);
-int StudioHeader_BoneControllerCount(const StudioHdr* header);
-const StudioBoneController* StudioHeader_BoneController(const StudioHdr* header, int i);
+inline int StudioHeader_BoneControllerCount(const StudioHdr* header)
+{
+	return studio::TableCount(header, studio::kHdrBoneControllerCount);
+}
+inline const StudioBoneController* StudioHeader_BoneController(const StudioHdr* header, int i)
+{
+	return studio::TableRecord<StudioBoneController>(header, studio::kHdrBoneControllerCount,
+													 studio::kHdrBoneControllerIndex, studio::kControllerSize, i);
+}
 int StudioHeader_HitboxSetCount(const StudioHdr* header);
 const StudioHitboxSet* StudioHeader_HitboxSet(const StudioHdr* header, int i);
 int StudioHeader_BodyPartCount(const StudioHdr* header);
@@ -88,7 +205,7 @@ int StudioHeader_FlexControllerCount(const StudioHdr* header);
 const StudioFlexController* StudioHeader_FlexController(const StudioHdr* header, int i);
 int StudioHeader_FlexDescCount(const StudioHdr* header);
 const StudioFlexDesc* StudioHeader_FlexDesc(const StudioHdr* header, int i);
-int StudioHeader_IKChainCount(const StudioHdr* header);
+inline int StudioHeader_IKChainCount(const StudioHdr* header) { return studio::TableCount(header, studio::kHdrIKChainCount); }
 const StudioIKChain* StudioHeader_IKChain(const StudioHdr* header, int i);
 
 // Index mapping from a sequence's own model to the model's shared numbering.

@@ -383,35 +383,25 @@ int CHostModelRender::DrawModel(const ModelDrawInfo& info)
 		m_shadowDraws.push_back(info.renderable);
 		return 1;
 	}
-	CHostModelDraw draw;
-	if (!m_spareDraws.empty())
+	// The record is made in its place in the frame's list; every value is this draw's own.
+	TakeFrameRecord(m_draws, m_spareDraws);
+	// By place, not by reference: the game's steps below could draw another model.
+	const size_t slot = m_draws.size() - 1;
 	{
-		// An earlier frame's record lends its buffers; every value is this draw's own.
-		CHostModelDraw& spare = m_spareDraws.back();
-		spare.bonePositions.clear();
-		spare.attachments.clear();
-		spare.boneParents.clear();
-		spare.flex.clear();
-		spare.flexSmoothed.clear();
-		draw.bonePositions.swap(spare.bonePositions);
-		draw.attachments.swap(spare.attachments);
-		draw.boneParents.swap(spare.boneParents);
-		draw.flex.swap(spare.flex);
-		draw.flexSmoothed.swap(spare.flexSmoothed);
-		m_spareDraws.pop_back();
+		CHostModelDraw& draw = m_draws[slot];
+		draw.entityIndex = info.entityIndex;
+		draw.model = info.model;
+		draw.flags = info.flags;
+		if (info.origin)
+			draw.origin = *info.origin;
+		if (info.angles)
+			draw.angles = *info.angles;
+		draw.skin = info.skin;
+		draw.body = info.body;
+		draw.hitboxSet = info.hitboxSet;
+		draw.lightingOffset = info.lightingOffset != nullptr;
+		draw.renderGroup = info.renderGroup;
 	}
-	draw.entityIndex = info.entityIndex;
-	draw.model = info.model;
-	draw.flags = info.flags;
-	if (info.origin)
-		draw.origin = *info.origin;
-	if (info.angles)
-		draw.angles = *info.angles;
-	draw.skin = info.skin;
-	draw.body = info.body;
-	draw.hitboxSet = info.hitboxSet;
-	draw.lightingOffset = info.lightingOffset != nullptr;
-	draw.renderGroup = info.renderGroup;
 	if (info.renderable)
 	{
 		// Every bone any consumer uses, as many as a model may have.
@@ -419,18 +409,23 @@ int CHostModelRender::DrawModel(const ModelDrawInfo& info)
 		constexpr int kAllBones = 0x0007FF00;
 		// One buffer for every draw: the bones are read back into the record at once.
 		m_bones.resize(kMaxBones);
-		draw.bones = info.renderable->SetupBones(m_bones.data(), kMaxBones, kAllBones, m_time);
-		const StudioHdr* header = m_modelInfo && draw.bones ? m_modelInfo->GetStudiomodel(info.model) : nullptr;
+		const bool bones = info.renderable->SetupBones(m_bones.data(), kMaxBones, kAllBones, m_time);
+		m_draws[slot].bones = bones;
+		const StudioHdr* header = m_modelInfo && bones ? m_modelInfo->GetStudiomodel(info.model) : nullptr;
 		if (header)
-			ReadSkeleton(header, m_bones, draw);
+			ReadSkeleton(header, m_bones, m_draws[slot]);
 		// The face is asked for while the model is drawn; what it hands back lands in this record.
-		m_drawing = &draw;
+		m_drawing = &m_draws[slot];
 		info.renderable->ComputeFlexWeights();
 		m_drawing = nullptr;
 	}
+	// A model drawn while this one was being drawn finished first, so its record comes first.
+	if (m_draws.size() != slot + 1)
+		std::rotate(m_draws.begin() + static_cast<std::ptrdiff_t>(slot),
+					m_draws.begin() + static_cast<std::ptrdiff_t>(slot) + 1, m_draws.end());
+	const CHostModelDraw& draw = m_draws.back();
 	if (m_printFlex && !draw.flex.empty())
 		PrintFlexChanges(draw);
-	m_draws.push_back(std::move(draw));
 	return 1;
 }
 

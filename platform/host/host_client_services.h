@@ -12,6 +12,7 @@
 
 #include "brodel1/math/vector.h"
 #include "platform/engine/engine_client.h"
+#include "platform/host/host_frame_records.h"
 #include "platform/host/host_netchannel.h"
 #include "platform/host/host_shadowmgr.h"
 #include "platform/engine/iclientrender.h"
@@ -280,6 +281,30 @@ struct CHostModelDraw
 	std::vector<float> flexSmoothed;
 	bool hasViewTarget = false;
 	Vector viewTarget;
+
+	// Back to a new record's values, the buffers' storage kept for the next draw: every field
+	// above is reset here.
+	void ResetKeepingBuffers()
+	{
+		entityIndex = 0;
+		model = nullptr;
+		flags = 0;
+		origin = Vector();
+		angles = QAngle();
+		skin = 0;
+		body = 0;
+		hitboxSet = 0;
+		lightingOffset = false;
+		bones = false;
+		renderGroup = -1;
+		bonePositions.clear();
+		boneParents.clear();
+		attachments.clear();
+		flex.clear();
+		flexSmoothed.clear();
+		hasViewTarget = false;
+		viewTarget = Vector();
+	}
 };
 
 class CHostModelRender final : public IModelRender
@@ -318,9 +343,7 @@ public:
 	{
 		m_time = time;
 		// The records go back for the next frame's draws to fill, their buffers kept.
-		for (CHostModelDraw& draw : m_draws)
-			m_spareDraws.push_back(std::move(draw));
-		m_draws.clear();
+		SpareFrameRecords(m_draws, m_spareDraws);
 	}
 
 	// The current time handed to the renderable when asking for bones.

@@ -104,8 +104,19 @@ void WriteValue(CBitBufferWriter& out, const SendProp& prop, const uint32_t* wor
 	}
 }
 
-// Reads one value into the variant (and the text of a string).
-void ReadValue(CBitBufferReader& in, const SendProp& prop, PropValue& value, std::string& text)
+// A string's length and bytes; the text holds them up to the first zero.
+__attribute__((noinline)) void ReadText(CBitBufferReader& in, PropValue& value, std::string& text)
+{
+	const int length = static_cast<int>(in.ReadUBitLong(kStringLengthBits));
+	text.assign(static_cast<size_t>(length), '\0');
+	in.ReadBytes(&text[0], length);
+	text.resize(strnlen(text.c_str(), text.size()));
+	value.m_pString = text.c_str();
+}
+
+// Reads one value into the variant (and the text of a string). Inline: every property of every
+// entity read comes through here.
+inline void ReadValue(CBitBufferReader& in, const SendProp& prop, PropValue& value, std::string& text)
 {
 	value.m_Type = prop.m_Type;
 	switch (prop.m_Type)
@@ -124,14 +135,8 @@ void ReadValue(CBitBufferReader& in, const SendProp& prop, PropValue& value, std
 			v = ReadFloat(in, prop);
 		break;
 	case DPT_String:
-	{
-		const int length = static_cast<int>(in.ReadUBitLong(kStringLengthBits));
-		text.assign(static_cast<size_t>(length), '\0');
-		in.ReadBytes(&text[0], length);
-		text.resize(strnlen(text.c_str(), text.size()));
-		value.m_pString = text.c_str();
+		ReadText(in, value, text);
 		break;
-	}
 	default:
 		break;
 	}
@@ -352,7 +357,7 @@ void CHostEntityUpdates::Clear()
 	std::fill(m_readSerial.begin(), m_readSerial.end(), -1);
 }
 
-const CHostEntityUpdates::ClassMatch* CHostEntityUpdates::MatchFor(int number)
+const CHostEntityUpdates::ClassMatch* CHostEntityUpdates::MakeMatch(int number)
 {
 	if (number < 0 || number >= static_cast<int>(m_classes.size()))
 		return nullptr;
@@ -415,6 +420,8 @@ const CHostEntityUpdates::ClassMatch* CHostEntityUpdates::MatchFor(int number)
 
 bool CHostEntityUpdates::ReadProperties(CBitBufferReader& reader, int index, const ClassMatch* match, void* base)
 {
+	// A string's text lives until the next string is read, after its proxy has taken it.
+	std::string text;
 	while (reader.ReadOneBit() == 1)
 	{
 		const int leaf = static_cast<int>(reader.ReadUBitLong(kLeafBits));
@@ -422,7 +429,6 @@ bool CHostEntityUpdates::ReadProperties(CBitBufferReader& reader, int index, con
 			return false;
 		const SendProp& sendProp = *(*match->sendProps)[leaf];
 		RecvProxyInput data;
-		std::string text;
 		ReadValue(reader, sendProp, data.m_Value, text);
 		if (reader.IsOverflowed())
 			return false;
@@ -539,6 +545,8 @@ void CHostEntityUpdates::ReadPacket()
 
 void CHostEntityUpdates::ApplyPostDataUpdates()
 {
+	// The list is taken whole (a hook could read another packet); its storage comes back for the
+	// next packet.
 	std::vector<Pending> pending;
 	pending.swap(m_pending);
 	for (const Pending& p : pending)
@@ -549,6 +557,11 @@ void CHostEntityUpdates::ApplyPostDataUpdates()
 		networkable->PostDataUpdate(static_cast<DataUpdateKind>(p.updateType));
 		if (p.entering)
 			networkable->NotifyShouldTransmit(TRANSMIT_CHANGE_START);
+	}
+	if (m_pending.empty())
+	{
+		pending.clear();
+		m_pending.swap(pending);
 	}
 }
 

@@ -87,7 +87,15 @@ public:
 private:
 	struct ClassMatch;
 	struct Pending;
-	const ClassMatch* MatchFor(int classNumber);
+	// Asked for every record read: a match already made answers inline.
+	const ClassMatch* MatchFor(int classNumber)
+	{
+		if (classNumber >= 0 && static_cast<size_t>(classNumber) < m_classes.size() &&
+			static_cast<size_t>(classNumber) < m_matches.size() && m_matches[static_cast<size_t>(classNumber)])
+			return m_matches[static_cast<size_t>(classNumber)].get();
+		return MakeMatch(classNumber);
+	}
+	const ClassMatch* MakeMatch(int classNumber);
 	int ClassNumber(const ServerClass* serverClass, const std::vector<std::string>* leafPaths,
 					const std::vector<const SendProp*>* leafProps);
 	bool ReadProperties(class CBitBufferReader& reader, int index, const ClassMatch* match, void* base);

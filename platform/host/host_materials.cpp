@@ -1,4 +1,5 @@
 #include "platform/host/host_materials.h"
+#include "platform/host/host_frame_records.h"
 
 #include <algorithm>
 #include <set>
@@ -855,7 +856,8 @@ int CHostMaterialSystem::CountedPixels(uint16_t query)
 void CHostMaterialSystem::BeginFrame(int frame)
 {
 	m_frame = frame;
-	m_draws.clear();
+	// The records go back for the next frame's draws to fill, their buffers kept.
+	SpareFrameRecords(m_draws, m_spareDraws);
 	m_targetLog.clear();
 }
 
@@ -873,7 +875,8 @@ void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* materi
 	// Geometry in view space goes back to the world through the view it was made for.
 	const std::array<float, 16> toWorld =
 		m_viewOverride ? Multiply(InvertRigid(m_overrideView), m_stacks[2].back()) : m_stacks[2].back();
-	HostMeshDraw draw;
+	// The record is made in its place in the frame's list; every value is this draw's own.
+	HostMeshDraw& draw = TakeFrameRecord(m_draws, m_spareDraws);
 	draw.material = material ? material->GetName() : "";
 	draw.primitive = mesh.m_primitive;
 	draw.screen = m_panelSpace;
@@ -921,7 +924,6 @@ void CHostMaterialSystem::RecordDraw(const CDynamicMesh& mesh, IMaterial* materi
 	}
 	const float count = static_cast<float>(mesh.m_vertexCount);
 	draw.centre = Vector(sum.x / count, sum.y / count, sum.z / count);
-	m_draws.push_back(std::move(draw));
 }
 
 std::string HostMaterialVarText(IMaterialVar& var)

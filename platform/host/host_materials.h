@@ -63,6 +63,20 @@ struct HostMeshDraw
 	std::string shownVariables;
 	// Drawn for a brush surface in the engine's place: the picture outlines its quads.
 	bool outline = false;
+
+	// Back to a new record's values, the buffers' storage kept for the next draw: every field
+	// above is reset here.
+	void ResetKeepingBuffers()
+	{
+		material.clear();
+		primitive = MATERIAL_TRIANGLES;
+		vertices.clear();
+		indices.clear();
+		centre = Vector();
+		screen = false;
+		shownVariables.clear();
+		outline = false;
+	}
 };
 
 // A variable's value as the draw lines show it: a number, "[x y z]", "translate(s t)" for a
@@ -253,6 +267,8 @@ private:
 	std::array<float, 16> m_overrideView{};
 	int m_frame = 0;
 	std::vector<HostMeshDraw> m_draws;
+	// Earlier frames' records, lent to new draws for their buffers.
+	std::vector<HostMeshDraw> m_spareDraws;
 	// Occlusion queries by id, their ids handed out again once freed.
 	struct Query
 	{

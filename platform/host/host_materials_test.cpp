@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -315,4 +316,77 @@ TEST_F(HostMaterialsTest, QueriesAndScreenWidthAnswerAsTheCallersExpect)
 	EXPECT_FLOAT_EQ(m_materials.SphereScreenWidth(inside, 10.0f), 640.0f);
 	m_materials.SetDepthRange(0.0f, 0.01f);
 	EXPECT_FLOAT_EQ(m_materials.m_depthRange[1], 0.01f);
+}
+
+namespace
+{
+// Draws a strip of vertices of the bound material through the dynamic mesh.
+void DrawStrip(CHostMaterialSystem& materials, int vertices, float x)
+{
+	IMesh* mesh = materials.DynamicMeshFor(true, nullptr, nullptr, nullptr);
+	MeshWriteDesc desc;
+	mesh->SetPrimitiveType(MATERIAL_TRIANGLE_STRIP);
+	mesh->LockMesh(vertices, 0, desc);
+	for (int i = 0; i < vertices; ++i)
+	{
+		float* p = reinterpret_cast<float*>(reinterpret_cast<char*>(desc.position) + i * desc.positionStride);
+		p[0] = x + static_cast<float>(i);
+		p[1] = 2.0f;
+		p[2] = 3.0f;
+		unsigned char* c = desc.color + i * desc.colorStride;
+		c[0] = c[1] = c[2] = c[3] = static_cast<unsigned char>(40 + i);
+	}
+	mesh->UnlockMesh(vertices, 0, desc);
+	mesh->Draw();
+}
+} // namespace
+
+// A frame's draw records are made from the last frame's (for their buffers): what a record
+// holds is that draw's alone, as a record made new holds it.
+TEST_F(HostMaterialsTest, AFramesDrawRecordsHoldNothingOfTheFrameBefore)
+{
+	Write("fx/longmaterialnameforthestring", "Sprite { $basetexture fx/x }");
+	m_materials.BeginFrame(1);
+	m_materials.Bind(m_materials.LookupMaterial("fx/longmaterialnameforthestring", TEXTURE_GROUP_PARTICLE, false),
+					 nullptr);
+	DrawStrip(m_materials, 9, 100.0f);
+	DrawStrip(m_materials, 7, 200.0f);
+	DrawStrip(m_materials, 5, 300.0f);
+	ASSERT_EQ(m_materials.Draws().size(), 3u);
+
+	// Fewer draws of fewer vertices without a material, twice: the lists trade places, then
+	// records come back from the spare ones.
+	for (int frame = 2; frame <= 3; ++frame)
+	{
+		m_materials.BeginFrame(frame);
+		m_materials.Bind(nullptr, nullptr);
+		DrawStrip(m_materials, 3, 10.0f);
+		DrawStrip(m_materials, 4, 20.0f);
+
+		CHostMaterialSystem fresh;
+		fresh.BeginFrame(frame);
+		fresh.Bind(nullptr, nullptr);
+		DrawStrip(fresh, 3, 10.0f);
+		DrawStrip(fresh, 4, 20.0f);
+		ASSERT_EQ(m_materials.Draws().size(), 2u);
+		EXPECT_EQ(m_materials.DrawLines(), fresh.DrawLines()) << "frame " << frame;
+		for (size_t i = 0; i < 2; ++i)
+		{
+			const HostMeshDraw& kept = m_materials.Draws()[i];
+			const HostMeshDraw& made = fresh.Draws()[i];
+			EXPECT_EQ(kept.material, made.material);
+			EXPECT_EQ(kept.primitive, made.primitive);
+			ASSERT_EQ(kept.vertices.size(), made.vertices.size());
+			for (size_t v = 0; v < kept.vertices.size(); ++v)
+			{
+				EXPECT_EQ(kept.vertices[v].position, made.vertices[v].position);
+				EXPECT_EQ(0, std::memcmp(kept.vertices[v].color, made.vertices[v].color, 4));
+			}
+			EXPECT_EQ(kept.indices, made.indices);
+			EXPECT_EQ(kept.centre, made.centre);
+			EXPECT_EQ(kept.screen, made.screen);
+			EXPECT_EQ(kept.shownVariables, made.shownVariables);
+			EXPECT_EQ(kept.outline, made.outline);
+		}
+	}
 }

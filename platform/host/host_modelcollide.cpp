@@ -21,8 +21,10 @@ bool IsWorldName(const char* name)
 	return text.size() > 4 && text.compare(text.size() - 4, 4, ".bsp") == 0;
 }
 
-// "*N" -> N, else 0.
-int BrushNumber(const char* name)
+int BrushNumber(const char* name) { return CHostModelInfo::BrushNumberOfName(name); }
+} // namespace
+
+int CHostModelInfo::BrushNumberOfName(const char* name)
 {
 	if (!name || name[0] != '*')
 		return 0;
@@ -35,7 +37,6 @@ int BrushNumber(const char* name)
 	}
 	return number;
 }
-} // namespace
 
 void CHostModelInfo::ReleaseCollision(Collision& collision)
 {
@@ -265,7 +266,7 @@ void CHostModelInfo::GetModelBounds(const model_t* model, Vector& mins, Vector& 
 		mins = -maxs;
 		return;
 	}
-	if (const BrushSummary* summary = model ? BrushModelSummary(BrushNumber(GetModelName(model))) : nullptr)
+	if (const BrushSummary* summary = model ? BrushModelSummary(BrushNumberOf(model)) : nullptr)
 	{
 		mins = summary->mins;
 		maxs = summary->maxs;

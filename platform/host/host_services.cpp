@@ -941,8 +941,8 @@ int CHostModelInfo::GetModelType(const model_t* model) const
 	if (model && m_modelTypesGeneration == m_engine.m_models.Generation())
 	{
 		const size_t index = static_cast<size_t>(model->index);
-		if (model->index >= 0 && index < m_modelTypes.size() && m_modelTypes[index] >= 0)
-			return m_modelTypes[index];
+		if (model->index >= 0 && index < m_modelTypes.size() && m_modelTypes[index].type >= 0)
+			return m_modelTypes[index].type;
 	}
 	return FindModelType(model);
 }
@@ -957,18 +957,29 @@ int CHostModelInfo::FindModelType(const model_t* model) const
 		m_modelTypesGeneration = m_engine.m_models.Generation();
 	}
 	const size_t index = static_cast<size_t>(model->index);
-	if (model->index >= 0 && index < m_modelTypes.size() && m_modelTypes[index] >= 0)
-		return m_modelTypes[index];
+	if (model->index >= 0 && index < m_modelTypes.size() && m_modelTypes[index].type >= 0)
+		return m_modelTypes[index].type;
 	const char* name = GetModelName(model);
 	const int type = ModelTypeOfName(name);
 	// An index's name never changes once the table has one for it.
 	if (name && model->index >= 0)
 	{
 		if (index >= m_modelTypes.size())
-			m_modelTypes.resize(index + 1, -1);
-		m_modelTypes[index] = static_cast<int8_t>(type);
+			m_modelTypes.resize(index + 1);
+		m_modelTypes[index] = KnownModelType{static_cast<int8_t>(type), BrushNumberOfName(name)};
 	}
 	return type;
+}
+
+int CHostModelInfo::BrushNumberOf(const model_t* model) const
+{
+	if (model && m_modelTypesGeneration == m_engine.m_models.Generation())
+	{
+		const size_t index = static_cast<size_t>(model->index);
+		if (model->index >= 0 && index < m_modelTypes.size() && m_modelTypes[index].type >= 0)
+			return m_modelTypes[index].brushNumber;
+	}
+	return model ? BrushNumberOfName(GetModelName(model)) : 0;
 }
 
 int CHostModelInfo::ModelTypeOfName(const char* name)

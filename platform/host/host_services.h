@@ -605,6 +605,8 @@ public:
 	int GetModelType(const model_t* model) const override;
 	// 1 brush ("*N" or a map), 3 studio (".mdl"), 2 anything else (a sprite), 0 none.
 	static int ModelTypeOfName(const char* name);
+	// "*N" -> N (a brush model of the world), else 0.
+	static int BrushNumberOfName(const char* name);
 	const StudioHdr* GetStudiomodel(const model_t* model) override;
 	// Brush models: the bounds of their boxes; other models: a zero box.
 	void GetModelBounds(const model_t* model, Vector& mins, Vector& maxs) const override;
@@ -720,9 +722,17 @@ private:
 				   : nullptr;
 	}
 	uint32_t m_studioGeneration = 1;
-	// The type of each model index, asked for every entity several times a frame: kept while
-	// the model precache table keeps its names (-1: not yet known).
-	mutable std::vector<int8_t> m_modelTypes;
+	// The type of each model index, asked for every entity several times a frame, and a brush
+	// model's number ("*N": N, else 0): kept while the model precache table keeps its names
+	// (type -1: not yet known).
+	struct KnownModelType
+	{
+		int8_t type = -1;
+		int32_t brushNumber = 0;
+	};
+	mutable std::vector<KnownModelType> m_modelTypes;
+	// The brush number of the model's name, the kept one when its type is known.
+	int BrushNumberOf(const model_t* model) const;
 	mutable uint32_t m_modelTypesGeneration = 0;
 	// A sprite's description, read when first asked for (the default when it has none).
 	const HostSpriteDesc& SpriteDescription(const model_t* model) const;
