@@ -237,6 +237,10 @@ void CClientShadowMgr::PreRender()
 			UpdateShadow(id, false);
 	}
 	m_DirtyShadows.clear();
+	// The walked set's room comes back emptied: the next frame marks about as many again, and a
+	// set grown anew reallocated its marks and ids every frame.
+	dirty.clear();
+	m_DirtyShadows.swap(dirty);
 	m_bUpdatingDirtyShadows = false;
 }
 
