@@ -218,6 +218,51 @@ int GetLocalPlayerTeam()
 	return player ? player->GetTeamNumber() : 0;
 }
 
+namespace
+{
+// All three bits patterns 0: +0 only (-0 turns the products' signs of zero).
+bool IsUnturned(const QAngle& angles)
+{
+	uint32_t bits[3];
+	std::memcpy(&bits[0], &angles.x, sizeof(float));
+	std::memcpy(&bits[1], &angles.y, sizeof(float));
+	std::memcpy(&bits[2], &angles.z, sizeof(float));
+	return (bits[0] | bits[1] | bits[2]) == 0;
+}
+
+const Matrix3x4& UnturnedMatrix()
+{
+	static const Matrix3x4 matrix = []
+	{
+		Matrix3x4 m;
+		AnglesToMatrix(QAngle(0.0f, 0.0f, 0.0f), m);
+		return m;
+	}();
+	return matrix;
+}
+} // namespace
+
+void PlacementAnglesToMatrix(const QAngle& angles, Matrix3x4& m)
+{
+	if (!IsUnturned(angles))
+	{
+		AnglesToMatrix(angles, m);
+		return;
+	}
+	m = UnturnedMatrix();
+}
+
+void PlacementAnglesToMatrixWithPosition(const QAngle& angles, const Vector& origin, Matrix3x4& m)
+{
+	if (!IsUnturned(angles))
+	{
+		AnglesToMatrixWithPosition(angles, origin, m);
+		return;
+	}
+	m = UnturnedMatrix();
+	MatrixSetColumn(origin, 3, m);
+}
+
 int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale)
 {
 	if (cl_leveloverview.GetFloat() > 0.0f || !entity)

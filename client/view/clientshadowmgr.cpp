@@ -9,6 +9,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/mempool/libraryowned.h"
+#include "client/entry/client_util.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientleafsystem.h"
@@ -44,7 +45,7 @@ void BoundingSphere(IClientRenderable* renderable, const Vector& mins, const Vec
 					float& radius)
 {
 	Matrix3x4 toWorld;
-	AnglesToMatrix(renderable->GetRenderAngles(), toWorld);
+	PlacementAnglesToMatrix(renderable->GetRenderAngles(), toWorld);
 	Vector rotated;
 	MatrixRotateVector((mins + maxs) * 0.5f, toWorld, rotated);
 	centre = renderable->GetRenderOrigin() + rotated;
