@@ -370,7 +370,7 @@ void C_BaseAnimating::BuildTransformations(const StudioHdr* header, Vector pos[]
 		if (!computed.IsSet(i))
 		{
 			Matrix3x4 local;
-			QuaternionToMatrixWithPosition(q[i], pos[i], local);
+			BoneToParentMatrix(q[i], pos[i], local);
 			ConcatTransforms(parent >= 0 && parent < i ? bones[parent] : rootTransform, local, bones[i]);
 		}
 		if (parent < 0)

@@ -164,6 +164,25 @@ TEST(ClientServices, PlacementMatricesAreTheAnglesMatricesBitForBit)
 	}
 }
 
+TEST(ClientServices, ARestingBoneMatrixIsTheQuaternionMatrixBitForBit)
+{
+	const float nz = -0.0f;
+	const Quaternion cases[] = {Quaternion(0, 0, 0, 1),  Quaternion(nz, 0, 0, 1),   Quaternion(0, nz, 0, 1),
+								Quaternion(0, 0, nz, 1), Quaternion(0, 0, 0, -1),   Quaternion(0, 0, 0, 0),
+								Quaternion(0.5f, 0.5f, 0.5f, 0.5f), Quaternion(0, 0, 0.70710677f, 0.70710677f)};
+	const Vector positions[] = {Vector(0, 0, 0), Vector(nz, 4.25f, -1e-7f)};
+	for (const Quaternion& q : cases)
+	{
+		for (const Vector& position : positions)
+		{
+			Matrix3x4 expected, got;
+			QuaternionToMatrixWithPosition(q, position, expected);
+			BoneToParentMatrix(q, position, got);
+			EXPECT_EQ(std::memcmp(&expected, &got, sizeof(got)), 0) << q.x << " " << q.y << " " << q.z << " " << q.w;
+		}
+	}
+}
+
 TEST(ClientServices, TraceFiltersAndAllocators)
 {
 	C_BaseEntity* owner = new C_BaseEntity;

@@ -263,6 +263,24 @@ void PlacementAnglesToMatrixWithPosition(const QAngle& angles, const Vector& ori
 	MatrixSetColumn(origin, 3, m);
 }
 
+void BoneToParentMatrix(const Quaternion& q, const Vector& position, Matrix3x4& m)
+{
+	static const Quaternion kRest(0.0f, 0.0f, 0.0f, 1.0f);
+	if (std::memcmp(&q, &kRest, sizeof(Quaternion)) != 0)
+	{
+		QuaternionToMatrixWithPosition(q, position, m);
+		return;
+	}
+	static const Matrix3x4 rest = []
+	{
+		Matrix3x4 r;
+		QuaternionToMatrixWithPosition(kRest, Vector(0.0f, 0.0f, 0.0f), r);
+		return r;
+	}();
+	m = rest;
+	MatrixSetColumn(position, 3, m);
+}
+
 int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale)
 {
 	if (cl_leveloverview.GetFloat() > 0.0f || !entity)
