@@ -160,6 +160,12 @@ TEST(ClientServices, PlacementMatricesAreTheAnglesMatricesBitForBit)
 			EXPECT_EQ(std::memcmp(&expected, &got, sizeof(got)), 0) << angles.x << " " << angles.y << " " << angles.z;
 			EXPECT_EQ(std::memcmp(&expectedPlaced, &gotPlaced, sizeof(gotPlaced)), 0)
 				<< angles.x << " " << angles.y << " " << angles.z;
+			Vector expectedAxes[3], gotAxes[3], gotForward;
+			AnglesToVectors(angles, &expectedAxes[0], &expectedAxes[1], &expectedAxes[2]);
+			PlacementAnglesToVectors(angles, &gotAxes[0], &gotAxes[1], &gotAxes[2]);
+			PlacementAnglesToVectors(angles, &gotForward, nullptr, nullptr);
+			EXPECT_EQ(std::memcmp(expectedAxes, gotAxes, sizeof(gotAxes)), 0) << angles.x << " " << angles.y << " " << angles.z;
+			EXPECT_EQ(std::memcmp(&expectedAxes[0], &gotForward, sizeof(gotForward)), 0);
 		}
 	}
 }

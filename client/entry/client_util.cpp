@@ -263,6 +263,31 @@ void PlacementAnglesToMatrixWithPosition(const QAngle& angles, const Vector& ori
 	MatrixSetColumn(origin, 3, m);
 }
 
+void PlacementAnglesToVectors(const QAngle& angles, Vector* forward, Vector* right, Vector* up)
+{
+	if (!IsUnturned(angles))
+	{
+		AnglesToVectors(angles, forward, right, up);
+		return;
+	}
+	struct Axes
+	{
+		Vector forward, right, up;
+	};
+	static const Axes unturned = []
+	{
+		Axes a;
+		AnglesToVectors(QAngle(0.0f, 0.0f, 0.0f), &a.forward, &a.right, &a.up);
+		return a;
+	}();
+	if (forward)
+		*forward = unturned.forward;
+	if (right)
+		*right = unturned.right;
+	if (up)
+		*up = unturned.up;
+}
+
 void BoneToParentMatrix(const Quaternion& q, const Vector& position, Matrix3x4& m)
 {
 	static const Quaternion kRest(0.0f, 0.0f, 0.0f, 1.0f);

@@ -22,6 +22,8 @@ class IMaterialSystem;
 // placements) take the matrix those angles gave once, instead of their sines and products again.
 void PlacementAnglesToMatrix(const QAngle& angles, Matrix3x4& m);
 void PlacementAnglesToMatrixWithPosition(const QAngle& angles, const Vector& origin, Matrix3x4& m);
+// AnglesToVectors, the same axes (any of the three may be null), +0 angles as above.
+void PlacementAnglesToVectors(const QAngle& angles, Vector* forward, Vector* right, Vector* up);
 // QuaternionToMatrixWithPosition, the same matrix: a bone at rest, (+0, +0, +0, 1) by its bits (most
 // bones of models that do not animate), takes the rotation that quaternion gave once.
 void BoneToParentMatrix(const Quaternion& q, const Vector& position, Matrix3x4& m);

@@ -639,7 +639,7 @@ struct ShadowFrame
 	ShadowFrame(const QAngle& angles, const Vector& direction)
 	{
 		Vector right;
-		AnglesToVectors(angles, &axes[0], &right, &axes[2]);
+		PlacementAnglesToVectors(angles, &axes[0], &right, &axes[2]);
 		axes[1] = -right;
 		local.Init(DotProduct(direction, axes[0]), DotProduct(direction, axes[1]), DotProduct(direction, axes[2]));
 		for (int i = 1; i < 3; ++i)
