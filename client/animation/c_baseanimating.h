@@ -183,6 +183,9 @@ public:
 	void FillStudioRenderInfo(ModelDrawInfo& info, int flags);
 	// The model's box widened by the sequence's; a follower's is its parent's.
 	void GetRenderBounds(Vector& mins, Vector& maxs) override;
+	// The same box; the header it was measured with, null for a ragdoll or an entity without a
+	// model (a layered model widens the box by its layers' sequences in that header).
+	const StudioHdr* AnimatedRenderBounds(Vector& mins, Vector& maxs);
 	// With "vcollide_wireframe", a model of one collision solid shows it.
 	void DrawCollisionWireframe();
 	// A texture that follows the animation unless the model cannot move its
@@ -430,6 +433,9 @@ private:
 		Vector mins, maxs, seqMins, seqMaxs;
 	};
 	RenderBoxMemo m_RenderBoxMemo;
+	// The box's rare paths apart, so the kept answer is read without their registers saved.
+	void RefreshRenderBox(const model_t* model, const StudioHdr* header, int frame);
+	void FollowParentRenderBounds(Vector& mins, Vector& maxs);
 	// Whether the sequence loops, for the cycle's history: kept with the header and sequence it
 	// was read for, since every frame's interpolation asks again.
 	const StudioHdr* m_pLoopingHeader = nullptr;

@@ -8,6 +8,7 @@
 
 #include "brodel1/convar/convar.h"
 #include "brodel1/studio/studio.h"
+#include "client/entry/client_util.h"
 #include "client/animation/bone_setup.h"
 #include "client/animation/c_baseanimating.h"
 #include "client/physics/ragdoll.h"
@@ -85,7 +86,7 @@ bool C_BaseAnimating::SetupBones(Matrix3x4* boneToWorld, int maxBones, int boneM
 		Matrix3x4 rootTransform;
 		const QAngle& renderAngles = GetRenderAngles();
 		const Vector& renderOrigin = GetRenderOrigin();
-		AnglesToMatrixWithPosition(renderAngles, renderOrigin, rootTransform);
+		PlacementAnglesToMatrixWithPosition(renderAngles, renderOrigin, rootTransform);
 		// What was asked for last frame will be asked for again: compute it now, in one pass.
 		mask |= m_nPrevFrameBoneMask;
 		uint32_t old = m_BoneAccess.readableBones;
@@ -369,7 +370,7 @@ void C_BaseAnimating::BuildTransformations(const StudioHdr* header, Vector pos[]
 		if (!computed.IsSet(i))
 		{
 			Matrix3x4 local;
-			QuaternionToMatrixWithPosition(q[i], pos[i], local);
+			BoneToParentMatrix(q[i], pos[i], local);
 			ConcatTransforms(parent >= 0 && parent < i ? bones[parent] : rootTransform, local, bones[i]);
 		}
 		if (parent < 0)

@@ -126,49 +126,59 @@ void C_BaseAnimating::DrawCollisionWireframe()
 	engine->DebugDrawPhysCollide(collide->solids[0], nullptr, EntityToWorldTransform(), kColour);
 }
 
-void C_BaseAnimating::GetRenderBounds(Vector& mins, Vector& maxs)
+void C_BaseAnimating::GetRenderBounds(Vector& mins, Vector& maxs) { AnimatedRenderBounds(mins, maxs); }
+
+const StudioHdr* C_BaseAnimating::AnimatedRenderBounds(Vector& mins, Vector& maxs)
 {
 	if (IsRagdoll())
 	{
 		m_pRagdoll->GetLocalBounds(mins, maxs);
-		return;
+		return nullptr;
 	}
 	const model_t* model = GetModel();
 	if (!model || !modelinfo)
 	{
 		mins = maxs = Vector();
-		return;
+		return nullptr;
 	}
 	const StudioHdr* header = GetModelPtr();
 	const int frame = g_engineGlobals ? g_engineGlobals->framecount : -1;
-	RenderBoxMemo& memo = m_RenderBoxMemo;
+	const RenderBoxMemo& memo = m_RenderBoxMemo;
 	if (frame < 0 || memo.frame != frame || memo.info != modelinfo || memo.model != model || memo.header != header ||
 		memo.sequence != GetSequence())
-	{
-		memo.seqMins = memo.seqMaxs = Vector();
-		modelinfo->GetModelRenderBounds(model, memo.mins, memo.maxs);
-		if (header && StudioHdr_ExtractBbox(header, GetSequence(), memo.seqMins, memo.seqMaxs))
-		{
-			for (int i = 0; i < 3; ++i)
-			{
-				memo.mins[i] = std::min(memo.mins[i], memo.seqMins[i]);
-				memo.maxs[i] = std::max(memo.maxs[i], memo.seqMaxs[i]);
-			}
-		}
-		memo.frame = frame;
-		memo.info = modelinfo;
-		memo.model = model;
-		memo.header = header;
-		memo.sequence = GetSequence();
-	}
+		RefreshRenderBox(model, header, frame);
 	mins = memo.mins;
 	maxs = memo.maxs;
-	const Vector& seqMins = memo.seqMins;
-	const Vector& seqMaxs = memo.seqMaxs;
 	constexpr uint16_t kShadowBounds = 0x1;
 	constexpr int kParentBoundsEffects = EFFECTF_BONEMERGE | 0x80;
 	if ((m_nClientFlags & kShadowBounds) || !IsEffectActive(kParentBoundsEffects))
-		return;
+		return header;
+	FollowParentRenderBounds(mins, maxs);
+	return header;
+}
+
+[[gnu::noinline]] void C_BaseAnimating::RefreshRenderBox(const model_t* model, const StudioHdr* header, int frame)
+{
+	RenderBoxMemo& memo = m_RenderBoxMemo;
+	memo.seqMins = memo.seqMaxs = Vector();
+	modelinfo->GetModelRenderBounds(model, memo.mins, memo.maxs);
+	if (header && StudioHdr_ExtractBbox(header, GetSequence(), memo.seqMins, memo.seqMaxs))
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			memo.mins[i] = std::min(memo.mins[i], memo.seqMins[i]);
+			memo.maxs[i] = std::max(memo.maxs[i], memo.seqMaxs[i]);
+		}
+	}
+	memo.frame = frame;
+	memo.info = modelinfo;
+	memo.model = model;
+	memo.header = header;
+	memo.sequence = GetSequence();
+}
+
+[[gnu::noinline]] void C_BaseAnimating::FollowParentRenderBounds(Vector& mins, Vector& maxs)
+{
 	C_BaseEntity* parent = GetMoveParent();
 	if (!parent)
 		return;
@@ -180,7 +190,7 @@ void C_BaseAnimating::GetRenderBounds(Vector& mins, Vector& maxs)
 	mins += offset;
 	maxs += offset;
 	// The follower's own say over that box, given its sequence's box.
-	NearestPointOnLine(mins, maxs, seqMins, seqMaxs);
+	NearestPointOnLine(mins, maxs, m_RenderBoxMemo.seqMins, m_RenderBoxMemo.seqMaxs);
 }
 
 ShadowKind C_BaseAnimating::GetShadowCastType()

@@ -206,8 +206,7 @@ void C_BaseAnimatingOverlay::FireAnimationEvents()
 
 void C_BaseAnimatingOverlay::GetRenderBounds(Vector& mins, Vector& maxs)
 {
-	C_BaseAnimating::GetRenderBounds(mins, maxs);
-	const StudioHdr* header = GetModelPtr();
+	const StudioHdr* header = AnimatedRenderBounds(mins, maxs);
 	if (!header || IsRagdoll())
 		return;
 	const int sequences = StudioHeader_SequenceCount(header);

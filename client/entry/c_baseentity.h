@@ -188,6 +188,8 @@ public:
 	virtual void CreateLightEffects();
 	// The boxes m_nDebugOverlayBits and "r_drawrenderboxes" ask for.
 	void DrawDebugBoxes();
+	// The drawing apart: most draws ask for no box and need none of its registers saved.
+	void DrawDebugBoxesAsked(bool renderBox);
 	virtual int GetFadeAlpha() { return 255; }
 	// Model instances and the decals on them.
 	void CreateModelInstance();

@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "brodel1/containers/utlvector.h"
+#include "client/entry/client_util.h"
 #include "client/entry/c_baseentity.h"
 #include "client/view/cliententitylist.h"
 #include "client/view/clientleafsystem.h"
@@ -288,7 +289,7 @@ void C_BaseEntity::CalcAbsolutePosition()
 	C_BaseEntity* parent = GetMoveParent();
 	if (!parent)
 	{
-		AnglesToMatrixWithPosition(m_angRotation, m_vecOrigin, m_matCoordinateFrame);
+		PlacementAnglesToMatrixWithPosition(m_angRotation, m_vecOrigin, m_matCoordinateFrame);
 		m_vecAbsOrigin = m_vecOrigin;
 		for (int i = 0; i < 3; ++i)
 			m_angAbsRotation[i] = NormalizeOnce(m_angRotation[i]);
@@ -304,7 +305,7 @@ void C_BaseEntity::CalcAbsolutePosition()
 		return;
 	}
 	Matrix3x4 local, parentTransform;
-	AnglesToMatrixWithPosition(m_angRotation, m_vecOrigin, local);
+	PlacementAnglesToMatrixWithPosition(m_angRotation, m_vecOrigin, local);
 	GetParentTransform(parentTransform);
 	ConcatTransforms(parentTransform, local, m_matCoordinateFrame);
 	MatrixGetColumn(m_matCoordinateFrame, 3, m_vecAbsOrigin);

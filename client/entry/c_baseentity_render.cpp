@@ -381,6 +381,11 @@ void C_BaseEntity::DrawDebugBoxes()
 	const bool renderBox = (m_nDebugOverlayBits & 4) || r_drawrenderboxes.GetInt() != 0;
 	if (!debugoverlay || (!(m_nDebugOverlayBits & 3) && !renderBox))
 		return;
+	DrawDebugBoxesAsked(renderBox);
+}
+
+[[gnu::noinline]] void C_BaseEntity::DrawDebugBoxesAsked(bool renderBox)
+{
 	constexpr float kLife = 0.01f;
 	const QAngle none;
 	if (m_nDebugOverlayBits & 1)

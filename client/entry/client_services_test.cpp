@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "brodel1/math/collision.h"
+#include "brodel1/math/mathlib.h"
 #include "client/entities/c_panexscreen.h"
 #include "client/entities/world.h"
 #include "client/entry/c_baseentity.h"
@@ -138,6 +139,54 @@ TEST(ClientServices, FadingDisplayStringsAndAngles)
 	EXPECT_STREQ(out, "a#&&") << "cut at the length, a '#' kept past the start";
 
 	EXPECT_EQ(FoldAnglesOnce(QAngle(190, -190, 540)), QAngle(-170, 170, 180));
+}
+
+TEST(ClientServices, PlacementMatricesAreTheAnglesMatricesBitForBit)
+{
+	// The unturned angles, the signed zeros that must not pass for them, and turned ones.
+	const float nz = -0.0f;
+	const QAngle cases[] = {QAngle(0, 0, 0),  QAngle(nz, 0, 0), QAngle(0, nz, 0),   QAngle(0, 0, nz),
+							QAngle(nz, nz, nz), QAngle(0, 90, 0), QAngle(30, -45, 10), QAngle(0, 0, 1e-30f)};
+	const Vector origin(12.5f, -3.0f, 1e6f);
+	for (const QAngle& angles : cases)
+	{
+		for (int pass = 0; pass < 2; ++pass) // the second asks again after the kept matrix exists
+		{
+			Matrix3x4 expected, got, expectedPlaced, gotPlaced;
+			AnglesToMatrix(angles, expected);
+			PlacementAnglesToMatrix(angles, got);
+			AnglesToMatrixWithPosition(angles, origin, expectedPlaced);
+			PlacementAnglesToMatrixWithPosition(angles, origin, gotPlaced);
+			EXPECT_EQ(std::memcmp(&expected, &got, sizeof(got)), 0) << angles.x << " " << angles.y << " " << angles.z;
+			EXPECT_EQ(std::memcmp(&expectedPlaced, &gotPlaced, sizeof(gotPlaced)), 0)
+				<< angles.x << " " << angles.y << " " << angles.z;
+			Vector expectedAxes[3], gotAxes[3], gotForward;
+			AnglesToVectors(angles, &expectedAxes[0], &expectedAxes[1], &expectedAxes[2]);
+			PlacementAnglesToVectors(angles, &gotAxes[0], &gotAxes[1], &gotAxes[2]);
+			PlacementAnglesToVectors(angles, &gotForward, nullptr, nullptr);
+			EXPECT_EQ(std::memcmp(expectedAxes, gotAxes, sizeof(gotAxes)), 0) << angles.x << " " << angles.y << " " << angles.z;
+			EXPECT_EQ(std::memcmp(&expectedAxes[0], &gotForward, sizeof(gotForward)), 0);
+		}
+	}
+}
+
+TEST(ClientServices, ARestingBoneMatrixIsTheQuaternionMatrixBitForBit)
+{
+	const float nz = -0.0f;
+	const Quaternion cases[] = {Quaternion(0, 0, 0, 1),  Quaternion(nz, 0, 0, 1),   Quaternion(0, nz, 0, 1),
+								Quaternion(0, 0, nz, 1), Quaternion(0, 0, 0, -1),   Quaternion(0, 0, 0, 0),
+								Quaternion(0.5f, 0.5f, 0.5f, 0.5f), Quaternion(0, 0, 0.70710677f, 0.70710677f)};
+	const Vector positions[] = {Vector(0, 0, 0), Vector(nz, 4.25f, -1e-7f)};
+	for (const Quaternion& q : cases)
+	{
+		for (const Vector& position : positions)
+		{
+			Matrix3x4 expected, got;
+			QuaternionToMatrixWithPosition(q, position, expected);
+			BoneToParentMatrix(q, position, got);
+			EXPECT_EQ(std::memcmp(&expected, &got, sizeof(got)), 0) << q.x << " " << q.y << " " << q.z << " " << q.w;
+		}
+	}
 }
 
 TEST(ClientServices, TraceFiltersAndAllocators)

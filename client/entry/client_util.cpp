@@ -218,6 +218,102 @@ int GetLocalPlayerTeam()
 	return player ? player->GetTeamNumber() : 0;
 }
 
+namespace
+{
+// All three bits patterns 0: +0 only (-0 turns the products' signs of zero).
+bool IsUnturned(const QAngle& angles)
+{
+	uint32_t bits[3];
+	std::memcpy(&bits[0], &angles.x, sizeof(float));
+	std::memcpy(&bits[1], &angles.y, sizeof(float));
+	std::memcpy(&bits[2], &angles.z, sizeof(float));
+	return (bits[0] | bits[1] | bits[2]) == 0;
+}
+
+// MatrixSetColumn's three stores to the fourth column, without its call.
+inline void SetOriginColumn(const Vector& v, Matrix3x4& m)
+{
+	m[0][3] = v.x;
+	m[1][3] = v.y;
+	m[2][3] = v.z;
+}
+
+const Matrix3x4& UnturnedMatrix()
+{
+	static const Matrix3x4 matrix = []
+	{
+		Matrix3x4 m;
+		AnglesToMatrix(QAngle(0.0f, 0.0f, 0.0f), m);
+		return m;
+	}();
+	return matrix;
+}
+} // namespace
+
+void PlacementAnglesToMatrix(const QAngle& angles, Matrix3x4& m)
+{
+	if (!IsUnturned(angles))
+	{
+		AnglesToMatrix(angles, m);
+		return;
+	}
+	m = UnturnedMatrix();
+}
+
+void PlacementAnglesToMatrixWithPosition(const QAngle& angles, const Vector& origin, Matrix3x4& m)
+{
+	if (!IsUnturned(angles))
+	{
+		AnglesToMatrixWithPosition(angles, origin, m);
+		return;
+	}
+	m = UnturnedMatrix();
+	SetOriginColumn(origin, m);
+}
+
+void PlacementAnglesToVectors(const QAngle& angles, Vector* forward, Vector* right, Vector* up)
+{
+	if (!IsUnturned(angles))
+	{
+		AnglesToVectors(angles, forward, right, up);
+		return;
+	}
+	struct Axes
+	{
+		Vector forward, right, up;
+	};
+	static const Axes unturned = []
+	{
+		Axes a;
+		AnglesToVectors(QAngle(0.0f, 0.0f, 0.0f), &a.forward, &a.right, &a.up);
+		return a;
+	}();
+	if (forward)
+		*forward = unturned.forward;
+	if (right)
+		*right = unturned.right;
+	if (up)
+		*up = unturned.up;
+}
+
+void BoneToParentMatrix(const Quaternion& q, const Vector& position, Matrix3x4& m)
+{
+	static const Quaternion kRest(0.0f, 0.0f, 0.0f, 1.0f);
+	if (std::memcmp(&q, &kRest, sizeof(Quaternion)) != 0)
+	{
+		QuaternionToMatrixWithPosition(q, position, m);
+		return;
+	}
+	static const Matrix3x4 rest = []
+	{
+		Matrix3x4 r;
+		QuaternionToMatrixWithPosition(kRest, Vector(0.0f, 0.0f, 0.0f), r);
+		return r;
+	}();
+	m = rest;
+	SetOriginColumn(position, m);
+}
+
 int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale)
 {
 	if (cl_leveloverview.GetFloat() > 0.0f || !entity)

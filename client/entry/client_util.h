@@ -6,6 +6,7 @@
 #include "brodel1/math/vector.h"
 
 class VMatrix;
+struct Matrix3x4;
 
 struct color32;
 
@@ -17,6 +18,15 @@ int ScreenHeight();
 class C_BaseEntity;
 class IMaterialSystem;
 
+// AnglesToMatrix and AnglesToMatrixWithPosition, the same matrices: angles of three +0 (most
+// placements) take the matrix those angles gave once, instead of their sines and products again.
+void PlacementAnglesToMatrix(const QAngle& angles, Matrix3x4& m);
+void PlacementAnglesToMatrixWithPosition(const QAngle& angles, const Vector& origin, Matrix3x4& m);
+// AnglesToVectors, the same axes (any of the three may be null), +0 angles as above.
+void PlacementAnglesToVectors(const QAngle& angles, Vector* forward, Vector* right, Vector* up);
+// QuaternionToMatrixWithPosition, the same matrix: a bone at rest, (+0, +0, +0, 1) by its bits (most
+// bones of models that do not animate), takes the rotation that quaternion gave once.
+void BoneToParentMatrix(const Quaternion& q, const Vector& position, Matrix3x4& m);
 // Each angle above 180 loses 360, below -180 gains 360, once.
 QAngle FoldAnglesOnce(const QAngle& angles);
 // The spherical blend of two orientations.

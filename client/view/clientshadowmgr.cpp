@@ -9,6 +9,7 @@
 #include "brodel1/math/collision.h"
 #include "brodel1/math/mathlib.h"
 #include "brodel1/mempool/libraryowned.h"
+#include "client/entry/client_util.h"
 #include "client/entry/c_baseentity.h"
 #include "client/entry/engine_interfaces.h"
 #include "client/view/clientleafsystem.h"
@@ -44,7 +45,7 @@ void BoundingSphere(IClientRenderable* renderable, const Vector& mins, const Vec
 					float& radius)
 {
 	Matrix3x4 toWorld;
-	AnglesToMatrix(renderable->GetRenderAngles(), toWorld);
+	PlacementAnglesToMatrix(renderable->GetRenderAngles(), toWorld);
 	Vector rotated;
 	MatrixRotateVector((mins + maxs) * 0.5f, toWorld, rotated);
 	centre = renderable->GetRenderOrigin() + rotated;
@@ -237,6 +238,10 @@ void CClientShadowMgr::PreRender()
 			UpdateShadow(id, false);
 	}
 	m_DirtyShadows.clear();
+	// The walked set's room comes back emptied: the next frame marks about as many again, and a
+	// set grown anew reallocated its marks and ids every frame.
+	dirty.clear();
+	m_DirtyShadows.swap(dirty);
 	m_bUpdatingDirtyShadows = false;
 }
 
@@ -634,7 +639,7 @@ struct ShadowFrame
 	ShadowFrame(const QAngle& angles, const Vector& direction)
 	{
 		Vector right;
-		AnglesToVectors(angles, &axes[0], &right, &axes[2]);
+		PlacementAnglesToVectors(angles, &axes[0], &right, &axes[2]);
 		axes[1] = -right;
 		local.Init(DotProduct(direction, axes[0]), DotProduct(direction, axes[1]), DotProduct(direction, axes[2]));
 		for (int i = 1; i < 3; ++i)

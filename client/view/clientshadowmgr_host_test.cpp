@@ -300,6 +300,31 @@ TEST_F(ShadowMgrTest, ADirtyShadowWhoseEntityIsGoneIsDestroyedAndTheOthersStillU
 	EXPECT_TRUE(Shadows().DirtyShadows().empty());
 }
 
+TEST_F(ShadowMgrTest, AShadowMarkedAgainAfterItsUpdateIsUpdatedAgainFrameAfterFrame)
+{
+	CCaster* crate = Make(Vector(-60, 0, 20), Vector(-8, -8, 0), Vector(8, 8, 16));
+	CCaster* chair = Make(Vector(60, 0, 20), Vector(-8, -8, 0), Vector(8, 8, 16));
+	Shadows().PreRender();
+	// The chair every frame, the crate every other one: each mark made after an update counts.
+	for (int frame = 0; frame < 4; ++frame)
+	{
+		const bool crateToo = frame % 2 == 0;
+		const int crateProjections = EngineRecord(crate)->projections;
+		const int chairProjections = EngineRecord(chair)->projections;
+		Shadows().MarkEntityShadowDirty(chair, true);
+		if (crateToo)
+			Shadows().MarkEntityShadowDirty(crate, true);
+		ASSERT_EQ(Shadows().DirtyShadows().size(), crateToo ? 2u : 1u) << frame;
+		EXPECT_EQ(Shadows().DirtyShadows().count(crate->GetShadowHandle()), crateToo ? 1u : 0u) << frame;
+		EXPECT_EQ(Shadows().DirtyShadows().count(chair->GetShadowHandle()), 1u) << frame;
+		Shadows().PreRender();
+		EXPECT_EQ(EngineRecord(crate)->projections, crateProjections + (crateToo ? 1 : 0)) << frame;
+		EXPECT_EQ(EngineRecord(chair)->projections, chairProjections + 1) << frame;
+		EXPECT_TRUE(Shadows().DirtyShadows().empty()) << frame;
+		EXPECT_EQ(Shadows().DirtyShadows().count(chair->GetShadowHandle()), 0u) << frame;
+	}
+}
+
 TEST_F(ShadowMgrTest, ReceiversBeyondTheCasterAlongTheCastDirectionTakeItsShadow)
 {
 	Shadows().SetShadowDirection(Vector(0, 0, -1));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brodel1/convar/convar.h"
+#include "client/entry/client_util.h"
 #include "client/entry/c_baseentity.h"
 #include "client/effects/meshbuilder.h"
 #include "client/entry/engine_interfaces.h"
@@ -114,7 +115,7 @@ bool CVisibleShadowList::EnumShadow(ClientShadowRef id)
 	Vector mins, maxs;
 	entity->GetShadowRenderBounds(mins, maxs, SHADOW_CAST_RENDER_TO_TEXTURE);
 	Matrix3x4 toWorld;
-	AnglesToMatrix(entity->GetRenderAngles(), toWorld);
+	PlacementAnglesToMatrix(entity->GetRenderAngles(), toWorld);
 	Vector rotated;
 	MatrixRotateVector((mins + maxs) * 0.5f, toWorld, rotated);
 	const Vector centre = entity->GetRenderOrigin() + rotated;
