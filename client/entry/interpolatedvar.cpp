@@ -406,11 +406,32 @@ template <class T, int N> CInterpolatedVarArray<T, N>::~CInterpolatedVarArray() 
 
 template <class T, int N> typename CInterpolatedVarArray<T, N>::Entry* CInterpolatedVarArray<T, N>::NewEntry()
 {
+	if constexpr (kNearEntries > 0)
+	{
+		if (m_Near.used != 0xFF)
+		{
+			const int slot = __builtin_ctz(~static_cast<unsigned>(m_Near.used));
+			m_Near.used = static_cast<uint8_t>(m_Near.used | (1u << slot));
+			return &m_Near.slots[slot];
+		}
+	}
 	return PoolOf<T, N>::template Get<Entry>().Take();
 }
 
 template <class T, int N> void CInterpolatedVarArray<T, N>::FreeEntry(Entry* entry)
 {
+	if constexpr (kNearEntries > 0)
+	{
+		// Compared as addresses: an entry from the pool lies in no array of this variable's.
+		const uintptr_t first = reinterpret_cast<uintptr_t>(m_Near.slots);
+		const uintptr_t at = reinterpret_cast<uintptr_t>(entry);
+		const uintptr_t slot = (at - first) / sizeof(Entry);
+		if (at >= first && slot < static_cast<uintptr_t>(kNearEntries))
+		{
+			m_Near.used = static_cast<uint8_t>(m_Near.used & ~(1u << slot));
+			return;
+		}
+	}
 	PoolOf<T, N>::template Get<Entry>().Give(entry);
 }
 

@@ -146,6 +146,17 @@ private:
 	};
 	Entry* NewEntry();
 	void FreeEntry(Entry* entry);
+	// The first entries of a small value live beside the variable: a frame walks every
+	// entity's histories, and entries from the shared pool lie among every other entity's.
+	static constexpr int kNearEntries = sizeof(T) * N <= 16 ? 8 : 0;
+	template <int K, int = 0> struct NearEntries
+	{
+		Entry slots[K];
+		uint8_t used = 0;
+	};
+	template <int Unused> struct NearEntries<0, Unused>
+	{
+	};
 	// Frees every entry after last (older than it).
 	void FreeOlderThan(Entry* last);
 	// Frees the oldest entry.
@@ -177,6 +188,7 @@ private:
 	int m_nMaxCount = N;
 	float m_InterpolationAmount = 0.0f;
 	const char* m_pDebugName;
+	NearEntries<kNearEntries> m_Near;
 };
 
 template <class T> using CInterpolatedVar = CInterpolatedVarArray<T, 1>;

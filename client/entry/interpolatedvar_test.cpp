@@ -340,3 +340,43 @@ TEST(InterpolatedLoops, AFlaggedVectorElementBlendsStraightAndIsNeverWrapped)
 		EXPECT_NEAR(value.y, c.mid, 1e-4f) << c.at0 << " to " << c.at1;
 	}
 }
+
+TEST_F(InterpolatedVarTest, ALongHistoryKeepsEverySampleAsItGrowsShrinksAndGrowsAgain)
+{
+	// Past the first few entries a history continues in the shared pool; two variables filled
+	// in turn, pruned and filled again must each keep exactly their own samples in order.
+	CInterpolatedVar<Vector> other{"m_iv_other"};
+	float t = 0.0f;
+	for (int round = 0; round < 4; ++round)
+	{
+		const int count = round % 2 == 0 ? 20 : 5;
+		for (int i = 0; i < count; ++i)
+		{
+			t += 1.0f;
+			const Vector mine(t, 0, 0), theirs(-t, 0, 0);
+			var.AddToHead(t, &mine, true);
+			other.AddToHead(t, &theirs, true);
+		}
+		for (const auto* v : {&var, &other})
+		{
+			std::vector<float> times;
+			for (int i = 0; i < v->HistoryCount(); ++i)
+				times.push_back(v->SampleTime(i));
+			ASSERT_FALSE(times.empty());
+			EXPECT_EQ(times.front(), t) << "round " << round;
+			for (size_t i = 1; i < times.size(); ++i)
+				EXPECT_EQ(times[i], times[i - 1] - 1.0f) << "round " << round << " position " << i;
+			const float sign = v == &var ? 1.0f : -1.0f;
+			for (int i = 0; i < v->HistoryCount(); ++i)
+				EXPECT_EQ(v->SampleValues(i)->x, sign * v->SampleTime(i));
+		}
+		var.RemoveEntriesPreviousTo(t - 1.5f);
+		other.RemoveOldEntries(t - 2.5f);
+	}
+	var.ClearHistory();
+	EXPECT_EQ(var.HistoryCount(), 0);
+	const Vector again(100.0f, 0, 0);
+	var.AddToHead(100.0f, &again, true);
+	ASSERT_EQ(var.HistoryCount(), 1);
+	EXPECT_EQ(var.SampleValues(0)->x, 100.0f);
+}
