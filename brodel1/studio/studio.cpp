@@ -11,23 +11,11 @@ using namespace studio;
 
 namespace
 {
-int Count(const StudioHdr* header, int field) { return TableCount(header, field); }
-
-template <class T> const T* Record(const StudioHdr* header, int countField, int indexField, int size, int i)
-{
-	return TableRecord<T>(header, countField, indexField, size, i);
-}
-
-template <class T> const T* LimitedRecord(const StudioHdr* header, int countField, int indexField, int size, int i)
-{
-	return LimitedTableRecord<T>(header, countField, indexField, size, i);
-}
-
 // The combined model of a header that includes models; null answers from own tables.
 combinedmodel_t* Combined(const StudioHdr* header)
 {
 	IModelInfo* info = StudioHeader_ModelInfo();
-	if (!info || Count(header, kHdrIncludeModelCount) == 0)
+	if (!info || TableCount(header, kHdrIncludeModelCount) == 0)
 		return nullptr;
 	return info->GetCombinedModel(header);
 }
@@ -88,7 +76,7 @@ const T* EntryRecord(const combinedmodel_t& model, const CUtlVector<combinedentr
 	int e = Limit(list, i);
 	if (e < 0)
 		return nullptr;
-	return LimitedRecord<T>(GroupHeader(model, list[e].group), countField, indexField, size, list[e].index);
+	return LimitedTableRecord<T>(GroupHeader(model, list[e].group), countField, indexField, size, list[e].index);
 }
 } // namespace
 
@@ -114,7 +102,7 @@ const unsigned char* StudioHeader_BonesByName(const StudioHdr* header)
 int studio::IncludingSequenceCount(const StudioHdr* header)
 {
 	combinedmodel_t* combined = Combined(header);
-	return combined ? combined->sequences.Count() : Count(header, kHdrLocalSeqCount);
+	return combined ? combined->sequences.Count() : TableCount(header, kHdrLocalSeqCount);
 }
 
 const StudioSeqDesc* studio::IncludingSequenceDesc(const StudioHdr* header, int i)
@@ -132,7 +120,7 @@ const StudioSeqDesc* studio::IncludingSequenceDesc(const StudioHdr* header, int 
 int studio::IncludingAnimCount(const StudioHdr* header)
 {
 	combinedmodel_t* combined = Combined(header);
-	return combined ? combined->animations.Count() : Count(header, kHdrLocalAnimCount);
+	return combined ? combined->animations.Count() : TableCount(header, kHdrLocalAnimCount);
 }
 
 const StudioAnimDesc* studio::IncludingAnimDesc(const StudioHdr* header, int i)
@@ -163,7 +151,7 @@ const StudioAnim* StudioAnimDesc_GetAnimData(const StudioAnimDesc* anim)
 int studio::IncludingPoseParameterCount(const StudioHdr* header)
 {
 	combinedmodel_t* combined = Combined(header);
-	return combined ? combined->poseParameters.Count() : Count(header, kHdrLocalPoseParamCount);
+	return combined ? combined->poseParameters.Count() : TableCount(header, kHdrLocalPoseParamCount);
 }
 
 const StudioPoseParamDesc* studio::IncludingPoseParameterDesc(const StudioHdr* header, int i)
@@ -180,7 +168,7 @@ const StudioPoseParamDesc* studio::IncludingPoseParameterDesc(const StudioHdr* h
 int studio::IncludingAttachmentCount(const StudioHdr* header)
 {
 	combinedmodel_t* combined = Combined(header);
-	return combined ? combined->attachments.Count() : Count(header, kHdrLocalAttachmentCount);
+	return combined ? combined->attachments.Count() : TableCount(header, kHdrLocalAttachmentCount);
 }
 
 const StudioAttachment* studio::IncludingAttachmentDesc(const StudioHdr* header, int i)
@@ -233,7 +221,7 @@ void StudioHeader_SetAttachmentBone(const StudioHdr* header, int i, int bone)
 int studio::IncludingIKAutoplayLockCount(const StudioHdr* header)
 {
 	combinedmodel_t* combined = Combined(header);
-	return combined ? combined->ikAutoplayLocks.Count() : Count(header, kHdrLocalIKAutoplayLockCount);
+	return combined ? combined->ikAutoplayLocks.Count() : TableCount(header, kHdrLocalIKAutoplayLockCount);
 }
 
 const StudioIKLock* StudioHeader_GetIKAutoplayLock(const StudioHdr* header, int i)
@@ -249,46 +237,46 @@ const StudioIKLock* StudioHeader_GetIKAutoplayLock(const StudioHdr* header, int 
 
 const StudioIKLock* StudioHeader_LocalIKAutoplayLock(const StudioHdr* header, int i)
 {
-	return Record<StudioIKLock>(header, kHdrLocalIKAutoplayLockCount, kHdrLocalIKAutoplayLockIndex, kIKLockSize, i);
+	return TableRecord<StudioIKLock>(header, kHdrLocalIKAutoplayLockCount, kHdrLocalIKAutoplayLockIndex, kIKLockSize, i);
 }
 
 const StudioIncludeModel* StudioHeader_IncludedModelDesc(const StudioHdr* header, int i)
 {
-	return Record<StudioIncludeModel>(header, kHdrIncludeModelCount, kHdrIncludeModelIndex, kIncludeModelSize, i);
+	return TableRecord<StudioIncludeModel>(header, kHdrIncludeModelCount, kHdrIncludeModelIndex, kIncludeModelSize, i);
 }
 
-int StudioHeader_HitboxSetCount(const StudioHdr* header) { return Count(header, kHdrHitboxSetCount); }
+int StudioHeader_HitboxSetCount(const StudioHdr* header) { return TableCount(header, kHdrHitboxSetCount); }
 
 const StudioHitboxSet* StudioHeader_HitboxSet(const StudioHdr* header, int i)
 {
-	return Record<StudioHitboxSet>(header, kHdrHitboxSetCount, kHdrHitboxSetIndex, kHitboxSetSize, i);
+	return TableRecord<StudioHitboxSet>(header, kHdrHitboxSetCount, kHdrHitboxSetIndex, kHitboxSetSize, i);
 }
 
-int StudioHeader_BodyPartCount(const StudioHdr* header) { return Count(header, kHdrBodyPartCount); }
+int StudioHeader_BodyPartCount(const StudioHdr* header) { return TableCount(header, kHdrBodyPartCount); }
 
 const StudioBodyParts* StudioHeader_BodyPart(const StudioHdr* header, int i)
 {
-	return Record<StudioBodyParts>(header, kHdrBodyPartCount, kHdrBodyPartIndex, kBodyPartSize, i);
+	return TableRecord<StudioBodyParts>(header, kHdrBodyPartCount, kHdrBodyPartIndex, kBodyPartSize, i);
 }
 
-int StudioHeader_FlexControllerCount(const StudioHdr* header) { return Count(header, kHdrFlexControllerCount); }
+int StudioHeader_FlexControllerCount(const StudioHdr* header) { return TableCount(header, kHdrFlexControllerCount); }
 
 const StudioFlexController* StudioHeader_FlexController(const StudioHdr* header, int i)
 {
-	return Record<StudioFlexController>(header, kHdrFlexControllerCount, kHdrFlexControllerIndex,
+	return TableRecord<StudioFlexController>(header, kHdrFlexControllerCount, kHdrFlexControllerIndex,
 										   kFlexControllerSize, i);
 }
 
-int StudioHeader_FlexDescCount(const StudioHdr* header) { return Count(header, kHdrFlexDescCount); }
+int StudioHeader_FlexDescCount(const StudioHdr* header) { return TableCount(header, kHdrFlexDescCount); }
 
 const StudioFlexDesc* StudioHeader_FlexDesc(const StudioHdr* header, int i)
 {
-	return Record<StudioFlexDesc>(header, kHdrFlexDescCount, kHdrFlexDescIndex, kFlexDescSize, i);
+	return TableRecord<StudioFlexDesc>(header, kHdrFlexDescCount, kHdrFlexDescIndex, kFlexDescSize, i);
 }
 
 const StudioIKChain* StudioHeader_IKChain(const StudioHdr* header, int i)
 {
-	return Record<StudioIKChain>(header, kHdrIKChainCount, kHdrIKChainIndex, kIKChainSize, i);
+	return TableRecord<StudioIKChain>(header, kHdrIKChainCount, kHdrIKChainIndex, kIKChainSize, i);
 }
 
 int StudioHeader_MapAnimIndex(const StudioHdr* header, int sequence, int anim)
@@ -373,19 +361,19 @@ int StudioHeader_SequencePoseParameter(const StudioHdr* header, int sequence, in
 int StudioHeader_NodeCount(const StudioHdr* header)
 {
 	combinedmodel_t* combined = Combined(header);
-	return combined ? combined->nodes.Count() : Count(header, kHdrLocalNodeCount);
+	return combined ? combined->nodes.Count() : TableCount(header, kHdrLocalNodeCount);
 }
 
 const char* StudioHeader_LocalNodeName(const StudioHdr* header, int i)
 {
-	if (i < 0 || i >= Count(header, kHdrLocalNodeCount))
+	if (i < 0 || i >= TableCount(header, kHdrLocalNodeCount))
 		return "";
 	return reinterpret_cast<const char*>(At(header, ReadInt(header, ReadInt(header, kHdrLocalNodeNameIndex) + 4 * i)));
 }
 
 int StudioHeader_LocalTransition(const StudioHdr* header, int i)
 {
-	int count = Count(header, kHdrLocalNodeCount);
+	int count = TableCount(header, kHdrLocalNodeCount);
 	if (i < 0 || i >= count * count)
 		return 0;
 	return *At(header, ReadInt(header, kHdrLocalTransitionIndex) + i);
