@@ -140,7 +140,13 @@ void VectorToMatrix(const Vector& forward, Matrix3x4& m);
 void MatrixSetIdentity(Matrix3x4& m);
 void MatrixCopy(const Matrix3x4& in, Matrix3x4& out);
 void MatrixGetColumn(const Matrix3x4& m, int column, Vector& out);
-void MatrixSetColumn(const Vector& v, int column, Matrix3x4& m);
+// Inline: bone and placement matrices set their origin column this way every frame.
+inline void MatrixSetColumn(const Vector& v, int column, Matrix3x4& m)
+{
+	m[0][column] = v.x;
+	m[1][column] = v.y;
+	m[2][column] = v.z;
+}
 void MatrixFromBasis(Matrix3x4& m, const Vector& origin, const Vector& forward, const Vector& left, const Vector& up);
 void MatrixTransformPoint(const Vector& p, const Matrix3x4& m, Vector& out);
 void MatrixInverseTransformPoint(const Vector& p, const Matrix3x4& m, Vector& out);

@@ -169,13 +169,6 @@ void MatrixGetColumn(const Matrix3x4& m, int column, Vector& out)
 	out.Init(m[0][column], m[1][column], m[2][column]);
 }
 
-void MatrixSetColumn(const Vector& v, int column, Matrix3x4& m)
-{
-	m[0][column] = v.x;
-	m[1][column] = v.y;
-	m[2][column] = v.z;
-}
-
 void MatrixFromBasis(Matrix3x4& m, const Vector& origin, const Vector& forward, const Vector& left, const Vector& up)
 {
 	MatrixSetColumn(forward, 0, m);

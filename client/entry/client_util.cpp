@@ -230,14 +230,6 @@ bool IsUnturned(const QAngle& angles)
 	return (bits[0] | bits[1] | bits[2]) == 0;
 }
 
-// MatrixSetColumn's three stores to the fourth column, without its call.
-inline void SetOriginColumn(const Vector& v, Matrix3x4& m)
-{
-	m[0][3] = v.x;
-	m[1][3] = v.y;
-	m[2][3] = v.z;
-}
-
 const Matrix3x4& UnturnedMatrix()
 {
 	static const Matrix3x4 matrix = []
@@ -268,7 +260,7 @@ void PlacementAnglesToMatrixWithPosition(const QAngle& angles, const Vector& ori
 		return;
 	}
 	m = UnturnedMatrix();
-	SetOriginColumn(origin, m);
+	MatrixSetColumn(origin, 3, m);
 }
 
 void PlacementAnglesToVectors(const QAngle& angles, Vector* forward, Vector* right, Vector* up)
@@ -311,7 +303,7 @@ void BoneToParentMatrix(const Quaternion& q, const Vector& position, Matrix3x4& 
 		return r;
 	}();
 	m = rest;
-	SetOriginColumn(position, m);
+	MatrixSetColumn(position, 3, m);
 }
 
 int ComputeFadeAlpha(C_BaseEntity* entity, float minDistance, float maxDistance, float fadeScale)
