@@ -36,9 +36,13 @@ int ParentOf(const StudioHdr* header, int bone)
 
 void InitBonePose(const StudioHdr* header, Vector pos[], Quaternion q[])
 {
-	for (int i = 0; i < StudioHeader_BoneCount(header); ++i)
+	// The count and the table once: the stores into the pose may alias the model's bytes for
+	// the compiler, which would read both again for every bone.
+	const int count = StudioHeader_BoneCount(header);
+	const StudioBone* bones = StudioHeader_Bone(header, 0);
+	for (int i = 0; i < count; ++i)
 	{
-		const StudioBone* bone = StudioHeader_Bone(header, i);
+		const StudioBone* bone = reinterpret_cast<const StudioBone*>(At(bones, i * kBoneSize));
 		pos[i] = StudioBone_Position(bone);
 		q[i] = StudioBone_Quaternion(bone);
 	}
