@@ -194,7 +194,10 @@ void AddSequenceAutoLayers(const StudioHdr* header, CIKState* ik, Vector pos[], 
 void AddAutoplaySequences(const StudioHdr* header, CIKState* ik, Vector pos[], Quaternion q[],
 						  const float poseParameters[], int boneMask, float time)
 {
-	if (ik)
+	// The locks are recorded and solved over the state's model's autoplay locks: with none, both
+	// passes are empty loops, and most models have none.
+	const bool locks = ik && StudioHeader_IKAutoplayLockCount(ik->Header()) > 0;
+	if (locks)
 		ik->RecordAutoplayLocks(pos, q);
 	uint16_t scratch[256];
 	const uint16_t* list = nullptr;
@@ -208,7 +211,7 @@ void AddAutoplaySequences(const StudioHdr* header, CIKState* ik, Vector pos[], Q
 		float cycle = cycles - std::trunc(cycles);
 		AccumulateSequencePose(header, nullptr, pos, q, sequence, cycle, poseParameters, boneMask, 1.0f, time);
 	}
-	if (ik)
+	if (locks)
 		ik->SolveAutoplayLocks(pos, q);
 }
 
