@@ -340,16 +340,43 @@ protected:
 	int m_nHitboxSet = 0;
 	float m_flModelWidthScale = 1.0f;
 	float m_flPoseParameter[STUDIO_MAX_POSE_PARAMS] = {};
-	int m_nSequence = 0;
 	float m_flPlaybackRate = 1.0f;
 	float m_flEncodedController[STUDIO_MAX_BONE_CTRLS] = {};
-	uint8_t m_bClientSideAnimation = 0;
-	uint8_t m_bClientSideFrameReset = 0;
 	int m_nNewSequenceParity = 0;
 	int m_nResetEventsParity = 0;
 	uint8_t m_nMuzzleFlashParity = 0;
 	CHandleBase m_hLightingOrigin;
+	uint8_t m_bClientSideAnimation = 0;
+	uint8_t m_bClientSideFrameReset = 0;
+	// The sequence, the cycle and the ragdoll the entity is shown as (owned) side by side: the
+	// interpolation, the simulation, the render box and the draw of every animated entity read
+	// them together, and each on a cache line of its own would be a miss per entity each time.
+	int m_nSequence = 0;
 	float m_flCycle = 0.0f;
+	IRagdoll* m_pRagdoll = nullptr;
+
+private:
+	// Whether the sequence loops, for the cycle's history: kept with the header and sequence it
+	// was read for, since every frame's interpolation asks again (beside the cycle it is for).
+	const StudioHdr* m_pLoopingHeader = nullptr;
+	int m_nLoopingSequence = 0;
+	bool m_bSequenceLoops = false;
+	// The model's box widened by its sequence's, kept for the rest of the frame it was made in
+	// for the same model, header and sequence: the leaf system, the shadow, the distance fade and
+	// the layers each ask for it, several times a frame (after the sequence and the ragdoll, which
+	// every ask reads too).
+	struct RenderBoxMemo
+	{
+		int frame = -1;
+		const void* info = nullptr;
+		const model_t* model = nullptr;
+		const StudioHdr* header = nullptr;
+		int sequence = 0;
+		Vector mins, maxs, seqMins, seqMaxs;
+	};
+	RenderBoxMemo m_RenderBoxMemo;
+
+protected:
 
 	int m_nLastNewSequenceParity = -1;
 	int m_nLastResetEventsParity = -1;
@@ -374,8 +401,7 @@ protected:
 	uint8_t* const m_bPoseParameterLoops = m_iv_flPoseParameter.ElementFlags();
 	CInterpolatedVar<float> m_iv_flCycle{"C_BaseAnimating::m_iv_flCycle"};
 
-	// The ragdoll the entity is shown as (owned), and whether one was ever built for it.
-	IRagdoll* m_pRagdoll = nullptr;
+	// Whether one was ever built for the entity (the ragdoll itself is kept beside the cycle).
 	uint8_t m_bRagdollBuilt = 0;
 	CHandleBase m_hRagdollCopy;
 	// The world bounds when the ragdoll was made, given back when it goes.
@@ -420,27 +446,9 @@ private:
 	const StudioHdr* m_pMouthHeader = nullptr;
 	int m_nMouthPoseParameter = -1;
 	int MouthPoseParameter(const StudioHdr* header);
-	// The model's box widened by its sequence's, kept for the rest of the frame it was made in
-	// for the same model, header and sequence: the leaf system, the shadow, the distance fade and
-	// the layers each ask for it, several times a frame.
-	struct RenderBoxMemo
-	{
-		int frame = -1;
-		const void* info = nullptr;
-		const model_t* model = nullptr;
-		const StudioHdr* header = nullptr;
-		int sequence = 0;
-		Vector mins, maxs, seqMins, seqMaxs;
-	};
-	RenderBoxMemo m_RenderBoxMemo;
 	// The box's rare paths apart, so the kept answer is read without their registers saved.
 	void RefreshRenderBox(const model_t* model, const StudioHdr* header, int frame);
 	void FollowParentRenderBounds(Vector& mins, Vector& maxs);
-	// Whether the sequence loops, for the cycle's history: kept with the header and sequence it
-	// was read for, since every frame's interpolation asks again.
-	const StudioHdr* m_pLoopingHeader = nullptr;
-	int m_nLoopingSequence = 0;
-	bool m_bSequenceLoops = false;
 	bool SequenceLoops(const StudioHdr* header, int sequence);
 	std::vector<CModelRope> m_ModelRopes;
 	std::vector<CHandleBase> m_ModelRopeEntities;

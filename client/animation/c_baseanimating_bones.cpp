@@ -357,14 +357,18 @@ void C_BaseAnimating::BuildTransformations(const StudioHdr* header, Vector pos[]
 		m_pRagdoll->SetupSimulatedBones(this, nullptr, boneCount, simulated, bones);
 	}
 	m_BoneMerge.MergeMatchingBones(boneMask);
+	// The bone table once (every index below the count is in it).
+	const StudioBone* boneTable = StudioHeader_Bone(header, 0);
 	for (int i = 0; i < boneCount; ++i)
 	{
-		const StudioBone* bone = StudioHeader_Bone(header, i);
+		const StudioBone* bone = reinterpret_cast<const StudioBone*>(studio::At(boneTable, i * studio::kBoneSize));
+		const int flags = StudioBone_Flags(bone);
 		// Bones shared with a followed model come from it, never from this model's animation; bones
 		// the ragdoll set are left as it set them.
-		if (!(StudioBone_Flags(bone) & boneMask) || m_BoneMerge.IsBoneMerged(i) || (ragdoll && simulated[i]))
+		if (!(flags & boneMask) || m_BoneMerge.IsBoneMerged(i) || (ragdoll && simulated[i]))
 			continue;
-		if (ComputeProceduralBone(header, i, bones))
+		// Only a bone flagged procedural can be one: the others need not be looked up again.
+		if ((flags & studio::kBoneAlwaysProcedural) && ComputeProceduralBone(header, i, bones))
 			continue;
 		int parent = StudioBone_Parent(bone);
 		if (!computed.IsSet(i))

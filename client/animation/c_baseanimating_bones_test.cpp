@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "client/animation/c_animation_test_util.h"
 #include "client/animation/c_baseanimating.h"
 #include "platform/brodel0/dbg.h"
+#include "shared/animation/bone_setup.h"
 #include "platform/testing/qv_testing.h"
 
 namespace
@@ -48,6 +50,18 @@ ikchain leg hip knee foot knee 1 0 0
 animation stand frames 1
 sequence stand loop
 anim stand
+)";
+
+// A follower placed by its rule on the control bone's turn, and a tip hanging from the follower.
+const char* const kTwist = R"(
+bone root -1 0 0 0 0 0 0
+bone control root 0 0 0 0 0 0
+bone follower root 0 0 0 0 0 0
+bone tip follower 3 0 0 0 0 0
+procaxis follower control 2 1 0 0 0 10 0  2 0 0 0 20 0  3 0 0 0 30 0  4 0 0 0 40 0  5 0 0 0 50 0  6 0 0 0 60 0
+animation still frames 1
+sequence idle loop
+anim still
 )";
 
 class CCountingAnimating final : public C_BaseAnimating
@@ -123,6 +137,28 @@ TEST_F(ClientBones, AFrameWithoutInterpolationDropsTheInverseKinematicsContext)
 	NextFrame(1.1f);
 	ASSERT_TRUE(entity->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, 1.1f));
 	EXPECT_NE(entity->IKContext(), nullptr) << "and made afresh by the next bone set-up";
+	entity->Release();
+}
+
+TEST_F(ClientBones, AProceduralBoneIsPlacedByItsRuleAndTheBonesAfterItHangFromIt)
+{
+	UseModel(2, kTwist);
+	auto* entity = new CCountingAnimating;
+	PlaceModel(entity, Vector(20, 0, 0), 2);
+	entity->SetAbsAngles(QAngle(0, 30, 0));
+	Matrix3x4 bones[4];
+	ASSERT_TRUE(entity->SetupBones(bones, 4, BONE_USED_BY_ANYTHING, 1.0f));
+	// The rule applied to the set-up's own root and control bones gives the follower bit for bit.
+	const StudioHdr* header = entity->GetModelPtr();
+	Matrix3x4 expected[4] = {bones[0], bones[1], bones[1], bones[1]};
+	ASSERT_TRUE(ComputeProceduralBone(header, 2, expected));
+	EXPECT_EQ(memcmp(&bones[2], &expected[2], sizeof(Matrix3x4)), 0);
+	EXPECT_FALSE(Near(Origin(bones[2]), Origin(bones[0]))) << "not left where its animation puts it";
+	// The tip is the follower's matrix times its own place, as any animated bone.
+	Matrix3x4 local, tip;
+	AnglesToMatrixWithPosition(QAngle(0, 0, 0), Vector(3, 0, 0), local);
+	ConcatTransforms(bones[2], local, tip);
+	EXPECT_TRUE(Near(Origin(bones[3]), Origin(tip)));
 	entity->Release();
 }
 

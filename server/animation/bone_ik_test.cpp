@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "brodel1/studio/combinedmodel.h"
 #include "brodel1/studio/studio.h"
 #include "server/animation/animation_test_util.h"
 #include "shared/animation/bone_ik.h"
@@ -215,6 +217,45 @@ TEST(CIKState, LocksPutTheFootBack)
 	QAngle angles;
 	MatrixToAngles(leg.bones[kFoot], angles);
 	EXPECT_NEAR(angles.x, 90.0f, 0.1f) << "with the recorded world rotation";
+}
+
+TEST(AddAutoplaySequences, AutoplayLocksHoldTheFootThroughTheAutoplayPass)
+{
+	// The leg with a sequence that always plays and drops the body, and an automatic lock.
+	const std::string description = std::string(kLeg) + R"(
+animation dropped
+key pelvis 0 0 0 30 0 0 0
+sequence drop autoplay loop
+anim dropped
+ikautolock leg 1 0
+)";
+	CTestModel model(description.c_str());
+	ASSERT_EQ(StudioHeader_IKAutoplayLockCount(model), 1);
+	// The autoplay list read from the model itself: a model-information service another test left
+	// installed could answer for an earlier model at the same address.
+	struct NoModelInfo
+	{
+		IModelInfo* saved = StudioHeader_ModelInfo();
+		NoModelInfo() { StudioHeader_SetModelInfo(nullptr); }
+		~NoModelInfo() { StudioHeader_SetModelInfo(saved); }
+	} noModelInfo;
+	const float poses[STUDIO_MAX_POSE_PARAMS] = {};
+	Leg locked(model);
+	const Vector recorded = Origin(locked.bones[kFoot]);
+	CIKState ik;
+	ik.Init(model, QAngle(0, 0, 0), Vector(0, 0, 0), 0.0f, 0, BONE_USED_BY_ANYTHING);
+	AddAutoplaySequences(model, &ik, locked.pos, locked.q, poses, BONE_USED_BY_ANYTHING, 0.0f);
+	BuildBoneToWorld(model, QAngle(0, 0, 0), Vector(0, 0, 0), locked.pos, locked.q, -1, locked.bones,
+					 BONE_USED_BY_ANYTHING);
+	EXPECT_TRUE(Near(Origin(locked.bones[kPelvis]), Vector(0, 0, 30), 0.01f)) << "the body dropped";
+	EXPECT_TRUE(Near(Origin(locked.bones[kFoot]), recorded, 0.01f)) << "the foot held where it was";
+
+	// Without a state the same pass leaves the foot to fall with the body.
+	Leg free(model);
+	AddAutoplaySequences(model, nullptr, free.pos, free.q, poses, BONE_USED_BY_ANYTHING, 0.0f);
+	BuildBoneToWorld(model, QAngle(0, 0, 0), Vector(0, 0, 0), free.pos, free.q, -1, free.bones,
+					 BONE_USED_BY_ANYTHING);
+	EXPECT_TRUE(Near(Origin(free.bones[kFoot]), recorded + Vector(0, 0, -6), 0.01f));
 }
 
 TEST(CIKGoal, Setters)

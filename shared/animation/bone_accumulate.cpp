@@ -36,9 +36,13 @@ int ParentOf(const StudioHdr* header, int bone)
 
 void InitBonePose(const StudioHdr* header, Vector pos[], Quaternion q[])
 {
-	for (int i = 0; i < StudioHeader_BoneCount(header); ++i)
+	// The count and the table once: the stores into the pose may alias the model's bytes for
+	// the compiler, which would read both again for every bone.
+	const int count = StudioHeader_BoneCount(header);
+	const StudioBone* bones = StudioHeader_Bone(header, 0);
+	for (int i = 0; i < count; ++i)
 	{
-		const StudioBone* bone = StudioHeader_Bone(header, i);
+		const StudioBone* bone = reinterpret_cast<const StudioBone*>(At(bones, i * kBoneSize));
 		pos[i] = StudioBone_Position(bone);
 		q[i] = StudioBone_Quaternion(bone);
 	}
@@ -190,7 +194,10 @@ void AddSequenceAutoLayers(const StudioHdr* header, CIKState* ik, Vector pos[], 
 void AddAutoplaySequences(const StudioHdr* header, CIKState* ik, Vector pos[], Quaternion q[],
 						  const float poseParameters[], int boneMask, float time)
 {
-	if (ik)
+	// The locks are recorded and solved over the state's model's autoplay locks: with none, both
+	// passes are empty loops, and most models have none.
+	const bool locks = ik && StudioHeader_IKAutoplayLockCount(ik->Header()) > 0;
+	if (locks)
 		ik->RecordAutoplayLocks(pos, q);
 	uint16_t scratch[256];
 	const uint16_t* list = nullptr;
@@ -204,7 +211,7 @@ void AddAutoplaySequences(const StudioHdr* header, CIKState* ik, Vector pos[], Q
 		float cycle = cycles - std::trunc(cycles);
 		AccumulateSequencePose(header, nullptr, pos, q, sequence, cycle, poseParameters, boneMask, 1.0f, time);
 	}
-	if (ik)
+	if (locks)
 		ik->SolveAutoplayLocks(pos, q);
 }
 
