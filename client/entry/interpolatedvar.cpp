@@ -591,7 +591,7 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::Copy(IInterpolatedVa
 }
 
 template <class T, int N>
-bool CInterpolatedVarArray<T, N>::FindBracket(float currentTime, float amount, CInterpolationInfo& info,
+inline bool CInterpolatedVarArray<T, N>::FindBracket(float currentTime, float amount, CInterpolationInfo& info,
 											   Bracket& found) const
 {
 	const float target = currentTime - amount;
@@ -646,6 +646,13 @@ bool CInterpolatedVarArray<T, N>::FindBracket(float currentTime, float amount, C
 	info.older = info.newer = 0;
 	found.older = found.newer = m_pHead;
 	return true;
+}
+
+template <class T, int N>
+bool CInterpolatedVarArray<T, N>::FindBracketingSamples(float currentTime, float amount, CInterpolationInfo& info) const
+{
+	Bracket found;
+	return FindBracket(currentTime, amount, info, found);
 }
 
 template <class T, int N> bool CInterpolatedVarArray<T, N>::Interpolate(float currentTime)
