@@ -141,6 +141,8 @@ private:
 		Entry* prev; // newer
 	};
 	Entry* NewEntry();
+	// A new entry linked as the oldest; the caller fills it.
+	Entry* AppendEntry();
 	void FreeEntry(Entry* entry);
 	// The first entries of a small value live beside the variable: a frame walks every
 	// entity's histories, and entries from the shared pool lie among every other entity's.
