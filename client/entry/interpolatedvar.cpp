@@ -418,6 +418,17 @@ template <class T, int N> typename CInterpolatedVarArray<T, N>::Entry* CInterpol
 	return PoolOf<T, N>::template Get<Entry>().Take();
 }
 
+template <class T, int N> typename CInterpolatedVarArray<T, N>::Entry* CInterpolatedVarArray<T, N>::AppendEntry()
+{
+	Entry* entry = NewEntry();
+	entry->next = nullptr;
+	entry->prev = m_pTail;
+	(m_pTail ? m_pTail->next : m_pHead) = entry;
+	m_pTail = entry;
+	++m_nCount;
+	return entry;
+}
+
 template <class T, int N> void CInterpolatedVarArray<T, N>::FreeEntry(Entry* entry)
 {
 	if constexpr (kNearEntries > 0)
@@ -548,12 +559,24 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::RecordSample(float c
 
 template <class T, int N> void CInterpolatedVarArray<T, N>::Reset()
 {
-	ClearHistory();
 	if (!m_pValue)
+	{
+		ClearHistory();
 		return;
+	}
+	// The history becomes three entries of the value now. Its first three entries are written
+	// over instead of freed and taken again (the animated entities' cycles reset on most of
+	// their updates); the rest are freed, and a shorter history takes what it lacks.
+	while (m_nCount < 3)
+		AppendEntry();
+	FreeOlderThan(m_pHead->next->next);
 	const float now = InterpolationContext::s_flCurTime;
-	for (int i = 0; i < 3; ++i)
-		AddToHead(now, m_pValue, false);
+	for (Entry* e = m_pHead; e; e = e->next)
+	{
+		e->changeTime = now;
+		for (int i = 0; i < N; ++i)
+			e->values[i] = m_pValue[i];
+	}
 	for (int i = 0; i < N; ++i)
 		m_LastNetworkedValue[i] = m_pValue[i];
 }
@@ -580,18 +603,15 @@ template <class T, int N> void CInterpolatedVarArray<T, N>::Copy(IInterpolatedVa
 	ClearHistory();
 	for (const Entry* e = same->m_pHead; e; e = e->next)
 	{
-		Entry* copy = NewEntry();
-		*copy = *e;
-		copy->next = nullptr;
-		copy->prev = m_pTail;
-		(m_pTail ? m_pTail->next : m_pHead) = copy;
-		m_pTail = copy;
-		++m_nCount;
+		Entry* copy = AppendEntry();
+		copy->changeTime = e->changeTime;
+		for (int i = 0; i < N; ++i)
+			copy->values[i] = e->values[i];
 	}
 }
 
 template <class T, int N>
-bool CInterpolatedVarArray<T, N>::FindBracket(float currentTime, float amount, CInterpolationInfo& info,
+inline bool CInterpolatedVarArray<T, N>::FindBracket(float currentTime, float amount, CInterpolationInfo& info,
 											   Bracket& found) const
 {
 	const float target = currentTime - amount;
@@ -646,6 +666,13 @@ bool CInterpolatedVarArray<T, N>::FindBracket(float currentTime, float amount, C
 	info.older = info.newer = 0;
 	found.older = found.newer = m_pHead;
 	return true;
+}
+
+template <class T, int N>
+bool CInterpolatedVarArray<T, N>::FindBracketingSamples(float currentTime, float amount, CInterpolationInfo& info) const
+{
+	Bracket found;
+	return FindBracket(currentTime, amount, info, found);
 }
 
 template <class T, int N> bool CInterpolatedVarArray<T, N>::Interpolate(float currentTime)

@@ -107,11 +107,7 @@ public:
 	void DebugDump() const;
 	// Adds a sample; with removeNewer, samples at or after its time go first.
 	void AddToHead(float changeTime, const T* values, bool removeNewer);
-	bool FindBracketingSamples(float currentTime, float amount, CInterpolationInfo& info) const
-	{
-		Bracket found;
-		return FindBracket(currentTime, amount, info, found);
-	}
+	bool FindBracketingSamples(float currentTime, float amount, CInterpolationInfo& info) const;
 	void RemoveEntriesPreviousTo(float cutoff);
 	// Removes all but the three newest entries older than cutoff.
 	void RemoveOldEntries(float cutoff);
@@ -145,6 +141,8 @@ private:
 		Entry* prev; // newer
 	};
 	Entry* NewEntry();
+	// A new entry linked as the oldest; the caller fills it.
+	Entry* AppendEntry();
 	void FreeEntry(Entry* entry);
 	// The first entries of a small value live beside the variable: a frame walks every
 	// entity's histories, and entries from the shared pool lie among every other entity's.
@@ -168,7 +166,10 @@ private:
 		const Entry* newer = nullptr;
 		const Entry* oldest = nullptr;
 	};
-	bool FindBracket(float currentTime, float amount, CInterpolationInfo& info, Bracket& found) const;
+	// Always inlined into its callers, all in the variable's own file: out of line, every
+	// Interpolate clears and passes the bracket and its positions through memory.
+	__attribute__((always_inline)) bool FindBracket(float currentTime, float amount, CInterpolationInfo& info,
+													Bracket& found) const;
 	const Entry* At(int position) const
 	{
 		const Entry* e = m_pHead;

@@ -167,6 +167,40 @@ TEST_F(InterpolatedVarTest, ResetFillsThreeAndInterpolationTrimsOldSamples)
 	EXPECT_EQ(value.x, 9);
 }
 
+TEST_F(InterpolatedVarTest, ResetFromAnyLengthLeavesThreeCopiesOfTheValueNowAndGrowsAfter)
+{
+	// Reset writes over the entries a history already has: whatever it held before (nothing,
+	// fewer than three, or more than the entries kept beside the variable), it holds three
+	// copies of the value now, the last networked value is it, and new samples go on top.
+	for (const int before : {0, 1, 2, 3, 5, 12})
+	{
+		var.ClearHistory();
+		for (int i = 0; i < before; ++i)
+			Sample(1.0f + i, 100.0f + i);
+		value = Vector(7, 8, 9);
+		InterpolationContext::s_flCurTime = 50.0f;
+		var.Reset();
+		ASSERT_EQ(var.HistoryCount(), 3) << before;
+		for (int at = 0; at < 3; ++at)
+		{
+			EXPECT_EQ(var.SampleTime(at), 50.0f) << before;
+			EXPECT_EQ(*var.SampleValues(at), Vector(7, 8, 9)) << before;
+		}
+		EXPECT_EQ(var.SampleValues(3), nullptr) << before;
+		value = Vector(0, 0, 0);
+		var.RevertToNetworked();
+		EXPECT_EQ(value, Vector(7, 8, 9)) << before;
+		InterpolationContext::s_flCurTime = 51.0f;
+		for (int i = 0; i < 10; ++i)
+			Sample(51.0f + i, static_cast<float>(i));
+		ASSERT_EQ(var.HistoryCount(), 13) << before;
+		for (int at = 0; at < 10; ++at)
+			EXPECT_EQ(var.SampleValues(at)->x, static_cast<float>(9 - at)) << before << " position " << at;
+		EXPECT_EQ(var.SampleTime(10), 50.0f) << before;
+		EXPECT_EQ(var.SampleTime(12), 50.0f) << before;
+	}
+}
+
 TEST_F(InterpolatedVarTest, AnglesBlendTheShortWayRound)
 {
 	QAngle angles;
