@@ -343,10 +343,17 @@ void ReadSkeleton(const StudioHdr* header, const std::vector<Matrix3x4>& bones, 
 		const int bone = ReadInt(record + kAttachmentBone);
 		if (bone < 0 || bone >= count)
 			continue;
-		Matrix3x4 local, world;
-		std::memcpy(&local[0][0], record + kAttachmentLocal, sizeof(float) * 12);
-		ConcatTransforms(bones[bone], local, world);
-		draw.attachments.emplace_back(world[0][3], world[1][3], world[2][3]);
+		// Only the position is kept: the translation column of the bone's matrix times the local
+		// one, each sum in ConcatTransforms' order (the first two products, the third, then the
+		// bone's own translation), so the same floats as the whole product's column.
+		float local[3][4];
+		std::memcpy(&local[0][0], record + kAttachmentLocal, sizeof(local));
+		const Matrix3x4& onBone = bones[bone];
+		float position[3];
+		for (int row = 0; row < 3; ++row)
+			position[row] = onBone[row][0] * local[0][3] + onBone[row][1] * local[1][3] + onBone[row][2] * local[2][3] +
+							onBone[row][3];
+		draw.attachments.emplace_back(position[0], position[1], position[2]);
 	}
 }
 } // namespace
