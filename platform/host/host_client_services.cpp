@@ -196,14 +196,16 @@ bool CHostEngineClient::CullBox(const Vector& mins, const Vector& maxs)
 		m_cullBasisAngles = angles;
 		m_cullBasisMade = true;
 	}
+	// A corner less the origin is, axis by axis, the box's bound less the origin's: taken once.
+	const Vector low = mins - m_viewOrigin, high = maxs - m_viewOrigin;
 	for (const Vector& normal : m_cullNormals)
 	{
 		bool anyInside = false;
 		for (int corner = 0; corner < 8 && !anyInside; ++corner)
 		{
-			const Vector point((corner & 1) ? maxs.x : mins.x, (corner & 2) ? maxs.y : mins.y,
-							   (corner & 4) ? maxs.z : mins.z);
-			anyInside = DotProduct(point - m_viewOrigin, normal) >= 0.0f;
+			const Vector offset((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
+								(corner & 4) ? high.z : low.z);
+			anyInside = DotProduct(offset, normal) >= 0.0f;
 		}
 		if (!anyInside)
 			return true;
