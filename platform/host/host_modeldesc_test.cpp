@@ -227,3 +227,34 @@ TEST(ModelHeaders, AnIndexFindsTheHeaderOfTheModelItNamesNow)
 	ASSERT_EQ(engine.PrecacheModel("sprites/glow.vmt", false), 0);
 	EXPECT_EQ(HeaderMark(info, 0), -1) << "not a studio model";
 }
+
+// A model index answers the same model every time, a model keeps its place while later ones are
+// precached, and a new level numbers its models afresh.
+TEST(ModelHeaders, AModelIndexAnswersItsModelUntilTheLevelEnds)
+{
+	CHostEngineServer engine;
+	CHostModelInfo info(engine);
+	engine.ResetLevel();
+	const int first = engine.PrecacheModel("models/first.mdl", false);
+	ASSERT_GT(first, 0);
+	const model_t* model = info.GetModel(first);
+	ASSERT_NE(model, nullptr);
+	EXPECT_EQ(model->index, first);
+	// Enough models that the storage grows many times over.
+	for (int i = 0; i < 600; ++i)
+		engine.PrecacheModel(("models/m" + std::to_string(i) + ".mdl").c_str(), false);
+	EXPECT_EQ(info.GetModel(first), model) << "the same model, where it was";
+	const int last = engine.PrecacheModel("models/m599.mdl", false);
+	ASSERT_NE(info.GetModel(last), nullptr);
+	EXPECT_EQ(info.GetModel(last)->index, last);
+	for (int index : {-1, last + 1, 1 << 20})
+		EXPECT_EQ(info.GetModel(index), nullptr) << index;
+	EXPECT_EQ(info.GetModel(0)->index, 0) << "index 0: no model, still a model record";
+
+	engine.ResetLevel();
+	EXPECT_EQ(info.GetModel(first), nullptr) << "the new level has no models beyond none";
+	const int again = engine.PrecacheModel("models/second.mdl", false);
+	ASSERT_NE(info.GetModel(again), nullptr);
+	EXPECT_EQ(info.GetModel(again)->index, again);
+	EXPECT_EQ(info.GetModelName(info.GetModel(again)), std::string("models/second.mdl"));
+}

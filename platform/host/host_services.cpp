@@ -41,9 +41,36 @@ std::string NormaliseName(const char* name)
 	return s;
 }
 
-std::deque<model_t>& Models()
+// The models by index: each keeps its address while the host runs a level (entities hold them),
+// and each index's address is kept in an array too, for the look-up every entity update makes.
+class CHostModels
 {
-	static std::deque<model_t> models;
+public:
+	size_t size() const { return m_byIndex.size(); }
+	void push_back(model_t model)
+	{
+		m_models.push_back(model);
+		m_byIndex.push_back(&m_models.back());
+	}
+	void clear()
+	{
+		m_byIndex.clear();
+		m_models.clear();
+	}
+	model_t* At(int index) const
+	{
+		return index >= 0 && static_cast<size_t>(index) < m_byIndex.size() ? m_byIndex[static_cast<size_t>(index)]
+																		   : nullptr;
+	}
+
+private:
+	std::deque<model_t> m_models;
+	std::vector<model_t*> m_byIndex;
+};
+
+CHostModels& Models()
+{
+	static CHostModels models;
 	return models;
 }
 } // namespace
@@ -927,7 +954,7 @@ void CHostDebugOverlay::AddEntityTextOverlay(int entityIndex, int lineOffset, fl
 
 const model_t* CHostModelInfo::GetModel(int modelIndex)
 {
-	return modelIndex >= 0 && modelIndex < static_cast<int>(Models().size()) ? &Models()[modelIndex] : nullptr;
+	return Models().At(modelIndex);
 }
 
 const char* CHostModelInfo::GetModelName(const model_t* model) const
