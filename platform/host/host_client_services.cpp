@@ -909,6 +909,16 @@ void CHostClientRenderServices::RenderView::ViewSetupVis(bool novis, int count, 
 void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& view, int viewId, int drawFlags)
 {
 	HostViewRecord record;
+	// Empty lists with an earlier view's storage: a frame's views fill theirs again.
+	if (!spareViews.empty())
+	{
+		HostViewRecord& spare = spareViews.back();
+		spare.leafList.clear();
+		spare.drawn.clear();
+		record.leafList.swap(spare.leafList);
+		record.drawn.swap(spare.drawn);
+		spareViews.pop_back();
+	}
 	record.id = viewId;
 	record.flags = drawFlags;
 	record.origin = view.origin;
@@ -927,9 +937,17 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 	// A view set up without pass flags and set up again before any world list or draw (a scene's
 	// setup, then its first pass) is one view.
 	if (!views.empty() && views.back().flags == 0 && !views.back().built && views.back().drawn.empty())
-		views.back() = record;
+	{
+		// It takes the new view's values and empty lists, its own lists' storage kept.
+		HostViewRecord& replaced = views.back();
+		record.leafList.swap(replaced.leafList);
+		record.drawn.swap(replaced.drawn);
+		record.leafList.clear();
+		record.drawn.clear();
+		replaced = std::move(record);
+	}
 	else
-		views.push_back(record);
+		views.push_back(std::move(record));
 	if (keepEvents)
 		events.push_back("view " + std::to_string(viewId));
 	// The engine's culling looks from the view being drawn. The player's view angles stay his own:

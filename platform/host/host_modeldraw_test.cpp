@@ -7,6 +7,7 @@
 #include "brodel1/math/mathlib.h"
 #include "brodel1/studio/studio.h"
 #include "platform/engine/iclientnetworkable.h"
+#include "platform/engine/viewsetup.h"
 #include "platform/host/host_client_services.h"
 #include "platform/host/host_services.h"
 #include "platform/host/host_studiomodel.h"
@@ -193,6 +194,55 @@ TEST(HostModelDraws, ARecordHoldsTheBonesAndAttachmentsOfItsModel)
 			const float expected[3] = {world[0][3], world[1][3], world[2][3]};
 			EXPECT_EQ(std::memcmp(&record.attachments[i].x, expected, sizeof(expected)), 0) << "attachment " << i;
 		}
+	}
+}
+
+// A frame's view records are made with earlier frames' storage: each holds its own frame's draws
+// and leaves alone, also where a view set up again takes the place of the one before.
+TEST(HostViewRecords, AFramesViewsHoldNothingOfTheFrameBefore)
+{
+	CHostClientRenderServices::RenderView render;
+	BonesRenderable drawn;
+	viewsetup_t setup;
+	setup.fov = 90.0f;
+	setup.width = 640;
+	setup.height = 480;
+	auto expectFresh = [&](const HostViewRecord& view, int id, size_t draws)
+	{
+		EXPECT_EQ(view.id, id);
+		EXPECT_FALSE(view.built) << id;
+		EXPECT_TRUE(view.leafList.empty()) << id;
+		EXPECT_EQ(view.drawn.size(), draws) << id;
+	};
+	render.BeginFrame();
+	render.SetCurrentView(setup, 1, 0);
+	render.SetCurrentView(setup, 2, 4); // takes the first's place
+	for (int i = 0; i < 40; ++i)
+		render.NoteRenderableDrawn(&drawn, 1);
+	render.SetCurrentView(setup, 3, 8);
+	render.NoteRenderableDrawn(&drawn, 2);
+	ASSERT_EQ(render.views.size(), 2u);
+	// What building the world lists would have left in them.
+	for (HostViewRecord& view : render.views)
+	{
+		view.built = true;
+		view.leafList.assign(50, 7);
+	}
+
+	for (int frame = 2; frame <= 3; ++frame)
+	{
+		render.BeginFrame();
+		render.SetCurrentView(setup, 5, 0);
+		render.views.back().leafList.assign(5, 1); // as a world list drawn without its own build leaves it
+		render.SetCurrentView(setup, 6, 0);        // takes the place of view 5
+		render.NoteRenderableDrawn(&drawn, 3);
+		render.SetCurrentView(setup, 7, 2);
+		ASSERT_EQ(render.views.size(), 2u);
+		expectFresh(render.views[0], 6, 1);
+		EXPECT_EQ(render.views[0].Count(3), 1);
+		expectFresh(render.views[1], 7, 0);
+		render.views[1].leafList.assign(3, 9);
+		render.views[1].built = true;
 	}
 }
 } // namespace
