@@ -258,3 +258,56 @@ TEST(ModelHeaders, AModelIndexAnswersItsModelUntilTheLevelEnds)
 	EXPECT_EQ(info.GetModel(again)->index, again);
 	EXPECT_EQ(info.GetModelName(info.GetModel(again)), std::string("models/second.mdl"));
 }
+
+namespace
+{
+// A model of one bone whose sequences are autoplay where the mask's bit is set.
+std::vector<unsigned char> AutoplayModel(const char* name, std::initializer_list<bool> autoplay)
+{
+	CHostStudioModelBuilder builder(name);
+	builder.m_bones.emplace_back();
+	builder.m_bones.back().name = "root";
+	builder.m_animations.emplace_back();
+	for (bool plays : autoplay)
+	{
+		builder.m_sequences.emplace_back();
+		builder.m_sequences.back().label = "s" + std::to_string(builder.m_sequences.size());
+		builder.m_sequences.back().flags = plays ? studio::kSeqAutoplay : 0;
+	}
+	return builder.Build();
+}
+
+std::vector<uint16_t> AutoplayOf(CHostModelInfo& info, int index)
+{
+	const uint16_t* list = nullptr;
+	const int count = info.GetAutoplayList(info.GetStudiomodel(info.GetModel(index)), &list);
+	EXPECT_EQ(list == nullptr, count == 0);
+	return count > 0 ? std::vector<uint16_t>(list, list + count) : std::vector<uint16_t>();
+}
+} // namespace
+
+// Each model's autoplay sequences, asked in any order, and again after its header is replaced.
+TEST(ModelHeaders, EachModelAnswersItsOwnAutoplayListInAnyOrder)
+{
+	CHostEngineServer engine;
+	CHostModelInfo info(engine);
+	info.SetStudioModel("models/a.mdl", AutoplayModel("models/a.mdl", {true, false, true}));
+	info.SetStudioModel("models/b.mdl", AutoplayModel("models/b.mdl", {false, true}));
+	info.SetStudioModel("models/c.mdl", AutoplayModel("models/c.mdl", {false}));
+	const int a = engine.PrecacheModel("models/a.mdl", false);
+	const int b = engine.PrecacheModel("models/b.mdl", false);
+	const int c = engine.PrecacheModel("models/c.mdl", false);
+	using List = std::vector<uint16_t>;
+	const struct
+	{
+		int index;
+		List list;
+	} asks[] = {{a, {0, 2}}, {a, {0, 2}}, {b, {1}}, {a, {0, 2}}, {c, {}}, {c, {}}, {b, {1}}, {b, {1}}};
+	for (const auto& ask : asks)
+		EXPECT_EQ(AutoplayOf(info, ask.index), ask.list) << ask.index;
+
+	info.SetStudioModel("models/a.mdl", AutoplayModel("models/a.mdl", {false, false, false, true}));
+	EXPECT_EQ(AutoplayOf(info, a), List{3}) << "the replaced header's own";
+	EXPECT_EQ(AutoplayOf(info, a), List{3});
+	EXPECT_EQ(AutoplayOf(info, b), List{1});
+}

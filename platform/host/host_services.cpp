@@ -1123,6 +1123,13 @@ void CHostModelInfo::CombinedModelDeleter::operator()(combinedmodel_t* model) co
 
 int CHostModelInfo::GetAutoplayList(const StudioHdr* header, const uint16_t** list)
 {
+	// The last list found answers its header again at once (a header that includes no model, so
+	// that no combined model answers first).
+	if (header && header == m_lastAutoplayHeader)
+	{
+		*list = m_lastAutoplayList->empty() ? nullptr : m_lastAutoplayList->data();
+		return static_cast<int>(m_lastAutoplayList->size());
+	}
 	if (combinedmodel_t* combined = GetCombinedModel(header))
 	{
 		*list = combined->autoplaySequences.Count() ? &combined->autoplaySequences[0] : nullptr;
@@ -1136,6 +1143,11 @@ int CHostModelInfo::GetAutoplayList(const StudioHdr* header, const uint16_t** li
 		if (!sequences.empty())
 			StudioHeader_CopyAutoplaySequences(header, sequences.data(), static_cast<int>(sequences.size()));
 		found = m_autoplayLists.emplace(header, std::move(sequences)).first;
+	}
+	if (header && StudioHeader_IncludedModelCount(header) == 0)
+	{
+		m_lastAutoplayHeader = header;
+		m_lastAutoplayList = &found->second;
 	}
 	*list = found->second.empty() ? nullptr : found->second.data();
 	return static_cast<int>(found->second.size());
@@ -1203,6 +1215,8 @@ void CHostModelInfo::SetStudioModel(const char* name, std::vector<unsigned char>
 			// Combined models and autoplay lists may name the old header; they are made again when asked.
 			m_combinedModels.clear();
 			m_autoplayLists.clear();
+			m_lastAutoplayHeader = nullptr;
+			m_lastAutoplayList = nullptr;
 			m_studioModels.erase(it);
 			++m_studioGeneration;
 			break;
