@@ -628,23 +628,23 @@ float CBitBufferReader::ReadBitCoord()
 		uint64_t window;
 		memcpy(&window, m_pData + (at >> 3), sizeof(window));
 		window >>= at & 7;
-		const int hasInteger = static_cast<int>(window & 1);
-		const int hasFraction = static_cast<int>((window >> 1) & 1);
-		const int length = !hasInteger && !hasFraction
-							   ? 2
-							   : 3 + (hasInteger ? kCoordIntegerBits : 0) + (hasFraction ? kCoordFractionalBits : 0);
+		// The two presence bits (integer first, then fraction) name the field's whole length.
+		static constexpr int8_t kLengths[4] = {2, 3 + kCoordIntegerBits, 3 + kCoordFractionalBits,
+											   3 + kCoordIntegerBits + kCoordFractionalBits};
+		const unsigned present = static_cast<unsigned>(window & 3);
+		const int length = kLengths[present];
 		if (int64_t(at) + length <= m_nDataBits)
 		{
 			m_iCurBit = at + length;
-			if (!hasInteger && !hasFraction)
+			if (!present)
 				return 0.0f;
+			const bool hasInteger = present & 1;
 			const int negative = static_cast<int>((window >> 2) & 1);
-			const int integer =
-				hasInteger ? static_cast<int>((window >> 3) & ((1u << kCoordIntegerBits) - 1)) + 1 : 0;
-			const int fraction =
-				hasFraction ? static_cast<int>((window >> (3 + (hasInteger ? kCoordIntegerBits : 0))) &
-											   ((1u << kCoordFractionalBits) - 1))
-							: 0;
+			const int integer = hasInteger ? static_cast<int>((window >> 3) & ((1u << kCoordIntegerBits) - 1)) + 1 : 0;
+			const int fraction = (present & 2)
+									 ? static_cast<int>((window >> (3 + (hasInteger ? kCoordIntegerBits : 0))) &
+														((1u << kCoordFractionalBits) - 1))
+									 : 0;
 			float value = integer + fraction * kCoordResolution;
 			return negative ? -value : value;
 		}

@@ -196,14 +196,16 @@ bool CHostEngineClient::CullBox(const Vector& mins, const Vector& maxs)
 		m_cullBasisAngles = angles;
 		m_cullBasisMade = true;
 	}
+	// A corner less the origin is, axis by axis, the box's bound less the origin's: taken once.
+	const Vector low = mins - m_viewOrigin, high = maxs - m_viewOrigin;
 	for (const Vector& normal : m_cullNormals)
 	{
 		bool anyInside = false;
 		for (int corner = 0; corner < 8 && !anyInside; ++corner)
 		{
-			const Vector point((corner & 1) ? maxs.x : mins.x, (corner & 2) ? maxs.y : mins.y,
-							   (corner & 4) ? maxs.z : mins.z);
-			anyInside = DotProduct(point - m_viewOrigin, normal) >= 0.0f;
+			const Vector offset((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
+								(corner & 4) ? high.z : low.z);
+			anyInside = DotProduct(offset, normal) >= 0.0f;
 		}
 		if (!anyInside)
 			return true;
@@ -343,10 +345,17 @@ void ReadSkeleton(const StudioHdr* header, const std::vector<Matrix3x4>& bones, 
 		const int bone = ReadInt(record + kAttachmentBone);
 		if (bone < 0 || bone >= count)
 			continue;
-		Matrix3x4 local, world;
-		std::memcpy(&local[0][0], record + kAttachmentLocal, sizeof(float) * 12);
-		ConcatTransforms(bones[bone], local, world);
-		draw.attachments.emplace_back(world[0][3], world[1][3], world[2][3]);
+		// Only the position is kept: the translation column of the bone's matrix times the local
+		// one, each sum in ConcatTransforms' order (the first two products, the third, then the
+		// bone's own translation), so the same floats as the whole product's column.
+		float local[3][4];
+		std::memcpy(&local[0][0], record + kAttachmentLocal, sizeof(local));
+		const Matrix3x4& onBone = bones[bone];
+		float position[3];
+		for (int row = 0; row < 3; ++row)
+			position[row] = onBone[row][0] * local[0][3] + onBone[row][1] * local[1][3] + onBone[row][2] * local[2][3] +
+							onBone[row][3];
+		draw.attachments.emplace_back(position[0], position[1], position[2]);
 	}
 }
 } // namespace
@@ -900,6 +909,16 @@ void CHostClientRenderServices::RenderView::ViewSetupVis(bool novis, int count, 
 void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& view, int viewId, int drawFlags)
 {
 	HostViewRecord record;
+	// Empty lists with an earlier view's storage: a frame's views fill theirs again.
+	if (!spareViews.empty())
+	{
+		HostViewRecord& spare = spareViews.back();
+		spare.leafList.clear();
+		spare.drawn.clear();
+		record.leafList.swap(spare.leafList);
+		record.drawn.swap(spare.drawn);
+		spareViews.pop_back();
+	}
 	record.id = viewId;
 	record.flags = drawFlags;
 	record.origin = view.origin;
@@ -918,9 +937,17 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 	// A view set up without pass flags and set up again before any world list or draw (a scene's
 	// setup, then its first pass) is one view.
 	if (!views.empty() && views.back().flags == 0 && !views.back().built && views.back().drawn.empty())
-		views.back() = record;
+	{
+		// It takes the new view's values and empty lists, its own lists' storage kept.
+		HostViewRecord& replaced = views.back();
+		record.leafList.swap(replaced.leafList);
+		record.drawn.swap(replaced.drawn);
+		record.leafList.clear();
+		record.drawn.clear();
+		replaced = std::move(record);
+	}
 	else
-		views.push_back(record);
+		views.push_back(std::move(record));
 	if (keepEvents)
 		events.push_back("view " + std::to_string(viewId));
 	// The engine's culling looks from the view being drawn. The player's view angles stay his own:

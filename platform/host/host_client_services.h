@@ -481,9 +481,11 @@ struct CHostClientRenderServices
 		uint8_t areaBits[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 								0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 								0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-		// A new frame's record.
+		// A new frame's record. The last frame's views lend their lists' storage to this frame's.
 		void BeginFrame()
 		{
+			for (HostViewRecord& view : views)
+				spareViews.push_back(std::move(view));
 			views.clear();
 			events.clear();
 		}
@@ -493,6 +495,8 @@ struct CHostClientRenderServices
 		std::vector<std::string> ViewLines(int frame) const;
 		CHostEngineClient* engine = nullptr;
 		std::vector<HostViewRecord> views;
+		// Records of earlier frames' views, kept for their lists' storage alone.
+		std::vector<HostViewRecord> spareViews;
 		std::vector<std::string> events;
 		// Only a test reads the steps (HostOptions::keepRecords): without it none is written.
 		bool keepEvents = true;

@@ -227,3 +227,87 @@ TEST(ModelHeaders, AnIndexFindsTheHeaderOfTheModelItNamesNow)
 	ASSERT_EQ(engine.PrecacheModel("sprites/glow.vmt", false), 0);
 	EXPECT_EQ(HeaderMark(info, 0), -1) << "not a studio model";
 }
+
+// A model index answers the same model every time, a model keeps its place while later ones are
+// precached, and a new level numbers its models afresh.
+TEST(ModelHeaders, AModelIndexAnswersItsModelUntilTheLevelEnds)
+{
+	CHostEngineServer engine;
+	CHostModelInfo info(engine);
+	engine.ResetLevel();
+	const int first = engine.PrecacheModel("models/first.mdl", false);
+	ASSERT_GT(first, 0);
+	const model_t* model = info.GetModel(first);
+	ASSERT_NE(model, nullptr);
+	EXPECT_EQ(model->index, first);
+	// Enough models that the storage grows many times over.
+	for (int i = 0; i < 600; ++i)
+		engine.PrecacheModel(("models/m" + std::to_string(i) + ".mdl").c_str(), false);
+	EXPECT_EQ(info.GetModel(first), model) << "the same model, where it was";
+	const int last = engine.PrecacheModel("models/m599.mdl", false);
+	ASSERT_NE(info.GetModel(last), nullptr);
+	EXPECT_EQ(info.GetModel(last)->index, last);
+	for (int index : {-1, last + 1, 1 << 20})
+		EXPECT_EQ(info.GetModel(index), nullptr) << index;
+	EXPECT_EQ(info.GetModel(0)->index, 0) << "index 0: no model, still a model record";
+
+	engine.ResetLevel();
+	EXPECT_EQ(info.GetModel(first), nullptr) << "the new level has no models beyond none";
+	const int again = engine.PrecacheModel("models/second.mdl", false);
+	ASSERT_NE(info.GetModel(again), nullptr);
+	EXPECT_EQ(info.GetModel(again)->index, again);
+	EXPECT_EQ(info.GetModelName(info.GetModel(again)), std::string("models/second.mdl"));
+}
+
+namespace
+{
+// A model of one bone whose sequences are autoplay where the mask's bit is set.
+std::vector<unsigned char> AutoplayModel(const char* name, std::initializer_list<bool> autoplay)
+{
+	CHostStudioModelBuilder builder(name);
+	builder.m_bones.emplace_back();
+	builder.m_bones.back().name = "root";
+	builder.m_animations.emplace_back();
+	for (bool plays : autoplay)
+	{
+		builder.m_sequences.emplace_back();
+		builder.m_sequences.back().label = "s" + std::to_string(builder.m_sequences.size());
+		builder.m_sequences.back().flags = plays ? studio::kSeqAutoplay : 0;
+	}
+	return builder.Build();
+}
+
+std::vector<uint16_t> AutoplayOf(CHostModelInfo& info, int index)
+{
+	const uint16_t* list = nullptr;
+	const int count = info.GetAutoplayList(info.GetStudiomodel(info.GetModel(index)), &list);
+	EXPECT_EQ(list == nullptr, count == 0);
+	return count > 0 ? std::vector<uint16_t>(list, list + count) : std::vector<uint16_t>();
+}
+} // namespace
+
+// Each model's autoplay sequences, asked in any order, and again after its header is replaced.
+TEST(ModelHeaders, EachModelAnswersItsOwnAutoplayListInAnyOrder)
+{
+	CHostEngineServer engine;
+	CHostModelInfo info(engine);
+	info.SetStudioModel("models/a.mdl", AutoplayModel("models/a.mdl", {true, false, true}));
+	info.SetStudioModel("models/b.mdl", AutoplayModel("models/b.mdl", {false, true}));
+	info.SetStudioModel("models/c.mdl", AutoplayModel("models/c.mdl", {false}));
+	const int a = engine.PrecacheModel("models/a.mdl", false);
+	const int b = engine.PrecacheModel("models/b.mdl", false);
+	const int c = engine.PrecacheModel("models/c.mdl", false);
+	using List = std::vector<uint16_t>;
+	const struct
+	{
+		int index;
+		List list;
+	} asks[] = {{a, {0, 2}}, {a, {0, 2}}, {b, {1}}, {a, {0, 2}}, {c, {}}, {c, {}}, {b, {1}}, {b, {1}}};
+	for (const auto& ask : asks)
+		EXPECT_EQ(AutoplayOf(info, ask.index), ask.list) << ask.index;
+
+	info.SetStudioModel("models/a.mdl", AutoplayModel("models/a.mdl", {false, false, false, true}));
+	EXPECT_EQ(AutoplayOf(info, a), List{3}) << "the replaced header's own";
+	EXPECT_EQ(AutoplayOf(info, a), List{3});
+	EXPECT_EQ(AutoplayOf(info, b), List{1});
+}

@@ -41,9 +41,36 @@ std::string NormaliseName(const char* name)
 	return s;
 }
 
-std::deque<model_t>& Models()
+// The models by index: each keeps its address while the host runs a level (entities hold them),
+// and each index's address is kept in an array too, for the look-up every entity update makes.
+class CHostModels
 {
-	static std::deque<model_t> models;
+public:
+	size_t size() const { return m_byIndex.size(); }
+	void push_back(model_t model)
+	{
+		m_models.push_back(model);
+		m_byIndex.push_back(&m_models.back());
+	}
+	void clear()
+	{
+		m_byIndex.clear();
+		m_models.clear();
+	}
+	model_t* At(int index) const
+	{
+		return index >= 0 && static_cast<size_t>(index) < m_byIndex.size() ? m_byIndex[static_cast<size_t>(index)]
+																		   : nullptr;
+	}
+
+private:
+	std::deque<model_t> m_models;
+	std::vector<model_t*> m_byIndex;
+};
+
+CHostModels& Models()
+{
+	static CHostModels models;
 	return models;
 }
 } // namespace
@@ -927,7 +954,7 @@ void CHostDebugOverlay::AddEntityTextOverlay(int entityIndex, int lineOffset, fl
 
 const model_t* CHostModelInfo::GetModel(int modelIndex)
 {
-	return modelIndex >= 0 && modelIndex < static_cast<int>(Models().size()) ? &Models()[modelIndex] : nullptr;
+	return Models().At(modelIndex);
 }
 
 const char* CHostModelInfo::GetModelName(const model_t* model) const
@@ -1096,6 +1123,13 @@ void CHostModelInfo::CombinedModelDeleter::operator()(combinedmodel_t* model) co
 
 int CHostModelInfo::GetAutoplayList(const StudioHdr* header, const uint16_t** list)
 {
+	// The last list found answers its header again at once (a header that includes no model, so
+	// that no combined model answers first).
+	if (header && header == m_lastAutoplayHeader)
+	{
+		*list = m_lastAutoplayList->empty() ? nullptr : m_lastAutoplayList->data();
+		return static_cast<int>(m_lastAutoplayList->size());
+	}
 	if (combinedmodel_t* combined = GetCombinedModel(header))
 	{
 		*list = combined->autoplaySequences.Count() ? &combined->autoplaySequences[0] : nullptr;
@@ -1109,6 +1143,11 @@ int CHostModelInfo::GetAutoplayList(const StudioHdr* header, const uint16_t** li
 		if (!sequences.empty())
 			StudioHeader_CopyAutoplaySequences(header, sequences.data(), static_cast<int>(sequences.size()));
 		found = m_autoplayLists.emplace(header, std::move(sequences)).first;
+	}
+	if (header && StudioHeader_IncludedModelCount(header) == 0)
+	{
+		m_lastAutoplayHeader = header;
+		m_lastAutoplayList = &found->second;
 	}
 	*list = found->second.empty() ? nullptr : found->second.data();
 	return static_cast<int>(found->second.size());
@@ -1176,6 +1215,8 @@ void CHostModelInfo::SetStudioModel(const char* name, std::vector<unsigned char>
 			// Combined models and autoplay lists may name the old header; they are made again when asked.
 			m_combinedModels.clear();
 			m_autoplayLists.clear();
+			m_lastAutoplayHeader = nullptr;
+			m_lastAutoplayList = nullptr;
 			m_studioModels.erase(it);
 			++m_studioGeneration;
 			break;

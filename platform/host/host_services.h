@@ -757,6 +757,9 @@ private:
 	};
 	std::map<const StudioHdr*, std::unique_ptr<combinedmodel_t, CombinedModelDeleter>> m_combinedModels;
 	std::map<const StudioHdr*, std::vector<uint16_t>> m_autoplayLists;
+	// The list GetAutoplayList found last, and its header (null: none); the map's entries stay put.
+	const StudioHdr* m_lastAutoplayHeader = nullptr;
+	const std::vector<uint16_t>* m_lastAutoplayList = nullptr;
 };
 
 // A level name: 1 to 31 letters, digits, '_' or '-'; nothing that could leave the maps folder.

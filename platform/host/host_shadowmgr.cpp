@@ -43,8 +43,8 @@ void CHostShadowMgr::SetShadowMaterial(ShadowHandle_t handle, IMaterial* materia
 }
 
 void CHostShadowMgr::ProjectShadow(ShadowHandle_t handle, const Vector& origin, const Vector& direction,
-								   const float* worldToShadow, const float* size, float maxHeight,
-								   float falloffOffset, float falloffAmount, const Vector& casterOrigin)
+								   const float* worldToShadow, const float* size, float maxHeight, float falloffOffset,
+								   float falloffAmount, const Vector& casterOrigin)
 {
 	Record* record = Get(handle);
 	if (!record)
@@ -101,20 +101,43 @@ const Frustum& CHostShadowMgr::GetFlashlightFrustum(ShadowHandle_t handle)
 	return record ? record->frustum : m_noFrustum;
 }
 
-void CHostShadowMgr::AddReceiver(ShadowHandle_t handle, std::string text)
+namespace
+{
+// "brush " and the model's address as the C library prints a pointer ("0x" and lower-case hex
+// digits, "(nil)" for none), or "model " and the instance: a receiver's text in a record.
+std::string ReceiverText(bool brush, uintptr_t value)
+{
+	if (!brush)
+		return "model " + std::to_string(value);
+	if (!value)
+		return "brush (nil)";
+	char text[32] = "brush 0x";
+	char digits[2 * sizeof(value)];
+	int count = 0;
+	for (; value; value >>= 4)
+		digits[count++] = "0123456789abcdef"[value & 15];
+	size_t length = 8;
+	while (count > 0)
+		text[length++] = digits[--count];
+	return std::string(text, length);
+}
+} // namespace
+
+void CHostShadowMgr::AddReceiver(ShadowHandle_t handle, ReceiverKey key)
 {
 	if (Record* record = Get(handle))
 	{
-		m_receiverHandles[text].insert(handle);
-		record->receivers.push_back(std::move(text));
+		m_receiverHandles[key].insert(handle);
+		record->receivers.push_back(ReceiverText(key.brush, key.value));
 	}
 }
 
-void CHostShadowMgr::RemoveReceiverFromAll(const std::string& text)
+void CHostShadowMgr::RemoveReceiverFromAll(ReceiverKey key)
 {
-	auto found = m_receiverHandles.find(text);
+	auto found = m_receiverHandles.find(key);
 	if (found == m_receiverHandles.end())
 		return;
+	const std::string text = ReceiverText(key.brush, key.value);
 	for (ShadowHandle_t handle : found->second)
 	{
 		if (Record* record = Get(handle))
@@ -125,47 +148,22 @@ void CHostShadowMgr::RemoveReceiverFromAll(const std::string& text)
 	m_receiverHandles.erase(found);
 }
 
-namespace
-{
-// "brush " and the model's address as the C library prints a pointer ("0x" and lower-case hex
-// digits, "(nil)" for none), written out by hand: every brush receiver that moves asks for it
-// each frame.
-std::string BrushReceiver(const model_t* model)
-{
-	std::string text = "brush ";
-	uintptr_t address = reinterpret_cast<uintptr_t>(model);
-	if (!address)
-		return text + "(nil)";
-	char digits[2 * sizeof(address)];
-	int count = 0;
-	for (; address; address >>= 4)
-		digits[count++] = "0123456789abcdef"[address & 15];
-	text += "0x";
-	while (count > 0)
-		text += digits[--count];
-	return text;
-}
-} // namespace
-
 void CHostShadowMgr::AddShadowToBrushModel(ShadowHandle_t handle, const model_t* model, const Vector&, const QAngle&)
 {
-	AddReceiver(handle, BrushReceiver(model));
+	AddReceiver(handle, {true, reinterpret_cast<uintptr_t>(model)});
 }
 
 void CHostShadowMgr::RemoveAllShadowsFromBrushModel(const model_t* model)
 {
-	RemoveReceiverFromAll(BrushReceiver(model));
+	RemoveReceiverFromAll({true, reinterpret_cast<uintptr_t>(model)});
 }
 
 void CHostShadowMgr::AddShadowToModel(ShadowHandle_t handle, unsigned short instance)
 {
-	AddReceiver(handle, "model " + std::to_string(instance));
+	AddReceiver(handle, {false, instance});
 }
 
-void CHostShadowMgr::RemoveAllShadowsFromModel(unsigned short instance)
-{
-	RemoveReceiverFromAll("model " + std::to_string(instance));
-}
+void CHostShadowMgr::RemoveAllShadowsFromModel(unsigned short instance) { RemoveReceiverFromAll({false, instance}); }
 
 void CHostShadowMgr::ClearExtraClipPlanes(ShadowHandle_t handle)
 {

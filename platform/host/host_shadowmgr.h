@@ -19,9 +19,9 @@ public:
 	void DestroyShadow(ShadowHandle_t handle) override;
 	void SetShadowMaterial(ShadowHandle_t handle, IMaterial* material, IMaterial* modelMaterial,
 						   void* userData) override;
-	void ProjectShadow(ShadowHandle_t handle, const Vector& origin, const Vector& direction,
-					   const float* worldToShadow, const float* size, float maxHeight, float falloffOffset,
-					   float falloffAmount, const Vector& casterOrigin) override;
+	void ProjectShadow(ShadowHandle_t handle, const Vector& origin, const Vector& direction, const float* worldToShadow,
+					   const float* size, float maxHeight, float falloffOffset, float falloffAmount,
+					   const Vector& casterOrigin) override;
 	void ProjectFlashlight(ShadowHandle_t handle, const float* worldToShadow) override;
 	const ShadowProjection& GetInfo(ShadowHandle_t handle) override;
 	const Frustum& GetFlashlightFrustum(ShadowHandle_t handle) override;
@@ -72,13 +72,32 @@ public:
 	std::vector<std::string> ShadowLines() const;
 
 private:
-	Record* Get(ShadowHandle_t handle) { return handle < m_records.size() && m_records[handle].live ? &m_records[handle] : nullptr; }
+	Record* Get(ShadowHandle_t handle)
+	{
+		return handle < m_records.size() && m_records[handle].live ? &m_records[handle] : nullptr;
+	}
 	std::vector<Record> m_records;
-	// By receiver text, the shadows that were given it since it was last removed from all
-	// (some may have dropped it since): a model's removal looks at those alone.
-	std::unordered_map<std::string, std::set<ShadowHandle_t>> m_receiverHandles;
-	void AddReceiver(ShadowHandle_t handle, std::string text);
-	void RemoveReceiverFromAll(const std::string& text);
+	// A receiver named without its text: a brush model by its address, a model by its instance.
+	// Each frame removes every moving receiver from all shadows, mostly given to none, so its
+	// text is only written for one that was given.
+	struct ReceiverKey
+	{
+		bool brush;
+		uintptr_t value;
+		bool operator==(const ReceiverKey& other) const { return brush == other.brush && value == other.value; }
+	};
+	struct ReceiverKeyHash
+	{
+		size_t operator()(const ReceiverKey& key) const
+		{
+			return std::hash<uintptr_t>()(key.value) ^ (key.brush ? 1u : 0u);
+		}
+	};
+	// By receiver, the shadows that were given it since it was last removed from all (some may
+	// have dropped it since): a model's removal looks at those alone.
+	std::unordered_map<ReceiverKey, std::set<ShadowHandle_t>, ReceiverKeyHash> m_receiverHandles;
+	void AddReceiver(ShadowHandle_t handle, ReceiverKey key);
+	void RemoveReceiverFromAll(ReceiverKey key);
 	ShadowProjection m_none;
 	Frustum m_noFrustum;
 };
