@@ -262,7 +262,7 @@ void CClientEntityList::NotifyEntityAdded(IHandleEntity* entity, CHandleBase han
 	IClientUnknown* unknown = static_cast<IClientUnknown*>(entity);
 	C_BaseEntity* const base = unknown->GetBaseEntity();
 	EntityCacheEntry_t& cache = m_EntityCacheInfo[index];
-	cache.m_pBaseEntity = base;
+	m_EntPtrArray[index].m_pBaseEntity = base;
 	if (IsNetworkedSlot(index))
 	{
 		++m_nServerEntities;
@@ -312,7 +312,7 @@ void CClientEntityList::NotifyEntityRemoved(IHandleEntity* entity, CHandleBase h
 		m_BaseEntityList.Remove(cache.m_BaseEntitiesIndex);
 		cache.m_BaseEntitiesIndex = 0xFFFF;
 	}
-	cache.m_pBaseEntity = nullptr;
+	m_EntPtrArray[index].m_pBaseEntity = nullptr;
 }
 
 void CNonDormantEntityIterator::Restart() { m_at = g_EntityList.BaseEntities().Head(); }

@@ -46,14 +46,20 @@ public:
 	virtual ~CBaseEntityList();
 
 protected:
-	struct EntityListSlot
+	// 32 bytes on a 32-byte boundary: a lookup by handle (thousands a frame, over a table of 4096)
+	// reads the serial, the occupant and the client's answer from one cache line.
+	struct alignas(32) EntityListSlot
 	{
 		IHandleEntity* m_pEntity = nullptr;
+		// The occupant's own answer to GetBaseEntity, asked once as the slot is taken; kept by the
+		// client's list (null while the slot is free).
+		C_BaseEntity* m_pBaseEntity = nullptr;
 		int32_t m_SerialNumber = 0;
 		int m_prev = -1;
 		int m_next = -1;
 		bool m_linked = false;
 	};
+	static_assert(sizeof(EntityListSlot) == 32, "a slot fills half a cache line");
 	EntityListSlot m_EntPtrArray[NUM_ENT_ENTRIES];
 
 private:
@@ -106,7 +112,7 @@ public:
 	{
 		if (index < 0 || index >= NUM_ENT_ENTRIES || !m_EntPtrArray[index].m_pEntity)
 			return nullptr;
-		return m_EntityCacheInfo[index].m_pBaseEntity;
+		return m_EntPtrArray[index].m_pBaseEntity;
 	}
 	ICollideable* CollideableAtIndex(int index) const;
 	C_BaseEntity* GetBaseEntityFromHandle(CHandleBase handle) const
@@ -117,7 +123,7 @@ public:
 		const EntityListSlot& info = m_EntPtrArray[index];
 		if (info.m_SerialNumber != handle.GetSerialNumber() || !info.m_pEntity)
 			return nullptr;
-		return m_EntityCacheInfo[index].m_pBaseEntity;
+		return info.m_pBaseEntity;
 	}
 	IClientRenderable* RenderableFromHandle(CHandleBase handle) const;
 	ICollideable* CollideableFromHandle(CHandleBase handle) const;
@@ -138,9 +144,6 @@ private:
 	struct EntityCacheEntry_t
 	{
 		IClientNetworkable* m_pNetworkable = nullptr;
-		// The slot's own answer to GetBaseEntity, asked once as it is taken (the per-frame passes
-		// ask by handle thousands of times a frame).
-		C_BaseEntity* m_pBaseEntity = nullptr;
 		unsigned short m_BaseEntitiesIndex = 0xFFFF;
 	};
 

@@ -186,7 +186,8 @@ public:
 		RENDER_FLAGS_HASCHANGED = 0x10,
 	};
 
-	struct RenderableRecord_t
+	// 32 bytes on a 32-byte boundary: the collection's tests of a record read one cache line.
+	struct alignas(32) RenderableRecord_t
 	{
 		IClientRenderable* m_pRenderable = nullptr;
 		int32_t m_TranslucencyCalculated = -1;
@@ -200,6 +201,7 @@ public:
 		int16_t m_Area = -1;
 		bool m_bLive = false;
 	};
+	static_assert(sizeof(RenderableRecord_t) == 32, "a record fills half a cache line");
 	struct LeafRecord_t
 	{
 		uint16_t m_FirstElement = 0xFFFF;

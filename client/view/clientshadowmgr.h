@@ -141,19 +141,21 @@ public:
 	void RestoreRenderState();
 
 	// What a shadow's record holds, for the host's view lines, tests and the page picture.
+	// The fields every pass tests first (live, flags, caster, the frame last listed) lead, so a
+	// record passed over costs one cache line.
 	struct ShadowRecord
 	{
 		CHandleBase m_Entity;
 		ShadowHandle_t m_ShadowHandle = SHADOW_HANDLE_NONE;
 		uint16_t m_ClientLeafShadowHandle = 0xFFFF;
 		uint16_t m_Flags = 0;
+		bool m_bLive = false;
+		int32_t m_nLastListedFrame = -1;
+		ShadowTextureRef m_ShadowTexture = INVALID_SHADOW_TEXTURE_HANDLE;
 		VMatrix m_WorldToShadow;
 		float m_WorldSize[2] = {0.0f, 0.0f};
 		Vector m_LastOrigin;
 		QAngle m_LastAngles;
-		ShadowTextureRef m_ShadowTexture = INVALID_SHADOW_TEXTURE_HANDLE;
-		int32_t m_nLastListedFrame = -1;
-		bool m_bLive = false;
 	};
 	const ShadowRecord* Find(ShadowId id) const
 	{
