@@ -6,6 +6,9 @@
 #include "platform/brodel0/profile.h"
 #include "platform/testing/qv_testing.h"
 
+#include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,40 @@ TEST(Brodel0Alloc, TracksBytesInUseAndScratchIsLifo)
 	MemFreeScratch();
 	MemFreeScratch();
 	MemFreeScratch(); // one too many is harmless
+}
+
+// The heap the entities come from is asked for huge pages as it grows: the mapping that holds
+// memory allocated after a growth carries the advice.
+TEST(Brodel0Alloc, TheHeapIsAdvisedForHugePagesAsItGrows)
+{
+	std::vector<void*> blocks;
+	for (int i = 0; i < 3000; ++i) // 12 MB in blocks small enough to come from the heap
+		blocks.push_back(g_pMemAlloc->Alloc(4096));
+	const uintptr_t last = reinterpret_cast<uintptr_t>(blocks.back());
+	std::ifstream maps("/proc/self/smaps");
+	std::string line;
+	bool inHeap = false, found = false, advised = false;
+	while (std::getline(maps, line) && !found)
+	{
+		unsigned long from = 0, to = 0;
+		char dash = 0;
+		std::istringstream head(line);
+		if (head >> std::hex >> from >> dash >> to && dash == '-')
+		{
+			inHeap = line.find("[heap]") != std::string::npos && last >= from && last < to;
+			continue;
+		}
+		if (inHeap && line.rfind("VmFlags:", 0) == 0)
+		{
+			found = true;
+			advised = (line + " ").find(" hg ") != std::string::npos;
+		}
+	}
+	for (void* block : blocks)
+		g_pMemAlloc->Free(block);
+	if (!found)
+		GTEST_SKIP() << "the allocator in use does not take this memory from the program's heap";
+	EXPECT_TRUE(advised);
 }
 
 TEST(Brodel0Platform, ClockOverrideAndCpuInfo)

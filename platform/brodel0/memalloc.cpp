@@ -1,11 +1,48 @@
 #include "platform/brodel0/memalloc.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
+// Entities come from here and every frame walks all of them, a few cache lines each spread
+// over many pages: on 4 KB pages a thousand entities miss the TLB on most of those walks, and
+// the more so once a larger level has been loaded and freed and the heap is wide. So the heap
+// is asked for transparent huge pages as it grows. Only a hint (the kernel may keep small
+// pages); the memory and its contents are the same either way.
+class CHeapPageAdvice
+{
+public:
+	// The heap below the top at load time was the loader's and the runtime's; it stays as it is.
+	CHeapPageAdvice() : m_page(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE))), m_advisedTo(Top())
+	{
+		// Grown a few huge pages at a time, each growth is advised while most of it is still
+		// untouched; grown by the default 128 KB, its pages are in use before the advice comes.
+		mallopt(M_TOP_PAD, 4 << 20);
+	}
+	void Follow()
+	{
+		const uintptr_t top = Top();
+		if (top <= m_advisedTo)
+		{
+			// A trimmed heap grows back as new memory, to be advised again.
+			m_advisedTo = top;
+			return;
+		}
+		madvise(reinterpret_cast<void*>(m_advisedTo), top - m_advisedTo, MADV_HUGEPAGE);
+		m_advisedTo = top;
+	}
+
+private:
+	uintptr_t Top() const { return reinterpret_cast<uintptr_t>(sbrk(0)) & ~(m_page - 1); }
+	const uintptr_t m_page;
+	uintptr_t m_advisedTo;
+};
+
 // Plain malloc underneath, with no header of our own: memory the game libraries
 // allocate here may be freed by the C++ runtime and the other way round.
 class CMallocAlloc final : public IAllocator
@@ -15,7 +52,10 @@ public:
 	{
 		void* mem = malloc(size ? size : 1);
 		if (mem)
+		{
 			m_inUse += malloc_usable_size(mem);
+			m_pages.Follow();
+		}
 		return mem;
 	}
 	void* Realloc(void* mem, size_t size) override
@@ -27,6 +67,7 @@ public:
 		if (!grown)
 			return nullptr;
 		m_inUse = m_inUse - oldSize + malloc_usable_size(grown);
+		m_pages.Follow();
 		return grown;
 	}
 	void Free(void* mem) override
@@ -40,6 +81,7 @@ public:
 
 private:
 	size_t m_inUse = 0;
+	CHeapPageAdvice m_pages;
 };
 
 CMallocAlloc g_alloc;
