@@ -63,7 +63,7 @@ TEST(Brodel0Alloc, TracksBytesInUseAndScratchIsLifo)
 
 // The heap the entities come from is asked for huge pages as it grows: the mapping that holds
 // memory allocated after a growth carries the advice.
-TEST(Brodel0Alloc, TheHeapIsAdvisedForHugePagesAsItGrows)
+TEST(Brodel0Alloc, TheHeapIsAdvisedForHugePagesAsItGrowsAndHoldsLargeBlocks)
 {
 	std::vector<void*> blocks;
 	for (int i = 0; i < 3000; ++i) // 12 MB in blocks small enough to come from the heap
@@ -93,6 +93,26 @@ TEST(Brodel0Alloc, TheHeapIsAdvisedForHugePagesAsItGrows)
 	if (!found)
 		GTEST_SKIP() << "the allocator in use does not take this memory from the program's heap";
 	EXPECT_TRUE(advised);
+
+	// Large blocks come from the heap as well (not a mapping of their own each time they are
+	// taken): more of them than the heap has room for, so that it must grow for the last.
+	std::vector<void*> large;
+	for (int i = 0; i < 24; ++i)
+		large.push_back(g_pMemAlloc->Alloc(1 << 20));
+	const uintptr_t at = reinterpret_cast<uintptr_t>(large.back());
+	std::ifstream again("/proc/self/maps");
+	bool onHeap = false;
+	while (std::getline(again, line) && !onHeap)
+	{
+		unsigned long from = 0, to = 0;
+		char dash = 0;
+		std::istringstream head(line);
+		onHeap = head >> std::hex >> from >> dash >> to && at >= from && at < to &&
+				 line.find("[heap]") != std::string::npos;
+	}
+	for (void* block : large)
+		g_pMemAlloc->Free(block);
+	EXPECT_TRUE(onHeap);
 }
 
 TEST(Brodel0Platform, ClockOverrideAndCpuInfo)

@@ -23,6 +23,12 @@ public:
 		// Grown a few huge pages at a time, each growth is advised while most of it is still
 		// untouched; grown by the default 128 KB, its pages are in use before the advice comes.
 		mallopt(M_TOP_PAD, 4 << 20);
+		// Setting the pad stops the C library raising its mapping threshold as large blocks come
+		// and go; fixed at 128 KB, a parse or a save that takes and frees a large buffer again and
+		// again would map fresh pages each time. The threshold and the trim are set where the
+		// library's own rule lets them rise to.
+		mallopt(M_MMAP_THRESHOLD, 32 << 20);
+		mallopt(M_TRIM_THRESHOLD, 64 << 20);
 	}
 	void Follow()
 	{
