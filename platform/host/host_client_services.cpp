@@ -908,17 +908,13 @@ void CHostClientRenderServices::RenderView::ViewSetupVis(bool novis, int count, 
 
 void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& view, int viewId, int drawFlags)
 {
-	HostViewRecord record;
-	// Empty lists with an earlier view's storage: a frame's views fill theirs again.
-	if (!spareViews.empty())
-	{
-		HostViewRecord& spare = spareViews.back();
-		spare.leafList.clear();
-		spare.drawn.clear();
-		record.leafList.swap(spare.leafList);
-		record.drawn.swap(spare.drawn);
-		spareViews.pop_back();
-	}
+	// A view set up without pass flags and set up again before any world list or draw (a scene's
+	// setup, then its first pass) is one view: the new one takes its record. Otherwise a record of
+	// its own, an earlier frame's lists' storage lent.
+	const bool sameView = !views.empty() && views.back().flags == 0 && !views.back().built && views.back().drawn.empty();
+	HostViewRecord& record = sameView ? views.back() : TakeFrameRecord(views, spareViews);
+	if (sameView)
+		record.ResetKeepingBuffers();
 	record.id = viewId;
 	record.flags = drawFlags;
 	record.origin = view.origin;
@@ -934,20 +930,6 @@ void CHostClientRenderServices::RenderView::SetCurrentView(const viewsetup_t& vi
 	const Vector normals[5] = {forward, forward * tanX + right, forward * tanX - right, forward * tanY + up,
 							   forward * tanY - up};
 	std::copy(std::begin(normals), std::end(normals), record.cullNormals);
-	// A view set up without pass flags and set up again before any world list or draw (a scene's
-	// setup, then its first pass) is one view.
-	if (!views.empty() && views.back().flags == 0 && !views.back().built && views.back().drawn.empty())
-	{
-		// It takes the new view's values and empty lists, its own lists' storage kept.
-		HostViewRecord& replaced = views.back();
-		record.leafList.swap(replaced.leafList);
-		record.drawn.swap(replaced.drawn);
-		record.leafList.clear();
-		record.drawn.clear();
-		replaced = std::move(record);
-	}
-	else
-		views.push_back(std::move(record));
 	if (keepEvents)
 		events.push_back("view " + std::to_string(viewId));
 	// The engine's culling looks from the view being drawn. The player's view angles stay his own:

@@ -404,6 +404,26 @@ struct HostViewRecord
 		int group = 0;
 	};
 	std::vector<Drawn> drawn;
+	// Back to a new record's values, the lists' storage kept for the next view: every field above
+	// is reset here.
+	void ResetKeepingBuffers()
+	{
+		id = 0;
+		flags = 0;
+		origin = Vector();
+		angles = QAngle();
+		fov = 0.0f;
+		aspect = 1.0f;
+		farZ = 0.0f;
+		for (Vector& normal : cullNormals)
+			normal = Vector();
+		leaves = 0;
+		built = false;
+		for (int& f : fade)
+			f = 0;
+		leafList.clear();
+		drawn.clear();
+	}
 	int Count(int group) const
 	{
 		int count = 0;
@@ -484,9 +504,7 @@ struct CHostClientRenderServices
 		// A new frame's record. The last frame's views lend their lists' storage to this frame's.
 		void BeginFrame()
 		{
-			for (HostViewRecord& view : views)
-				spareViews.push_back(std::move(view));
-			views.clear();
+			SpareFrameRecords(views, spareViews);
 			events.clear();
 		}
 		// "view: frame F id I flags 0xXXXX origin X Y Z angles P Y R fov F leaves N opaque N
