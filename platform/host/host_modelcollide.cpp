@@ -21,7 +21,6 @@ bool IsWorldName(const char* name)
 	return text.size() > 4 && text.compare(text.size() - 4, 4, ".bsp") == 0;
 }
 
-int BrushNumber(const char* name) { return CHostModelInfo::BrushNumberOfName(name); }
 } // namespace
 
 int CHostModelInfo::BrushNumberOfName(const char* name)
@@ -75,7 +74,7 @@ CHostModelInfo::Collision* CHostModelInfo::BuildBrushCollision(int modelIndex, c
 	}
 	else
 	{
-		int number = BrushNumber(name.c_str());
+		int number = BrushNumberOfName(name.c_str());
 		for (const CHostEngineTrace::BrushBox& brush : m_trace->BrushBoxes())
 		{
 			if (brush.model != number)
@@ -227,7 +226,7 @@ int CHostModelInfo::GetModelContents(int modelIndex)
 		return 0;
 	if (IsWorldName(GetModelName(model)))
 		return kSolidContents;
-	const BrushSummary* summary = BrushModelSummary(BrushNumber(GetModelName(model)));
+	const BrushSummary* summary = BrushModelSummary(BrushNumberOf(model));
 	return summary ? summary->contents : 0;
 }
 
@@ -276,7 +275,7 @@ void CHostModelInfo::GetModelBounds(const model_t* model, Vector& mins, Vector& 
 std::vector<std::string> CHostModelInfo::BrushMaterialNames(const model_t* model) const
 {
 	std::vector<std::string> names;
-	const int number = model && m_trace && GetModelType(model) == 1 ? BrushNumber(GetModelName(model)) : 0;
+	const int number = model && m_trace && GetModelType(model) == 1 ? BrushNumberOf(model) : 0;
 	if (!number)
 		return names;
 	for (const CHostEngineTrace::BrushBox& brush : m_trace->BrushBoxes())

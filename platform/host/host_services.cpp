@@ -965,13 +965,17 @@ const char* CHostModelInfo::GetModelName(const model_t* model) const
 int CHostModelInfo::GetModelType(const model_t* model) const
 {
 	// Asked for every entity several times a frame: a known type answers before anything else.
-	if (model && m_modelTypesGeneration == m_engine.m_models.Generation())
-	{
-		const size_t index = static_cast<size_t>(model->index);
-		if (model->index >= 0 && index < m_modelTypes.size() && m_modelTypes[index].type >= 0)
-			return m_modelTypes[index].type;
-	}
+	if (const KnownModelType* known = KnownTypeOf(model))
+		return known->type;
 	return FindModelType(model);
+}
+
+const CHostModelInfo::KnownModelType* CHostModelInfo::KnownTypeOf(const model_t* model) const
+{
+	if (!model || m_modelTypesGeneration != m_engine.m_models.Generation() || model->index < 0)
+		return nullptr;
+	const size_t index = static_cast<size_t>(model->index);
+	return index < m_modelTypes.size() && m_modelTypes[index].type >= 0 ? &m_modelTypes[index] : nullptr;
 }
 
 int CHostModelInfo::FindModelType(const model_t* model) const
@@ -983,9 +987,9 @@ int CHostModelInfo::FindModelType(const model_t* model) const
 		m_modelTypes.clear();
 		m_modelTypesGeneration = m_engine.m_models.Generation();
 	}
+	if (const KnownModelType* known = KnownTypeOf(model))
+		return known->type;
 	const size_t index = static_cast<size_t>(model->index);
-	if (model->index >= 0 && index < m_modelTypes.size() && m_modelTypes[index].type >= 0)
-		return m_modelTypes[index].type;
 	const char* name = GetModelName(model);
 	const int type = ModelTypeOfName(name);
 	// An index's name never changes once the table has one for it.
@@ -1000,12 +1004,8 @@ int CHostModelInfo::FindModelType(const model_t* model) const
 
 int CHostModelInfo::BrushNumberOf(const model_t* model) const
 {
-	if (model && m_modelTypesGeneration == m_engine.m_models.Generation())
-	{
-		const size_t index = static_cast<size_t>(model->index);
-		if (model->index >= 0 && index < m_modelTypes.size() && m_modelTypes[index].type >= 0)
-			return m_modelTypes[index].brushNumber;
-	}
+	if (const KnownModelType* known = KnownTypeOf(model))
+		return known->brushNumber;
 	return model ? BrushNumberOfName(GetModelName(model)) : 0;
 }
 

@@ -731,6 +731,8 @@ private:
 		int32_t brushNumber = 0;
 	};
 	mutable std::vector<KnownModelType> m_modelTypes;
+	// The model's kept type and number while the table keeps its names; null when not yet known.
+	const KnownModelType* KnownTypeOf(const model_t* model) const;
 	// The brush number of the model's name, the kept one when its type is known.
 	int BrushNumberOf(const model_t* model) const;
 	mutable uint32_t m_modelTypesGeneration = 0;
