@@ -61,6 +61,30 @@ TEST(Brodel0Alloc, TracksBytesInUseAndScratchIsLifo)
 	MemFreeScratch(); // one too many is harmless
 }
 
+// The VmFlags line of the program's heap mapping that holds an address; empty when the address
+// lies in no heap mapping.
+namespace
+{
+std::string HeapMappingFlags(const void* address)
+{
+	const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+	std::ifstream maps("/proc/self/smaps");
+	std::string line;
+	bool inHeap = false;
+	while (std::getline(maps, line))
+	{
+		unsigned long from = 0, to = 0;
+		char dash = 0;
+		std::istringstream head(line);
+		if (head >> std::hex >> from >> dash >> to && dash == '-')
+			inHeap = line.find("[heap]") != std::string::npos && at >= from && at < to;
+		else if (inHeap && line.rfind("VmFlags:", 0) == 0)
+			return line + " ";
+	}
+	return "";
+}
+} // namespace
+
 // The heap the entities come from is asked for huge pages as it grows: the mapping that holds
 // memory allocated after a growth carries the advice.
 TEST(Brodel0Alloc, TheHeapIsAdvisedForHugePagesAsItGrowsAndHoldsLargeBlocks)
@@ -68,48 +92,19 @@ TEST(Brodel0Alloc, TheHeapIsAdvisedForHugePagesAsItGrowsAndHoldsLargeBlocks)
 	std::vector<void*> blocks;
 	for (int i = 0; i < 3000; ++i) // 12 MB in blocks small enough to come from the heap
 		blocks.push_back(g_pMemAlloc->Alloc(4096));
-	const uintptr_t last = reinterpret_cast<uintptr_t>(blocks.back());
-	std::ifstream maps("/proc/self/smaps");
-	std::string line;
-	bool inHeap = false, found = false, advised = false;
-	while (std::getline(maps, line) && !found)
-	{
-		unsigned long from = 0, to = 0;
-		char dash = 0;
-		std::istringstream head(line);
-		if (head >> std::hex >> from >> dash >> to && dash == '-')
-		{
-			inHeap = line.find("[heap]") != std::string::npos && last >= from && last < to;
-			continue;
-		}
-		if (inHeap && line.rfind("VmFlags:", 0) == 0)
-		{
-			found = true;
-			advised = (line + " ").find(" hg ") != std::string::npos;
-		}
-	}
+	const std::string flags = HeapMappingFlags(blocks.back());
 	for (void* block : blocks)
 		g_pMemAlloc->Free(block);
-	if (!found)
+	if (flags.empty())
 		GTEST_SKIP() << "the allocator in use does not take this memory from the program's heap";
-	EXPECT_TRUE(advised);
+	EXPECT_NE(flags.find(" hg "), std::string::npos);
 
 	// Large blocks come from the heap as well (not a mapping of their own each time they are
 	// taken): more of them than the heap has room for, so that it must grow for the last.
 	std::vector<void*> large;
 	for (int i = 0; i < 24; ++i)
 		large.push_back(g_pMemAlloc->Alloc(1 << 20));
-	const uintptr_t at = reinterpret_cast<uintptr_t>(large.back());
-	std::ifstream again("/proc/self/maps");
-	bool onHeap = false;
-	while (std::getline(again, line) && !onHeap)
-	{
-		unsigned long from = 0, to = 0;
-		char dash = 0;
-		std::istringstream head(line);
-		onHeap = head >> std::hex >> from >> dash >> to && at >= from && at < to &&
-				 line.find("[heap]") != std::string::npos;
-	}
+	const bool onHeap = !HeapMappingFlags(large.back()).empty();
 	for (void* block : large)
 		g_pMemAlloc->Free(block);
 	EXPECT_TRUE(onHeap);
